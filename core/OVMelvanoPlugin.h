@@ -1,0 +1,121 @@
+//===- OVMelvanoPlugin.h - the plug-in's principal class ---*- C++ -*-===//
+//
+// Shows the library of the Melvano player: finds its library file through the shared
+// preferences, builds the tree of playlists and the movie tree on a load worker, follows
+// the file and the preferences through the path watcher, and answers the host's
+// questions about identity and icons.
+//
+// Owns: what its fields hold (released at teardown); what it makes for a caller passes
+// to the caller. Threads: host threads, the load worker, the main thread (movie list)
+// and the path watcher's delivery thread; the text fields are copied under _fieldsLock,
+// the version is atomic, the movie list changes only on the main thread.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/OVMelvanoMediaManager.h"
+#include "host/OVPathWatcher.h"
+#include "platform/Bundle.h"
+#include "platform/plist/PlistValue.h"
+
+/// Track ID text → media object, built by the playlist walk.
+using OVTrackTable = std::unordered_map<std::string, OVMediaObjectPtr>;
+
+class OVMelvanoPlugin final : public OVMelvanoMediaManager,
+                              public OVMediaManagerPlugin_MustImplement,
+                              public OVPathWatcherObserver {
+    struct PrivateTag {};
+
+public:
+    /// Construction (init): none when the base's internal constructor fails.
+    [[nodiscard]] static std::shared_ptr<OVMelvanoPlugin> create();
+    explicit OVMelvanoPlugin(PrivateTag);
+    ~OVMelvanoPlugin() override;  // teardown (dealloc)
+
+    // Library location.
+    [[nodiscard]] std::optional<std::string> dBasePath() const;
+    void setDBasePath(std::optional<std::string> path);
+    [[nodiscard]] bool canLoadData() override;
+    [[nodiscard]] bool appInstalled() const;
+    [[nodiscard]] std::optional<std::string> MelvanoApplicationVersion() const;
+    [[nodiscard]] bool loadedMelvanoArtworkFramework() const;
+    void syncToTavrosPlistDBasePath();
+
+    // Change watching.
+    bool loadData() override;
+    void unloadData() override;
+    void setAutoReloadEnabled(bool enabled) override;
+    void watchedPathChanged(const std::string& path, std::uint64_t flags) override;
+
+    // Load driver.
+    OVMediaGroupPtr performLoadData() override;
+    void _finishedMoviePlaylistLoading(OVMediaGroupPtr movieRoot);
+
+    // Published collections.
+    /// The movie list itself (at most one element: the movie root). Read it on the main
+    /// thread, where it changes.
+    [[nodiscard]] const std::vector<OVMediaGroupPtr>& moviePlaylists() const noexcept { return _movieGroups; }
+    [[nodiscard]] const std::vector<OVMediaGroupPtr>& movieGroups() const noexcept { return _movieGroups; }
+    [[nodiscard]] std::vector<OVMediaGroupPtr> playlists() const { return mediaGroups(); }
+    [[nodiscard]] std::vector<OVMediaObjectPtr> allSongs() const { return mediaObjects(); }
+    [[nodiscard]] ov::plist::Handle dictionaryWithPlaylists(const std::vector<OVMediaGroupPtr>& groups) const;
+    [[nodiscard]] ov::plist::Handle dictionaryWithSongs(const std::vector<OVMediaObjectPtr>& objects) const;
+
+    // Library records.
+    [[nodiscard]] OVMediaObjectPtr playlistTrackFromDictionary(const ov::plist::Handle& track) const;
+    [[nodiscard]] OVGroupType playlistTypeIdentifierFromDictionary(ov::plist::Value playlist) const;
+    [[nodiscard]] OVMediaGroupPtr playlistFromDictionary(const ov::plist::Handle& playlist, const OVTrackTable& tracks) const;
+    void createPodcastSubscriptionGroups(OVMediaGroup& group) const;
+    [[nodiscard]] std::vector<OVMediaGroupPtr> playlistsInDictionary(ov::plist::Value library) const;
+
+    // Identity and icons.
+    [[nodiscard]] std::string uniqueID() const { return "Melvano Media Manager"; }
+    [[nodiscard]] std::string rootMediaGroupTitle() const { return "Melvano"; }
+    [[nodiscard]] OVImagePtr rootMediaGroupIcon();
+    OVImagePtr displayImage();
+    std::string displayName();
+    [[nodiscard]] std::uintptr_t mediaTypesSupported() const noexcept { return 5; }
+    [[nodiscard]] std::uintptr_t displayMediaTypesForBrowserType(std::uintptr_t browserType) const noexcept;
+    [[nodiscard]] std::intptr_t maxRating() const noexcept { return 100; }
+    [[nodiscard]] OVImagePtr iconForMediaGroupTypeIdentifier(OVGroupType typeIdentifier) override;
+
+    // Fields the load driver writes and the host's threads read.
+    [[nodiscard]] std::intptr_t majorAppVersion() const noexcept { return _majorAppVersion.load(); }
+    void setMajorAppVersion(std::intptr_t version) noexcept { _majorAppVersion.store(version); }
+    [[nodiscard]] std::optional<std::string> musicFolderPath() const;
+
+    /// The preferences path with its tilde expanded (worked out afresh each time).
+    [[nodiscard]] static std::string preferencesPath();
+
+private:
+    void init();
+    void bindArtworkLibrary();
+    void applyThreadPriorityPreference();
+    void setMelvanoAppVersionString(std::optional<std::string> version);
+    void setMusicFolderPath(std::optional<std::string> path);
+    [[nodiscard]] OVImagePtr mediaObjectIcon(bool isProtected) const;
+
+    std::unique_ptr<std::mutex> _watchedPathChangedLock;
+    std::unique_ptr<std::recursive_mutex> _appIconLock;
+    OVImagePtr _appIcon;
+    std::vector<OVMediaGroupPtr> _movieGroups;
+
+    mutable std::mutex _fieldsLock;  // guards the three texts below: copies only
+    std::optional<std::string> _dBasePath;
+    std::optional<std::string> _MelvanoAppVersionString;
+    std::optional<std::string> _musicFolderPath;
+    std::atomic<std::intptr_t> _majorAppVersion{0};
+
+    std::shared_ptr<ov::platform::LoadedLibrary> _artworkBundle;
+    std::unique_ptr<std::mutex> _MelvanoAccessLock;
+    void* _MelvanoAccessContext = nullptr;
+};

@@ -1,0 +1,76 @@
+//===- OVConstants.h - the host's constants: group kinds, keys, names ---*- C++ -*-===//
+//
+// Group kinds are compared by identity: a group is of a kind only when its type
+// identifier is the very object declared here. Their texts are for display and JSON.
+// Key and name constants are plain texts.
+//
+// Owns: nothing (constants). Threads: any.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include <string_view>
+
+/// A group kind. Compare addresses, never texts.
+struct OVTypeIdentifier {
+    std::string_view text;
+    OVTypeIdentifier(const OVTypeIdentifier&) = delete;
+    OVTypeIdentifier& operator=(const OVTypeIdentifier&) = delete;
+};
+using OVGroupType = const OVTypeIdentifier*;
+
+extern const OVTypeIdentifier OVMelvanoRootGroupTypeIdentifier;
+extern const OVTypeIdentifier OVMelvanoPlaylistTypeIdentifier;
+extern const OVTypeIdentifier OVMelvanoSmartPlaylistTypeIdentifier;
+extern const OVTypeIdentifier OVMelvanoPurchasedPlaylistTypeIdentifier;
+extern const OVTypeIdentifier OVMelvanoFestrelPlaylistTypeIdentifier;
+extern const OVTypeIdentifier OVMelvanoPodcastPlaylistTypeIdentifier;
+extern const OVTypeIdentifier OVMelvanoVideoPlaylistTypeIdentifier;
+extern const OVTypeIdentifier OVMelvanoFolderPlaylistTypeIdentifier;
+extern const OVTypeIdentifier OVMelvanoMoviesPlaylistTypeIdentifier;
+extern const OVTypeIdentifier OVMelvanoZumoGamesPlaylistTypeIdentifier;
+extern const OVTypeIdentifier OVMelvanoTVShowsPlaylistTypeIdentifier;
+extern const OVTypeIdentifier OVMelvanoAudioBooksPlaylistTypeIdentifier;
+extern const OVTypeIdentifier OVMelvanoMusicPlaylistTypeIdentifier;
+extern const OVTypeIdentifier OVMelvanoQuilloPlaylistTypeIdentifier;
+extern const OVTypeIdentifier OVMelvanoSavedQuilloPlaylistTypeIdentifier;
+extern const OVTypeIdentifier OVMelvanoMelvanoUPlaylistTypeIdentifier;
+
+// Names.
+inline constexpr std::string_view OVMelvano = "Melvano";
+inline constexpr std::string_view OVMelvanoMovies = "Melvano Movies";
+inline constexpr std::string_view OVMovieGroupsKey = "movieGroups";
+inline constexpr std::string_view OVMediaObjectDurationKey = "duration";
+inline constexpr std::string_view OVMediaObjectResolutionKey = "resolution";
+
+// The shared preferences domain that lists the library files.
+inline constexpr std::string_view OVTavrosPrefsDomainName = "org.tavros.shared";
+inline constexpr std::string_view OVTavrosPrefsMelvanoKey = "MelvanoRecentDatabases";
+/// The path of that domain's file, with a leading tilde when it lies in the home folder;
+/// worked out once, at first use, from the preferences folder.
+[[nodiscard]] const std::string& OVTavrosPrefsPath();
+
+// Library keys.
+inline constexpr std::string_view OVMelvanoMusicFolderKey = "Music Folder";
+inline constexpr std::string_view OVMelvanoVideoWidthKey = "Video Width";
+inline constexpr std::string_view OVMelvanoVideoHeightKey = "Video Height";
+inline constexpr std::string_view OVMelvanoDateModifiedKey = "Date Modified";
+inline constexpr std::string_view OVMelvanoPodcastKey = "Podcast";
+inline constexpr std::string_view OVMelvanoPersistentIDKey = "Persistent ID";
+inline constexpr std::string_view OVMelvanoVisibleKey = "Visible";
+inline constexpr std::string_view OVMelvanoPlaylistIDKey = "Playlist ID";
+inline constexpr std::string_view OVMelvanoVideosKey = "Videos";
+inline constexpr std::string_view OVMelvanoPlaylistPersistentIDKey = "Playlist Persistent ID";
+inline constexpr std::string_view OVMelvanoParentPersistentIDKey = "Parent Persistent ID";
+inline constexpr std::string_view OVMelvanoPlaylistsKey = "Playlists";
+inline constexpr std::string_view OVMelvanoTracksKey = "Tracks";
+inline constexpr std::string_view OVMelvanoNameKey = "Name";
+inline constexpr std::string_view OVMelvanoPlaylistItemsKey = "Playlist Items";
+inline constexpr std::string_view OVMelvanoTrackIDKey = "Track ID";
+inline constexpr std::string_view OVMelvanoMajorVersionKey = "Major Version";
+inline constexpr std::string_view OVMelvanoMinorVersionKey = "Minor Version";
+inline constexpr std::string_view OVMelvanoFeaturesKey = "Features";
+inline constexpr std::string_view OVMelvanoAppVersionKey = "Application Version";
+
+// Media types.
+inline constexpr unsigned OVMediaTypeAudio = 1;
+inline constexpr unsigned OVMediaTypeVideo = 3;

@@ -1,0 +1,25 @@
+//===- OVLog.h - the host's log ---*- C++ -*-===//
+//
+// Lines go to standard error as "ovbrowse[LEVEL]: TEXT" when their level is at most the
+// threshold: $OV_LOG_LEVEL when set, else 2. The first "%@" of the message takes the
+// argument.
+//
+// Owns: nothing. Threads: any; lines are written whole.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+void OVLog(std::string_view message, int level, const void* object, std::string_view argument = {});
+/// The same log, for the messages a developer turns on (level 16 and the like).
+void OVLogDef(std::string_view message, int level, const void* object, std::string_view argument = {});
+
+[[nodiscard]] int OVLogThreshold();
+void OVLogSetThreshold(int threshold);
+/// Sends every later line that passes the threshold to sink instead of standard error
+/// (tests); an empty sink restores standard error.
+void OVLogSetSink(std::function<void(int level, const std::string& line)> sink);
+/// The message with its first "%@" replaced by argument.
+[[nodiscard]] std::string OVLogFormat(std::string_view message, std::string_view argument);

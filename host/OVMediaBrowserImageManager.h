@@ -1,0 +1,30 @@
+//===- OVMediaBrowserImageManager.h - named images of bundles ---*- C++ -*-===//
+//
+// An image NAME of a bundle is its Resources/NAME.png, decoded once and cached: every
+// later request returns the same image object, which callers must not change (copy it
+// to give it another size).
+//
+// Owns: the cache of decoded images. Threads: any; a short lock guards the cache.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "host/OVMediaObject.h"
+#include "platform/Bundle.h"
+
+class OVMediaBrowserImageManager {
+public:
+    [[nodiscard]] static OVMediaBrowserImageManager& sharedInstance();
+
+    /// None when the bundle is none or holds no such image (the miss is cached too).
+    [[nodiscard]] OVImagePtr imageNamed(std::string_view name, const std::shared_ptr<ov::platform::Bundle>& bundle);
+
+private:
+    std::mutex _lock;
+    std::map<std::pair<std::string, std::string>, OVImagePtr, std::less<>> _cache;
+};

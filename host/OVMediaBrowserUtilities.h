@@ -1,0 +1,17 @@
+//===- OVMediaBrowserUtilities.h - the host's script runner ---*- C++ -*-===//
+//
+// Owns: nothing. Threads: host thread.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include <memory>
+#include <string>
+
+class OVMediaBrowserUtilities {
+public:
+    virtual ~OVMediaBrowserUtilities() = default;
+    [[nodiscard]] static std::shared_ptr<OVMediaBrowserUtilities> shared();
+    static void setShared(std::shared_ptr<OVMediaBrowserUtilities> utilities);
+    /// Runs a script of the player's scripting language; false when it could not run.
+    virtual bool executeBrindleScript(const std::string& script) = 0;
+};

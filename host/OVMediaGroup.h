@@ -1,0 +1,79 @@
+//===- OVMediaGroup.h - a group of media objects: playlist, folder, root ---*- C++ -*-===//
+//
+// Owns: its child groups and its share of its media objects, attributes and icon.
+// Threads: built by one thread, then read-only once published; no locks.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/OVConstants.h"
+#include "host/OVMediaObject.h"
+
+class OVMediaGroup;
+using OVMediaGroupPtr = std::shared_ptr<OVMediaGroup>;
+
+class OVMediaGroup {
+public:
+    /// initWithTypeIdentifier:
+    explicit OVMediaGroup(OVGroupType typeIdentifier) noexcept : _typeIdentifier(typeIdentifier) {}
+
+    /// The very constant given at creation.
+    [[nodiscard]] OVGroupType typeIdentifier() const noexcept { return _typeIdentifier; }
+
+    [[nodiscard]] const std::optional<std::string>& name() const noexcept { return _name; }
+    void setName(std::optional<std::string> name) { _name = std::move(name); }
+    [[nodiscard]] const std::optional<std::string>& ID() const noexcept { return _ID; }
+    void setID(std::optional<std::string> ID) { _ID = std::move(ID); }
+    [[nodiscard]] const std::optional<std::string>& parentID() const noexcept { return _parentID; }
+    void setParentID(std::optional<std::string> ID) { _parentID = std::move(ID); }
+    [[nodiscard]] const OVImagePtr& icon() const noexcept { return _icon; }
+    void setIcon(OVImagePtr icon) { _icon = std::move(icon); }
+    /// For a playlist, its whole library dictionary; none for a group made otherwise.
+    [[nodiscard]] const ov::plist::Handle& attributes() const noexcept { return _attributes; }
+    void setAttributes(ov::plist::Handle attributes) { _attributes = std::move(attributes); }
+    /// The attributes' value under key; none when absent.
+    [[nodiscard]] ov::plist::Value attributeForKey(std::string_view key) const noexcept;
+
+    [[nodiscard]] const std::vector<OVMediaObjectPtr>& mediaObjects() const noexcept { return _mediaObjects; }
+    void setMediaObjects(std::vector<OVMediaObjectPtr> objects) { _mediaObjects = std::move(objects); }
+    [[nodiscard]] const std::vector<OVMediaGroupPtr>& childGroups() const noexcept { return _childGroups; }
+    void setChildGroups(std::vector<OVMediaGroupPtr> groups) { _childGroups = std::move(groups); }
+    void addChildGroup(OVMediaGroupPtr group) { _childGroups.push_back(std::move(group)); }
+
+    [[nodiscard]] const std::optional<ov::platform::Timestamp>& modificationDate() const noexcept { return _modificationDate; }
+    void setModificationDate(std::optional<ov::platform::Timestamp> date) { _modificationDate = date; }
+    [[nodiscard]] const std::shared_ptr<const std::string>& sourcePluginIdentifier() const noexcept { return _sourcePluginIdentifier; }
+    void setSourcePluginIdentifier(std::shared_ptr<const std::string> identifier) { _sourcePluginIdentifier = std::move(identifier); }
+
+    /// Sort value "MelvanoPlaylistDisplayOrder": a rank by kind (root 0, music 1, movies 2,
+    /// TV shows 3, podcasts 4, audiobooks 5, Melvano U 6, purchased 7, Festrel 8, videos 9,
+    /// Quillo 10, saved Quillo 11, every other kind 12).
+    [[nodiscard]] int MelvanoPlaylistDisplayOrder() const noexcept;
+    /// Sort value "MelvanoFoldersBeforePlaylistsDisplayOrder": folders 0, others 1.
+    [[nodiscard]] int MelvanoFoldersBeforePlaylistsDisplayOrder() const noexcept;
+    /// Names compared with Unicode case folding; a group without a name compares as "".
+    /// Negative, 0 or positive.
+    [[nodiscard]] int caseInsensitiveCompare(const OVMediaGroup& other) const;
+
+    /// Stable ascending sorts by the two sort values.
+    static void sortByMelvanoPlaylistDisplayOrder(std::vector<OVMediaGroupPtr>& groups);
+    static void sortByMelvanoFoldersBeforePlaylistsDisplayOrder(std::vector<OVMediaGroupPtr>& groups);
+    static void sortByCaseInsensitiveName(std::vector<OVMediaGroupPtr>& groups);
+
+private:
+    OVGroupType _typeIdentifier;
+    std::optional<std::string> _name;
+    std::optional<std::string> _ID;
+    std::optional<std::string> _parentID;
+    OVImagePtr _icon;
+    ov::plist::Handle _attributes;
+    std::vector<OVMediaObjectPtr> _mediaObjects;
+    std::vector<OVMediaGroupPtr> _childGroups;
+    std::optional<ov::platform::Timestamp> _modificationDate;
+    std::shared_ptr<const std::string> _sourcePluginIdentifier;
+};

@@ -1,0 +1,180 @@
+//===- OVMediaManager.h - base class of every media manager ---*- C++ -*-===//
+//
+// The host keeps each manager's load state, load lock, published root group and
+// bookkeeping. The load operations themselves (loadData ... iconNamed) are not the
+// host's: a plug-in installs the one load machinery of the process
+// (installLoadMachinery) and every manager that does not override an operation runs it.
+// Until one is installed the operations do nothing and return false or none.
+//
+// Owns: its root group, load lock and identity. Threads: the flags are atomics; the
+// root group, modification date, identity and priority are copied under a short lock;
+// the load operations may be called from any thread.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/OVMediaGroup.h"
+#include "platform/Bundle.h"
+#include "platform/Observable.h"
+#include "platform/Timestamp.h"
+
+class OVMediaManager;
+
+/// The load operations of every manager, supplied by a plug-in. Each takes the manager it
+/// works on and calls back into the manager's (possibly overridden) operations.
+class OVLoadMachinery {
+public:
+    virtual ~OVLoadMachinery() = default;
+    virtual bool loadData(OVMediaManager& manager) const = 0;
+    virtual bool reloadData(OVMediaManager& manager) const = 0;
+    virtual bool _loadData(OVMediaManager& manager) const = 0;
+    virtual void _loadDataIfNeeded(OVMediaManager& manager) const = 0;
+    virtual void cancelLoadData(OVMediaManager& manager) const = 0;
+    virtual void unloadData(OVMediaManager& manager) const = 0;
+    virtual void _loadDataThreaded(OVMediaManager& manager) const = 0;
+    virtual void _unloadDataThreaded(OVMediaManager& manager) const = 0;
+    virtual void _performLoadData(OVMediaManager& manager) const = 0;
+    virtual OVMediaGroupPtr performLoadData(OVMediaManager& manager) const = 0;
+    virtual void lockLoadData(OVMediaManager& manager) const = 0;
+    virtual void unlockLoadData(OVMediaManager& manager) const = 0;
+    virtual bool isLoadingDisabled(const OVMediaManager& manager) const = 0;
+    virtual OVImagePtr iconNamed(const OVMediaManager& manager, std::string_view name) const = 0;
+    virtual void _privateInit(OVMediaManager& manager) const = 0;
+    virtual void _privateDealloc(OVMediaManager& manager) const = 0;
+};
+
+class OVMediaManager : public std::enable_shared_from_this<OVMediaManager>, public ov::platform::OVObservable {
+public:
+    OVMediaManager();
+    virtual ~OVMediaManager();
+    OVMediaManager(const OVMediaManager&) = delete;
+    OVMediaManager& operator=(const OVMediaManager&) = delete;
+
+    /// The base class's internal constructor, run by a derived class's construction
+    /// before its own steps; false means the object could not be made.
+    virtual bool _init();
+
+    /// Installs the process's load machinery (the first installation wins; later ones of
+    /// the same object are ignored). The machinery must live as long as the process.
+    static void installLoadMachinery(const OVLoadMachinery* machinery) noexcept;
+    [[nodiscard]] static const OVLoadMachinery* loadMachinery() noexcept;
+
+    // Load state.
+    [[nodiscard]] bool isLoading() const noexcept { return _loading.load(); }
+    void setLoading(bool loading) noexcept;
+    [[nodiscard]] bool needsReload() const noexcept { return _needsReload.load(); }
+    void setNeedsReload(bool stale) noexcept { _needsReload.store(stale); }
+    [[nodiscard]] bool isCancelLoadData() const noexcept { return _cancelLoadData.load(); }
+    void setCancelLoadData(bool cancel) noexcept { _cancelLoadData.store(cancel); }
+    [[nodiscard]] bool _isLoadDataQueued() const noexcept { return _loadDataQueued.load(); }
+    void _setLoadDataQueued(bool queued) noexcept { _loadDataQueued.store(queued); }
+    [[nodiscard]] bool isAutoReloadEnabled() const noexcept { return _autoReloadEnabled.load(); }
+    virtual void setAutoReloadEnabled(bool enabled);
+
+    /// False until the load lock is first demanded with create = true.
+    [[nodiscard]] bool didCreateLoadDataLock() const noexcept { return _loadDataLockCreated.load(); }
+    /// The manager's load lock; created on demand when create is true, else nullptr
+    /// while it does not exist.
+    [[nodiscard]] std::mutex* loadDataLock(bool create);
+
+    // The published tree.
+    [[nodiscard]] OVMediaGroupPtr rootMediaGroup() const;
+    /// Publishes root (or none) and announces "rootMediaGroup" to observers.
+    void setRootMediaGroup(OVMediaGroupPtr root);
+    /// With false: a new tree is being made; with true: the current tree is kept.
+    void checkAndCreateRootMediaGroup(bool keepCurrent);
+    void setLoaded();
+    [[nodiscard]] bool isLoaded() const noexcept { return _loaded.load(); }
+
+    // Batching of change notifications.
+    void beginBatch();
+    void commitBatch();
+    void setCanBatch(bool canBatch) noexcept { _canBatch.store(canBatch); }
+    [[nodiscard]] bool canBatch() const noexcept { return _canBatch.load(); }
+    [[nodiscard]] int openBatches() const noexcept { return _openBatches.load(); }
+
+    // Load priority, 0.0 lowest to 1.0 highest (default 0.5).
+    [[nodiscard]] double loadThreadPriority() const noexcept { return _loadThreadPriority.load(); }
+    void setLoadThreadPriority(double priority) noexcept { _loadThreadPriority.store(priority); }
+
+    /// The date of the last completed load.
+    [[nodiscard]] ov::platform::Timestamp modificationDate() const;
+    void setModificationDate(ov::platform::Timestamp date);
+
+    // Identity, given by the plug-in registry when it makes the manager from a bundle.
+    [[nodiscard]] std::shared_ptr<const std::string> pluginIdentifier() const;
+    void setPluginIdentifier(std::string identifier);
+    [[nodiscard]] std::shared_ptr<ov::platform::Bundle> pluginBundle() const;
+    void setPluginBundle(std::shared_ptr<ov::platform::Bundle> bundle);
+    /// The bundle's string table entry (Resources/Localizable.plist); none when missing.
+    [[nodiscard]] std::optional<std::string> localizedString(std::string_view key) const;
+
+    /// Every group reachable from the published root through child groups, depth first,
+    /// root first, each once.
+    [[nodiscard]] std::vector<OVMediaGroupPtr> mediaGroups() const;
+    /// Every distinct media object of those groups, in order of first appearance.
+    [[nodiscard]] std::vector<OVMediaObjectPtr> mediaObjects() const;
+
+    // Load operations: run the installed load machinery unless overridden.
+    virtual bool loadData();
+    virtual bool reloadData();
+    virtual bool _loadData();
+    virtual void _loadDataIfNeeded();
+    virtual void cancelLoadData();
+    virtual void unloadData();
+    virtual void _loadDataThreaded();
+    virtual void _unloadDataThreaded();
+    virtual void _performLoadData();
+    virtual OVMediaGroupPtr performLoadData();
+    virtual void lockLoadData();
+    virtual void unlockLoadData();
+    [[nodiscard]] virtual bool isLoadingDisabled() const;
+    [[nodiscard]] virtual OVImagePtr iconNamed(std::string_view name) const;
+    virtual void _privateInit();
+    virtual void _privateDealloc();
+    /// Whether the manager can load at all; asked before every load. The base says true.
+    [[nodiscard]] virtual bool canLoadData();
+
+    // Counters of the host's bookkeeping, for hosts and tests.
+    [[nodiscard]] int setLoadedCount() const noexcept { return _setLoadedCount.load(); }
+    [[nodiscard]] int rootPublications() const noexcept { return _rootPublications.load(); }
+
+private:
+    std::atomic<bool> _loading{false};
+    std::atomic<bool> _needsReload{true};
+    std::atomic<bool> _cancelLoadData{false};
+    std::atomic<bool> _loadDataQueued{false};
+    std::atomic<bool> _autoReloadEnabled{false};
+    std::atomic<bool> _loadDataLockCreated{false};
+    std::atomic<bool> _loaded{false};
+    std::atomic<bool> _canBatch{true};
+    std::atomic<int> _openBatches{0};
+    std::atomic<double> _loadThreadPriority{0.5};
+    std::atomic<int> _setLoadedCount{0};
+    std::atomic<int> _rootPublications{0};
+
+    mutable std::mutex _stateLock;  // guards the fields below
+    std::unique_ptr<std::mutex> _loadDataLock;
+    OVMediaGroupPtr _rootMediaGroup;
+    ov::platform::Timestamp _modificationDate = ov::platform::Timestamp::distantPast();
+    std::shared_ptr<const std::string> _pluginIdentifier;
+    std::shared_ptr<ov::platform::Bundle> _pluginBundle;
+    mutable ov::plist::Handle _stringTable;
+    mutable bool _stringTableRead = false;
+};
+
+using OVMediaManagerPtr = std::shared_ptr<OVMediaManager>;
+
+/// The marker interface every principal class adopts; it declares no operations.
+class OVMediaManagerPlugin_MustImplement {
+protected:
+    ~OVMediaManagerPlugin_MustImplement() = default;
+};

@@ -1,0 +1,14 @@
+//===- ApplicationFramework.h - the application framework's version number ---*- C++ -*-===//
+//
+// Owns: nothing. Threads: any (an atomic value).
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+namespace ov::platform {
+
+/// The version number of the application framework this system provides (above 1000).
+[[nodiscard]] double applicationFrameworkVersionNumber() noexcept;
+/// Replaces it for the rest of the process (tests).
+void setApplicationFrameworkVersionNumber(double version) noexcept;
+
+}  // namespace ov::platform

@@ -1,0 +1,66 @@
+//===- Bundle.h - bundles on disk and loaded libraries ---*- C++ -*-===//
+//
+// A bundle is a folder with Info.plist, a shared object and Resources/. A plug-in bundle
+// (NAME.ovplugin/) names its shared object under "OVExecutable" in Info.plist; a library
+// bundle (NAME.framework/) holds NAME.so. Loading uses the system's dynamic loader.
+//
+// Owns: a LoadedLibrary keeps the library loaded until the last reference goes.
+// Threads: any.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/plist/PlistValue.h"
+
+namespace ov::platform {
+
+class LoadedLibrary {
+public:
+    ~LoadedLibrary();
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+    /// Loads the shared object at path; none (with the loader's reason in *error) when it
+    /// cannot be loaded.
+    [[nodiscard]] static std::shared_ptr<LoadedLibrary> open(const std::string& path, std::string* error = nullptr);
+    /// Loads a library bundle: the folder NAME.framework/ whose shared object is NAME.so.
+    [[nodiscard]] static std::shared_ptr<LoadedLibrary> openFrameworkBundle(const std::string& bundlePath,
+                                                                            std::string* error = nullptr);
+    /// The address of the function or variable named name, or nullptr.
+    [[nodiscard]] void* symbol(const char* name) const noexcept;
+    [[nodiscard]] const std::string& path() const noexcept { return _path; }
+
+private:
+    LoadedLibrary(void* handle, std::string path) : _handle(handle), _path(std::move(path)) {}
+    void* _handle;
+    std::string _path;
+};
+
+class Bundle {
+public:
+    /// None when path is not a folder.
+    [[nodiscard]] static std::shared_ptr<Bundle> atPath(const std::string& path);
+
+    [[nodiscard]] const std::string& bundlePath() const noexcept { return _path; }
+    [[nodiscard]] std::string resourcesPath() const;
+    /// The path of resource NAME.TYPE in Resources/, or none when it is not there.
+    [[nodiscard]] std::optional<std::string> pathForResource(std::string_view name, std::string_view type) const;
+    /// Info.plist's top-level dictionary (none when missing or malformed).
+    [[nodiscard]] plist::Value infoDictionary() const noexcept { return _info.value(); }
+    [[nodiscard]] std::optional<std::string> infoString(std::string_view key) const;
+    /// Loads the shared object named in Info.plist (once; later calls return the same).
+    [[nodiscard]] std::shared_ptr<LoadedLibrary> loadExecutable(std::string* error = nullptr);
+
+    explicit Bundle(std::string path, plist::Handle info) : _path(std::move(path)), _info(std::move(info)) {}
+
+private:
+    std::string _path;
+    plist::Handle _info;
+    std::shared_ptr<LoadedLibrary> _library;
+};
+
+}  // namespace ov::platform

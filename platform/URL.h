@@ -1,0 +1,40 @@
+//===- URL.h - absolute URIs and file URLs ---*- C++ -*-===//
+//
+// A text parses only as an absolute URI by RFC 3986: a scheme, ":", then only the
+// characters the RFC allows, every "%" followed by two hexadecimal digits. A file URL is
+// one whose scheme is "file" in any letter case; its path is percent-decoded.
+//
+// Owns: its text. Threads: any (a value).
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ov::platform {
+
+class OVURL {
+public:
+    /// None when text is not an absolute URI.
+    [[nodiscard]] static std::optional<OVURL> parse(std::string_view text);
+    /// "file://" followed by the percent-encoded absolute path.
+    [[nodiscard]] static OVURL fileURLWithPath(std::string_view absolutePath);
+
+    [[nodiscard]] const std::string& absoluteString() const noexcept { return _text; }
+    [[nodiscard]] std::string_view scheme() const noexcept;
+    [[nodiscard]] bool isFileURL() const noexcept;
+    /// The path component, percent-decoded; none when the URL has no path (or the
+    /// decoded path would hold a NUL byte).
+    [[nodiscard]] std::optional<std::string> path() const;
+
+    friend bool operator==(const OVURL&, const OVURL&) = default;
+
+private:
+    explicit OVURL(std::string text, std::size_t schemeLength)
+        : _text(std::move(text)), _schemeLength(schemeLength) {}
+    std::string _text;
+    std::size_t _schemeLength = 0;
+};
+
+}  // namespace ov::platform
