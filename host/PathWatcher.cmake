@@ -1,0 +1,1 @@
+# the path watcher's sources
