@@ -72,7 +72,7 @@ ALBUMS = [
       "Golden Hour", "Postcards", "Tidal"]),
 ]
 
-# artist, title, width, height, kind, extra flags
+# title, width, height, genre
 MOVIES = [
     ("The Silent Canyon", 1920, 1080, "Drama"),
     ("Paper Kingdom", 1280, 720, "Kids & Family"),
@@ -106,7 +106,7 @@ class Lib:
         self.seq += 1
         tid = self.next_id
         self.next_id += 2       # the player leaves gaps between track IDs
-        added = day(2015, 1, 1) .replace(hour=8, minute=self.seq % 60)
+        added = day(2015, 1, 1, 8, self.seq % 60)
         base = {"Track ID": tid}
         base.update(d)
         base.setdefault("Date Modified", added)
@@ -288,8 +288,7 @@ def playlists(lib):
     def new(name, items, **keys):
         plid[0] += 3
         d = {"Name": name, "Description": ""}
-        d.update({k: v for k, v in keys.items() if k.startswith("_") is False
-                  and k not in ("parent",)})
+        d.update({k: v for k, v in keys.items() if k != "parent"})
         d["Playlist ID"] = plid[0]
         d["Playlist Persistent ID"] = pid("playlist", name)
         if keys.get("parent"):
@@ -371,7 +370,6 @@ def playlists(lib):
     film = cat["movie"][:2] + cat["tv"][:1]
     watch = new("Watch Later", film, Folder=True, **{"All Items": True})
     new("Film Night", film, parent=watch, **{"All Items": True})
-    assert watch["Playlist Items"]
 
     new("Favourites", [t["Lanterns"], t["Café Noir"], t["Goodnight, Oslo"],
                        t["Neon Rain (Video)"], t["Last Call"]],
