@@ -215,10 +215,6 @@ def m_and(a, b):
     return [x * y for x, y in zip(a, b)]
 
 
-def m_minus(a, b):
-    return [x * (1 - y) for x, y in zip(a, b)]
-
-
 def m_shift(a, dx, dy):
     out = [0.0] * (SIZE * SIZE)
     for y in range(SIZE):
