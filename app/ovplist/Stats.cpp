@@ -1,0 +1,117 @@
+//===- Stats.cpp - ovplist stats: what a property list holds ---*- C++ -*-===//
+#include "app/ovplist/Commands.h"
+
+#include "platform/plist/PlistJson.h"
+
+#include <sys/resource.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace ovplist {
+namespace {
+
+struct Counts {
+    std::array<std::size_t, 8> byType{};
+    std::size_t keys = 0;
+    std::size_t deepest = 0;
+};
+
+// Iterative, so that any nesting the reader accepts is walked without recursion.
+void count(ov::plist::Value root, Counts& c) {
+    struct Item {
+        ov::plist::Value v;
+        std::size_t depth;
+    };
+    std::vector<Item> todo{{root, 0}};
+    while (!todo.empty()) {
+        Item it = todo.back();
+        todo.pop_back();
+        ov::plist::Type t = it.v.type();
+        ++c.byType[static_cast<std::size_t>(t)];
+        if (it.depth > c.deepest) c.deepest = it.depth;
+        if (t == ov::plist::Type::Array)
+            for (std::size_t i = 0; i < it.v.size(); ++i) todo.push_back({it.v.at(i), it.depth + 1});
+        else if (t == ov::plist::Type::Dictionary) {
+            c.keys += it.v.size();
+            for (std::size_t i = 0; i < it.v.size(); ++i) todo.push_back({it.v.valueAt(i), it.depth + 1});
+        }
+    }
+}
+
+}  // namespace
+
+int statsCommand(const Args& args) {
+    if (wantsHelp(args)) {
+        std::puts("usage: ovplist stats FILE [--json]\n"
+                  "Counts of each value type, deepest nesting (the root is depth 0), read time, and\n"
+                  "the bytes the document holds. --json writes one JSON object instead.");
+        return 0;
+    }
+    std::string file;
+    bool json = false;
+    for (const auto& a : args) {
+        if (a == "--json") json = true;
+        else if (a.size() > 1 && a[0] == '-') {
+            complain("stats", "unknown option " + a);
+            return 2;
+        } else if (file.empty()) file = a;
+        else {
+            complain("stats", "one file only (usage: ovplist stats FILE)");
+            return 2;
+        }
+    }
+    if (file.empty()) {
+        complain("stats", "no file given (usage: ovplist stats FILE)");
+        return 2;
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    ov::plist::ReadResult r = ov::plist::readFile(file);
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!r) {
+        if (json) {
+            std::string out = "{\"file\":";
+            ov::plist::appendJsonString(out, file);
+            out += ",\"error\":";
+            ov::plist::appendJsonString(out, describeFailure(r.error));
+            out += "}\n";
+            std::fputs(out.c_str(), stdout);
+        }
+        complain("stats", file + ": " + describeFailure(r.error));
+        return 1;
+    }
+    Counts c;
+    count(r.root(), c);
+    const auto& d = *r.document;
+    struct rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    static const char* kNames[] = {"string", "integer", "real", "boolean", "date", "data", "array", "dictionary"};
+    if (json) {
+        std::string out = "{\"file\":";
+        ov::plist::appendJsonString(out, file);
+        for (std::size_t i = 0; i < 8; ++i) out += ",\"" + std::string(kNames[i]) + "\":" + std::to_string(c.byType[i]);
+        out += ",\"keys\":" + std::to_string(c.keys) + ",\"deepest\":" + std::to_string(c.deepest);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.6f", secs);
+        out += ",\"readSeconds\":" + std::string(buf);
+        out += ",\"inputBytes\":" + std::to_string(d.inputBytes()) + ",\"nodes\":" + std::to_string(d.nodeCount()) +
+               ",\"nodeBytes\":" + std::to_string(d.nodeBytes()) + ",\"arenaBytes\":" + std::to_string(d.arenaBytes()) +
+               ",\"maxRssBytes\":" + std::to_string(static_cast<long long>(ru.ru_maxrss) * 1024) + "}\n";
+        std::fputs(out.c_str(), stdout);
+        return 0;
+    }
+    std::printf("file: %s\n", file.c_str());
+    for (std::size_t i = 0; i < 8; ++i) std::printf("%-12s %zu\n", kNames[i], c.byType[i]);
+    std::printf("%-12s %zu\n", "keys", c.keys);
+    std::printf("deepest nesting: %zu\n", c.deepest);
+    std::printf("read time: %.3f s (%.1f MB/s)\n", secs, secs > 0 ? d.inputBytes() / secs / 1e6 : 0.0);
+    std::printf("input: %zu bytes\n", d.inputBytes());
+    std::printf("nodes: %zu (%zu bytes)\n", d.nodeCount(), d.nodeBytes());
+    std::printf("arena: %zu bytes\n", d.arenaBytes());
+    std::printf("peak memory: %lld bytes\n", static_cast<long long>(ru.ru_maxrss) * 1024);
+    return 0;
+}
+
+}  // namespace ovplist

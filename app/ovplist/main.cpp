@@ -1,0 +1,66 @@
+//===- main.cpp - ovplist: lint, convert and inspect property lists ---*- C++ -*-===//
+#include "app/ovplist/Commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+namespace ovplist {
+
+std::string describeFailure(const ov::plist::ReadError& e) {
+    using ov::plist::ReadErrorCode;
+    if (e.code == ReadErrorCode::Io || (e.line == 0 && !e.binary)) return "error: " + e.message;
+    if (e.binary) return "error at byte " + std::to_string(e.byteOffset) + ": " + e.message;
+    return "error at line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " + e.message;
+}
+
+void complain(const char* sub, const std::string& message) {
+    std::string line = std::string("ovplist ") + sub + ": " + message;
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+bool wantsHelp(const Args& args) {
+    for (const auto& a : args)
+        if (a == "-h" || a == "--help") return true;
+    return false;
+}
+
+}  // namespace ovplist
+
+namespace {
+
+const char kUsage[] =
+    "usage: ovplist COMMAND [ARGS]\n"
+    "\n"
+    "Reads XML and binary property lists.\n"
+    "\n"
+    "commands:\n"
+    "  lint FILE...          check each file; prints \"FILE: OK\" or where it is damaged\n"
+    "  json FILE [--pretty]  the file's value as JSON on standard output\n"
+    "  convert FILE -o OUT   rewrite FILE as an XML property list in OUT\n"
+    "  stats FILE [--json]   counts of each value type, deepest nesting, read time, memory\n"
+    "\n"
+    "Exit status: 0 done, 1 a file failed, 2 usage error.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "ovplist: missing command (try ovplist --help)\n");
+        return 2;
+    }
+    std::string cmd = argv[1];
+    ovplist::Args args(argv + 2, argv + argc);
+    if (cmd == "-h" || cmd == "--help" || cmd == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (cmd == "lint") return ovplist::lintCommand(args);
+    if (cmd == "json") return ovplist::jsonCommand(args);
+    if (cmd == "convert") return ovplist::convertCommand(args);
+    if (cmd == "stats") return ovplist::statsCommand(args);
+    std::fprintf(stderr, "ovplist: unknown command \"%s\" (try ovplist --help)\n", cmd.c_str());
+    return 2;
+}

@@ -1,0 +1,186 @@
+//===- PlistBuilder.cpp - MutableValue trees into documents ---*- C++ -*-===//
+#include "platform/plist/PlistBuilder.h"
+
+#include "platform/plist/PlistInternal.h"
+
+#include <cstring>
+
+namespace ov::plist {
+
+using detail::Node;
+
+MutableValue MutableValue::copyOf(Value v) {
+    if (!v) return dictionary();
+    return MutableValue(Copy{v.retain()});
+}
+
+void MutableValue::append(MutableValue v) {
+    if (auto* a = std::get_if<Array>(&_v)) a->push_back(std::move(v));
+}
+
+void MutableValue::set(std::string_view key, MutableValue v) {
+    auto* e = std::get_if<Entries>(&_v);
+    if (!e) return;
+    for (auto& entry : *e)
+        if (entry.first == key) {
+            entry.second = std::move(v);
+            return;
+        }
+    e->emplace_back(std::string(key), std::move(v));
+}
+
+std::size_t MutableValue::size() const noexcept {
+    if (auto* a = std::get_if<Array>(&_v)) return a->size();
+    if (auto* e = std::get_if<Entries>(&_v)) return e->size();
+    return 0;
+}
+
+struct BuilderAccess {
+    // First pass: node count and bytes, so that both are allocated once.
+    static void measure(const MutableValue& m, std::size_t& nodes, std::size_t& bytes) {
+        ++nodes;
+        std::visit(
+            [&](const auto& x) {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, std::string>) bytes += x.size();
+                else if constexpr (std::is_same_v<T, MutableValue::Bytes>) bytes += x.bytes.size();
+                else if constexpr (std::is_same_v<T, MutableValue::Array>)
+                    for (auto& c : x) measure(c, nodes, bytes);
+                else if constexpr (std::is_same_v<T, MutableValue::Entries>)
+                    for (auto& [k, c] : x) {
+                        ++nodes;
+                        bytes += k.size();
+                        measure(c, nodes, bytes);
+                    }
+                else if constexpr (std::is_same_v<T, MutableValue::Copy>) measureValue(x.handle.value(), nodes, bytes);
+            },
+            m._v);
+    }
+    static void measureValue(Value v, std::size_t& nodes, std::size_t& bytes) {
+        ++nodes;
+        switch (v.type()) {
+        case Type::String: bytes += v.asString()->size(); break;
+        case Type::Data: bytes += v.asData()->size(); break;
+        case Type::Array:
+            for (std::size_t i = 0; i < v.size(); ++i) measureValue(v.at(i), nodes, bytes);
+            break;
+        case Type::Dictionary:
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                ++nodes;
+                bytes += v.keyAt(i).size();
+                measureValue(v.valueAt(i), nodes, bytes);
+            }
+            break;
+        default: break;
+        }
+    }
+
+    struct Out {
+        detail::NodeArena& arena;
+        std::string& bytes;
+        std::uint32_t text(std::string_view s) {
+            auto off = static_cast<std::uint32_t>(bytes.size());
+            bytes.append(s);
+            return off;
+        }
+    };
+
+    static Node emit(const MutableValue& m, Out& out) {
+        return std::visit(
+            [&](const auto& x) -> Node {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, std::string>) {
+                    return detail::makeSpan(Type::String, out.text(x), static_cast<std::uint32_t>(x.size()));
+                } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                    return detail::makeScalar(Type::Integer, static_cast<std::uint64_t>(x));
+                } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+                    return detail::makeScalar(Type::Integer, x, x > static_cast<std::uint64_t>(INT64_MAX) ? detail::kBigUnsigned : 0);
+                } else if constexpr (std::is_same_v<T, double>) {
+                    return detail::makeScalar(Type::Real, detail::doubleBits(x));
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    return detail::makeScalar(Type::Boolean, x ? 1 : 0);
+                } else if constexpr (std::is_same_v<T, Date>) {
+                    return detail::makeScalar(Type::Date, detail::doubleBits(x.secondsSince1970));
+                } else if constexpr (std::is_same_v<T, MutableValue::Bytes>) {
+                    std::string_view s(reinterpret_cast<const char*>(x.bytes.data()), x.bytes.size());
+                    return detail::makeSpan(Type::Data, out.text(s), static_cast<std::uint32_t>(s.size()));
+                } else if constexpr (std::is_same_v<T, MutableValue::Array>) {
+                    std::vector<Node> kids;
+                    kids.reserve(x.size());
+                    for (auto& c : x) kids.push_back(emit(c, out));
+                    return detail::makeSpan(Type::Array, out.arena.append(kids.data(), kids.size()), static_cast<std::uint32_t>(kids.size()));
+                } else if constexpr (std::is_same_v<T, MutableValue::Entries>) {
+                    std::vector<Node> kids;
+                    kids.reserve(2 * x.size());
+                    for (auto& [k, c] : x) {
+                        kids.push_back(detail::makeSpan(Type::String, out.text(k), static_cast<std::uint32_t>(k.size())));
+                        kids.push_back(emit(c, out));
+                    }
+                    return detail::makeSpan(Type::Dictionary, out.arena.append(kids.data(), kids.size()), static_cast<std::uint32_t>(x.size()));
+                } else {
+                    return emitValue(x.handle.value(), out);
+                }
+            },
+            m._v);
+    }
+
+    static Node emitValue(Value v, Out& out) {
+        const Node& n = v.document()->node(v.index());
+        switch (v.type()) {
+        case Type::String:
+        case Type::Data: {
+            std::string_view s = v.document()->bytes(n);
+            return detail::makeSpan(v.type(), out.text(s), static_cast<std::uint32_t>(s.size()));
+        }
+        case Type::Array: {
+            std::vector<Node> kids;
+            kids.reserve(v.size());
+            for (std::size_t i = 0; i < v.size(); ++i) kids.push_back(emitValue(v.at(i), out));
+            return detail::makeSpan(Type::Array, out.arena.append(kids.data(), kids.size()), static_cast<std::uint32_t>(kids.size()));
+        }
+        case Type::Dictionary: {
+            std::vector<Node> kids;
+            kids.reserve(2 * v.size());
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                std::string_view k = v.keyAt(i);
+                kids.push_back(detail::makeSpan(Type::String, out.text(k), static_cast<std::uint32_t>(k.size())));
+                kids.push_back(emitValue(v.valueAt(i), out));
+            }
+            return detail::makeSpan(Type::Dictionary, out.arena.append(kids.data(), kids.size()), static_cast<std::uint32_t>(v.size()));
+        }
+        default: {
+            Node copy = n;
+            copy.word &= ~detail::kSideArena;
+            return copy;
+        }
+        }
+    }
+};
+
+std::shared_ptr<const Document> build(const MutableValue& root) {
+    std::size_t nodes = 0, bytes = 0;
+    BuilderAccess::measure(root, nodes, bytes);
+    if (nodes >= 0xFFFFFFF0u || bytes >= 0xFFFFFFF0u) return nullptr;
+    detail::NodeArena arena;
+    if (!arena.reserve(nodes + 1)) return nullptr;
+    arena.appendOne(Node{});
+    std::string text;
+    text.reserve(bytes);
+    BuilderAccess::Out out{arena, text};
+    Node r = BuilderAccess::emit(root, out);
+    arena.data()[0] = r;
+    auto doc = detail::DocumentAccess::make();
+    detail::DocumentAccess::setInputString(*doc, std::move(text));
+    detail::DocumentAccess::markBuilt(*doc);
+    arena.handTo(*doc);
+    return doc;
+}
+
+Handle buildHandle(const MutableValue& root) {
+    auto doc = build(root);
+    if (!doc) return {};
+    Value v = doc->root();
+    return Handle(std::move(doc), v);
+}
+
+}  // namespace ov::plist

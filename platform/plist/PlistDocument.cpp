@@ -1,0 +1,188 @@
+//===- PlistDocument.cpp - documents, the node arena, repeated keys ---*- C++ -*-===//
+#include "platform/plist/PlistDocument.h"
+
+#include "platform/plist/PlistInternal.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace ov::plist {
+
+Document::Document(Document&& o) noexcept { *this = std::move(o); }
+
+Document& Document::operator=(Document&& o) noexcept {
+    if (this == &o) return *this;
+    release();
+    _raw = std::move(o._raw);
+    bool ownedBase = o._base == o._owned.data();
+    _owned = std::move(o._owned);
+    _base = ownedBase ? _owned.data() : o._base;
+    _size = o._size;
+    _inputSize = o._inputSize;
+    _side = std::move(o._side);
+    _nodes = o._nodes;
+    _count = o._count;
+    _mapBytes = o._mapBytes;
+    o._base = nullptr;
+    o._size = o._inputSize = 0;
+    o._nodes = nullptr;
+    o._count = o._mapBytes = 0;
+    return *this;
+}
+
+Document::~Document() { release(); }
+
+void Document::release() noexcept {
+    if (_nodes && _mapBytes) munmap(_nodes, _mapBytes);
+    _nodes = nullptr;
+    _count = _mapBytes = 0;
+}
+
+namespace detail {
+
+namespace {
+std::size_t pageSize() noexcept {
+    long p = sysconf(_SC_PAGESIZE);
+    return p > 0 ? static_cast<std::size_t>(p) : 4096;
+}
+}  // namespace
+
+NodeArena::~NodeArena() {
+    if (_nodes) munmap(_nodes, _mapBytes);
+}
+
+bool NodeArena::reserve(std::size_t nodes) noexcept {
+    if (nodes == 0) nodes = 1;
+    if (nodes > (std::size_t{1} << 32)) return false;  // indices are 32-bit
+    std::size_t page = pageSize();
+    std::size_t bytes = (nodes * sizeof(Node) + page - 1) / page * page;
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return false;
+    _nodes = static_cast<Node*>(p);
+    _cap = bytes / sizeof(Node);
+    _count = 0;
+    _mapBytes = bytes;
+    return true;
+}
+
+std::uint32_t NodeArena::append(const Node* src, std::size_t n) noexcept {
+    auto first = static_cast<std::uint32_t>(_count);
+    if (n) std::memcpy(_nodes + _count, src, n * sizeof(Node));
+    _count += n;
+    return first;
+}
+
+void NodeArena::handTo(Document& doc) noexcept {
+    std::size_t page = pageSize();
+    std::size_t used = (_count * sizeof(Node) + page - 1) / page * page;
+    if (used == 0) used = page;
+    if (used < _mapBytes) {
+        munmap(reinterpret_cast<char*>(_nodes) + used, _mapBytes - used);
+        _mapBytes = used;
+    }
+    DocumentAccess::setNodes(doc, _nodes, _count, _mapBytes);
+    _nodes = nullptr;
+    _cap = _count = _mapBytes = 0;
+}
+
+namespace {
+std::uint64_t load8(const char* p, std::size_t n) noexcept {
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, n < 8 ? n : 8);
+    return v;
+}
+std::uint32_t keyHash(std::string_view k) noexcept {
+    std::uint64_t h = load8(k.data(), k.size()) * 0x9E3779B97F4A7C15ull;
+    if (k.size() > 8) h ^= load8(k.data() + k.size() - 8, 8) * 0xC2B2AE3D27D4EB4Full;
+    h ^= k.size() * 0x165667B19E3779F9ull;
+    h ^= h >> 29;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+}  // namespace
+
+std::size_t KeyMerger::merge(Node* entries, const std::string_view* keys, std::size_t n) {
+    if (n < 2) return n;
+    _dropped.assign(n, 0);
+    bool any = false;
+    if (n <= 8) {
+        for (std::size_t i = 1; i < n; ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (!_dropped[j] && keys[j] == keys[i]) {
+                    entries[2 * j + 1] = entries[2 * i + 1];
+                    _dropped[i] = 1;
+                    any = true;
+                    break;
+                }
+    } else {
+        std::size_t cap = 16;
+        while (cap < 2 * n) cap <<= 1;
+        if (_slots.size() < cap) {
+            _slots.assign(cap, 0);
+            _stamps.assign(cap, 0);
+            _stamp = 0;
+        }
+        if (++_stamp == 0) {
+            std::fill(_stamps.begin(), _stamps.end(), 0);
+            _stamp = 1;
+        }
+        std::size_t mask = cap - 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t s = keyHash(keys[i]) & mask;
+            for (;;) {
+                if (_stamps[s] != _stamp) {
+                    _stamps[s] = _stamp;
+                    _slots[s] = static_cast<std::uint32_t>(i);
+                    break;
+                }
+                std::size_t j = _slots[s];
+                if (keys[j] == keys[i]) {
+                    entries[2 * j + 1] = entries[2 * i + 1];
+                    _dropped[i] = 1;
+                    any = true;
+                    break;
+                }
+                s = (s + 1) & mask;
+            }
+        }
+    }
+    if (!any) return n;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (_dropped[i]) continue;
+        if (out != i) {
+            entries[2 * out] = entries[2 * i];
+            entries[2 * out + 1] = entries[2 * i + 1];
+        }
+        ++out;
+    }
+    return out;
+}
+
+std::shared_ptr<Document> DocumentAccess::make() { return std::shared_ptr<Document>(new Document()); }
+
+void DocumentAccess::setInputRaw(Document& d, std::unique_ptr<char[]> raw, std::size_t size) {
+    d._raw = std::move(raw);
+    d._base = d._raw.get();
+    d._size = d._inputSize = size;
+}
+
+void DocumentAccess::setInputString(Document& d, std::string&& s) {
+    d._owned = std::move(s);
+    d._base = d._owned.data();
+    d._size = d._inputSize = d._owned.size();
+}
+
+void DocumentAccess::markBuilt(Document& d) { d._inputSize = 0; }
+
+void DocumentAccess::setNodes(Document& d, Node* nodes, std::size_t count, std::size_t mapBytes) {
+    d.release();
+    d._nodes = nodes;
+    d._count = count;
+    d._mapBytes = mapBytes;
+}
+
+}  // namespace detail
+}  // namespace ov::plist

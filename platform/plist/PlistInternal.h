@@ -1,0 +1,102 @@
+//===- PlistInternal.h - shared pieces of the readers and the builder ---*- C++ -*-===//
+//
+// Internal to platform/plist: the node arena (one anonymous mapping sized from an
+// upper bound, never reallocated, tail given back), the repeated-key merge of
+// dictionaries, and text helpers (UTF-8 checks, base64, dates).
+//
+// Owns: a NodeArena owns its mapping until handed to a Document. Threads: one reader
+// per instance.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include "platform/plist/PlistDocument.h"
+#include "platform/plist/PlistNode.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov::plist::detail {
+
+/// Nesting limit of both readers (containers inside containers).
+inline constexpr std::size_t kMaxDepth = 512;
+
+class NodeArena {
+public:
+    NodeArena() = default;
+    NodeArena(const NodeArena&) = delete;
+    NodeArena& operator=(const NodeArena&) = delete;
+    ~NodeArena();
+
+    /// Maps room for `nodes` nodes; false when the mapping fails.
+    [[nodiscard]] bool reserve(std::size_t nodes) noexcept;
+    [[nodiscard]] std::size_t capacity() const noexcept { return _cap; }
+    [[nodiscard]] std::size_t size() const noexcept { return _count; }
+    [[nodiscard]] Node* data() noexcept { return _nodes; }
+    [[nodiscard]] bool hasRoom(std::size_t n) const noexcept { return _cap - _count >= n; }
+    /// Appends n nodes (the caller checked hasRoom) and returns the index of the first.
+    std::uint32_t append(const Node* src, std::size_t n) noexcept;
+    std::uint32_t appendOne(const Node& n) noexcept { _nodes[_count] = n; return static_cast<std::uint32_t>(_count++); }
+    /// Gives the mapping's unused tail back and moves it into the document.
+    void handTo(Document& doc) noexcept;
+
+private:
+    Node* _nodes = nullptr;
+    std::size_t _cap = 0;
+    std::size_t _count = 0;
+    std::size_t _mapBytes = 0;
+};
+
+/// Merges the repeated keys of one dictionary's entries (key node, value node pairs):
+/// a later entry's value replaces the earlier one, which keeps its position. Small
+/// dictionaries are checked pairwise, larger ones through a table reused across calls.
+class KeyMerger {
+public:
+    /// keys[i] is the text of entry i. Returns the number of entries kept; the kept
+    /// entries are compacted to the front of `entries` (2 nodes each).
+    std::size_t merge(Node* entries, const std::string_view* keys, std::size_t n);
+
+private:
+    std::vector<std::uint32_t> _slots;
+    std::vector<std::uint32_t> _stamps;
+    std::vector<std::uint8_t> _dropped;
+    std::uint32_t _stamp = 0;
+};
+
+struct DocumentAccess {
+    static std::shared_ptr<Document> make();
+    static void setInputRaw(Document& d, std::unique_ptr<char[]> raw, std::size_t size);
+    static void setInputString(Document& d, std::string&& s);
+    static void markBuilt(Document& d);
+    static char* base(Document& d) { return d._base; }
+    static std::size_t size(const Document& d) { return d._size; }
+    static std::string& side(Document& d) { return d._side; }
+    static void setNodes(Document& d, Node* nodes, std::size_t count, std::size_t mapBytes);
+};
+
+/// Length of the UTF-8 sequence at p (p < end), 0 when it is not valid UTF-8
+/// (overlong forms, surrogates and values above U+10FFFF are invalid).
+std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end) noexcept;
+/// Offset of the first invalid byte, or npos.
+std::size_t firstInvalidUtf8(std::string_view s) noexcept;
+/// Appends code point cp as UTF-8 (cp <= 0x10FFFF, not a surrogate).
+void appendUtf8(std::string& out, std::uint32_t cp);
+std::size_t encodeUtf8(char* out, std::uint32_t cp) noexcept;
+
+/// Base64 with white space inside; padding optional. Returns false on a bad character,
+/// misplaced padding or a length that cannot be base64; `badAt` is the offending offset.
+bool base64DecodedLength(std::string_view text, std::size_t& length, std::size_t& badAt) noexcept;
+/// Decodes text already checked by base64DecodedLength; out may alias text's start.
+std::size_t base64Decode(std::string_view text, char* out) noexcept;
+void appendBase64(std::string& out, std::span<const std::byte> data, std::size_t lineLength, std::string_view linePrefix);
+
+/// "YYYY-MM-DDTHH:MM:SSZ" to seconds since 1970; false when malformed or out of range.
+bool parseDate(std::string_view text, double& seconds) noexcept;
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) noexcept;
+void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) noexcept;
+
+}  // namespace ov::plist::detail

@@ -1,0 +1,143 @@
+//===- PlistJson.cpp - JSON output of property-list values ---*- C++ -*-===//
+#include "platform/plist/PlistJson.h"
+
+#include "platform/plist/PlistInternal.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace ov::plist {
+
+std::string formatDate(Date d) {
+    double s = d.secondsSince1970;
+    constexpr double kMin = -62135596800.0;  // 0001-01-01T00:00:00Z
+    constexpr double kMax = 253402300799.0;  // 9999-12-31T23:59:59Z
+    if (std::isnan(s)) s = 0;
+    s = std::floor(s);
+    if (s < kMin) s = kMin;
+    if (s > kMax) s = kMax;
+    auto t = static_cast<std::int64_t>(s);
+    std::int64_t days = t >= 0 ? t / 86400 : -((-t + 86399) / 86400);
+    std::int64_t rem = t - days * 86400;
+    std::int64_t y;
+    unsigned m, dd;
+    detail::civilFromDays(days, y, m, dd);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(y), m, dd,
+                  static_cast<long long>(rem / 3600), static_cast<long long>(rem / 60 % 60), static_cast<long long>(rem % 60));
+    return buf;
+}
+
+void appendJsonString(std::string& out, std::string_view s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    auto* end = p + s.size();
+    while (p < end) {
+        const unsigned char* run = p;
+        while (p < end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\') ++p;
+        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+        if (p == end) break;
+        unsigned c = *p;
+        if (c >= 0x80) {
+            std::size_t n = detail::utf8SequenceLength(p, end);
+            if (n) out.append(reinterpret_cast<const char*>(p), n);
+            else out.append("\xEF\xBF\xBD");
+            p += n ? n : 1;
+            continue;
+        }
+        ++p;
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\n': out.append("\\n"); break;
+        case '\t': out.append("\\t"); break;
+        case '\r': out.append("\\r"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        default:
+            out.append("\\u00");
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    out.push_back('"');
+}
+
+namespace {
+
+void appendReal(std::string& out, double d) {
+    if (std::isnan(d)) { out.append("{\"$real\": \"nan\"}"); return; }
+    if (std::isinf(d)) { out.append(d > 0 ? "{\"$real\": \"inf\"}" : "{\"$real\": \"-inf\"}"); return; }
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, d);
+    out.append(buf, r.ptr);
+}
+
+void newline(std::string& out, bool pretty, int depth) {
+    if (!pretty) return;
+    out.push_back('\n');
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
+
+void emit(std::string& out, Value v, bool pretty, int depth) {
+    if (!v) { out.append("null"); return; }
+    switch (v.type()) {
+    case Type::String: appendJsonString(out, *v.asString()); break;
+    case Type::Integer: {
+        char buf[32];
+        auto r = v.isBigUnsigned() ? std::to_chars(buf, buf + sizeof buf, *v.asUnsigned())
+                                   : std::to_chars(buf, buf + sizeof buf, *v.asInteger());
+        out.append(buf, r.ptr);
+        break;
+    }
+    case Type::Real: appendReal(out, *v.asReal()); break;
+    case Type::Boolean: out.append(*v.asBoolean() ? "true" : "false"); break;
+    case Type::Date:
+        out.append("{\"$date\": \"");
+        out.append(formatDate(*v.asDate()));
+        out.append("\"}");
+        break;
+    case Type::Data:
+        out.append("{\"$data\": \"");
+        detail::appendBase64(out, *v.asData(), 0, {});
+        out.append("\"}");
+        break;
+    case Type::Array: {
+        out.push_back('[');
+        for (std::size_t i = 0, n = v.size(); i < n; ++i) {
+            if (i) out.push_back(',');
+            newline(out, pretty, depth + 1);
+            emit(out, v.at(i), pretty, depth + 1);
+        }
+        if (v.size()) newline(out, pretty, depth);
+        out.push_back(']');
+        break;
+    }
+    case Type::Dictionary: {
+        out.push_back('{');
+        for (std::size_t i = 0, n = v.size(); i < n; ++i) {
+            if (i) out.push_back(',');
+            newline(out, pretty, depth + 1);
+            appendJsonString(out, v.keyAt(i));
+            out.append(pretty ? ": " : ":");
+            emit(out, v.valueAt(i), pretty, depth + 1);
+        }
+        if (v.size()) newline(out, pretty, depth);
+        out.push_back('}');
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+void appendJson(std::string& out, Value v) { emit(out, v, false, 0); }
+
+std::string toJson(Value v, bool pretty) {
+    std::string out;
+    emit(out, v, pretty, 0);
+    return out;
+}
+
+}  // namespace ov::plist

@@ -1,0 +1,29 @@
+//===- PlistJson.h - property-list values as JSON ---*- C++ -*-===//
+//
+// Dictionaries become objects (keys in order), arrays arrays, strings strings,
+// integers numbers with all their digits, reals the shortest number that reads back
+// exactly ({"$real": "nan"|"inf"|"-inf"} when not finite), booleans true/false,
+// dates {"$date": "YYYY-MM-DDTHH:MM:SSZ"}, data {"$data": BASE64}.
+//
+// Owns: nothing; output goes to the caller's string. Threads: reentrant.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include "platform/plist/PlistValue.h"
+
+#include <string>
+#include <string_view>
+
+namespace ov::plist {
+
+/// None gives "null". Pretty output indents by two spaces.
+[[nodiscard]] std::string toJson(Value v, bool pretty = false);
+void appendJson(std::string& out, Value v);
+/// A JSON string literal with quotes; control characters, '"' and '\\' escaped,
+/// other UTF-8 kept as is, invalid bytes replaced by U+FFFD.
+void appendJsonString(std::string& out, std::string_view utf8);
+/// "YYYY-MM-DDTHH:MM:SSZ" in UTC, seconds truncated toward minus infinity; dates
+/// outside years 1 to 9999 are clamped to that range, a NaN is 1970-01-01.
+[[nodiscard]] std::string formatDate(Date d);
+
+}  // namespace ov::plist

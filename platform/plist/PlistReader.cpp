@@ -1,0 +1,144 @@
+//===- PlistReader.cpp - format detection, file input, error text ---*- C++ -*-===//
+#include "platform/plist/PlistReader.h"
+
+#include "platform/plist/PlistInternal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace ov::plist {
+
+std::string ReadError::describe() const {
+    if (code == ReadErrorCode::None) return "no error";
+    if (code == ReadErrorCode::Io || (code == ReadErrorCode::TooLarge && line == 0 && !binary)) return message;
+    if (binary) return "byte " + std::to_string(byteOffset) + ": " + message;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message;
+}
+
+const char* readErrorCodeName(ReadErrorCode code) noexcept {
+    switch (code) {
+    case ReadErrorCode::None: return "None";
+    case ReadErrorCode::Io: return "Io";
+    case ReadErrorCode::Empty: return "Empty";
+    case ReadErrorCode::Truncated: return "Truncated";
+    case ReadErrorCode::Syntax: return "Syntax";
+    case ReadErrorCode::UnbalancedTag: return "UnbalancedTag";
+    case ReadErrorCode::UnknownTag: return "UnknownTag";
+    case ReadErrorCode::KeyWithoutValue: return "KeyWithoutValue";
+    case ReadErrorCode::BadBase64: return "BadBase64";
+    case ReadErrorCode::BadDate: return "BadDate";
+    case ReadErrorCode::BadNumber: return "BadNumber";
+    case ReadErrorCode::BadUtf8: return "BadUtf8";
+    case ReadErrorCode::BadEntity: return "BadEntity";
+    case ReadErrorCode::TooDeep: return "TooDeep";
+    case ReadErrorCode::TooLarge: return "TooLarge";
+    case ReadErrorCode::BadBinary: return "BadBinary";
+    case ReadErrorCode::BinaryCycle: return "BinaryCycle";
+    case ReadErrorCode::TrailingData: return "TrailingData";
+    }
+    return "Unknown";
+}
+
+namespace {
+
+constexpr std::size_t kMaxInput = 0xFFFFFFF0u;  // node offsets are 32-bit
+
+ReadResult fromDocument(std::shared_ptr<Document> doc) {
+    std::string_view b(detail::DocumentAccess::base(*doc), detail::DocumentAccess::size(*doc));
+    if (b.size() > kMaxInput) {
+        ReadResult r;
+        r.error.code = ReadErrorCode::TooLarge;
+        r.error.message = "input larger than 4 GiB";
+        return r;
+    }
+    if (b.substr(0, 6) == "bplist") return detail::readBinary(std::move(doc));
+    return detail::readXml(std::move(doc));
+}
+
+ReadResult ioError(const std::string& path, const char* what, int err) {
+    ReadResult r;
+    r.error.code = ReadErrorCode::Io;
+    r.error.message = std::string(what) + " " + path + ": " + std::strerror(err);
+    return r;
+}
+
+}  // namespace
+
+ReadResult readFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ioError(path, "cannot open", errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return ioError(path, "cannot stat", e);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return ioError(path, "cannot read", EISDIR);
+    }
+    // Read up to the size stat gave in one buffer; files whose size is unknown
+    // (pipes, /proc) fall back to growing a string.
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        auto want = static_cast<std::size_t>(st.st_size);
+        if (want > kMaxInput) {
+            ::close(fd);
+            ReadResult r;
+            r.error.code = ReadErrorCode::TooLarge;
+            r.error.message = "input larger than 4 GiB";
+            return r;
+        }
+        std::unique_ptr<char[]> buf(new (std::nothrow) char[want + 1]);
+        if (!buf) {
+            ::close(fd);
+            return ioError(path, "cannot read", ENOMEM);
+        }
+        std::size_t got = 0;
+        while (got < want) {
+            ssize_t n = ::read(fd, buf.get() + got, want - got);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                int e = errno;
+                ::close(fd);
+                return ioError(path, "cannot read", e);
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        buf[got] = '\0';
+        auto doc = detail::DocumentAccess::make();
+        detail::DocumentAccess::setInputRaw(*doc, std::move(buf), got);
+        return fromDocument(std::move(doc));
+    }
+    std::string s;
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            return ioError(path, "cannot read", e);
+        }
+        if (n == 0) break;
+        s.append(chunk, static_cast<std::size_t>(n));
+        if (s.size() > kMaxInput) break;
+    }
+    ::close(fd);
+    return readBuffer(std::move(s));
+}
+
+ReadResult readMemory(std::string_view bytes) { return readBuffer(std::string(bytes)); }
+
+ReadResult readBuffer(std::string&& bytes) {
+    auto doc = detail::DocumentAccess::make();
+    detail::DocumentAccess::setInputString(*doc, std::move(bytes));
+    return fromDocument(std::move(doc));
+}
+
+}  // namespace ov::plist

@@ -1,0 +1,81 @@
+//===- PlistReader.h - read XML and binary property lists ---*- C++ -*-===//
+//
+// Reads a whole property list into one immutable Document. The format is known from
+// the content: "bplist00" begins a binary list, anything else is read as XML (UTF-8,
+// with or without a byte-order mark). A malformed input yields no document and an
+// error that says where: line and column for XML (both 1-based; the column counts
+// bytes, not characters), a byte offset for a binary list. Nothing outside the given
+// file or buffer is read: no DTD, no external entity; only the five predefined
+// entities and numeric character references are expanded.
+//
+// Owns: a ReadResult shares ownership of its document. Threads: the functions are
+// reentrant; a result may be read from any thread.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include "platform/plist/PlistDocument.h"
+#include "platform/plist/PlistValue.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ov::plist {
+
+enum class ReadErrorCode {
+    None,
+    Io,               ///< the file could not be opened or read (message names the OS reason)
+    Empty,            ///< no value at all
+    Truncated,        ///< the input ends inside a value
+    Syntax,           ///< malformed markup, text where none may be, a misplaced element
+    UnbalancedTag,    ///< a closing tag that does not match the open element
+    UnknownTag,       ///< an element that is not part of a property list
+    KeyWithoutValue,  ///< a dictionary key not followed by a value
+    BadBase64,
+    BadDate,
+    BadNumber,        ///< an integer or real that does not parse or does not fit 64 bits
+    BadUtf8,
+    BadEntity,        ///< an entity other than the predefined ones, or a bad character reference
+    TooDeep,          ///< containers nested deeper than the reader's fixed limit
+    TooLarge,         ///< more than the reader can index (4 GiB of input, 2^32 nodes)
+    BadBinary,        ///< a binary list's header, trailer, offsets or objects are malformed
+    BinaryCycle,      ///< a binary list's object references loop
+    TrailingData,     ///< something other than white space or comments after the value
+};
+
+struct ReadError {
+    ReadErrorCode code = ReadErrorCode::None;
+    std::string message;
+    std::uint64_t byteOffset = 0;
+    std::uint32_t line = 0, column = 0;  // XML only; 1-based, column in bytes
+    bool binary = false;
+
+    /// "line 12, column 5: unknown tag <foo>" or "byte 40: object reference out of
+    /// range"; an I/O error is its message alone.
+    [[nodiscard]] std::string describe() const;
+};
+
+struct ReadResult {
+    std::shared_ptr<const Document> document;
+    ReadError error;
+
+    [[nodiscard]] explicit operator bool() const noexcept { return static_cast<bool>(document); }
+    [[nodiscard]] Value root() const noexcept { return document ? document->root() : Value{}; }
+};
+
+[[nodiscard]] ReadResult readFile(const std::string& path);
+/// Copies the bytes.
+[[nodiscard]] ReadResult readMemory(std::string_view bytes);
+/// Takes the bytes; they are unescaped in place and become the document's.
+[[nodiscard]] ReadResult readBuffer(std::string&& bytes);
+
+[[nodiscard]] const char* readErrorCodeName(ReadErrorCode code) noexcept;
+
+namespace detail {
+/// Both take a buffer of `size` bytes followed by a NUL the readers may rely on.
+ReadResult readXml(std::shared_ptr<Document> doc);
+ReadResult readBinary(std::shared_ptr<Document> doc);
+}  // namespace detail
+
+}  // namespace ov::plist

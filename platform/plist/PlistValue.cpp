@@ -1,0 +1,164 @@
+//===- PlistValue.cpp - value views into a property-list document ---*- C++ -*-===//
+#include "platform/plist/PlistValue.h"
+
+#include "platform/plist/PlistDocument.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace ov::plist {
+
+using detail::Node;
+
+const char* typeName(Type type) noexcept {
+    switch (type) {
+    case Type::String: return "string";
+    case Type::Integer: return "integer";
+    case Type::Real: return "real";
+    case Type::Boolean: return "boolean";
+    case Type::Date: return "date";
+    case Type::Data: return "data";
+    case Type::Array: return "array";
+    case Type::Dictionary: return "dictionary";
+    }
+    return "unknown";
+}
+
+Type Value::type() const noexcept { return detail::nodeType(_doc->node(_index)); }
+
+std::optional<std::string_view> Value::asString() const noexcept {
+    if (!is(Type::String)) return std::nullopt;
+    return _doc->bytes(_doc->node(_index));
+}
+
+std::optional<std::int64_t> Value::asInteger() const noexcept {
+    if (!is(Type::Integer)) return std::nullopt;
+    const Node& n = _doc->node(_index);
+    if (n.word & detail::kBigUnsigned) return std::nullopt;
+    return static_cast<std::int64_t>(detail::payload(n));
+}
+
+std::optional<std::uint64_t> Value::asUnsigned() const noexcept {
+    if (!is(Type::Integer)) return std::nullopt;
+    const Node& n = _doc->node(_index);
+    std::uint64_t u = detail::payload(n);
+    if (!(n.word & detail::kBigUnsigned) && static_cast<std::int64_t>(u) < 0) return std::nullopt;
+    return u;
+}
+
+bool Value::isBigUnsigned() const noexcept {
+    return is(Type::Integer) && (_doc->node(_index).word & detail::kBigUnsigned);
+}
+
+std::optional<double> Value::asReal() const noexcept {
+    if (!is(Type::Real)) return std::nullopt;
+    return detail::bitsDouble(detail::payload(_doc->node(_index)));
+}
+
+std::optional<double> Value::asNumber() const noexcept {
+    if (!_doc) return std::nullopt;
+    const Node& n = _doc->node(_index);
+    switch (detail::nodeType(n)) {
+    case Type::Real: return detail::bitsDouble(detail::payload(n));
+    case Type::Integer:
+        if (n.word & detail::kBigUnsigned) return static_cast<double>(detail::payload(n));
+        return static_cast<double>(static_cast<std::int64_t>(detail::payload(n)));
+    default: return std::nullopt;
+    }
+}
+
+std::optional<bool> Value::asBoolean() const noexcept {
+    if (!is(Type::Boolean)) return std::nullopt;
+    return _doc->node(_index).a != 0;
+}
+
+std::optional<Date> Value::asDate() const noexcept {
+    if (!is(Type::Date)) return std::nullopt;
+    return Date{detail::bitsDouble(detail::payload(_doc->node(_index)))};
+}
+
+std::optional<std::span<const std::byte>> Value::asData() const noexcept {
+    if (!is(Type::Data)) return std::nullopt;
+    std::string_view b = _doc->bytes(_doc->node(_index));
+    return std::span<const std::byte>(reinterpret_cast<const std::byte*>(b.data()), b.size());
+}
+
+std::size_t Value::size() const noexcept {
+    if (!_doc) return 0;
+    const Node& n = _doc->node(_index);
+    Type t = detail::nodeType(n);
+    return (t == Type::Array || t == Type::Dictionary) ? n.b : 0;
+}
+
+Value Value::at(std::size_t i) const noexcept {
+    if (!is(Type::Array)) return {};
+    const Node& n = _doc->node(_index);
+    if (i >= n.b) return {};
+    return Value(_doc, n.a + static_cast<std::uint32_t>(i));
+}
+
+std::string_view Value::keyAt(std::size_t i) const noexcept {
+    if (!is(Type::Dictionary)) return {};
+    const Node& n = _doc->node(_index);
+    if (i >= n.b) return {};
+    return _doc->bytes(_doc->node(n.a + 2 * static_cast<std::uint32_t>(i)));
+}
+
+Value Value::valueAt(std::size_t i) const noexcept {
+    if (!is(Type::Dictionary)) return {};
+    const Node& n = _doc->node(_index);
+    if (i >= n.b) return {};
+    return Value(_doc, n.a + 2 * static_cast<std::uint32_t>(i) + 1);
+}
+
+Value Value::get(std::string_view key) const noexcept {
+    if (!is(Type::Dictionary)) return {};
+    const Node& n = _doc->node(_index);
+    for (std::uint32_t i = 0; i < n.b; ++i) {
+        const Node& k = _doc->node(n.a + 2 * i);
+        if (k.b == key.size() && _doc->bytes(k) == key) return Value(_doc, n.a + 2 * i + 1);
+    }
+    return {};
+}
+
+Handle Value::retain() const {
+    if (!_doc) return {};
+    return Handle(_doc->shared_from_this(), *this);
+}
+
+bool Value::deepEquals(Value other) const noexcept {
+    if (isNone() || other.isNone()) return isNone() && other.isNone();
+    const Node& a = _doc->node(_index);
+    const Node& b = other._doc->node(other._index);
+    Type t = detail::nodeType(a);
+    if (t != detail::nodeType(b)) return false;
+    switch (t) {
+    case Type::String:
+    case Type::Data: return _doc->bytes(a) == other._doc->bytes(b);
+    case Type::Integer:
+        return detail::payload(a) == detail::payload(b) &&
+               (a.word & detail::kBigUnsigned) == (b.word & detail::kBigUnsigned);
+    case Type::Boolean: return (a.a != 0) == (b.a != 0);
+    case Type::Real:
+    case Type::Date: {
+        double x = detail::bitsDouble(detail::payload(a)), y = detail::bitsDouble(detail::payload(b));
+        return x == y || detail::payload(a) == detail::payload(b) || (std::isnan(x) && std::isnan(y));
+    }
+    case Type::Array:
+        if (a.b != b.b) return false;
+        for (std::uint32_t i = 0; i < a.b; ++i)
+            if (!at(i).deepEquals(other.at(i))) return false;
+        return true;
+    case Type::Dictionary:
+        if (a.b != b.b) return false;
+        for (std::uint32_t i = 0; i < a.b; ++i)
+            if (keyAt(i) != other.keyAt(i) || !valueAt(i).deepEquals(other.valueAt(i))) return false;
+        return true;
+    }
+    return false;
+}
+
+Handle::Handle(std::shared_ptr<const Document> doc, Value value) noexcept
+    : _doc(std::move(doc)), _value(_doc ? value : Value{}) {}
+
+}  // namespace ov::plist

@@ -1,0 +1,196 @@
+//===- PlistWriter.cpp - XML property-list output ---*- C++ -*-===//
+#include "platform/plist/PlistWriter.h"
+
+#include "platform/plist/PlistDocument.h"
+#include "platform/plist/PlistInternal.h"
+#include "platform/plist/PlistJson.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace ov::plist {
+namespace {
+
+void appendEscaped(std::string& out, std::string_view s) {
+    auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    auto* end = p + s.size();
+    while (p < end) {
+        const unsigned char* run = p;
+        while (p < end && *p >= 0x20 && *p < 0x80 && *p != '&' && *p != '<' && *p != '>') ++p;
+        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+        if (p == end) break;
+        unsigned c = *p;
+        if (c >= 0x80) {
+            std::size_t n = detail::utf8SequenceLength(p, end);
+            if (n) out.append(reinterpret_cast<const char*>(p), n);
+            else out.append("\xEF\xBF\xBD");
+            p += n ? n : 1;
+            continue;
+        }
+        ++p;
+        switch (c) {
+        case '&': out.append("&amp;"); break;
+        case '<': out.append("&lt;"); break;
+        case '>': out.append("&gt;"); break;
+        case '\t': out.push_back('\t'); break;
+        case '\n': out.push_back('\n'); break;
+        default:  // other controls, '\r' included, which XML would turn into '\n'
+            out.append("&#").append(std::to_string(c)).push_back(';');
+        }
+    }
+}
+
+void indent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth), '\t'); }
+
+void writeValue(std::string& out, Value v, int depth, bool onKeyLine);
+
+void writeScalarOrOpen(std::string& out, Value v, int depth) {
+    switch (v.type()) {
+    case Type::String:
+        out.append("<string>");
+        appendEscaped(out, *v.asString());
+        out.append("</string>\n");
+        break;
+    case Type::Integer: {
+        char buf[32];
+        auto r = v.isBigUnsigned() ? std::to_chars(buf, buf + sizeof buf, *v.asUnsigned())
+                                   : std::to_chars(buf, buf + sizeof buf, *v.asInteger());
+        out.append("<integer>").append(buf, r.ptr).append("</integer>\n");
+        break;
+    }
+    case Type::Real: {
+        double d = *v.asReal();
+        out.append("<real>");
+        if (std::isnan(d)) out.append("nan");
+        else if (std::isinf(d)) out.append(d > 0 ? "inf" : "-inf");
+        else {
+            char buf[64];
+            auto r = std::to_chars(buf, buf + sizeof buf, d);
+            out.append(buf, r.ptr);
+        }
+        out.append("</real>\n");
+        break;
+    }
+    case Type::Boolean: out.append(*v.asBoolean() ? "<true/>\n" : "<false/>\n"); break;
+    case Type::Date: out.append("<date>").append(formatDate(*v.asDate())).append("</date>\n"); break;
+    case Type::Data: {
+        auto d = *v.asData();
+        out.append("<data>\n");
+        std::string prefix(static_cast<std::size_t>(depth), '\t');
+        detail::appendBase64(out, d, 60, prefix);
+        indent(out, depth);
+        out.append("</data>\n");
+        break;
+    }
+    case Type::Array:
+        if (v.size() == 0) {
+            out.append("<array/>\n");
+            break;
+        }
+        out.append("<array>\n");
+        for (std::size_t i = 0; i < v.size(); ++i) writeValue(out, v.at(i), depth + 1, false);
+        indent(out, depth);
+        out.append("</array>\n");
+        break;
+    case Type::Dictionary:
+        if (v.size() == 0) {
+            out.append("<dict/>\n");
+            break;
+        }
+        out.append("<dict>\n");
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            indent(out, depth + 1);
+            out.append("<key>");
+            appendEscaped(out, v.keyAt(i));
+            out.append("</key>");
+            Value child = v.valueAt(i);
+            bool container = (child.is(Type::Array) || child.is(Type::Dictionary)) && child.size();
+            if (container || child.is(Type::Data)) {
+                out.push_back('\n');
+                writeValue(out, child, depth + 1, false);
+            } else {
+                writeValue(out, child, depth + 1, true);
+            }
+        }
+        indent(out, depth);
+        out.append("</dict>\n");
+        break;
+    }
+}
+
+void writeValue(std::string& out, Value v, int depth, bool onKeyLine) {
+    if (!onKeyLine) indent(out, depth);
+    writeScalarOrOpen(out, v, depth);
+}
+
+}  // namespace
+
+std::string writeXml(Value root) {
+    std::string out;
+    if (root.document()) out.reserve(root.document()->inputBytes() + root.document()->nodeCount() * 8);
+    out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE plist PUBLIC \"-//OV//DTD PLIST 1.0//EN\" "
+               "\"http://www.ovbrowse.example/DTDs/PropertyList-1.0.dtd\">\n"
+               "<plist version=\"1.0\">\n");
+    if (root) writeValue(out, root, 0, false);
+    else out.append("<dict/>\n");
+    out.append("</plist>\n");
+    return out;
+}
+
+bool writeXmlFile(Value root, const std::string& path, std::string* error) {
+    auto failWith = [&](const std::string& what, int err) {
+        if (error) *error = what + ": " + std::strerror(err);
+        return false;
+    };
+    std::string text = writeXml(root);
+    std::string dir = ".";
+    std::string::size_type slash = path.rfind('/');
+    if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string tmpl = (dir == "/" ? "" : dir) + "/." + base + ".tmpXXXXXX";
+    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) return failWith("cannot create a temporary file in " + dir, errno);
+    struct stat st {};
+    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    fchmod(fd, mode);
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            ::unlink(tmpl.c_str());
+            return failWith("cannot write " + tmpl, e);
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        int e = errno;
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        return failWith("cannot sync " + tmpl, e);
+    }
+    if (::close(fd) != 0) {
+        int e = errno;
+        ::unlink(tmpl.c_str());
+        return failWith("cannot close " + tmpl, e);
+    }
+    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+        int e = errno;
+        ::unlink(tmpl.c_str());
+        return failWith("cannot rename onto " + path, e);
+    }
+    return true;
+}
+
+}  // namespace ov::plist

@@ -1,0 +1,26 @@
+//===- PlistWriter.h - write XML property lists ---*- C++ -*-===//
+//
+// Writes the XML form a desktop player writes: declaration, DOCTYPE, <plist
+// version="1.0">, tab indentation, a dictionary's scalar values on the key's line.
+// Reading back what was written gives an equal value, with two limits of the XML
+// form: dates are written to the second, and string bytes that are not UTF-8 are
+// written as U+FFFD. Control characters are written as character references.
+//
+// Owns: returned text passes to the caller. Threads: reentrant.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include "platform/plist/PlistValue.h"
+
+#include <string>
+
+namespace ov::plist {
+
+/// None writes an empty dictionary.
+[[nodiscard]] std::string writeXml(Value root);
+
+/// Writes to a temporary file in the same folder, fsyncs it, then renames it over
+/// path; on failure path is left as it was and *error (if given) says why.
+[[nodiscard]] bool writeXmlFile(Value root, const std::string& path, std::string* error = nullptr);
+
+}  // namespace ov::plist

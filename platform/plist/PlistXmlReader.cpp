@@ -1,0 +1,768 @@
+//===- PlistXmlReader.cpp - the XML property-list reader ---*- C++ -*-===//
+//
+// One pass over the input with a byte-class table and the input's trailing NUL as a
+// sentinel. Values are built bottom-up: the children of an open container wait on a
+// stack and are copied into the node arena, contiguous, when it closes. Text is only
+// checked during the pass; decoding (entities, CDATA, line ends, base64) happens in
+// place once the whole input proved valid, so that an error's line and column are
+// counted on the bytes as they came.
+//===----------------------------------------------------------------------------===//
+#include "platform/plist/PlistInternal.h"
+#include "platform/plist/PlistReader.h"
+
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+namespace ov::plist::detail {
+namespace {
+
+enum : std::uint8_t { kWs = 1, kName = 2, kTextStop = 4 };
+
+struct ByteClasses {
+    std::uint8_t v[256];
+    constexpr ByteClasses() : v() {
+        for (int c = 0; c < 256; ++c) {
+            std::uint8_t k = 0;
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') k |= kWs;
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                c == '.' || c == ':' || c >= 0x80)
+                k |= kName;
+            if (c == '<' || c == '&' || c == '\r' || c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n')) k |= kTextStop;
+            v[c] = k;
+        }
+    }
+};
+constexpr ByteClasses kClass;
+
+inline std::uint8_t cls(const char* p) { return kClass.v[static_cast<unsigned char>(*p)]; }
+
+enum class Tag { Unknown, Plist, Dict, Array, Key, String, Integer, Real, Date, Data, True, False };
+
+Tag tagOf(const char* n, std::size_t len) {
+    switch (len) {
+    case 3:
+        if (!std::memcmp(n, "key", 3)) return Tag::Key;
+        break;
+    case 4:
+        if (!std::memcmp(n, "dict", 4)) return Tag::Dict;
+        if (!std::memcmp(n, "real", 4)) return Tag::Real;
+        if (!std::memcmp(n, "date", 4)) return Tag::Date;
+        if (!std::memcmp(n, "data", 4)) return Tag::Data;
+        if (!std::memcmp(n, "true", 4)) return Tag::True;
+        break;
+    case 5:
+        if (!std::memcmp(n, "plist", 5)) return Tag::Plist;
+        if (!std::memcmp(n, "array", 5)) return Tag::Array;
+        if (!std::memcmp(n, "false", 5)) return Tag::False;
+        break;
+    case 6:
+        if (!std::memcmp(n, "string", 6)) return Tag::String;
+        break;
+    case 7:
+        if (!std::memcmp(n, "integer", 7)) return Tag::Integer;
+        break;
+    }
+    return Tag::Unknown;
+}
+
+enum class FrameKind : std::uint8_t { Bare, Plist, Array, Dict };
+
+struct Frame {
+    FrameKind kind;
+    bool haveKey;
+    std::uint32_t base;  // first child on the stack
+    const char* open;    // where the element began, for errors
+};
+
+// Decodes an entity already checked by entityLength; returns the code point.
+std::uint32_t entityValue(const char* q, std::size_t len) {
+    const char* n = q + 1;
+    std::size_t nl = len - 2;
+    if (n[0] == '#') {
+        std::uint32_t v = 0;
+        if (n[1] == 'x')
+            for (std::size_t i = 2; i < nl; ++i) {
+                char c = n[i];
+                v = v * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+            }
+        else
+            for (std::size_t i = 1; i < nl; ++i) v = v * 10 + static_cast<std::uint32_t>(n[i] - '0');
+        return v;
+    }
+    switch (n[0]) {
+    case 'a': return n[1] == 'm' ? '&' : '\'';
+    case 'l': return '<';
+    case 'g': return '>';
+    default: return '"';
+    }
+}
+
+// Length of the entity at q ("&...;"), 0 when it is not one we expand. Character
+// references may name any scalar value, controls included, so that any string this
+// layer writes reads back (the writer escapes controls as references).
+std::size_t entityLength(const char* q) {
+    const char* n = q + 1;
+    std::size_t i = 0;
+    while (i < 12 && n[i] && n[i] != ';') ++i;
+    if (i == 12 || n[i] != ';' || i == 0) return 0;
+    std::string_view name(n, i);
+    if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") return i + 2;
+    if (name[0] != '#' || name.size() < 2) return 0;
+    bool hex = name[1] == 'x';
+    std::size_t digits0 = hex ? 2 : 1;
+    if (name.size() <= digits0) return 0;
+    std::uint64_t v = 0;
+    for (std::size_t k = digits0; k < name.size(); ++k) {
+        char c = name[k];
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f') d = (c | 0x20) - 'a' + 10;
+        else return 0;
+        v = v * (hex ? 16 : 10) + static_cast<unsigned>(d);
+        if (v > 0x10FFFF) return 0;
+    }
+    if (v >= 0xD800 && v <= 0xDFFF) return 0;
+    return i + 2;
+}
+
+// Decodes checked text in place; returns the new length.
+std::size_t decodeText(char* s, std::size_t n) {
+    const char* in = s;
+    const char* end = s + n;
+    char* out = s;
+    while (in < end) {
+        char c = *in;
+        if (c == '&') {
+            std::size_t len = entityLength(in);
+            out += encodeUtf8(out, entityValue(in, len));
+            in += len;
+        } else if (c == '\r') {
+            *out++ = '\n';
+            ++in;
+            if (in < end && *in == '\n') ++in;
+        } else if (c == '<') {
+            if (in[1] == '!' && in[2] == '-') {
+                in = static_cast<const char*>(memmem(in + 4, static_cast<std::size_t>(end - in - 4), "-->", 3)) + 3;
+            } else if (in[1] == '?') {
+                in = static_cast<const char*>(memmem(in + 2, static_cast<std::size_t>(end - in - 2), "?>", 2)) + 2;
+            } else {  // CDATA: copied as is, line ends normalised
+                in += 9;
+                while (!(in[0] == ']' && in[1] == ']' && in[2] == '>')) {
+                    if (*in == '\r') {
+                        *out++ = '\n';
+                        ++in;
+                        if (*in == '\n') ++in;
+                    } else {
+                        *out++ = *in++;
+                    }
+                }
+                in += 3;
+            }
+        } else {
+            *out++ = *in++;
+        }
+    }
+    return static_cast<std::size_t>(out - s);
+}
+
+class XmlReader {
+public:
+    XmlReader(char* base, std::size_t size) : _b(base), _p(base), _end(base + size) {}
+
+    bool run();
+    NodeArena& arena() { return _arena; }
+    Node root() const { return _stack[0]; }
+    ReadError& error() { return _err; }
+
+private:
+    bool fail(ReadErrorCode code, const char* at, std::string msg);
+    bool startsWith(const char* q, std::string_view lit) const {
+        return static_cast<std::size_t>(_end - q) >= lit.size() && !std::memcmp(q, lit.data(), lit.size());
+    }
+    bool failEnd(const char* what) { return fail(ReadErrorCode::Truncated, _end, std::string("input ends ") + what); }
+
+    void skipWs() {
+        while (cls(_p) & kWs) ++_p;
+    }
+    bool skipMisc(bool& skipped);  // one comment or PI at _p
+    bool prolog();
+    bool skipComment(const char*& q);
+    bool skipPi(const char*& q);
+    bool skipCdata(const char*& q);
+    bool skipDoctype();
+    bool checkChars(const char* from, const char* to);
+    bool startTagRest(bool& selfClosing);
+    bool expectClose(const char* name, std::size_t len);
+    bool readName(const char*& name, std::size_t& len);
+    bool element();
+    bool closeTag();
+    bool text(const char* name, std::size_t nameLen, std::uint32_t& off, std::uint32_t& len, bool& pending);
+    bool scalarContent(const char* name, std::size_t nameLen, const char*& from, const char*& to);
+    bool pushValue(const Node& n);
+    bool openContainer(FrameKind kind, const char* at);
+    bool commit();
+    void finalize();
+
+    char* _b;
+    const char* _p;
+    const char* _end;
+    NodeArena _arena;
+    std::vector<Node> _stack;
+    std::vector<Frame> _frames;
+    std::vector<std::string_view> _keys;
+    std::vector<std::string> _scratch;
+    KeyMerger _merger;
+    ReadError _err;
+    bool _done = false;
+};
+
+bool XmlReader::fail(ReadErrorCode code, const char* at, std::string msg) {
+    _err.code = code;
+    _err.message = std::move(msg);
+    _err.byteOffset = static_cast<std::uint64_t>(at - _b);
+    std::uint32_t line = 1;
+    const char* lineStart = _b;
+    for (const char* q = _b; q < at; ++q) {
+        if (*q == '\n' || (*q == '\r' && q[1] != '\n')) {
+            ++line;
+            lineStart = q + 1;
+        }
+    }
+    _err.line = line;
+    _err.column = static_cast<std::uint32_t>(at - lineStart) + 1;
+    return false;
+}
+
+// Comments, PIs, CDATA and the DOCTYPE are checked like text: UTF-8 and no controls.
+bool XmlReader::checkChars(const char* from, const char* to) {
+    auto* p = reinterpret_cast<const unsigned char*>(from);
+    auto* e = reinterpret_cast<const unsigned char*>(to);
+    while (p < e) {
+        unsigned c = *p;
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                return fail(ReadErrorCode::Syntax, reinterpret_cast<const char*>(p), "control character in markup");
+            ++p;
+            continue;
+        }
+        std::size_t n = utf8SequenceLength(p, e);
+        if (!n) return fail(ReadErrorCode::BadUtf8, reinterpret_cast<const char*>(p), "invalid UTF-8");
+        p += n;
+    }
+    return true;
+}
+
+bool XmlReader::skipComment(const char*& q) {
+    const char* start = q;
+    auto* e = static_cast<const char*>(memmem(q + 4, static_cast<std::size_t>(_end - q - 4), "-->", 3));
+    if (!e) return fail(ReadErrorCode::Truncated, start, "unterminated comment");
+    if (!checkChars(q + 4, e)) return false;
+    q = e + 3;
+    return true;
+}
+
+bool XmlReader::skipPi(const char*& q) {
+    const char* start = q;
+    auto* e = static_cast<const char*>(memmem(q + 2, static_cast<std::size_t>(_end - q - 2), "?>", 2));
+    if (!e) return fail(ReadErrorCode::Truncated, start, "unterminated processing instruction");
+    if (!checkChars(q + 2, e)) return false;
+    q = e + 2;
+    return true;
+}
+
+bool XmlReader::skipCdata(const char*& q) {
+    const char* start = q;
+    auto* e = static_cast<const char*>(memmem(q + 9, static_cast<std::size_t>(_end - q - 9), "]]>", 3));
+    if (!e) return fail(ReadErrorCode::Truncated, start, "unterminated CDATA section");
+    if (!checkChars(q + 9, e)) return false;
+    q = e + 3;
+    return true;
+}
+
+bool XmlReader::skipMisc(bool& skipped) {
+    skipped = false;
+    if (_p[0] != '<') return true;
+    if (_p[1] == '!' && _p[2] == '-' && _p[3] == '-') {
+        skipped = true;
+        return skipComment(_p);
+    }
+    if (_p[1] == '?') {
+        skipped = true;
+        return skipPi(_p);
+    }
+    return true;
+}
+
+// The DOCTYPE is skipped, internal subset included, and never resolved.
+bool XmlReader::skipDoctype() {
+    const char* start = _p;
+    const char* q = _p + 9;
+    int depth = 0;
+    for (;;) {
+        char c = *q;
+        if (q == _end) return fail(ReadErrorCode::Truncated, start, "unterminated DOCTYPE");
+        if (c == '"' || c == '\'') {
+            auto* e = static_cast<const char*>(std::memchr(q + 1, c, static_cast<std::size_t>(_end - q - 1)));
+            if (!e) return fail(ReadErrorCode::Truncated, start, "unterminated DOCTYPE");
+            q = e + 1;
+        } else if (c == '<' && q[1] == '!' && q[2] == '-' && q[3] == '-') {
+            if (!skipComment(q)) return false;
+        } else if (c == '[') {
+            ++depth;
+            ++q;
+        } else if (c == ']') {
+            --depth;
+            ++q;
+        } else if (c == '>' && depth <= 0) {
+            if (!checkChars(start, q)) return false;
+            _p = q + 1;
+            return true;
+        } else {
+            ++q;
+        }
+    }
+}
+
+bool XmlReader::prolog() {
+    if (static_cast<std::size_t>(_end - _p) >= 3 && !std::memcmp(_p, "\xEF\xBB\xBF", 3)) _p += 3;
+    else if (_end - _p >= 2 && ((unsigned char)_p[0] == 0xFF || (unsigned char)_p[0] == 0xFE) &&
+             ((unsigned char)_p[1] == 0xFE || (unsigned char)_p[1] == 0xFF))
+        return fail(ReadErrorCode::BadUtf8, _p, "input is UTF-16, only UTF-8 is read");
+    if (startsWith(_p, "<?xml") && (cls(_p + 5) & kWs)) {
+        const char* start = _p;
+        if (!skipPi(_p)) return false;
+        std::string_view decl(start, static_cast<std::size_t>(_p - start));
+        std::size_t e = decl.find("encoding");
+        if (e != std::string_view::npos) {
+            std::size_t q = decl.find_first_of("\"'", e);
+            if (q != std::string_view::npos) {
+                std::size_t qe = decl.find(decl[q], q + 1);
+                std::string enc(decl.substr(q + 1, qe == std::string_view::npos ? 0 : qe - q - 1));
+                for (auto& ch : enc) ch = static_cast<char>(ch | 0x20);
+                if (enc != "utf-8" && enc != "utf8" && enc != "us-ascii")
+                    return fail(ReadErrorCode::Syntax, start + q + 1, "unsupported encoding \"" + enc + "\"");
+            }
+        }
+    }
+    bool seenDoctype = false;
+    for (;;) {
+        skipWs();
+        bool skipped;
+        if (!skipMisc(skipped)) return false;
+        if (skipped) continue;
+        if (!seenDoctype && startsWith(_p, "<!DOCTYPE")) {
+            seenDoctype = true;
+            if (!skipDoctype()) return false;
+            continue;
+        }
+        return true;
+    }
+}
+
+bool XmlReader::readName(const char*& name, std::size_t& len) {
+    name = _p;
+    while (cls(_p) & kName) ++_p;
+    len = static_cast<std::size_t>(_p - name);
+    if (len == 0) {
+        if (_p == _end) return failEnd("inside a tag");
+        return fail(ReadErrorCode::Syntax, _p, "malformed tag");
+    }
+    return true;
+}
+
+// After an element's name: attributes (skipped), then ">" or "/>".
+bool XmlReader::startTagRest(bool& selfClosing) {
+    for (;;) {
+        skipWs();
+        char c = *_p;
+        if (c == '>') {
+            ++_p;
+            selfClosing = false;
+            return true;
+        }
+        if (c == '/' && _p[1] == '>') {
+            _p += 2;
+            selfClosing = true;
+            return true;
+        }
+        if (_p == _end) return failEnd("inside a tag");
+        if (!(cls(_p) & kName)) return fail(ReadErrorCode::Syntax, _p, "malformed tag");
+        while (cls(_p) & kName) ++_p;
+        skipWs();
+        if (*_p != '=') return _p == _end ? failEnd("inside a tag") : fail(ReadErrorCode::Syntax, _p, "malformed attribute");
+        ++_p;
+        skipWs();
+        char q = *_p;
+        if (q != '"' && q != '\'') return _p == _end ? failEnd("inside a tag") : fail(ReadErrorCode::Syntax, _p, "malformed attribute");
+        const char* v = _p + 1;
+        auto* e = static_cast<const char*>(std::memchr(v, q, static_cast<std::size_t>(_end - v)));
+        if (!e) return failEnd("inside an attribute");
+        if (std::memchr(v, '<', static_cast<std::size_t>(e - v))) return fail(ReadErrorCode::Syntax, v, "'<' in an attribute");
+        if (!checkChars(v, e)) return false;
+        _p = e + 1;
+    }
+}
+
+bool XmlReader::expectClose(const char* name, std::size_t len) {
+    const char* at = _p;
+    if (_p[0] == '<' && _p[1] == '/' && static_cast<std::size_t>(_end - _p - 2) >= len && !std::memcmp(_p + 2, name, len) &&
+        !(cls(_p + 2 + len) & kName)) {
+        _p += 2 + len;
+        skipWs();
+        if (*_p == '>') {
+            ++_p;
+            return true;
+        }
+        if (_p == _end) return failEnd("inside a tag");
+        return fail(ReadErrorCode::Syntax, _p, "malformed closing tag");
+    }
+    if (_p == _end) return failEnd(std::string("inside <").append(name, len).append(">").c_str());
+    if (_p[0] == '<' && _p[1] == '/') {
+        _p += 2;
+        const char* n;
+        std::size_t nl;
+        if (!readName(n, nl)) return false;
+        return fail(ReadErrorCode::UnbalancedTag, at,
+                    "closing tag </" + std::string(n, nl) + "> does not match <" + std::string(name, len) + ">");
+    }
+    return fail(ReadErrorCode::Syntax, at, "expected </" + std::string(name, len) + ">");
+}
+
+// The content of <string> or <key>: checked, not yet decoded.
+bool XmlReader::text(const char* name, std::size_t nameLen, std::uint32_t& off, std::uint32_t& len, bool& pending) {
+    const char* start = _p;
+    const char* q = _p;
+    pending = false;
+    for (;;) {
+        while (!(cls(q) & kTextStop)) ++q;
+        char c = *q;
+        if (c == '<') {
+            if (q[1] == '/') break;
+            if (q[1] == '!' && q[2] == '-' && q[3] == '-') {
+                if (!skipComment(q)) return false;
+            } else if (startsWith(q, "<![CDATA[")) {
+                if (!skipCdata(q)) return false;
+            } else if (q[1] == '?') {
+                if (!skipPi(q)) return false;
+            } else {
+                return fail(ReadErrorCode::Syntax, q, "element inside <" + std::string(name, nameLen) + ">");
+            }
+            pending = true;
+        } else if (c == '&') {
+            std::size_t n = entityLength(q);
+            if (!n) return fail(ReadErrorCode::BadEntity, q, "unknown entity or bad character reference");
+            q += n;
+            pending = true;
+        } else if (c == '\r') {
+            ++q;
+            pending = true;
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            std::size_t n = utf8SequenceLength(reinterpret_cast<const unsigned char*>(q), reinterpret_cast<const unsigned char*>(_end));
+            if (!n) return fail(ReadErrorCode::BadUtf8, q, "invalid UTF-8");
+            q += n;
+        } else if (q == _end) {
+            return failEnd(std::string("inside <").append(name, nameLen).append(">").c_str());
+        } else {
+            return fail(ReadErrorCode::Syntax, q, "control character in text");
+        }
+    }
+    off = static_cast<std::uint32_t>(start - _b);
+    len = static_cast<std::uint32_t>(q - start);
+    _p = q;
+    return expectClose(name, nameLen);
+}
+
+// The content of a number, date or data element: everything up to the next '<'.
+bool XmlReader::scalarContent(const char* name, std::size_t nameLen, const char*& from, const char*& to) {
+    from = _p;
+    auto* e = static_cast<const char*>(std::memchr(_p, '<', static_cast<std::size_t>(_end - _p)));
+    if (!e) return failEnd(std::string("inside <").append(name, nameLen).append(">").c_str());
+    to = e;
+    _p = e;
+    return true;
+}
+
+bool XmlReader::pushValue(const Node& n) {
+    Frame& f = _frames.back();
+    if (f.kind == FrameKind::Dict) f.haveKey = false;
+    _stack.push_back(n);
+    return true;
+}
+
+bool XmlReader::openContainer(FrameKind kind, const char* at) {
+    if (_frames.size() > kMaxDepth) return fail(ReadErrorCode::TooDeep, at, "nesting deeper than " + std::to_string(kMaxDepth));
+    _frames.push_back(Frame{kind, false, static_cast<std::uint32_t>(_stack.size()), at});
+    return true;
+}
+
+bool XmlReader::commit() {
+    Frame f = _frames.back();
+    _frames.pop_back();
+    std::size_t n = _stack.size() - f.base;
+    Node* children = _stack.data() + f.base;
+    std::size_t count = n;
+    if (f.kind == FrameKind::Dict) {
+        std::size_t entries = n / 2;
+        if (entries >= 2) {
+            _keys.resize(entries);
+            _scratch.clear();
+            for (std::size_t i = 0; i < entries; ++i) {
+                const Node& k = children[2 * i];
+                if (k.word & kPending) {
+                    if (_scratch.capacity() < entries) _scratch.reserve(entries);
+                    _scratch.emplace_back(_b + k.a, k.b);
+                    std::string& s = _scratch.back();
+                    s.resize(decodeText(s.data(), s.size()));
+                    _keys[i] = s;
+                } else {
+                    _keys[i] = std::string_view(_b + k.a, k.b);
+                }
+            }
+            entries = _merger.merge(children, _keys.data(), entries);
+        }
+        count = entries * 2;
+    }
+    if (!_arena.hasRoom(count)) return fail(ReadErrorCode::TooLarge, f.open, "too many values");
+    std::uint32_t first = _arena.append(children, count);
+    _stack.resize(f.base);
+    Type t = f.kind == FrameKind::Dict ? Type::Dictionary : Type::Array;
+    return pushValue(makeSpan(t, first, static_cast<std::uint32_t>(f.kind == FrameKind::Dict ? count / 2 : count)));
+}
+
+bool XmlReader::element() {
+    const char* at = _p;
+    ++_p;
+    const char* name;
+    std::size_t nl;
+    if (!readName(name, nl)) return false;
+    Tag tag = tagOf(name, nl);
+    if (tag == Tag::Unknown) return fail(ReadErrorCode::UnknownTag, at, "unknown tag <" + std::string(name, nl) + ">");
+    Frame& f = _frames.back();
+    if (f.kind == FrameKind::Bare || f.kind == FrameKind::Plist) {
+        if (_stack.size() > f.base)
+            return fail(f.kind == FrameKind::Bare ? ReadErrorCode::TrailingData : ReadErrorCode::Syntax, at,
+                        "more than one value at the top level");
+        if (tag == Tag::Key) return fail(ReadErrorCode::Syntax, at, "<key> outside a dictionary");
+    } else if (f.kind == FrameKind::Dict) {
+        if (tag == Tag::Key) {
+            if (f.haveKey) return fail(ReadErrorCode::KeyWithoutValue, at, "key without a value");
+        } else if (!f.haveKey) {
+            return fail(ReadErrorCode::Syntax, at, "expected <key> in <dict>, found <" + std::string(name, nl) + ">");
+        }
+    } else if (tag == Tag::Key) {
+        return fail(ReadErrorCode::Syntax, at, "<key> outside a dictionary");
+    }
+    if (tag == Tag::Plist) return fail(ReadErrorCode::Syntax, at, "<plist> inside a value");
+    bool selfClosing;
+    if (!startTagRest(selfClosing)) return false;
+    switch (tag) {
+    case Tag::Key:
+    case Tag::String: {
+        std::uint32_t off = 0, len = 0;
+        bool pending = false;
+        if (!selfClosing && !text(name, nl, off, len, pending)) return false;
+        Node n = makeSpan(Type::String, off, len, pending ? kPending : 0);
+        if (tag == Tag::Key) {
+            _stack.push_back(n);
+            _frames.back().haveKey = true;
+            return true;
+        }
+        return pushValue(n);
+    }
+    case Tag::True:
+    case Tag::False:
+        if (!selfClosing && !expectClose(name, nl)) return false;
+        return pushValue(makeScalar(Type::Boolean, tag == Tag::True ? 1 : 0));
+    case Tag::Dict:
+    case Tag::Array:
+        if (selfClosing)
+            return pushValue(makeSpan(tag == Tag::Dict ? Type::Dictionary : Type::Array, static_cast<std::uint32_t>(_arena.size()), 0));
+        return openContainer(tag == Tag::Dict ? FrameKind::Dict : FrameKind::Array, at);
+    case Tag::Data: {
+        if (selfClosing) return pushValue(makeSpan(Type::Data, 0, 0));
+        const char *from, *to;
+        if (!scalarContent(name, nl, from, to)) return false;
+        std::size_t length, badAt;
+        if (!base64DecodedLength(std::string_view(from, static_cast<std::size_t>(to - from)), length, badAt))
+            return fail(ReadErrorCode::BadBase64, from + badAt, "bad base64 data");
+        if (!expectClose(name, nl)) return false;
+        return pushValue(makeSpan(Type::Data, static_cast<std::uint32_t>(from - _b), static_cast<std::uint32_t>(to - from), kPending));
+    }
+    case Tag::Integer: {
+        if (selfClosing) return fail(ReadErrorCode::BadNumber, at, "empty <integer>");
+        const char *from, *to;
+        if (!scalarContent(name, nl, from, to)) return false;
+        const char* q = from;
+        bool neg = false;
+        if (q < to && (*q == '-' || *q == '+')) neg = *q++ == '-';
+        if (q == to) return fail(ReadErrorCode::BadNumber, from, "bad integer");
+        std::uint64_t v = 0;
+        for (; q < to; ++q) {
+            unsigned d = static_cast<unsigned>(*q - '0');
+            if (d > 9) return fail(ReadErrorCode::BadNumber, q, "bad integer");
+            if (v > (UINT64_MAX - d) / 10) return fail(ReadErrorCode::BadNumber, from, "integer out of 64-bit range");
+            v = v * 10 + d;
+        }
+        std::uint32_t flags = 0;
+        if (neg) {
+            if (v > (std::uint64_t{1} << 63)) return fail(ReadErrorCode::BadNumber, from, "integer out of 64-bit range");
+            v = ~v + 1;
+        } else if (v > static_cast<std::uint64_t>(INT64_MAX)) {
+            flags = kBigUnsigned;
+        }
+        if (!expectClose(name, nl)) return false;
+        return pushValue(makeScalar(Type::Integer, v, flags));
+    }
+    case Tag::Real: {
+        if (selfClosing) return fail(ReadErrorCode::BadNumber, at, "empty <real>");
+        const char *from, *to;
+        if (!scalarContent(name, nl, from, to)) return false;
+        const char* q = from;
+        if (q < to && *q == '+' && q + 1 < to && q[1] != '-') ++q;
+        double d = 0;
+        auto r = std::from_chars(q, to, d);
+        if (r.ec == std::errc::result_out_of_range) {
+            // Overflow and underflow read as the nearest double, as strtod does.
+            d = std::strtod(std::string(q, to).c_str(), nullptr);
+        } else if (r.ec != std::errc() || r.ptr != to || q == to) {
+            return fail(ReadErrorCode::BadNumber, from, "bad real");
+        }
+        if (!expectClose(name, nl)) return false;
+        return pushValue(makeScalar(Type::Real, doubleBits(d)));
+    }
+    case Tag::Date: {
+        if (selfClosing) return fail(ReadErrorCode::BadDate, at, "empty <date>");
+        const char *from, *to;
+        if (!scalarContent(name, nl, from, to)) return false;
+        double secs;
+        if (!parseDate(std::string_view(from, static_cast<std::size_t>(to - from)), secs))
+            return fail(ReadErrorCode::BadDate, from, "bad date (expected YYYY-MM-DDTHH:MM:SSZ)");
+        if (!expectClose(name, nl)) return false;
+        return pushValue(makeScalar(Type::Date, doubleBits(secs)));
+    }
+    default: break;
+    }
+    return fail(ReadErrorCode::UnknownTag, at, "unknown tag");
+}
+
+bool XmlReader::closeTag() {
+    const char* at = _p;
+    _p += 2;
+    const char* name;
+    std::size_t nl;
+    if (!readName(name, nl)) return false;
+    skipWs();
+    if (*_p != '>') return _p == _end ? failEnd("inside a tag") : fail(ReadErrorCode::Syntax, _p, "malformed closing tag");
+    ++_p;
+    Frame& f = _frames.back();
+    Tag tag = tagOf(name, nl);
+    std::string closing = "</" + std::string(name, nl) + ">";
+    switch (f.kind) {
+    case FrameKind::Dict:
+        if (tag != Tag::Dict) return fail(ReadErrorCode::UnbalancedTag, at, "closing tag " + closing + " does not match <dict>");
+        if (f.haveKey) return fail(ReadErrorCode::KeyWithoutValue, at, "key without a value");
+        return commit();
+    case FrameKind::Array:
+        if (tag != Tag::Array) return fail(ReadErrorCode::UnbalancedTag, at, "closing tag " + closing + " does not match <array>");
+        return commit();
+    case FrameKind::Plist:
+        if (tag != Tag::Plist) return fail(ReadErrorCode::UnbalancedTag, at, "closing tag " + closing + " does not match <plist>");
+        if (_stack.empty()) return fail(ReadErrorCode::Empty, at, "<plist> holds no value");
+        _done = true;
+        return true;
+    case FrameKind::Bare: break;
+    }
+    return fail(ReadErrorCode::UnbalancedTag, at, "unexpected closing tag " + closing);
+}
+
+void XmlReader::finalize() {
+    Node* n = _arena.data();
+    for (std::size_t i = 0, e = _arena.size(); i < e; ++i) {
+        if (!(n[i].word & kPending)) continue;
+        char* s = _b + n[i].a;
+        if (nodeType(n[i]) == Type::Data)
+            n[i].b = static_cast<std::uint32_t>(base64Decode(std::string_view(s, n[i].b), s));
+        else
+            n[i].b = static_cast<std::uint32_t>(decodeText(s, n[i].b));
+        n[i].word &= ~kPending;
+    }
+}
+
+bool XmlReader::run() {
+    std::size_t size = static_cast<std::size_t>(_end - _b);
+    // Every value needs at least 6 bytes of markup ("<key/>"), so this bound holds.
+    if (!_arena.reserve(size / 6 + 16)) return fail(ReadErrorCode::TooLarge, _b, "cannot map room for the values");
+    _arena.appendOne(Node{});  // the root's slot
+    if (!prolog()) return false;
+    if (_p == _end) return fail(ReadErrorCode::Empty, _p, "no value");
+    if (startsWith(_p, "<plist") && !(cls(_p + 6) & kName)) {
+        const char* at = _p;
+        _p += 6;
+        bool selfClosing;
+        if (!startTagRest(selfClosing)) return false;
+        if (selfClosing) return fail(ReadErrorCode::Empty, at, "<plist> holds no value");
+        _frames.push_back(Frame{FrameKind::Plist, false, 0, at});
+    } else {
+        _frames.push_back(Frame{FrameKind::Bare, false, 0, _p});
+    }
+    while (!_done) {
+        skipWs();
+        if (*_p != '<') {
+            if (_p == _end) {
+                if (_frames.size() == 1 && _frames[0].kind == FrameKind::Bare && !_stack.empty()) break;
+                if (_frames.size() == 1 && _stack.empty()) return fail(ReadErrorCode::Empty, _p, "no value");
+                return failEnd(_frames.back().kind == FrameKind::Dict    ? "inside <dict>"
+                               : _frames.back().kind == FrameKind::Array ? "inside <array>"
+                                                                         : "inside <plist>");
+            }
+            if (_frames.back().kind == FrameKind::Bare && !_stack.empty())
+                return fail(ReadErrorCode::TrailingData, _p, "data after the value");
+            if (*_p == '\0') return fail(ReadErrorCode::Syntax, _p, "NUL character");
+            return fail(ReadErrorCode::Syntax, _p, "text outside a value");
+        }
+        char c = _p[1];
+        if (c == '/') {
+            if (!closeTag()) return false;
+        } else if (c == '!') {
+            if (_p[2] == '-' && _p[3] == '-') {
+                if (!skipComment(_p)) return false;
+            } else if (startsWith(_p, "<![CDATA[")) {
+                return fail(ReadErrorCode::Syntax, _p, "CDATA section outside a string");
+            } else {
+                return fail(ReadErrorCode::Syntax, _p, "misplaced declaration");
+            }
+        } else if (c == '?') {
+            if (!skipPi(_p)) return false;
+        } else {
+            if (!element()) return false;
+        }
+    }
+    // After </plist>: only white space, comments and PIs.
+    for (;;) {
+        skipWs();
+        if (_p == _end) break;
+        bool skipped;
+        if (!skipMisc(skipped)) return false;
+        if (!skipped) return fail(ReadErrorCode::TrailingData, _p, "data after the value");
+    }
+    _arena.data()[0] = _stack[0];
+    finalize();
+    return true;
+}
+
+}  // namespace
+
+ReadResult readXml(std::shared_ptr<Document> doc) {
+    ReadResult r;
+    XmlReader reader(DocumentAccess::base(*doc), DocumentAccess::size(*doc));
+    if (!reader.run()) {
+        r.error = std::move(reader.error());
+        return r;
+    }
+    reader.arena().handTo(*doc);
+    r.document = std::move(doc);
+    return r;
+}
+
+}  // namespace ov::plist::detail
