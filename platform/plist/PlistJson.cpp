@@ -69,6 +69,10 @@ namespace {
 void appendReal(std::string& out, double d) {
     if (std::isnan(d)) { out.append("{\"$real\": \"nan\"}"); return; }
     if (std::isinf(d)) { out.append(d > 0 ? "{\"$real\": \"inf\"}" : "{\"$real\": \"-inf\"}"); return; }
+    if (d == 0 && std::signbit(d)) {  // "-0" would read back as the integer 0
+        out.append("-0.0");
+        return;
+    }
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, d);
     out.append(buf, r.ptr);
