@@ -8,10 +8,12 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include <string>
 #include <string_view>
 
 /// A group kind. Compare addresses, never texts.
 struct OVTypeIdentifier {
+    constexpr explicit OVTypeIdentifier(std::string_view t) noexcept : text(t) {}
     std::string_view text;
     OVTypeIdentifier(const OVTypeIdentifier&) = delete;
     OVTypeIdentifier& operator=(const OVTypeIdentifier&) = delete;

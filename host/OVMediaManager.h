@@ -146,6 +146,9 @@ public:
     // Counters of the host's bookkeeping, for hosts and tests.
     [[nodiscard]] int setLoadedCount() const noexcept { return _setLoadedCount.load(); }
     [[nodiscard]] int rootPublications() const noexcept { return _rootPublications.load(); }
+    /// checkAndCreateRootMediaGroup calls, and the argument of the last one.
+    [[nodiscard]] int rootChecks() const noexcept { return _rootChecks.load(); }
+    [[nodiscard]] bool lastRootCheckKeptCurrent() const noexcept { return _lastRootCheckKeptCurrent.load(); }
 
 private:
     std::atomic<bool> _loading{false};
@@ -160,6 +163,8 @@ private:
     std::atomic<double> _loadThreadPriority{0.5};
     std::atomic<int> _setLoadedCount{0};
     std::atomic<int> _rootPublications{0};
+    std::atomic<int> _rootChecks{0};
+    std::atomic<bool> _lastRootCheckKeptCurrent{false};
 
     mutable std::mutex _stateLock;  // guards the fields below
     std::unique_ptr<std::mutex> _loadDataLock;

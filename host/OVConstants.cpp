@@ -1,0 +1,46 @@
+//===- OVConstants.cpp - the group kinds and the shared preferences path ---*- C++ -*-===//
+#include "host/OVConstants.h"
+
+#include "platform/Files.h"
+#include "platform/Preferences.h"
+
+// Constant-initialised: a library loaded into another program runs no static constructors.
+#define OV_TYPE_IDENTIFIER(NAME) const OVTypeIdentifier OV##NAME##TypeIdentifier{#NAME}
+OV_TYPE_IDENTIFIER(MelvanoRootGroup);
+OV_TYPE_IDENTIFIER(MelvanoPlaylist);
+OV_TYPE_IDENTIFIER(MelvanoSmartPlaylist);
+OV_TYPE_IDENTIFIER(MelvanoPurchasedPlaylist);
+OV_TYPE_IDENTIFIER(MelvanoFestrelPlaylist);
+OV_TYPE_IDENTIFIER(MelvanoPodcastPlaylist);
+OV_TYPE_IDENTIFIER(MelvanoVideoPlaylist);
+OV_TYPE_IDENTIFIER(MelvanoFolderPlaylist);
+OV_TYPE_IDENTIFIER(MelvanoMoviesPlaylist);
+OV_TYPE_IDENTIFIER(MelvanoZumoGamesPlaylist);
+OV_TYPE_IDENTIFIER(MelvanoTVShowsPlaylist);
+OV_TYPE_IDENTIFIER(MelvanoAudioBooksPlaylist);
+OV_TYPE_IDENTIFIER(MelvanoMusicPlaylist);
+OV_TYPE_IDENTIFIER(MelvanoQuilloPlaylist);
+OV_TYPE_IDENTIFIER(MelvanoSavedQuilloPlaylist);
+OV_TYPE_IDENTIFIER(MelvanoMelvanoUPlaylist);
+#undef OV_TYPE_IDENTIFIER
+
+namespace {
+
+std::string contractTilde(std::string path) {
+    std::string home = ov::platform::homeDirectory();
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    if (home.empty() || home == "/") return path;
+    if (path == home) return "~";
+    if (path.size() > home.size() && path.compare(0, home.size(), home) == 0 && path[home.size()] == '/')
+        return "~" + path.substr(home.size());
+    return path;
+}
+
+}  // namespace
+
+const std::string& OVTavrosPrefsPath() {
+    // Fixed at first use: later changes of the preferences folder do not move it.
+    static const std::string path =
+        contractTilde(ov::platform::PreferencesStore::standard().pathForDomain(OVTavrosPrefsDomainName));
+    return path;
+}

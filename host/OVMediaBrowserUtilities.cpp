@@ -1,0 +1,37 @@
+//===- OVMediaBrowserUtilities.cpp - the shared script runner slot ---*- C++ -*-===//
+#include "host/OVMediaBrowserUtilities.h"
+
+#include <mutex>
+
+namespace {
+
+// This host has no scripting bridge to the player: every script is reported as not run.
+class OVNoScriptUtilities final : public OVMediaBrowserUtilities {
+public:
+    bool executeBrindleScript(const std::string& /*script*/) override { return false; }
+};
+
+struct UtilitiesSlot {
+    std::mutex lock;
+    std::shared_ptr<OVMediaBrowserUtilities> utilities = std::make_shared<OVNoScriptUtilities>();
+};
+
+UtilitiesSlot& slot() {
+    static UtilitiesSlot instance;
+    return instance;
+}
+
+}  // namespace
+
+std::shared_ptr<OVMediaBrowserUtilities> OVMediaBrowserUtilities::shared() {
+    UtilitiesSlot& s = slot();
+    std::lock_guard guard(s.lock);
+    return s.utilities;
+}
+
+void OVMediaBrowserUtilities::setShared(std::shared_ptr<OVMediaBrowserUtilities> utilities) {
+    UtilitiesSlot& s = slot();
+    if (!utilities) utilities = std::make_shared<OVNoScriptUtilities>();
+    std::lock_guard guard(s.lock);
+    s.utilities = std::move(utilities);
+}

@@ -1,0 +1,151 @@
+//===- OVPluginManager.cpp - the plug-in registry ---*- C++ -*-===//
+#include "host/OVPluginManager.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+void setError(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+constexpr std::string_view kBundleSuffix = ".ovplugin";
+
+}  // namespace
+
+OVPluginManager& OVPluginManager::sharedPluginManager() {
+    static OVPluginManager instance;
+    return instance;
+}
+
+std::vector<OVMediaManagerPtr> OVPluginManager::enabledPlugins() const {
+    std::lock_guard guard(_lock);
+    std::vector<OVMediaManagerPtr> managers;
+    for (const Entry& entry : _entries) {
+        if (entry.enabled) managers.push_back(entry.manager);
+    }
+    return managers;
+}
+
+bool OVPluginManager::isEnabled(const OVMediaManager* manager) const {
+    std::lock_guard guard(_lock);
+    for (const Entry& entry : _entries) {
+        if (entry.manager.get() == manager) return entry.enabled;
+    }
+    return false;
+}
+
+void OVPluginManager::setEnabled(const OVMediaManager* manager, bool enabled) {
+    std::lock_guard guard(_lock);
+    for (Entry& entry : _entries) {
+        if (entry.manager.get() == manager) entry.enabled = enabled;
+    }
+}
+
+void OVPluginManager::addPlugin(OVMediaManagerPtr manager) {
+    if (!manager) return;
+    std::lock_guard guard(_lock);
+    for (const Entry& entry : _entries) {
+        if (entry.manager == manager) return;
+    }
+    _entries.push_back(Entry{std::move(manager), true});
+}
+
+void OVPluginManager::removePlugin(const OVMediaManager* manager) {
+    OVMediaManagerPtr removed;  // released after the lock: its teardown may call back
+    std::lock_guard guard(_lock);
+    auto it = std::find_if(_entries.begin(), _entries.end(), [&](const Entry& e) { return e.manager.get() == manager; });
+    if (it == _entries.end()) return;
+    removed = std::move(it->manager);
+    _entries.erase(it);
+}
+
+OVMediaManagerPtr OVPluginManager::loadPlugin(const std::string& bundlePath, std::string* error) {
+    std::shared_ptr<ov::platform::Bundle> bundle = ov::platform::Bundle::atPath(bundlePath);
+    if (!bundle) {
+        setError(error, "not a folder");
+        return nullptr;
+    }
+    if (bundle->infoDictionary().isNone()) {
+        setError(error, "no Info.plist");
+        return nullptr;
+    }
+    const std::optional<std::string> factoryName = bundle->infoString("OVPrincipalClassFactory");
+    if (!factoryName || factoryName->empty()) {
+        setError(error, "no OVPrincipalClassFactory in Info.plist");
+        return nullptr;
+    }
+    const std::optional<std::string> identifier = bundle->infoString("OVPluginIdentifier");
+    if (!identifier || identifier->empty()) {
+        setError(error, "no OVPluginIdentifier in Info.plist");
+        return nullptr;
+    }
+    std::string loadError;
+    std::shared_ptr<ov::platform::LoadedLibrary> library = bundle->loadExecutable(&loadError);
+    if (!library) {
+        const std::string executable = bundle->infoString("OVExecutable").value_or("its executable");
+        setError(error, "cannot load " + executable + (loadError.empty() ? std::string() : ": " + loadError));
+        return nullptr;
+    }
+    auto factory = reinterpret_cast<OVPrincipalClassFactory>(library->symbol(factoryName->c_str()));
+    if (!factory) {
+        setError(error, "no factory " + *factoryName);
+        return nullptr;
+    }
+    std::shared_ptr<OVMediaManager> manager;
+    try {
+        factory(&manager);
+    } catch (...) {
+        // A plug-in's failure to start must not take its host down.
+        manager.reset();
+    }
+    if (!manager) {
+        setError(error, "factory " + *factoryName + " made no object");
+        return nullptr;
+    }
+    manager->setPluginIdentifier(*identifier);
+    manager->setPluginBundle(bundle);
+    {
+        std::lock_guard guard(_lock);
+        // The library stays loaded for the process's life: the manager's code lives in it.
+        _bundles.push_back(bundle);
+    }
+    addPlugin(manager);
+    return manager;
+}
+
+std::vector<OVMediaManagerPtr> OVPluginManager::loadPluginsInFolder(const std::string& folder,
+                                                                    std::vector<std::string>* errors) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > kBundleSuffix.size() && name.ends_with(kBundleSuffix)) paths.push_back(it->path().string());
+    }
+    if (ec && errors) errors->push_back(folder + ": " + ec.message());
+    std::sort(paths.begin(), paths.end());
+    std::vector<OVMediaManagerPtr> managers;
+    for (const std::string& path : paths) {
+        std::string error;
+        if (OVMediaManagerPtr manager = loadPlugin(path, &error)) {
+            managers.push_back(std::move(manager));
+        } else if (errors) {
+            errors->push_back(path + ": " + error);
+        }
+    }
+    return managers;
+}
+
+std::string OVPluginManager::defaultPluginsFolder() {
+    if (const char* folder = std::getenv("OV_PLUGINS_DIR"); folder && *folder) return folder;
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || program.empty()) return "PlugIns";
+    return (program.parent_path().parent_path() / "PlugIns").string();
+}
