@@ -1,0 +1,27 @@
+//===- xml_reader_fuzzer.cpp - libFuzzer target: the XML property-list reader ---*- C++ -*-===//
+//
+// Any input must be read or refused without a fault; what is read must survive a
+// round trip through the writer unchanged.
+//===----------------------------------------------------------------------------===//
+#include "platform/plist/PlistJson.h"
+#include "platform/plist/PlistReader.h"
+#include "platform/plist/PlistWriter.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view in(reinterpret_cast<const char*>(data), size);
+    if (in.substr(0, 6) == "bplist") return 0;  // the binary target's input
+    ov::plist::ReadResult r = ov::plist::readMemory(in);
+    if (!r) {
+        if (r.error.code == ov::plist::ReadErrorCode::None || r.error.byteOffset > size) std::abort();
+        (void)r.error.describe();
+        return 0;
+    }
+    (void)ov::plist::toJson(r.root(), true);
+    ov::plist::ReadResult back = ov::plist::readMemory(ov::plist::writeXml(r.root()));
+    if (!back || !back.root().deepEquals(r.root())) std::abort();
+    return 0;
+}
