@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,8 +28,14 @@
 #include "platform/Bundle.h"
 #include "platform/plist/PlistValue.h"
 
+/// Hashes a track ID text of any string type, so that a lookup by a view allocates nothing.
+struct OVTrackIDHash {
+    using is_transparent = void;
+    [[nodiscard]] std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
+};
+
 /// Track ID text → media object, built by the playlist walk.
-using OVTrackTable = std::unordered_map<std::string, OVMediaObjectPtr>;
+using OVTrackTable = std::unordered_map<std::string, OVMediaObjectPtr, OVTrackIDHash, std::equal_to<>>;
 
 class OVMelvanoPlugin final : public OVMelvanoMediaManager,
                               public OVMediaManagerPlugin_MustImplement,
@@ -103,6 +110,19 @@ private:
     void setMelvanoAppVersionString(std::optional<std::string> version);
     void setMusicFolderPath(std::optional<std::string> path);
     [[nodiscard]] OVImagePtr mediaObjectIcon(bool isProtected) const;
+
+    // Library records.
+    /// What every track of one walk shares, looked up once per walk rather than per track.
+    struct TrackContext {
+        std::shared_ptr<const std::string> pluginIdentifier;
+        OVImagePtr icons[2][2];  // [protected][version above 9]
+        bool iconKnown[2][2] = {};
+    };
+    [[nodiscard]] OVMediaObjectPtr playlistTrackFromDictionary(const ov::plist::Handle& track, TrackContext& context) const;
+    /// iconForMediaGroupTypeIdentifier from the const builders: the lookup changes nothing.
+    [[nodiscard]] OVImagePtr groupIcon(OVGroupType kind) const;
+    /// Replaces a split podcasts group's media objects by its subscriptions', in child order.
+    static void takeMediaObjectsFromChildGroups(OVMediaGroup& group);
 
     std::unique_ptr<std::mutex> _watchedPathChangedLock;
     std::unique_ptr<std::recursive_mutex> _appIconLock;

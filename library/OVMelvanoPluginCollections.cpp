@@ -1,0 +1,98 @@
+//===- OVMelvanoPluginCollections.cpp - the movie list and the library-shaped dictionaries ---*- C++ -*-===//
+#include "core/OVMelvanoPlugin.h"
+
+#include <unordered_map>
+
+#include "library/LibraryValues.h"
+#include "platform/plist/PlistBuilder.h"
+
+using ov::plist::MutableValue;
+
+namespace {
+
+/// The track entries of a pasteboard dictionary: ID → source properties, in order of
+/// first appearance, a later object with the same ID replacing the value.
+class TrackEntries {
+public:
+    void add(const OVMediaObject& object) {
+        const std::string_view id = *object.ID();
+        const auto [it, isNew] = _index.try_emplace(id, _entries.size());
+        if (isNew) _entries.emplace_back(id, object.sourceProperties().value());
+        else _entries[it->second].second = object.sourceProperties().value();
+    }
+    [[nodiscard]] MutableValue build() const {
+        MutableValue tracks = MutableValue::dictionary();
+        for (const auto& [id, properties] : _entries) tracks.set(id, MutableValue::copyOf(properties));
+        return tracks;
+    }
+
+private:
+    // The views point into the objects' ID texts; the caller's list keeps the objects.
+    std::unordered_map<std::string_view, std::size_t> _index;
+    std::vector<std::pair<std::string_view, ov::plist::Value>> _entries;
+};
+
+bool hasTrack(const OVMediaObjectPtr& object) { return object && object->sourceProperties() && object->ID(); }
+
+}  // namespace
+
+void OVMelvanoPlugin::_finishedMoviePlaylistLoading(OVMediaGroupPtr movieRoot) {
+    willChangeValueForKey(OVMovieGroupsKey);
+    willChangeValueForKey("moviePlaylists");
+    _movieGroups.clear();
+    if (movieRoot) _movieGroups.push_back(std::move(movieRoot));
+    didChangeValueForKey("moviePlaylists");
+    didChangeValueForKey(OVMovieGroupsKey);
+}
+
+namespace {
+
+void addVersionKeys(MutableValue& result, const std::optional<std::string>& version, const std::optional<std::string>& musicFolder) {
+    result.set(OVMelvanoMajorVersionKey, MutableValue::integer(1));
+    result.set(OVMelvanoMinorVersionKey, MutableValue::integer(1));
+    result.set(OVMelvanoFeaturesKey, MutableValue::integer(1));
+    if (version) result.set(OVMelvanoAppVersionKey, MutableValue::string(*version));
+    if (musicFolder) result.set(OVMelvanoMusicFolderKey, MutableValue::string(*musicFolder));
+}
+
+}  // namespace
+
+ov::plist::Handle OVMelvanoPlugin::dictionaryWithPlaylists(const std::vector<OVMediaGroupPtr>& groups) const {
+    MutableValue playlists = MutableValue::array();
+    TrackEntries tracks;
+    for (const auto& group : groups) {
+        if (!group || !group->attributes()) continue;
+        playlists.append(MutableValue::copyOf(group->attributes().value()));
+        for (const auto& object : group->mediaObjects())
+            if (hasTrack(object)) tracks.add(*object);
+    }
+    MutableValue result = MutableValue::dictionary();
+    result.set(OVMelvanoPlaylistsKey, std::move(playlists));
+    result.set(OVMelvanoTracksKey, tracks.build());
+    addVersionKeys(result, MelvanoApplicationVersion(), musicFolderPath());
+    return ov::plist::buildHandle(result);
+}
+
+ov::plist::Handle OVMelvanoPlugin::dictionaryWithSongs(const std::vector<OVMediaObjectPtr>& objects) const {
+    TrackEntries tracks;
+    MutableValue items = MutableValue::array();
+    for (const auto& object : objects) {
+        if (!hasTrack(object)) continue;
+        tracks.add(*object);
+        MutableValue item = MutableValue::dictionary();
+        item.set(OVMelvanoTrackIDKey, MutableValue::integer(ov::library::leadingInteger32(*object->ID())));
+        items.append(std::move(item));
+    }
+    MutableValue playlist = MutableValue::dictionary();
+    playlist.set(OVMelvanoNameKey, MutableValue::string("Melvano"));
+    playlist.set(OVMelvanoPlaylistPersistentIDKey, MutableValue::string("Melvano"));
+    playlist.set(OVMelvanoPlaylistItemsKey, std::move(items));
+    MutableValue playlists = MutableValue::array();
+    playlists.append(std::move(playlist));
+
+    MutableValue result = MutableValue::dictionary();
+    result.set(OVMelvanoPlaylistsKey, std::move(playlists));
+    result.set("Tracks", tracks.build());
+    addVersionKeys(result, MelvanoApplicationVersion(), musicFolderPath());
+    return ov::plist::buildHandle(result);
+}

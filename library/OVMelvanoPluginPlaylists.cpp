@@ -1,0 +1,80 @@
+//===- OVMelvanoPluginPlaylists.cpp - playlist kinds and playlist groups ---*- C++ -*-===//
+#include "core/OVMelvanoPlugin.h"
+
+#include "library/LibraryValues.h"
+
+using ov::library::hasKey;
+using ov::library::isMarkerSet;
+
+namespace {
+
+struct KindMarker {
+    std::string_view key;
+    const OVTypeIdentifier* kind;
+};
+
+// The first marker that is set decides; the order matters (a master playlist may also be
+// marked as music).
+const KindMarker kKindMarkers[] = {
+    {"Master", &OVMelvanoRootGroupTypeIdentifier},
+    {"Purchased Music", &OVMelvanoPurchasedPlaylistTypeIdentifier},
+    {"Festrel", &OVMelvanoFestrelPlaylistTypeIdentifier},
+    {"Podcasts", &OVMelvanoPodcastPlaylistTypeIdentifier},
+    {"Videos", &OVMelvanoVideoPlaylistTypeIdentifier},
+    {"Folder", &OVMelvanoFolderPlaylistTypeIdentifier},
+    {"Movies", &OVMelvanoMoviesPlaylistTypeIdentifier},
+    {"Zumo Games", &OVMelvanoZumoGamesPlaylistTypeIdentifier},
+    {"TV Shows", &OVMelvanoTVShowsPlaylistTypeIdentifier},
+    {"Audiobooks", &OVMelvanoAudioBooksPlaylistTypeIdentifier},
+    {"Music", &OVMelvanoMusicPlaylistTypeIdentifier},
+};
+
+}  // namespace
+
+OVGroupType OVMelvanoPlugin::playlistTypeIdentifierFromDictionary(ov::plist::Value playlist) const {
+    for (const KindMarker& marker : kKindMarkers)
+        if (isMarkerSet(playlist, marker.key)) return marker.kind;
+    if (ov::library::numberFor(playlist, ov::library::kDistinguishedKindKey) == 26.0)
+        return &OVMelvanoQuilloPlaylistTypeIdentifier;
+    if (isMarkerSet(playlist, "Quillo Track ID")) return &OVMelvanoSavedQuilloPlaylistTypeIdentifier;
+    if (hasKey(playlist, "Smart Criteria") && hasKey(playlist, "Smart Info")) return &OVMelvanoSmartPlaylistTypeIdentifier;
+    if (hasKey(playlist, "MelvanoU")) return &OVMelvanoMelvanoUPlaylistTypeIdentifier;
+    return &OVMelvanoPlaylistTypeIdentifier;
+}
+
+OVImagePtr OVMelvanoPlugin::groupIcon(OVGroupType kind) const {
+    return const_cast<OVMelvanoPlugin*>(this)->iconForMediaGroupTypeIdentifier(kind);
+}
+
+OVMediaGroupPtr OVMelvanoPlugin::playlistFromDictionary(const ov::plist::Handle& playlist, const OVTrackTable& tracks) const {
+    const ov::plist::Value dict = playlist.value();
+    const OVGroupType kind = playlistTypeIdentifierFromDictionary(dict);
+    auto name = ov::library::ownedTextFor(dict, OVMelvanoNameKey);
+    if (!name) return nullptr;
+    auto group = std::make_shared<OVMediaGroup>(kind);
+
+    const ov::plist::Value items = dict.get(OVMelvanoPlaylistItemsKey);
+    const std::size_t count = items.is(ov::plist::Type::Array) ? items.size() : 0;
+    std::vector<OVMediaObjectPtr> objects;
+    objects.reserve(count);
+    ov::library::IntegerTextBuffer buf;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto id = ov::library::integerText(items.at(i).get(OVMelvanoTrackIDKey), buf);
+        if (!id) continue;
+        if (const auto it = tracks.find(*id); it != tracks.end()) objects.push_back(it->second);
+    }
+
+    group->setName(std::move(name));
+    group->setID(ov::library::ownedTextFor(dict, OVMelvanoPlaylistPersistentIDKey));
+    group->setParentID(ov::library::ownedTextFor(dict, OVMelvanoParentPersistentIDKey));
+    group->setMediaObjects(std::move(objects));
+
+    if (kind == &OVMelvanoPodcastPlaylistTypeIdentifier) {
+        createPodcastSubscriptionGroups(*group);
+        takeMediaObjectsFromChildGroups(*group);
+    }
+
+    group->setIcon(groupIcon(kind));
+    group->setAttributes(playlist);
+    return group;
+}

@@ -1,0 +1,108 @@
+//===- OVMelvanoPluginWalk.cpp - the library dictionary to the flat list of playlist groups ---*- C++ -*-===//
+#include "core/OVMelvanoPlugin.h"
+
+#include <unordered_map>
+
+#include "library/GroupAncestry.h"
+#include "library/LibraryValues.h"
+
+using ov::plist::Type;
+using ov::plist::Value;
+
+namespace {
+
+bool isHidden(Value playlist) {
+    return playlist.get(OVMelvanoVisibleKey).asBoolean() == false;
+}
+
+}  // namespace
+
+std::vector<OVMediaGroupPtr> OVMelvanoPlugin::playlistsInDictionary(Value library) const {
+    std::vector<OVMediaGroupPtr> list;
+    const Value tracks = library.get(OVMelvanoTracksKey);
+    const Value playlists = library.get(OVMelvanoPlaylistsKey);
+    const std::size_t n = playlists.is(Type::Array) ? playlists.size() : 0;
+
+    // Visibility: only the podcasts and Quillo playlists can hide their kind.
+    bool showPodcasts = true;
+    bool showQuillo = true;
+    for (std::size_t i = 0; i < n && (showPodcasts || showQuillo); ++i) {
+        const Value playlist = playlists.at(i);
+        if (!playlist.is(Type::Dictionary)) continue;
+        const OVGroupType kind = playlistTypeIdentifierFromDictionary(playlist);
+        if (kind == &OVMelvanoPodcastPlaylistTypeIdentifier && isHidden(playlist)) showPodcasts = false;
+        else if (kind == &OVMelvanoQuilloPlaylistTypeIdentifier && isHidden(playlist)) showQuillo = false;
+    }
+
+    // Every track once; playlists share the objects made here.
+    OVTrackTable table;
+    if (tracks.is(Type::Dictionary)) {
+        const std::size_t count = tracks.size();
+        table.reserve(count);
+        TrackContext context;
+        for (std::size_t j = 0; j < count; ++j) {
+            const Value track = tracks.valueAt(j);
+            if (!track.is(Type::Dictionary)) continue;
+            OVMediaObjectPtr object = playlistTrackFromDictionary(track.retain(), context);
+            if (!object || !object->ID()) continue;
+            if (!showPodcasts && ov::library::isMarkerSet(track, OVMelvanoPodcastKey)) continue;
+            const std::string& id = *object->ID();
+            table.insert_or_assign(id, std::move(object));
+        }
+    }
+
+    std::vector<OVMediaGroupPtr> main, folders, smart, other;
+    // Parent ID → its children, in library order. The keys view the children's own
+    // parent ID texts, which live as long as the groups.
+    std::unordered_map<std::string_view, std::vector<OVMediaGroupPtr>> childrenByParent;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Value playlist = playlists.at(i);
+        if (!playlist.is(Type::Dictionary)) continue;
+        OVMediaGroupPtr group = playlistFromDictionary(playlist.retain(), table);
+        if (!group || !group->ID()) continue;
+        const OVGroupType kind = group->typeIdentifier();
+        if (group->parentID()) childrenByParent[*group->parentID()].push_back(group);
+        if (main.empty()) {
+            main.push_back(std::move(group));
+        } else if (kind == &OVMelvanoPurchasedPlaylistTypeIdentifier) {
+            main.insert(main.begin() + 1, std::move(group));
+        } else if (kind == &OVMelvanoPodcastPlaylistTypeIdentifier) {
+            if (showPodcasts) main.push_back(std::move(group));
+        } else if (kind == &OVMelvanoTVShowsPlaylistTypeIdentifier || kind == &OVMelvanoAudioBooksPlaylistTypeIdentifier ||
+                   kind == &OVMelvanoMusicPlaylistTypeIdentifier || kind == &OVMelvanoMoviesPlaylistTypeIdentifier ||
+                   kind == &OVMelvanoVideoPlaylistTypeIdentifier || kind == &OVMelvanoFestrelPlaylistTypeIdentifier) {
+            main.push_back(std::move(group));
+        } else if (kind == &OVMelvanoSmartPlaylistTypeIdentifier) {
+            smart.push_back(std::move(group));
+        } else if (kind == &OVMelvanoFolderPlaylistTypeIdentifier) {
+            folders.push_back(std::move(group));
+        } else if (kind == &OVMelvanoQuilloPlaylistTypeIdentifier) {
+            if (showQuillo) main.push_back(std::move(group));
+        } else if (kind == &OVMelvanoSavedQuilloPlaylistTypeIdentifier || kind == &OVMelvanoMelvanoUPlaylistTypeIdentifier) {
+            main.push_back(std::move(group));
+        } else {
+            other.push_back(std::move(group));
+        }
+    }
+
+    OVMediaGroup::sortByMelvanoPlaylistDisplayOrder(main);
+    list.reserve(main.size() + folders.size() + smart.size() + other.size());
+    for (auto* part : {&main, &folders, &smart, &other})
+        list.insert(list.end(), std::make_move_iterator(part->begin()), std::make_move_iterator(part->end()));
+
+    // Nesting. Persistent IDs may repeat and parent links may loop in a damaged file or in
+    // pasteboard data: an edge that would make a group its own descendant is left out, so
+    // every traversal ends. A well-formed library loses nothing.
+    if (!childrenByParent.empty()) {
+        ov::library::GroupAncestry ancestry;
+        for (const auto& group : list) {
+            const auto it = childrenByParent.find(*group->ID());
+            if (it == childrenByParent.end() || it->second.empty()) continue;
+            std::vector<OVMediaGroupPtr> children = it->second;
+            OVMediaGroup::sortByMelvanoFoldersBeforePlaylistsDisplayOrder(children);
+            std::erase_if(children, [&](const OVMediaGroupPtr& child) { return !ancestry.tryAddEdge(group.get(), child.get()); });
+            group->setChildGroups(std::move(children));
+        }
+    }
+    return list;
+}
