@@ -53,7 +53,6 @@ private:
     std::vector<std::uint8_t> _state;
     std::vector<std::uint64_t> _converted;  // per object: side-arena offset << 32 | length, +1
     std::vector<Node> _stack;
-    std::vector<std::string_view> _keys;
     KeyMerger _merger;
     NodeArena _arena;
     ReadError _err;
@@ -218,9 +217,8 @@ bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t de
         std::size_t count = _stack.size() - base, entries = count;
         if (hi == 0xD) {
             entries = count / 2;
-            _keys.resize(entries);
-            for (std::size_t i = 0; i < entries; ++i) _keys[i] = _doc.bytes(_stack[base + 2 * i]);
-            entries = _merger.merge(_stack.data() + base, _keys.data(), entries);
+            Node* kids = _stack.data() + base;
+            entries = _merger.merge(kids, entries, [&](std::size_t i) { return _doc.bytes(kids[2 * i]); });
             count = entries * 2;
         }
         if (!_arena.hasRoom(count)) return fail(ReadErrorCode::TooLarge, o, "shared objects expand to too many values");

@@ -94,61 +94,17 @@ std::uint64_t load8(const char* p, std::size_t n) noexcept {
     std::memcpy(&v, p, n < 8 ? n : 8);
     return v;
 }
-std::uint32_t keyHash(std::string_view k) noexcept {
+}  // namespace
+
+std::uint32_t KeyMerger::hash(std::string_view k) noexcept {
     std::uint64_t h = load8(k.data(), k.size()) * 0x9E3779B97F4A7C15ull;
     if (k.size() > 8) h ^= load8(k.data() + k.size() - 8, 8) * 0xC2B2AE3D27D4EB4Full;
     h ^= k.size() * 0x165667B19E3779F9ull;
     h ^= h >> 29;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
-}  // namespace
 
-std::size_t KeyMerger::merge(Node* entries, const std::string_view* keys, std::size_t n) {
-    if (n < 2) return n;
-    _dropped.assign(n, 0);
-    bool any = false;
-    if (n <= 8) {
-        for (std::size_t i = 1; i < n; ++i)
-            for (std::size_t j = 0; j < i; ++j)
-                if (!_dropped[j] && keys[j] == keys[i]) {
-                    entries[2 * j + 1] = entries[2 * i + 1];
-                    _dropped[i] = 1;
-                    any = true;
-                    break;
-                }
-    } else {
-        std::size_t cap = 16;
-        while (cap < 2 * n) cap <<= 1;
-        if (_slots.size() < cap) {
-            _slots.assign(cap, 0);
-            _stamps.assign(cap, 0);
-            _stamp = 0;
-        }
-        if (++_stamp == 0) {
-            std::fill(_stamps.begin(), _stamps.end(), 0);
-            _stamp = 1;
-        }
-        std::size_t mask = cap - 1;
-        for (std::size_t i = 0; i < n; ++i) {
-            std::size_t s = keyHash(keys[i]) & mask;
-            for (;;) {
-                if (_stamps[s] != _stamp) {
-                    _stamps[s] = _stamp;
-                    _slots[s] = static_cast<std::uint32_t>(i);
-                    break;
-                }
-                std::size_t j = _slots[s];
-                if (keys[j] == keys[i]) {
-                    entries[2 * j + 1] = entries[2 * i + 1];
-                    _dropped[i] = 1;
-                    any = true;
-                    break;
-                }
-                s = (s + 1) & mask;
-            }
-        }
-    }
-    if (!any) return n;
+std::size_t KeyMerger::compact(Node* entries, std::size_t n) {
     std::size_t out = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (_dropped[i]) continue;

@@ -56,16 +56,59 @@ private:
 /// dictionaries are checked pairwise, larger ones through a table reused across calls.
 class KeyMerger {
 public:
-    /// keys[i] is the text of entry i. Returns the number of entries kept; the kept
+    /// keyOf(i) is the text of entry i. Returns the number of entries kept; the kept
     /// entries are compacted to the front of `entries` (2 nodes each).
-    std::size_t merge(Node* entries, const std::string_view* keys, std::size_t n);
+    template <class KeyOf>
+    std::size_t merge(Node* entries, std::size_t n, KeyOf keyOf);
 
 private:
-    std::vector<std::uint32_t> _slots;
-    std::vector<std::uint32_t> _stamps;
+    static std::uint32_t hash(std::string_view k) noexcept;
+    std::size_t compact(Node* entries, std::size_t n);
+    std::vector<std::uint32_t> _slots;  // entry index + 1; 0 is empty
     std::vector<std::uint8_t> _dropped;
-    std::uint32_t _stamp = 0;
 };
+
+template <class KeyOf>
+std::size_t KeyMerger::merge(Node* entries, std::size_t n, KeyOf keyOf) {
+    if (n < 2) return n;
+    bool any = false;
+    _dropped.assign(n, 0);
+    if (n <= 8) {
+        for (std::size_t i = 1; i < n; ++i) {
+            std::string_view ki = keyOf(i);
+            for (std::size_t j = 0; j < i; ++j)
+                if (!_dropped[j] && keyOf(j) == ki) {
+                    entries[2 * j + 1] = entries[2 * i + 1];
+                    _dropped[i] = 1;
+                    any = true;
+                    break;
+                }
+        }
+    } else {
+        std::size_t cap = 16;
+        while (cap < 2 * n) cap <<= 1;
+        _slots.assign(cap, 0);
+        std::size_t mask = cap - 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string_view ki = keyOf(i);
+            for (std::size_t s = hash(ki) & mask;; s = (s + 1) & mask) {
+                if (_slots[s] == 0) {
+                    _slots[s] = static_cast<std::uint32_t>(i + 1);
+                    break;
+                }
+                std::size_t j = _slots[s] - 1;
+                if (keyOf(j) == ki) {
+                    entries[2 * j + 1] = entries[2 * i + 1];
+                    _dropped[i] = 1;
+                    any = true;
+                    break;
+                }
+            }
+        }
+        if (cap > 4096) std::vector<std::uint32_t>().swap(_slots);  // a large table is not kept
+    }
+    return any ? compact(entries, n) : n;
+}
 
 struct DocumentAccess {
     static std::shared_ptr<Document> make();

@@ -210,7 +210,6 @@ private:
     NodeArena _arena;
     std::vector<Node> _stack;
     std::vector<Frame> _frames;
-    std::vector<std::string_view> _keys;
     std::vector<std::string> _scratch;
     KeyMerger _merger;
     ReadError _err;
@@ -504,22 +503,23 @@ bool XmlReader::commit() {
     std::size_t count = n;
     if (f.kind == FrameKind::Dict) {
         std::size_t entries = n / 2;
-        if (entries >= 2) {
-            _keys.resize(entries);
+        bool pending = false;
+        for (std::size_t i = 0; i < entries && !pending; ++i) pending = children[2 * i].word & kPending;
+        if (!pending) {
+            entries = _merger.merge(children, entries, [&](std::size_t i) {
+                const Node& k = children[2 * i];
+                return std::string_view(_b + k.a, k.b);
+            });
+        } else {
+            // Keys with entities compare by their decoded text.
             _scratch.clear();
+            _scratch.reserve(entries);
             for (std::size_t i = 0; i < entries; ++i) {
                 const Node& k = children[2 * i];
-                if (k.word & kPending) {
-                    if (_scratch.capacity() < entries) _scratch.reserve(entries);
-                    _scratch.emplace_back(_b + k.a, k.b);
-                    std::string& s = _scratch.back();
-                    s.resize(decodeText(s.data(), s.size()));
-                    _keys[i] = s;
-                } else {
-                    _keys[i] = std::string_view(_b + k.a, k.b);
-                }
+                _scratch.emplace_back(_b + k.a, k.b);
+                if (k.word & kPending) _scratch.back().resize(decodeText(_scratch.back().data(), k.b));
             }
-            entries = _merger.merge(children, _keys.data(), entries);
+            entries = _merger.merge(children, entries, [&](std::size_t i) { return std::string_view(_scratch[i]); });
         }
         count = entries * 2;
     }
