@@ -1,0 +1,91 @@
+//===- MediaObjectTest.cpp - media object attributes and markers ---*- C++ -*-===//
+#include <gtest/gtest.h>
+
+#include "host/OVMediaObject.h"
+#include "platform/plist/PlistBuilder.h"
+
+namespace {
+
+using ov::plist::MutableValue;
+
+ov::plist::Handle track(std::optional<MutableValue> protectedValue) {
+    MutableValue dict = MutableValue::dictionary();
+    dict.set("Name", MutableValue::string("Song"));
+    dict.set("Album", MutableValue::string("Album from the file"));
+    dict.set("Total Time", MutableValue::integer(215000));
+    if (protectedValue) dict.set("Protected", *protectedValue);
+    return ov::plist::buildHandle(dict);
+}
+
+TEST(OVMediaObject, OwnAttributesComeBeforeTheSourceProperties) {
+    OVMediaObject object(1, "Song");
+    object.setSourceProperties(track(std::nullopt));
+
+    auto album = object.attributeForKey("Album");
+    ASSERT_TRUE(std::holds_alternative<ov::plist::Value>(album));
+    EXPECT_EQ(std::get<ov::plist::Value>(album).asString(), "Album from the file");
+    EXPECT_EQ(object.textForKey("Album"), "Album from the file");
+
+    object.setAttribute(std::string("Album set by the plug-in"), "Album");
+    object.setAttribute(215.0, "duration");
+    object.setAttribute(ov::platform::OVSize{640, 480}, "resolution");
+    EXPECT_EQ(std::get<std::string>(object.attributeForKey("Album")), "Album set by the plug-in");
+    EXPECT_EQ(object.textForKey("Album"), "Album set by the plug-in");
+    EXPECT_EQ(std::get<double>(object.attributeForKey("duration")), 215.0);
+    EXPECT_EQ(std::get<ov::platform::OVSize>(object.attributeForKey("resolution")), (ov::platform::OVSize{640, 480}));
+    EXPECT_FALSE(object.textForKey("duration"));
+    EXPECT_FALSE(object.textForKey("Total Time"));  // a number, not a text
+
+    object.setAttribute(300.0, "duration");  // replaces
+    EXPECT_EQ(std::get<double>(object.attributeForKey("duration")), 300.0);
+
+    object.setAttribute(std::monostate{}, "Album");  // removes: the file's value shows again
+    EXPECT_EQ(object.textForKey("Album"), "Album from the file");
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(object.attributeForKey("Composer")));
+    EXPECT_FALSE(object.textForKey("Composer"));
+}
+
+TEST(OVMediaObject, WithoutSourcePropertiesOnlyAttributesAnswer) {
+    OVMediaObject object(3, std::nullopt);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(object.attributeForKey("Album")));
+    EXPECT_FALSE(object.isProtected());
+    EXPECT_FALSE(object.aliasResolvedPath());
+}
+
+TEST(OVMediaObject, IsProtectedTable) {
+    struct Case {
+        const char* what;
+        std::optional<MutableValue> value;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt, false},
+        {"true", MutableValue::boolean(true), true},
+        {"false", MutableValue::boolean(false), false},
+        {"1", MutableValue::integer(1), true},
+        {"0", MutableValue::integer(0), false},
+        {"-3", MutableValue::integer(-3), true},
+        {"0.0", MutableValue::real(0.0), false},
+        {"2.5", MutableValue::real(2.5), true},
+        {"\"yes\"", MutableValue::string("yes"), false},
+        {"a dictionary", MutableValue::dictionary(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OVMediaObject object(1, "Song");
+        object.setSourceProperties(track(c.value));
+        EXPECT_EQ(object.isProtected(), c.expected);
+    }
+}
+
+TEST(OVMediaObject, AliasResolvedPathIsTheFileURLsPath) {
+    OVMediaObject object(1, "Song");
+    object.setURL(ov::platform::OVURL::parse("file:///Music/A%20Song.mp3"));
+    EXPECT_EQ(object.aliasResolvedPath(), "/Music/A Song.mp3");
+    object.setURL(ov::platform::OVURL::parse("http://example.invalid/a.mp3"));
+    EXPECT_FALSE(object.aliasResolvedPath());
+    object.setURL(std::nullopt);
+    EXPECT_FALSE(object.aliasResolvedPath());
+}
+
+}  // namespace
