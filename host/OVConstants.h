@@ -13,6 +13,7 @@
 
 /// A group kind. Compare addresses, never texts.
 struct OVTypeIdentifier {
+    /// constexpr, so that the kinds are constant-initialised: no static constructors.
     constexpr explicit OVTypeIdentifier(std::string_view t) noexcept : text(t) {}
     std::string_view text;
     OVTypeIdentifier(const OVTypeIdentifier&) = delete;
