@@ -65,7 +65,7 @@ TEST_F(PathWatcherTest, InPlaceWriteReportsWrittenWithThePathAsRegistered) {
     const std::string file = _folder / "lib.xml";
     const std::string registered = _folder.path() + "//./lib.xml";
     ovtest::writeFile(file, "one");
-    RecordingObserver observer;
+    RecordingObserver observer(_watcher.get());
     _watcher->watchPath(registered, &observer);
 
     ovtest::writeFile(file, "two");
@@ -76,7 +76,7 @@ TEST_F(PathWatcherTest, InPlaceWriteReportsWrittenWithThePathAsRegistered) {
 TEST_F(PathWatcherTest, ReplacementByRenameIsReportedAndTheNewFileStaysWatched) {
     const std::string file = _folder / "lib.xml";
     ovtest::writeFile(file, "one");
-    RecordingObserver observer;
+    RecordingObserver observer(_watcher.get());
     _watcher->watchPath(file, &observer);
 
     ovtest::replaceByRename(file, "two");
@@ -91,7 +91,7 @@ TEST_F(PathWatcherTest, ReplacementByRenameIsReportedAndTheNewFileStaysWatched) 
 TEST_F(PathWatcherTest, DeleteThenRecreateReportsBoth) {
     const std::string file = _folder / "lib.xml";
     ovtest::writeFile(file, "one");
-    RecordingObserver observer;
+    RecordingObserver observer(_watcher.get());
     _watcher->watchPath(file, &observer);
 
     std::filesystem::remove(file);
@@ -111,7 +111,7 @@ TEST_F(PathWatcherTest, MoveAwayReportsRenamedAndWritesToTheMovedFileAreNotRepor
     const std::string file = _folder / "lib.xml";
     const std::string elsewhere = _folder / "moved.xml";
     ovtest::writeFile(file, "one");
-    RecordingObserver observer;
+    RecordingObserver observer(_watcher.get());
     _watcher->watchPath(file, &observer);
 
     std::filesystem::rename(file, elsewhere);
@@ -125,7 +125,7 @@ TEST_F(PathWatcherTest, MoveAwayReportsRenamedAndWritesToTheMovedFileAreNotRepor
 
 TEST_F(PathWatcherTest, FileThatAppearsLaterInAnExistingFolder) {
     const std::string file = _folder / "lib.xml";
-    RecordingObserver observer;
+    RecordingObserver observer(_watcher.get());
     _watcher->watchPath(file, &observer);
     flush(observer);
     EXPECT_TRUE(observer.reportsFor(file).empty());
@@ -137,7 +137,7 @@ TEST_F(PathWatcherTest, FileThatAppearsLaterInAnExistingFolder) {
 
 TEST_F(PathWatcherTest, FileWhoseFoldersAppearLater) {
     const std::string file = _folder / "a/b/c/lib.xml";
-    RecordingObserver observer;
+    RecordingObserver observer(_watcher.get());
     _watcher->watchPath(file, &observer);
 
     std::filesystem::create_directories(_folder / "a/b/c");
@@ -162,7 +162,7 @@ TEST_F(PathWatcherTest, FolderOfTheFileMovedAwayReportsTheFileGone) {
     std::filesystem::create_directories(_folder / "lib");
     const std::string file = _folder / "lib/lib.xml";
     ovtest::writeFile(file, "one");
-    RecordingObserver observer;
+    RecordingObserver observer(_watcher.get());
     _watcher->watchPath(file, &observer);
 
     std::filesystem::rename(_folder / "lib", _folder / "old");
@@ -177,7 +177,7 @@ TEST_F(PathWatcherTest, FolderOfTheFileMovedAwayReportsTheFileGone) {
 TEST_F(PathWatcherTest, AttributesAloneReportZero) {
     const std::string file = _folder / "lib.xml";
     ovtest::writeFile(file, "one");
-    RecordingObserver observer;
+    RecordingObserver observer(_watcher.get());
     _watcher->watchPath(file, &observer);
 
     ASSERT_TRUE(ovtest::setFileTimes(file, 1'000'000'000));
@@ -204,7 +204,7 @@ TEST_P(FolderPathTest, Reports) {
     const std::string folder = _folder / "music";
     std::filesystem::create_directories(folder + "/sub");
     ovtest::writeFile(folder + "/old.xml", "old");
-    RecordingObserver observer;
+    RecordingObserver observer(_watcher.get());
     _watcher->watchPath(folder, &observer);
 
     GetParam().change(folder);
@@ -236,7 +236,7 @@ TEST_F(PathWatcherTest, FolderWrittenInsideReportsNothing) {
     const std::string folder = _folder / "music";
     std::filesystem::create_directories(folder);
     ovtest::writeFile(folder + "/lib.xml", "one");
-    RecordingObserver observer;
+    RecordingObserver observer(_watcher.get());
     _watcher->watchPath(folder, &observer);
 
     ovtest::appendFile(folder + "/lib.xml", "two");
@@ -250,7 +250,7 @@ TEST_F(PathWatcherTest, FolderAndTheFileInItRegisteredTogether) {
     const std::string folder = _folder / "music";
     const std::string file = folder + "/lib.xml";
     std::filesystem::create_directories(folder);
-    RecordingObserver observer;
+    RecordingObserver observer(_watcher.get());
     _watcher->watchPath(folder, &observer);
     _watcher->watchPath(file, &observer);
 
@@ -276,7 +276,7 @@ TEST_F(PathWatcherTest, BurstOfWritesFoldsIntoOneReport) {
     _watcher->setSettleTime(300ms);
     const std::string file = _folder / "lib.xml";
     ovtest::writeFile(file, "");
-    RecordingObserver observer;
+    RecordingObserver observer(_watcher.get());
     _watcher->watchPath(file, &observer);
 
     for (int i = 0; i < 50; ++i)
@@ -291,7 +291,7 @@ TEST_F(PathWatcherTest, BurstOfWritesFoldsIntoOneReport) {
 TEST_F(PathWatcherTest, BurstOfMixedEventsKeepsEveryFlag) {
     const std::string file = _folder / "lib.xml";
     ovtest::writeFile(file, "one");
-    RecordingObserver observer;
+    RecordingObserver observer(_watcher.get());
     _watcher->setSettleTime(300ms);
     _watcher->watchPath(file, &observer);
 
@@ -308,7 +308,7 @@ TEST_F(PathWatcherTest, BurstOfMixedEventsKeepsEveryFlag) {
 TEST_F(PathWatcherTest, SamePathForTwoObserversReportsToBoth) {
     const std::string file = _folder / "lib.xml";
     ovtest::writeFile(file, "one");
-    RecordingObserver first, second;
+    RecordingObserver first(_watcher.get()), second(_watcher.get());
     _watcher->watchPath(file, &first);
     _watcher->watchPath(file, &second);
 
@@ -326,7 +326,7 @@ TEST_F(PathWatcherTest, SamePathForTwoObserversReportsToBoth) {
 TEST_F(PathWatcherTest, RepeatedRegistrationIsOneRegistration) {
     const std::string file = _folder / "lib.xml";
     ovtest::writeFile(file, "one");
-    RecordingObserver observer;
+    RecordingObserver observer(_watcher.get());
     _watcher->watchPath(file, &observer);
     _watcher->watchPath(file, &observer);
 
@@ -342,7 +342,7 @@ TEST_F(PathWatcherTest, RepeatedRegistrationIsOneRegistration) {
 }
 
 TEST_F(PathWatcherTest, NoneAndEmptyPathWatchNothing) {
-    RecordingObserver observer;
+    RecordingObserver observer(_watcher.get());
     for (const OVOptionalPath& path : {OVOptionalPath{}, OVOptionalPath{""}}) {
         _watcher->watchPath(path, &observer);
         _watcher->refreshPath(path, &observer);
@@ -366,7 +366,7 @@ TEST_F(PathWatcherTest, RefreshForgetsPendingEventsAndKeepsThePathWatched) {
     const std::string first = _folder / "first.xml";
     ovtest::writeFile(file, "one");
     ovtest::writeFile(first, "one");
-    RecordingObserver observer;
+    RecordingObserver observer(_watcher.get());
     observer.setHook([&](const std::string& path, std::uint64_t) {
         if (path == first)
             _watcher->refreshPath(file, &observer);
@@ -393,7 +393,7 @@ TEST_F(PathWatcherTest, OverflowReportsEveryWatchedPathOnceAndKeepsWatching) {
     const std::string missing = _folder / "not/there.xml";
     ovtest::writeFile(file, "one");
     std::filesystem::create_directories(folder);
-    RecordingObserver observer, other;
+    RecordingObserver observer(_watcher.get()), other(_watcher.get());
     _watcher->watchPath(file, &observer);
     _watcher->watchPath(folder, &observer);
     _watcher->watchPath(missing, &observer);
@@ -423,11 +423,11 @@ TEST_F(PathWatcherTest, RealQueueOverflowReportsEveryWatchedPath) {
     const std::string file = _folder / "lib.xml";
     std::filesystem::create_directories(folder);
     ovtest::writeFile(file, "one");
-    RecordingObserver observer;
     // The first report holds the delivery thread while the queue fills.
     std::mutex lock;
     std::condition_variable changed;
     bool inside = false, release = false;
+    RecordingObserver observer(_watcher.get());
     observer.setHook([&](const std::string& path, std::uint64_t) {
         if (path != file)
             return;
@@ -468,10 +468,10 @@ TEST_F(PathWatcherTest, RealQueueOverflowReportsEveryWatchedPath) {
 TEST_F(PathWatcherTest, RemoveAllPathsWaitsForTheReportInProgressAndNoneComesAfter) {
     const std::string file = _folder / "lib.xml";
     ovtest::writeFile(file, "one");
-    RecordingObserver observer, bystander;
     std::mutex lock;
     std::condition_variable changed;
     bool inside = false, release = false, finished = false;
+    RecordingObserver observer(_watcher.get()), bystander(_watcher.get());
     observer.setHook([&](const std::string&, std::uint64_t) {
         std::unique_lock held(lock);
         inside = true;
@@ -519,7 +519,7 @@ TEST_F(PathWatcherTest, RemoveAllPathsDropsPendingReports) {
     _watcher->setSettleTime(300ms);
     const std::string file = _folder / "lib.xml";
     ovtest::writeFile(file, "one");
-    RecordingObserver observer, bystander;
+    RecordingObserver observer(_watcher.get()), bystander(_watcher.get());
     _watcher->watchPath(file, &observer);
     _watcher->watchPath(_sentinel, &bystander);
 
@@ -548,8 +548,8 @@ TEST_P(ReentrantCallTest, DoesNotDeadlock) {
     const std::string other = _folder / "other.xml";
     ovtest::writeFile(file, "one");
     ovtest::writeFile(other, "one");
-    RecordingObserver observer, bystander;
     std::atomic<int> calls{0};
+    RecordingObserver observer(_watcher.get()), bystander(_watcher.get());
     OVPathWatcher& watcher = *_watcher;
     observer.setHook([&](const std::string& path, std::uint64_t) {
         if (path == file && calls++ == 0)
@@ -601,7 +601,7 @@ INSTANTIATE_TEST_SUITE_P(InsideAReport, ReentrantCallTest, ::testing::ValuesIn(k
 TEST_F(PathWatcherTest, WatcherMayBeDestroyedFromInsideAReport) {
     const std::string file = _folder / "lib.xml";
     ovtest::writeFile(file, "one");
-    RecordingObserver observer;
+    RecordingObserver observer;  // outlives the watcher, which has no reports left for it
     std::mutex lock;
     std::shared_ptr<OVInotifyPathWatcher> held = std::exchange(_watcher, nullptr);
     held->watchPath(file, &observer);

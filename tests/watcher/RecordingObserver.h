@@ -1,6 +1,6 @@
 //===- RecordingObserver.h - a path-watcher observer that tests wait on ---*- C++ -*-===//
 //
-// Owns: its reports and hook. Threads: reports arrive on the watcher's thread; the
+// Owns: its reports and hook; removes its watches when it goes. Threads: reports arrive on the watcher's thread; the
 // accessors and waits from any thread.
 //===----------------------------------------------------------------------------===//
 #pragma once
@@ -22,8 +22,17 @@ struct WatchReport {
     std::uint64_t flags;
 };
 
+/// Removes its watches from watcher (when given) as it goes, as every observer must.
 class RecordingObserver final : public OVPathWatcherObserver {
 public:
+    explicit RecordingObserver(OVPathWatcher* watcher = nullptr) : _watcher(watcher) {}
+    ~RecordingObserver() {
+        if (_watcher)
+            _watcher->removeAllPaths(this);
+    }
+    RecordingObserver(const RecordingObserver&) = delete;
+    RecordingObserver& operator=(const RecordingObserver&) = delete;
+
     using Hook = std::function<void(const std::string& path, std::uint64_t flags)>;
 
     /// Runs inside each report, before it is recorded.
@@ -40,10 +49,10 @@ public:
         }
         if (hook)
             hook(path, flags);
-        {
-            std::lock_guard lock(_lock);
-            _reports.push_back({path, flags});
-        }
+        // Notified under the lock: a waiter may destroy this object as soon as it sees the
+        // report, and a report need not be followed by any call that orders the two.
+        std::lock_guard lock(_lock);
+        _reports.push_back({path, flags});
         _changed.notify_all();
     }
 
@@ -78,6 +87,7 @@ public:
     }
 
 private:
+    OVPathWatcher* _watcher;
     mutable std::mutex _lock;
     std::condition_variable _changed;
     std::vector<WatchReport> _reports;
