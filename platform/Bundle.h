@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,7 @@ public:
 private:
     std::string _path;
     plist::Handle _info;
+    std::mutex _libraryLock;  // guards _library
     std::shared_ptr<LoadedLibrary> _library;
 };
 

@@ -11,6 +11,7 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -58,7 +59,12 @@ private:
     plist::Handle domainRoot(std::string_view domain);
 
     mutable std::mutex _lock;
+    // One writer at a time, so that two setValueForKey calls never lose each other's key.
+    std::mutex _writeLock;
     std::string _folder;
+    // Counts setFolder/synchronize calls: a domain read outside the lock is cached only
+    // when nothing dropped the cache meanwhile.
+    std::uint64_t _generation = 0;
     std::string _applicationDomain;
     std::map<std::string, plist::Handle, std::less<>> _cache;
 };

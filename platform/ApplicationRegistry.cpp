@@ -1,0 +1,28 @@
+//===- ApplicationRegistry.cpp - installed applications by creator code ---*- C++ -*-===//
+#include "platform/ApplicationRegistry.h"
+
+#include "platform/Preferences.h"
+#include "platform/plist/PlistReader.h"
+
+namespace ov::platform {
+
+std::string creatorCodeText(std::uint32_t creator) {
+    std::string text(4, '\0');
+    for (int i = 0; i < 4; ++i) text[static_cast<std::size_t>(i)] = static_cast<char>((creator >> (24 - 8 * i)) & 0xFF);
+    return text;
+}
+
+std::string applicationRegistryPath() { return PreferencesStore::standard().folder() + "/applications.plist"; }
+
+std::optional<std::string> findApplication(std::uint32_t creator, std::optional<std::string_view> bundleIdentifier,
+                                           std::optional<std::string_view> name) {
+    const plist::ReadResult registry = plist::readFile(applicationRegistryPath());
+    const plist::Value entry = registry.root().get(creatorCodeText(creator));
+    const auto path = entry.get("Path").asString();
+    if (!path || path->empty()) return std::nullopt;
+    if (bundleIdentifier && entry.get("Bundle Identifier").asString() != *bundleIdentifier) return std::nullopt;
+    if (name && entry.get("Name").asString() != *name) return std::nullopt;
+    return std::string(*path);
+}
+
+}  // namespace ov::platform

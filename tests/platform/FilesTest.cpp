@@ -1,0 +1,132 @@
+//===- FilesTest.cpp - existence, folders, dates and whole-file access ---*- C++ -*-===//
+#include "platform/Files.h"
+
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "PlatformTestSupport.h"
+
+namespace ov::platform {
+namespace {
+
+TEST(Files, DeletingLastPathComponent) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"/a/b.xml", "/a"}, {"/a", "/"},     {"b", ""},          {"", ""},     {"/a/b/", "/a"},
+        {"/", "/"},         {"//", "/"},     {"/a//b", "/a"},    {"a/b", "a"}, {"/a/b/c.d/", "/a/b"},
+    };
+    for (const auto& [path, parent] : cases) {
+        SCOPED_TRACE(std::string(path));
+        EXPECT_EQ(deletingLastPathComponent(path), parent);
+    }
+}
+
+TEST(Files, ExistenceAndFolders) {
+    test::TempFolder tmp;
+    const std::string file = tmp.write("f.txt", "x");
+    std::filesystem::create_symlink(file, tmp.file("link"));
+    std::filesystem::create_symlink(tmp.file("gone"), tmp.file("dangling"));
+    struct Case {
+        std::string path;
+        bool exists, folder;
+    } cases[] = {
+        {tmp.path(), true, true},   {file, true, false},          {tmp.file("link"), true, false},
+        {tmp.file("missing"), false, false}, {tmp.file("dangling"), false, false}, {"", false, false},
+        {std::string("/\0", 2), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(fileExists(c.path), c.exists);
+        EXPECT_EQ(isDirectory(c.path), c.folder);
+    }
+}
+
+TEST(Files, ModificationDateKeepsNanoseconds) {
+    test::TempFolder tmp;
+    const std::string a = tmp.write("a", "1");
+    const std::string b = tmp.write("b", "2");
+    // Pin both dates to known values that differ only below the microsecond.
+    const struct timespec first[2] = {{0, UTIME_OMIT}, {1700000000, 123456789}};
+    const struct timespec second[2] = {{0, UTIME_OMIT}, {1700000000, 123456790}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, a.c_str(), first, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, b.c_str(), second, 0), 0);
+    EXPECT_EQ(modificationDate(a), (Timestamp{1700000000, 123456789}));
+    EXPECT_LT(*modificationDate(a), *modificationDate(b));
+    EXPECT_EQ(modificationDate(a), modificationDate(a));
+    EXPECT_FALSE(modificationDate(tmp.file("missing")));
+}
+
+TEST(Files, DatesOfQuickSuccessiveWritesCompareExactly) {
+    test::TempFolder tmp;
+    const std::string a = tmp.write("a", "1");
+    const auto before = modificationDate(a);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(modificationDate(a), before);  // an unchanged file has the very same date
+    ASSERT_TRUE(writeFileAtomically(a, "22"));
+    const auto after = modificationDate(a);
+    ASSERT_TRUE(after);
+    EXPECT_GE(*after, *before);
+}
+
+TEST(Files, ExpandTilde) {
+    test::ScopedEnv home("HOME", "/home/someone");
+    EXPECT_EQ(homeDirectory(), "/home/someone");
+    EXPECT_EQ(expandTilde("~"), "/home/someone");
+    EXPECT_EQ(expandTilde("~/a/b"), "/home/someone/a/b");
+    EXPECT_EQ(expandTilde("~other/a"), "~other/a");
+    EXPECT_EQ(expandTilde("/a/~/b"), "/a/~/b");
+    EXPECT_EQ(expandTilde(""), "");
+}
+
+TEST(Files, ReadAndWriteWholeFiles) {
+    test::TempFolder tmp;
+    const std::string path = tmp.file("data.bin");
+    const std::string bytes("a\0b\xff", 4);
+    ASSERT_TRUE(writeFileAtomically(path, bytes));
+    EXPECT_EQ(readWholeFile(path), bytes);
+    ASSERT_TRUE(writeFileAtomically(path, ""));
+    EXPECT_EQ(readWholeFile(path), "");
+    EXPECT_FALSE(readWholeFile(tmp.file("missing")));
+    EXPECT_FALSE(readWholeFile(tmp.path()));
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 1);
+}
+
+TEST(Files, FailedAtomicWriteLeavesTheFileAlone) {
+    test::TempFolder tmp;
+    const std::string path = tmp.write("keep", "old");
+    EXPECT_FALSE(writeFileAtomically(tmp.file("no/such/folder/file"), "x"));
+    EXPECT_FALSE(writeFileAtomically(tmp.path() + "/", "x"));
+    // A folder in the way of the rename: the write fails and leaves no temporary behind.
+    std::filesystem::create_directory(tmp.file("dir"));
+    std::filesystem::create_directory(tmp.file("dir/inner"));
+    EXPECT_FALSE(writeFileAtomically(tmp.file("dir"), "x"));
+    EXPECT_EQ(readWholeFile(path), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 2);
+}
+
+TEST(Timestamp, FromSecondsSince1970Floors) {
+    struct Case {
+        double seconds;
+        Timestamp expected;
+    } cases[] = {
+        {0.0, {0, 0}},
+        {1.5, {1, 500000000}},
+        {-0.25, {-1, 750000000}},
+        {1700000000.0, {1700000000, 0}},
+        {-1.0, {-1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(Timestamp::fromSecondsSince1970(c.seconds), c.expected);
+    }
+    EXPECT_EQ(Timestamp::fromSecondsSince1970(-1e300), Timestamp::distantPast());
+    EXPECT_GT(Timestamp::fromSecondsSince1970(1e300), (Timestamp{1700000000, 0}));
+    EXPECT_EQ(Timestamp::fromSecondsSince1970(std::numeric_limits<double>::quiet_NaN()), Timestamp{});
+    EXPECT_LT(Timestamp::distantPast(), Timestamp::fromSecondsSince1970(-1e12));
+}
+
+}  // namespace
+}  // namespace ov::platform

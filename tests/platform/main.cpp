@@ -1,0 +1,11 @@
+//===- main.cpp - the platform tests' entry point ---*- C++ -*-===//
+#include <gtest/gtest.h>
+
+#include "platform/RunLoop.h"
+
+int main(int argc, char** argv) {
+    // The test thread drives the main run loop.
+    ov::platform::MainRunLoop::standard().markCurrentThreadAsMain();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
