@@ -4,7 +4,7 @@
 // (NAME.ovplugin/) names its shared object under "OVExecutable" in Info.plist; a library
 // bundle (NAME.framework/) holds NAME.so. Loading uses the system's dynamic loader.
 //
-// Owns: a LoadedLibrary keeps the library loaded until the last reference goes.
+// Owns: a loaded library stays loaded for the rest of the process (its code may outlive it).
 // Threads: any.
 //===----------------------------------------------------------------------------===//
 #pragma once
