@@ -1,0 +1,110 @@
+//===- OVMelvanoPluginWatching.cpp - following the library file and its location ---*- C++ -*-===//
+#include "core/OVMelvanoPlugin.h"
+
+#include "host/OVConstants.h"
+#include "host/OVLog.h"
+#include "platform/Files.h"
+#include "platform/Preferences.h"
+#include "platform/Timestamp.h"
+#include "platform/URL.h"
+
+namespace {
+
+/// The folder that should hold the library file; none without a library.
+OVOptionalPath libraryFolderOf(const std::optional<std::string>& libraryPath) {
+    if (!libraryPath) return std::nullopt;
+    return ov::platform::deletingLastPathComponent(*libraryPath);
+}
+
+/// The library location the preferences name now, as a change of their file reads it:
+/// no answer when the list or its first entry is missing or empty, else the entry, or
+/// the path of the file URL it holds (which may be none). A value of another type than
+/// a list of texts counts as missing.
+std::optional<OVOptionalPath> libraryLocationFromPreferences() {
+    ov::platform::PreferencesStore& store = ov::platform::PreferencesStore::standard();
+    store.synchronize();
+    const ov::plist::Handle list = store.valueForKey(OVTavrosPrefsMelvanoKey, OVTavrosPrefsDomainName);
+    if (!list.value().is(ov::plist::Type::Array) || list.value().size() == 0) return std::nullopt;
+    const std::optional<std::string_view> entry = list.value().at(0).asString();
+    if (!entry || entry->empty()) return std::nullopt;
+    if (const auto url = ov::platform::OVURL::parse(*entry); url && url->isFileURL())
+        return OVOptionalPath(url->path());
+    return OVOptionalPath(std::string(*entry));
+}
+
+}  // namespace
+
+bool OVMelvanoPlugin::loadData() {
+    // Until the load lock exists this is the first use: watch what tells of a change.
+    // Nothing asks whether a path is watched already; the watcher takes repeats.
+    if (!didCreateLoadDataLock()) {
+        const std::shared_ptr<OVPathWatcher> watcher = OVPathWatcher::sharedPathWatcher();
+        const std::optional<std::string> library = dBasePath();
+        watcher->watchPath(preferencesPath(), this);
+        watcher->watchPath(library, this);
+        if (!library || !ov::platform::fileExists(*library)) watcher->watchPath(libraryFolderOf(library), this);
+    }
+    return OVMelvanoMediaManager::loadData();
+}
+
+void OVMelvanoPlugin::unloadData() {
+    OVMelvanoMediaManager::unloadData();
+    // The watches stay, so edits made while unloaded still mark the tree stale; the next
+    // load reads the file in full.
+    OVPathWatcher::sharedPathWatcher()->refreshAllPaths(this);
+    setModificationDate(ov::platform::Timestamp::distantPast());
+}
+
+void OVMelvanoPlugin::setAutoReloadEnabled(bool enabled) {
+    if (enabled == isAutoReloadEnabled()) return;
+    // The library may have moved while nothing followed it. Automatic reload is still
+    // off here, so a move only marks the tree stale and re-points the watch.
+    if (enabled) syncToTavrosPlistDBasePath();
+    OVMelvanoMediaManager::setAutoReloadEnabled(enabled);
+}
+
+void OVMelvanoPlugin::watchedPathChanged(const std::string& path, std::uint64_t flags) {
+    OVLogDef("watchedPathChanged:%@", 16, this, path);
+    // One event at a time, a change of the library path included; held across the
+    // watcher calls, which the watcher accepts from inside its own report.
+    std::lock_guard guard(*_watchedPathChangedLock);
+    const std::shared_ptr<OVPathWatcher> watcher = OVPathWatcher::sharedPathWatcher();
+    const bool isFolder = ov::platform::isDirectory(path);
+    const std::string preferences = preferencesPath();
+
+    if (isFolder) {
+        if (flags != 0) return;
+        const std::optional<std::string> library = dBasePath();
+        const OVOptionalPath folder = libraryFolderOf(library);
+        if (!folder || path != *folder) return;
+        // The library file may have appeared: from now on watch it, not its folder.
+        watcher->removeAllPaths(this);
+        watcher->watchPath(preferences, this);
+        watcher->watchPath(library, this);
+    } else if (path == preferences) {
+        if (flags == 0) {
+            watcher->refreshPath(preferences, this);
+            return;
+        }
+        const std::optional<OVOptionalPath> location = libraryLocationFromPreferences();
+        if (!location) return;
+        const std::optional<std::string> old = dBasePath();
+        if (*location && *location == old) return;
+        watcher->removePath(old, this);
+        watcher->removePath(libraryFolderOf(old), this);
+        setDBasePath(*location);
+        if (*location) watcher->watchPath(dBasePath(), this);
+    } else {
+        const std::optional<std::string> library = dBasePath();
+        if (!library || path != *library) return;
+        if (flags == 0) watcher->refreshPath(library, this);
+    }
+
+    // The reload step. A library that is gone keeps the tree; its watches are re-armed
+    // and its date forgotten, so that the file, once back, is read in full.
+    _loadDataIfNeeded();
+    if (!canLoadData()) {
+        watcher->refreshAllPaths(this);
+        setModificationDate(ov::platform::Timestamp::distantPast());
+    }
+}
