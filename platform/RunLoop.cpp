@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <future>
+#include <memory>
 
 namespace ov::platform {
 
@@ -37,15 +38,16 @@ void MainRunLoop::performAndWait(const std::function<void()>& fn) {
         fn();
         return;
     }
-    std::promise<void> ran;
-    std::future<void> finished = ran.get_future();
-    // The caller waits below, so fn and the promise outlive the queued work.
-    perform([&fn, &ran] {
+    // The caller waits below, so fn outlives the queued work; the promise is shared because
+    // the main thread is still inside set_value when the caller may already have returned.
+    auto ran = std::make_shared<std::promise<void>>();
+    std::future<void> finished = ran->get_future();
+    perform([&fn, ran] {
         try {
             fn();
-            ran.set_value();
+            ran->set_value();
         } catch (...) {
-            ran.set_exception(std::current_exception());
+            ran->set_exception(std::current_exception());
         }
     });
     finished.get();
