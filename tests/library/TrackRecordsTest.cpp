@@ -1,0 +1,144 @@
+//===- TrackRecordsTest.cpp - track dictionaries to media objects ---*- C++ -*-===//
+#include <cmath>
+#include <limits>
+
+#include "tests/library/LibraryFixtures.h"
+
+using fx::boolean;
+using fx::Dict;
+using fx::integer;
+using fx::real;
+using fx::text;
+
+namespace {
+
+struct TrackCase {
+    const char* what;
+    Dict dict;
+    bool refused = false;
+    unsigned mediaType = 1;
+    std::optional<std::string> id = "5";
+    std::optional<ov::platform::OVSize> resolution = std::nullopt;
+    double duration = 0.0;
+};
+
+Dict located(std::string_view location) { return Dict()("Track ID", integer(5))("Name", text("n"))("Location", text(location)); }
+Dict base() { return located("file:///music/a.m4a"); }
+
+std::optional<ov::platform::OVSize> resolutionOf(const OVMediaObject& o) {
+    const auto v = o.attributeForKey(OVMediaObjectResolutionKey);
+    if (const auto* s = std::get_if<ov::platform::OVSize>(&v)) return *s;
+    return std::nullopt;
+}
+
+std::optional<double> durationOf(const OVMediaObject& o) {
+    const auto v = o.attributeForKey(OVMediaObjectDurationKey);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(TrackRecords, TableOfTracks) {
+    const TrackCase cases[] = {
+        {"plain audio file", base()},
+        {"no location", Dict()("Track ID", integer(5)), true},
+        {"location is not a text", Dict()("Track ID", integer(5))("Location", integer(3)), true},
+        {"location is not a URL", located("not a url"), true},
+        {"http URL", located("http://example.org/a.mp3"), true},
+        {".aa ending", located("file:///books/a.aa"), true},
+        {".AA ending is read", located("file:///books/a.AA")},
+        {".nvf ending", located("file:///videos/a.nvf"), true},
+        {".aa elsewhere is read", located("file:///x.aa/b.aac")},
+        {"Movie true", base()("Movie", boolean(true)), false, 3},
+        {"Movie false, Has Video true", base()("Movie", boolean(false))("Has Video", boolean(true)), false, 3},
+        {"Has Video as number 1", base()("Has Video", integer(1)), false, 3},
+        {"Has Video 0 is audio", base()("Has Video", integer(0))},
+        {"video with size", base()("Movie", boolean(true))("Video Width", integer(640))("Video Height", integer(480)), false, 3,
+         "5", ov::platform::OVSize{640, 480}},
+        {"video with width only", base()("Movie", boolean(true))("Video Width", integer(640)), false, 3},
+        {"video size as 32-bit reals", base()("Movie", boolean(true))("Video Width", real(0.1))("Video Height", real(2.5)), false,
+         3, "5", ov::platform::OVSize{static_cast<float>(0.1), 2.5}},
+        {"boolean video size is absent", base()("Movie", boolean(true))("Video Width", boolean(true))("Video Height", integer(4)),
+         false, 3},
+        {"audio with size keys has no resolution", base()("Video Width", integer(640))("Video Height", integer(480))},
+        {"Total Time 500", base()("Total Time", integer(500)), false, 1, "5", {}, 0.5},
+        {"Total Time real", base()("Total Time", real(1500.5)), false, 1, "5", {}, 1.5005},
+        {"boolean Total Time is absent", base()("Total Time", boolean(true))},
+        {"no Track ID: made, without ID", Dict()("Location", text("file:///a.mp3")), false, 1, std::nullopt},
+        {"real Track ID is absent", Dict()("Track ID", real(5))("Location", text("file:///a.mp3")), false, 1, std::nullopt},
+        {"boolean Track ID is absent", Dict()("Track ID", boolean(true))("Location", text("file:///a.mp3")), false, 1,
+         std::nullopt},
+        {"negative Track ID", Dict()("Track ID", integer(-12))("Location", text("file:///a.mp3")), false, 1, "-12"},
+        {"unsigned Track ID above the signed range",
+         Dict()("Track ID", ov::plist::MutableValue::unsignedInteger(18446744073709551615ull))("Location", text("file:///a.mp3")),
+         false, 1, "18446744073709551615"},
+    };
+    auto plugin = fx::makePlugin();
+    ASSERT_TRUE(plugin);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto handle = ov::plist::buildHandle(c.dict);
+        const auto object = plugin->playlistTrackFromDictionary(handle);
+        if (c.refused) {
+            EXPECT_FALSE(object);
+            continue;
+        }
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->mediaType(), c.mediaType);
+        EXPECT_EQ(object->mediaSourceType(), 256u);
+        EXPECT_EQ(object->ID(), c.id);
+        EXPECT_EQ(resolutionOf(*object), c.resolution);
+        ASSERT_TRUE(durationOf(*object));
+        EXPECT_DOUBLE_EQ(*durationOf(*object), c.duration);
+        // The track dictionary itself, not a copy.
+        EXPECT_TRUE(object->sourceProperties() == handle);
+        EXPECT_EQ(object->sourceProperties().document(), handle.document());
+        ASSERT_TRUE(object->URL());
+        EXPECT_TRUE(object->URL()->isFileURL());
+    }
+}
+
+TEST(TrackRecords, NameDateAndIdentity) {
+    auto plugin = fx::makePlugin();
+    plugin->setPluginIdentifier("org.example.test");
+    const auto withDate = ov::plist::buildHandle(
+        fx::track(9, "Song")("Date Modified", ov::plist::MutableValue::date({1420099260.0})));
+    const auto object = plugin->playlistTrackFromDictionary(withDate);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->name(), "Song");
+    ASSERT_TRUE(object->modificationDate());
+    EXPECT_EQ(object->modificationDate()->seconds, 1420099260);
+    ASSERT_TRUE(object->sourcePluginIdentifier());
+    EXPECT_EQ(*object->sourcePluginIdentifier(), "org.example.test");
+    EXPECT_EQ(object->URL()->absoluteString(), "file:///music/Song.m4a");
+
+    const auto nameless = plugin->playlistTrackFromDictionary(
+        ov::plist::buildHandle(Dict()("Track ID", integer(1))("Name", integer(4))("Location", text("file:///a.mp3"))));
+    ASSERT_TRUE(nameless);
+    EXPECT_FALSE(nameless->name());
+    EXPECT_FALSE(nameless->modificationDate());
+}
+
+TEST(TrackRecords, IconsByVersionAndProtection) {
+    struct IconCase {
+        std::intptr_t version;
+        bool isProtected;
+        const char* name;
+    } cases[] = {
+        {0, false, "MBMelvanoSong"},           {9, false, "MBMelvanoSong"},
+        {10, false, "MBMelvanoSong_10"},       {-3, false, "MBMelvanoSong"},
+        {9, true, "MBMelvanoProtectedSong"},   {12, true, "MBMelvanoProtectedSong_10"},
+    };
+    auto plugin = fx::makePlugin();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + (c.isProtected ? " protected" : ""));
+        plugin->setMajorAppVersion(c.version);
+        auto dict = fx::track(1, "a");
+        if (c.isProtected) dict("Protected", boolean(true));
+        const auto object = plugin->playlistTrackFromDictionary(ov::plist::buildHandle(dict));
+        ASSERT_TRUE(object);
+        ASSERT_TRUE(object->icon());
+        EXPECT_EQ(object->icon()->name(), c.name);
+    }
+}
