@@ -1,0 +1,19 @@
+//===- MelvanoAccess.cpp - the artwork library's process-wide entry slots ---*- C++ -*-===//
+#include "core/MelvanoAccess.h"
+
+#include <cstdlib>
+
+// The bundle exports these slots under the functions' own names; they start empty.
+extern "C" {
+MVAccessContextCreateFunction MVAccessContextCreate = nullptr;
+MVAccessContextRetainFunction MVAccessContextRetain = nullptr;
+MVAccessContextReleaseFunction MVAccessContextRelease = nullptr;
+MVAccessCopyArtworkFunction MVAccessCopyArtwork = nullptr;
+MVAccessCopyArtworkWithURLFunction MVAccessCopyArtworkWithURL = nullptr;
+}
+
+const char* OVMelvanoAccessFrameworkPath() {
+    // A built-in location is only a default: hosts and tests name another one.
+    if (const char* path = std::getenv("OV_MELVANO_ACCESS_FRAMEWORK"); path && *path) return path;
+    return "/System/Library/PrivateFrameworks/MelvanoAccess.framework/";
+}

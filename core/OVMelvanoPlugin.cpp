@@ -1,0 +1,212 @@
+//===- OVMelvanoPlugin.cpp - construction, teardown and the library's location ---*- C++ -*-===//
+#include "core/OVMelvanoPlugin.h"
+
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "core/MelvanoAccess.h"
+#include "host/OVConstants.h"
+#include "platform/ApplicationFramework.h"
+#include "platform/ApplicationRegistry.h"
+#include "platform/Files.h"
+#include "platform/Preferences.h"
+#include "platform/URL.h"
+
+namespace {
+
+constexpr std::uint32_t kMelvanoCreatorCode = 0x6D6C7668;  // "mlvh"
+constexpr std::string_view kThreadPriorityKey = "MediaBrowserThreadPriorityAudioGrabber";
+
+/// The first entry of the shared list of library files. A list that is not an array, or
+/// a first entry that is not a text, counts as missing.
+std::optional<std::string> firstLibraryEntry(ov::platform::PreferencesStore& store) {
+    const ov::plist::Handle list = store.valueForKey(OVTavrosPrefsMelvanoKey, OVTavrosPrefsDomainName);
+    const ov::plist::Value value = list.value();
+    if (!value.is(ov::plist::Type::Array) || value.size() == 0) return std::nullopt;
+    const std::optional<std::string_view> entry = value.at(0).asString();
+    if (!entry) return std::nullopt;
+    return std::string(*entry);
+}
+
+/// The file URL path of text, or no answer when text is not a file URL.
+std::optional<std::optional<std::string>> fileURLPath(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    const auto url = ov::platform::OVURL::parse(text);
+    if (!url || !url->isFileURL()) return std::nullopt;
+    return url->path();
+}
+
+/// Reads the leading part of text as a decimal number, C locale; 0.0 when none.
+double leadingReal(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    if (i < text.size() && text[i] == '+') {
+        ++i;
+        if (i < text.size() && text[i] == '-') return 0.0;  // from_chars would take "+-1"
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value);
+    (void)end;
+    return error == std::errc{} ? value : 0.0;
+}
+
+}  // namespace
+
+std::shared_ptr<OVMelvanoPlugin> OVMelvanoPlugin::create() {
+    auto plugin = std::make_shared<OVMelvanoPlugin>(PrivateTag{});
+    if (!plugin->_init()) return nullptr;
+    plugin->init();
+    return plugin;
+}
+
+OVMelvanoPlugin::OVMelvanoPlugin(PrivateTag) {}
+
+void OVMelvanoPlugin::init() {
+    {
+        std::lock_guard guard(_fieldsLock);
+        _dBasePath.reset();
+    }
+    // The first load reads the library file in full.
+    setModificationDate(ov::platform::Timestamp::distantPast());
+
+    _watchedPathChangedLock = std::make_unique<std::mutex>();
+    _appIconLock = std::make_unique<std::recursive_mutex>();
+    _appIcon.reset();
+
+    // Only a file URL names the library here; the other readers are more lenient.
+    if (const auto entry = firstLibraryEntry(ov::platform::PreferencesStore::standard()))
+        if (const auto path = fileURLPath(*entry); path && *path) setDBasePath(**path);
+
+    _movieGroups.clear();
+    bindArtworkLibrary();
+    applyThreadPriorityPreference();
+}
+
+void OVMelvanoPlugin::bindArtworkLibrary() {
+    // Only a framework newer than 1000.x has the library; trunc keeps a NaN from
+    // reaching an integer conversion.
+    if (!(std::trunc(ov::platform::applicationFrameworkVersionNumber()) > 1000.0)) return;
+    const std::string path = OVMelvanoAccessFrameworkPath();
+    if (!ov::platform::fileExists(path)) return;
+    std::shared_ptr<ov::platform::LoadedLibrary> library = ov::platform::LoadedLibrary::openFrameworkBundle(path);
+    if (!library) return;
+    _artworkBundle = library;
+
+    // A missing name leaves its slot empty; artwork counts as available all the same.
+    MVAccessContextCreate = reinterpret_cast<MVAccessContextCreateFunction>(library->symbol("MVAccessContextCreate"));
+    MVAccessContextRetain = reinterpret_cast<MVAccessContextRetainFunction>(library->symbol("MVAccessContextRetain"));
+    MVAccessContextRelease =
+        reinterpret_cast<MVAccessContextReleaseFunction>(library->symbol("MVAccessContextRelease"));
+    MVAccessCopyArtwork = reinterpret_cast<MVAccessCopyArtworkFunction>(library->symbol("MVAccessCopyArtwork"));
+    MVAccessCopyArtworkWithURL =
+        reinterpret_cast<MVAccessCopyArtworkWithURLFunction>(library->symbol("MVAccessCopyArtworkWithURL"));
+    _MelvanoAccessLock = std::make_unique<std::mutex>();
+}
+
+void OVMelvanoPlugin::applyThreadPriorityPreference() {
+    const ov::plist::Handle handle = ov::platform::PreferencesStore::standard().applicationValueForKey(kThreadPriorityKey);
+    const ov::plist::Value value = handle.value();
+    if (!value) return;
+    double priority;
+    if (const auto number = value.asNumber())
+        priority = *number;
+    else if (const auto text = value.asString())
+        priority = leadingReal(*text);
+    else
+        return;  // a boolean, date, data or collection is no number at all
+    if (priority >= 0.0 && priority <= 1.0) setLoadThreadPriority(priority);
+}
+
+OVMelvanoPlugin::~OVMelvanoPlugin() {
+    // Our path watcher holds plain references: this observer must be forgotten before it
+    // goes. A construction that failed registered nothing.
+    if (_watchedPathChangedLock) OVPathWatcher::sharedPathWatcher()->removeAllPaths(this);
+
+    _watchedPathChangedLock.reset();
+    _appIcon.reset();
+    _appIconLock.reset();
+
+    lockLoadData();
+    _movieGroups.clear();
+    {
+        std::lock_guard guard(_fieldsLock);
+        _dBasePath.reset();
+        _MelvanoAppVersionString.reset();
+        _musicFolderPath.reset();
+    }
+    unlockLoadData();
+
+    // A library stays loaded for the life of the process, so the slot's function is
+    // still there after the handle goes.
+    _artworkBundle.reset();
+    if (_MelvanoAccessContext && MVAccessContextRelease) MVAccessContextRelease(_MelvanoAccessContext);
+    _MelvanoAccessContext = nullptr;
+    _MelvanoAccessLock.reset();
+}
+
+std::optional<std::string> OVMelvanoPlugin::dBasePath() const {
+    std::lock_guard guard(_fieldsLock);
+    return _dBasePath;
+}
+
+void OVMelvanoPlugin::setDBasePath(std::optional<std::string> path) {
+    {
+        std::lock_guard guard(_fieldsLock);
+        std::swap(_dBasePath, path);
+    }
+    // No comparison with the old path: setting any path marks the content stale.
+    setNeedsReload(true);
+}
+
+bool OVMelvanoPlugin::canLoadData() {
+    const std::optional<std::string> path = dBasePath();
+    return path && !path->empty() && ov::platform::fileExists(*path);
+}
+
+bool OVMelvanoPlugin::appInstalled() const {
+    return ov::platform::findApplication(kMelvanoCreatorCode, std::nullopt, std::nullopt).has_value();
+}
+
+std::optional<std::string> OVMelvanoPlugin::MelvanoApplicationVersion() const {
+    std::lock_guard guard(_fieldsLock);
+    return _MelvanoAppVersionString;
+}
+
+bool OVMelvanoPlugin::loadedMelvanoArtworkFramework() const { return _MelvanoAccessLock != nullptr; }
+
+std::optional<std::string> OVMelvanoPlugin::musicFolderPath() const {
+    std::lock_guard guard(_fieldsLock);
+    return _musicFolderPath;
+}
+
+void OVMelvanoPlugin::setMelvanoAppVersionString(std::optional<std::string> version) {
+    std::lock_guard guard(_fieldsLock);
+    std::swap(_MelvanoAppVersionString, version);
+}
+
+void OVMelvanoPlugin::setMusicFolderPath(std::optional<std::string> path) {
+    std::lock_guard guard(_fieldsLock);
+    std::swap(_musicFolderPath, path);
+}
+
+std::string OVMelvanoPlugin::preferencesPath() { return ov::platform::expandTilde(OVTavrosPrefsPath()); }
+
+void OVMelvanoPlugin::syncToTavrosPlistDBasePath() {
+    ov::platform::PreferencesStore& store = ov::platform::PreferencesStore::standard();
+    store.synchronize();
+    const std::optional<std::string> entry = firstLibraryEntry(store);
+    const std::optional<std::string> old = dBasePath();
+
+    // Unlike construction, a text that is not a file URL is taken as the path itself.
+    std::optional<std::string> path = entry;
+    if (entry)
+        if (auto filePath = fileURLPath(*entry)) path = std::move(*filePath);
+    if (path && path == old) return;
+
+    const std::shared_ptr<OVPathWatcher> watcher = OVPathWatcher::sharedPathWatcher();
+    watcher->removePath(old, this);
+    setDBasePath(std::move(path));
+    if (const std::optional<std::string> current = dBasePath()) watcher->watchPath(current, this);
+    _loadDataIfNeeded();
+}
