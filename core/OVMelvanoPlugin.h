@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/OVMediaManagerDescription.h"
 #include "host/OVMelvanoMediaManager.h"
 #include "host/OVPathWatcher.h"
 #include "platform/Bundle.h"
@@ -39,7 +40,8 @@ using OVTrackTable = std::unordered_map<std::string, OVMediaObjectPtr, OVTrackID
 
 class OVMelvanoPlugin final : public OVMelvanoMediaManager,
                               public OVMediaManagerPlugin_MustImplement,
-                              public OVPathWatcherObserver {
+                              public OVPathWatcherObserver,
+                              public OVMediaManagerDescription {
     struct PrivateTag {};
 
 public:
@@ -49,12 +51,12 @@ public:
     ~OVMelvanoPlugin() override;  // teardown (dealloc)
 
     // Library location.
-    [[nodiscard]] std::optional<std::string> dBasePath() const;
+    [[nodiscard]] std::optional<std::string> dBasePath() const override;
     void setDBasePath(std::optional<std::string> path);
     [[nodiscard]] bool canLoadData() override;
-    [[nodiscard]] bool appInstalled() const;
-    [[nodiscard]] std::optional<std::string> MelvanoApplicationVersion() const;
-    [[nodiscard]] bool loadedMelvanoArtworkFramework() const;
+    [[nodiscard]] bool appInstalled() const override;
+    [[nodiscard]] std::optional<std::string> MelvanoApplicationVersion() const override;
+    [[nodiscard]] bool loadedMelvanoArtworkFramework() const override;
     void syncToTavrosPlistDBasePath();
 
     // Change watching.
@@ -70,7 +72,7 @@ public:
     // Published collections.
     /// The movie list itself (at most one element: the movie root). Read it on the main
     /// thread, where it changes.
-    [[nodiscard]] const std::vector<OVMediaGroupPtr>& moviePlaylists() const noexcept { return _movieGroups; }
+    [[nodiscard]] const std::vector<OVMediaGroupPtr>& moviePlaylists() const noexcept override { return _movieGroups; }
     [[nodiscard]] const std::vector<OVMediaGroupPtr>& movieGroups() const noexcept { return _movieGroups; }
     [[nodiscard]] std::vector<OVMediaGroupPtr> playlists() const { return mediaGroups(); }
     [[nodiscard]] std::vector<OVMediaObjectPtr> allSongs() const { return mediaObjects(); }
@@ -85,20 +87,20 @@ public:
     [[nodiscard]] std::vector<OVMediaGroupPtr> playlistsInDictionary(ov::plist::Value library) const;
 
     // Identity and icons.
-    [[nodiscard]] std::string uniqueID() const { return "Melvano Media Manager"; }
-    [[nodiscard]] std::string rootMediaGroupTitle() const { return "Melvano"; }
-    [[nodiscard]] OVImagePtr rootMediaGroupIcon();
+    [[nodiscard]] std::string uniqueID() const override { return "Melvano Media Manager"; }
+    [[nodiscard]] std::string rootMediaGroupTitle() const override { return "Melvano"; }
+    [[nodiscard]] OVImagePtr rootMediaGroupIcon() override;
     OVImagePtr displayImage();
     std::string displayName();
-    [[nodiscard]] std::uintptr_t mediaTypesSupported() const noexcept { return 5; }
-    [[nodiscard]] std::uintptr_t displayMediaTypesForBrowserType(std::uintptr_t browserType) const noexcept;
+    [[nodiscard]] std::uintptr_t mediaTypesSupported() const noexcept override { return 5; }
+    [[nodiscard]] std::uintptr_t displayMediaTypesForBrowserType(std::uintptr_t browserType) const noexcept override;
     [[nodiscard]] std::intptr_t maxRating() const noexcept { return 100; }
     [[nodiscard]] OVImagePtr iconForMediaGroupTypeIdentifier(OVGroupType typeIdentifier) override;
 
     // Fields the load driver writes and the host's threads read.
-    [[nodiscard]] std::intptr_t majorAppVersion() const noexcept { return _majorAppVersion.load(); }
+    [[nodiscard]] std::intptr_t majorAppVersion() const noexcept override { return _majorAppVersion.load(); }
     void setMajorAppVersion(std::intptr_t version) noexcept { _majorAppVersion.store(version); }
-    [[nodiscard]] std::optional<std::string> musicFolderPath() const;
+    [[nodiscard]] std::optional<std::string> musicFolderPath() const override;
 
     /// The preferences path with its tilde expanded (worked out afresh each time).
     [[nodiscard]] static std::string preferencesPath();

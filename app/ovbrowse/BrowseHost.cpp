@@ -1,0 +1,173 @@
+//===- BrowseHost.cpp - preferences, the bundle and one load, as a host does ---*- C++ -*-===//
+#include "app/ovbrowse/BrowseHost.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "host/OVConstants.h"
+#include "host/OVPathWatcher.h"
+#include "host/OVPluginManager.h"
+#include "platform/Files.h"
+#include "platform/Preferences.h"
+#include "platform/RunLoop.h"
+#include "platform/URL.h"
+#include "platform/plist/PlistBuilder.h"
+#include "platform/plist/PlistReader.h"
+
+namespace ovbrowse {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The same tests the plug-in's construction makes of the first entry; the host only
+// wants to know whether the user's preferences name a library at all.
+bool preferencesNameALibrary() {
+    ov::platform::PreferencesStore store(ov::platform::PreferencesStore::defaultFolder());
+    ov::plist::Handle list = store.valueForKey(OVTavrosPrefsMelvanoKey, OVTavrosPrefsDomainName);
+    ov::plist::Value first = list.value().at(0);
+    std::optional<std::string_view> text = first.asString();
+    if (!text || text->empty()) return false;
+    std::optional<ov::platform::OVURL> url = ov::platform::OVURL::parse(*text);
+    return url && url->isFileURL() && url->path();
+}
+
+std::optional<std::string> programFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    return exe.parent_path().string();
+}
+
+}  // namespace
+
+std::optional<std::string> exampleLibraryPath() {
+    if (const char* env = std::getenv("OV_EXAMPLE_LIBRARY"); env && *env) return std::string(env);
+    if (std::optional<std::string> bin = programFolder()) {
+        std::string beside = (fs::path(*bin) / ".." / "examples" / "Library.xml").lexically_normal().string();
+        if (ov::platform::fileExists(beside)) return beside;
+    }
+#ifdef OV_SOURCE_EXAMPLE_LIBRARY
+    if (ov::platform::fileExists(OV_SOURCE_EXAMPLE_LIBRARY)) return std::string(OV_SOURCE_EXAMPLE_LIBRARY);
+#endif
+    return std::nullopt;
+}
+
+BrowseHost::BrowseHost(std::string command) : _command(std::move(command)) {}
+
+BrowseHost::~BrowseHost() {
+    stopWatching();
+    if (!_privateFolder.empty()) {
+        std::error_code ec;
+        fs::remove_all(_privateFolder, ec);
+    }
+}
+
+bool BrowseHost::preparePreferences(const std::optional<std::string>& library, bool showExample,
+                                    std::string* error) {
+    std::optional<std::string> path = library;
+    if (!path && showExample && !preferencesNameALibrary()) {
+        path = exampleLibraryPath();
+        if (path)
+            std::fprintf(stderr, "ovbrowse: no library in the preferences; showing the example library %s\n",
+                         path->c_str());
+    }
+    if (!path) return true;
+
+    std::error_code ec;
+    fs::path absolute = fs::absolute(*path, ec);
+    if (ec) {
+        *error = "cannot make " + *path + " an absolute path: " + ec.message();
+        return false;
+    }
+    std::string libraryPath = absolute.lexically_normal().string();
+
+    fs::path pattern = fs::temp_directory_path(ec) / "ovbrowse-XXXXXX";
+    if (ec) pattern = "/tmp/ovbrowse-XXXXXX";
+    std::string folder = pattern.string();
+    if (!::mkdtemp(folder.data())) {
+        *error = "cannot make a private preferences folder in " + pattern.parent_path().string() + ": " +
+                 std::generic_category().message(errno);
+        return false;
+    }
+    _privateFolder = folder;
+    // Before the store is first asked for, so that the plug-in's readers and the
+    // preferences path it watches all see the private folder.
+    ::setenv("OV_PREFERENCES_DIR", _privateFolder.c_str(), 1);
+
+    ov::plist::MutableValue list = ov::plist::MutableValue::array();
+    list.append(ov::plist::MutableValue::string(ov::platform::OVURL::fileURLWithPath(libraryPath).absoluteString()));
+    if (!ov::platform::PreferencesStore::standard().setValueForKey(OVTavrosPrefsMelvanoKey, std::move(list),
+                                                                   OVTavrosPrefsDomainName)) {
+        *error = "cannot write the private preferences in " + _privateFolder;
+        return false;
+    }
+    return true;
+}
+
+bool BrowseHost::loadPlugin(std::string* error) {
+    ov::platform::PreferencesStore::standard().setApplicationDomain("org.ovbrowse");
+    std::string folder = OVPluginManager::defaultPluginsFolder();
+    std::vector<std::string> errors;
+    std::vector<OVMediaManagerPtr> managers = OVPluginManager::sharedPluginManager().loadPluginsInFolder(folder, &errors);
+    for (const OVMediaManagerPtr& manager : managers) {
+        std::shared_ptr<const std::string> identifier = manager ? manager->pluginIdentifier() : nullptr;
+        if (identifier && *identifier == kPluginIdentifier) {
+            _manager = manager;
+            break;
+        }
+    }
+    std::string reason;
+    if (!_manager) {
+        if (errors.empty()) {
+            reason = "no plug-in with the identifier " + std::string(kPluginIdentifier);
+        } else {
+            for (const std::string& e : errors) reason += (reason.empty() ? "" : "; ") + e;
+        }
+    } else {
+        _description = dynamic_cast<OVMediaManagerDescription*>(_manager.get());
+        if (!_description) reason = "its manager does not describe its library (OVMediaManagerDescription)";
+    }
+    if (!reason.empty()) {
+        _manager.reset();
+        *error = "ovbrowse: cannot load the plug-in from " + folder + ": " + reason;
+        return false;
+    }
+    return true;
+}
+
+bool BrowseHost::loadHasEnded() const noexcept { return !_manager->isLoading() && !_manager->_isLoadDataQueued(); }
+
+bool BrowseHost::waitForLoadToEnd(std::chrono::milliseconds limit) {
+    return ov::platform::MainRunLoop::standard().runUntil([this] { return loadHasEnded(); }, limit);
+}
+
+bool BrowseHost::loadAndWait(std::chrono::milliseconds limit) {
+    _manager->loadData();
+    return waitForLoadToEnd(limit);
+}
+
+std::string BrowseHost::whyNoTree() const {
+    std::optional<std::string> path = _description->dBasePath();
+    if (!path) return "no library is named in the preferences (" + OVTavrosPrefsPath() + ")";
+    if (path->empty() || !ov::platform::fileExists(*path)) return "the library cannot be found: " + *path;
+    ov::plist::ReadResult read = ov::plist::readFile(*path);
+    if (!read) return "cannot read the library " + *path + ": " + read.error.describe();
+    ov::plist::Value root = read.root();
+    if (!root.is(ov::plist::Type::Dictionary))
+        return *path + " is not a library: its root is " + ov::plist::typeName(root.type()) + ", not a dictionary";
+    return *path + " holds no playlist";
+}
+
+void BrowseHost::stopWatching() {
+    if (!_manager) return;
+    // The manager lives as long as the registry; its watches must not outlive main.
+    if (auto* observer = dynamic_cast<OVPathWatcherObserver*>(_manager.get()))
+        OVPathWatcher::sharedPathWatcher()->removeAllPaths(observer);
+}
+
+}  // namespace ovbrowse

@@ -1,0 +1,45 @@
+//===- Commands.h - the subcommands of ovbrowse and their options ---*- C++ -*-===//
+//
+// Each subcommand is a function from its parsed options to the program's exit code:
+// 0 success, 1 the command ran and failed, 2 a usage error.
+//
+// Owns: nothing. Threads: the main thread only (the commands drive the main run loop).
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ovbrowse {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+struct Options {
+    std::string command;                 // "info", "tree" or "watch"
+    std::optional<std::string> library;  // --library PATH
+    bool json = false;
+    bool objects = false;
+    int depth = -1;  // --depth N; -1 shows every level
+    bool help = false;
+};
+
+/// The parsed command line, or a usage error (message without the program's name).
+struct ParsedCommandLine {
+    Options options;
+    std::string command;  // for error messages; "" when no command could be told
+    std::optional<std::string> usageError;
+    bool generalHelp = false;  // "ovbrowse --help" or "ovbrowse help"
+};
+
+[[nodiscard]] ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
+[[nodiscard]] std::string generalHelp();
+[[nodiscard]] std::string commandHelp(const std::string& command);
+
+int runInfo(const Options& options);
+int runTree(const Options& options);
+int runWatch(const Options& options);
+
+}  // namespace ovbrowse

@@ -1,0 +1,140 @@
+//===- Info.cpp - ovbrowse info: the plug-in's identity and the library it finds ---*- C++ -*-===//
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "app/ovbrowse/BrowseHost.h"
+#include "app/ovbrowse/Commands.h"
+#include "app/ovbrowse/Output.h"
+#include "platform/plist/PlistJson.h"
+
+namespace ovbrowse {
+namespace {
+
+constexpr std::uintptr_t kBrowserTypes[] = {0, 2, 3};
+
+struct Info {
+    std::string uniqueID;
+    std::string pluginIdentifier;
+    std::string rootMediaGroupTitle;
+    std::string bundlePath;
+    std::optional<std::string> bundleVersion;
+    std::optional<std::string> library;
+    bool canLoadData = false;
+    bool appInstalled = false;
+    bool artwork = false;
+    std::uintptr_t mediaTypes = 0;
+    std::uintptr_t displayMediaTypes[std::size(kBrowserTypes)] = {};
+};
+
+Info gatherInfo(BrowseHost& host) {
+    OVMediaManager& manager = host.manager();
+    OVMediaManagerDescription& description = host.description();
+    Info info;
+    info.uniqueID = description.uniqueID();
+    if (auto identifier = manager.pluginIdentifier()) info.pluginIdentifier = *identifier;
+    info.rootMediaGroupTitle = description.rootMediaGroupTitle();
+    if (auto bundle = manager.pluginBundle()) {
+        info.bundlePath = bundle->bundlePath();
+        info.bundleVersion = bundle->infoString("OVBundleVersion");
+    }
+    info.library = description.dBasePath();
+    info.canLoadData = manager.canLoadData();
+    info.appInstalled = description.appInstalled();
+    info.artwork = description.loadedMelvanoArtworkFramework();
+    info.mediaTypes = description.mediaTypesSupported();
+    for (std::size_t i = 0; i < std::size(kBrowserTypes); ++i)
+        info.displayMediaTypes[i] = description.displayMediaTypesForBrowserType(kBrowserTypes[i]);
+    return info;
+}
+
+std::string infoJson(const Info& info) {
+    std::string out = "{\"uniqueID\":";
+    auto text = [&](std::string_view key, const std::optional<std::string>& value) {
+        out += ",\"";
+        out += key;
+        out += "\":";
+        if (value) ov::plist::appendJsonString(out, *value);
+        else out += "null";
+    };
+    auto boolean = [&](std::string_view key, bool value) {
+        out += ",\"";
+        out += key;
+        out += value ? "\":true" : "\":false";
+    };
+    ov::plist::appendJsonString(out, info.uniqueID);
+    text("pluginIdentifier", info.pluginIdentifier);
+    text("rootMediaGroupTitle", info.rootMediaGroupTitle);
+    text("bundlePath", info.bundlePath);
+    text("bundleVersion", info.bundleVersion);
+    text("library", info.library);
+    boolean("canLoadData", info.canLoadData);
+    boolean("appInstalled", info.appInstalled);
+    boolean("loadedMelvanoArtworkFramework", info.artwork);
+    out += ",\"mediaTypesSupported\":";
+    out += std::to_string(info.mediaTypes);
+    out += ",\"displayMediaTypesForBrowserType\":{";
+    for (std::size_t i = 0; i < std::size(kBrowserTypes); ++i) {
+        if (i) out += ',';
+        out += '"';
+        out += std::to_string(kBrowserTypes[i]);
+        out += "\":";
+        out += std::to_string(info.displayMediaTypes[i]);
+    }
+    out += "}}\n";
+    return out;
+}
+
+std::string infoText(const Info& info) {
+    std::string out;
+    auto line = [&](std::string_view label, std::string_view value) {
+        out += label;
+        out += ':';
+        out.append(label.size() < 32 ? 32 - label.size() : 1, ' ');
+        out += value;
+        out += '\n';
+    };
+    auto yesNo = [](bool b) { return b ? "yes" : "no"; };
+    line("uniqueID", info.uniqueID);
+    line("pluginIdentifier", info.pluginIdentifier);
+    line("rootMediaGroupTitle", info.rootMediaGroupTitle);
+    line("bundle", info.bundlePath);
+    line("bundleVersion", info.bundleVersion.value_or("none"));
+    line("library", info.library.value_or("none"));
+    line("canLoadData", yesNo(info.canLoadData));
+    line("appInstalled", yesNo(info.appInstalled));
+    line("loadedMelvanoArtworkFramework", yesNo(info.artwork));
+    line("mediaTypesSupported", std::to_string(info.mediaTypes));
+    std::string display;
+    for (std::size_t i = 0; i < std::size(kBrowserTypes); ++i) {
+        if (i) display += ", ";
+        display += std::to_string(kBrowserTypes[i]);
+        display += " -> ";
+        display += std::to_string(info.displayMediaTypes[i]);
+    }
+    line("displayMediaTypesForBrowserType", display);
+    return out;
+}
+
+}  // namespace
+
+int runInfo(const Options& options) {
+    BrowseHost host("info");
+    std::string error;
+    if (!host.preparePreferences(options.library, /*showExample=*/false, &error)) {
+        std::fprintf(stderr, "ovbrowse info: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    if (!host.loadPlugin(&error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kExitFailure;
+    }
+    Info info = gatherInfo(host);
+    if (!writeToStdout(options.json ? infoJson(info) : infoText(info))) {
+        std::fprintf(stderr, "ovbrowse info: cannot write the output: %s\n", std::strerror(errno));
+        return kExitFailure;
+    }
+    return kExitSuccess;
+}
+
+}  // namespace ovbrowse

@@ -1,0 +1,39 @@
+//===- TreeOutput.h - the published trees as an outline and as JSON ---*- C++ -*-===//
+//
+// Both writers append to one string, so a command writes its output with one call. The
+// traversals keep a visited set and an explicit stack: any shape of tree, however deep
+// or even cyclic, is written in bounded stack space, each group once.
+//
+// Owns: a TreeView shares the groups it shows. Threads: take the view on the main
+// thread (the movie list changes there); the writers are reentrant.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/OVMediaManager.h"
+#include "host/OVMediaManagerDescription.h"
+
+namespace ovbrowse {
+
+struct TreeView {
+    OVMediaGroupPtr root;
+    OVMediaGroupPtr movies;
+    std::optional<std::string> versionString;
+    std::intptr_t majorVersion = 0;
+    std::optional<std::string> musicFolder;
+};
+
+/// The manager's published trees and the library's version fields, as they are now.
+[[nodiscard]] TreeView takeTreeView(OVMediaManager& manager, OVMediaManagerDescription& description);
+
+/// The JSON document of tree --json, on one line, without a line end.
+void appendTreeJson(std::string& out, const TreeView& view);
+
+/// The outline: one line per group (name, kind, number of media objects), children
+/// indented by two spaces; depth -1 shows every level; withObjects lists the objects.
+void appendTreeOutline(std::string& out, const TreeView& view, int depth, bool withObjects);
+
+}  // namespace ovbrowse
