@@ -16,7 +16,11 @@ Document::Document(Document&& o) noexcept { *this = std::move(o); }
 Document& Document::operator=(Document&& o) noexcept {
     if (this == &o) return *this;
     release();
-    _raw = std::move(o._raw);
+    if (_inputMap) munmap(_inputMap, _inputMapBytes);
+    _inputMap = o._inputMap;
+    _inputMapBytes = o._inputMapBytes;
+    o._inputMap = nullptr;
+    o._inputMapBytes = 0;
     bool ownedBase = o._base == o._owned.data();
     _owned = std::move(o._owned);
     _base = ownedBase ? _owned.data() : o._base;
@@ -33,7 +37,10 @@ Document& Document::operator=(Document&& o) noexcept {
     return *this;
 }
 
-Document::~Document() { release(); }
+Document::~Document() {
+    release();
+    if (_inputMap) munmap(_inputMap, _inputMapBytes);
+}
 
 void Document::release() noexcept {
     if (_nodes && _mapBytes) munmap(_nodes, _mapBytes);
@@ -50,6 +57,19 @@ std::size_t pageSize() noexcept {
 }
 }  // namespace
 
+void* mapAnonymous(std::size_t& bytes) noexcept {
+    std::size_t page = pageSize();
+    bytes = (bytes + page - 1) / page * page;
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    // Large inputs and node arrays are written front to back once: huge pages turn
+    // tens of thousands of page faults into a few dozen (the kernel may refuse).
+    if (bytes >= (std::size_t{4} << 20)) madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
 NodeArena::~NodeArena() {
     if (_nodes) munmap(_nodes, _mapBytes);
 }
@@ -57,10 +77,9 @@ NodeArena::~NodeArena() {
 bool NodeArena::reserve(std::size_t nodes) noexcept {
     if (nodes == 0) nodes = 1;
     if (nodes > (std::size_t{1} << 32)) return false;  // indices are 32-bit
-    std::size_t page = pageSize();
-    std::size_t bytes = (nodes * sizeof(Node) + page - 1) / page * page;
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) return false;
+    std::size_t bytes = nodes * sizeof(Node);
+    void* p = mapAnonymous(bytes);
+    if (!p) return false;
     _nodes = static_cast<Node*>(p);
     _cap = bytes / sizeof(Node);
     _count = 0;
@@ -119,9 +138,11 @@ std::size_t KeyMerger::compact(Node* entries, std::size_t n) {
 
 std::shared_ptr<Document> DocumentAccess::make() { return std::shared_ptr<Document>(new Document()); }
 
-void DocumentAccess::setInputRaw(Document& d, std::unique_ptr<char[]> raw, std::size_t size) {
-    d._raw = std::move(raw);
-    d._base = d._raw.get();
+void DocumentAccess::setInputMap(Document& d, char* map, std::size_t mapBytes, std::size_t size) {
+    if (d._inputMap && d._inputMap != map) munmap(d._inputMap, d._inputMapBytes);
+    d._inputMap = map;
+    d._inputMapBytes = mapBytes;
+    d._base = map;
     d._size = d._inputSize = size;
 }
 

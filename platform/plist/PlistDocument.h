@@ -51,7 +51,8 @@ private:
     Document() = default;
     void release() noexcept;
 
-    std::unique_ptr<char[]> _raw;  // input read from a file (with a NUL sentinel)
+    char* _inputMap = nullptr;  // input read from a file: an anonymous mapping (NUL sentinel included)
+    std::size_t _inputMapBytes = 0;
     std::string _owned;            // input handed over as a string, or a built document's bytes
     char* _base = nullptr;
     std::size_t _size = 0;

@@ -110,9 +110,14 @@ std::size_t KeyMerger::merge(Node* entries, std::size_t n, KeyOf keyOf) {
     return any ? compact(entries, n) : n;
 }
 
+/// A private anonymous mapping of at least `bytes` (rounded up to pages, written
+/// back), zero-filled; huge pages are asked for when it is large. Null on failure.
+void* mapAnonymous(std::size_t& bytes) noexcept;
+
 struct DocumentAccess {
     static std::shared_ptr<Document> make();
-    static void setInputRaw(Document& d, std::unique_ptr<char[]> raw, std::size_t size);
+    /// Takes a mapping made by mapAnonymous holding `size` input bytes and a NUL.
+    static void setInputMap(Document& d, char* map, std::size_t mapBytes, std::size_t size);
     static void setInputString(Document& d, std::string&& s);
     static void markBuilt(Document& d);
     static char* base(Document& d) { return d._base; }

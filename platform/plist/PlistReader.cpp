@@ -92,14 +92,21 @@ ReadResult readFile(const std::string& path) {
             r.error.message = "input larger than 4 GiB";
             return r;
         }
-        std::unique_ptr<char[]> buf(new (std::nothrow) char[want + 1]);
+        // An anonymous mapping rather than the heap: huge pages make filling it about
+        // twice as fast, and it is zero-filled, so the sentinel NUL is already there.
+        // The file itself is not mapped: a document lives as long as handles into it,
+        // and a file that is rewritten in place would change or vanish under them.
+        std::size_t mapBytes = want + 1;
+        auto* buf = static_cast<char*>(detail::mapAnonymous(mapBytes));
         if (!buf) {
             ::close(fd);
             return ioError(path, "cannot read", ENOMEM);
         }
+        auto doc = detail::DocumentAccess::make();
+        detail::DocumentAccess::setInputMap(*doc, buf, mapBytes, 0);
         std::size_t got = 0;
         while (got < want) {
-            ssize_t n = ::read(fd, buf.get() + got, want - got);
+            ssize_t n = ::read(fd, buf + got, want - got);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 int e = errno;
@@ -110,9 +117,7 @@ ReadResult readFile(const std::string& path) {
             got += static_cast<std::size_t>(n);
         }
         ::close(fd);
-        buf[got] = '\0';
-        auto doc = detail::DocumentAccess::make();
-        detail::DocumentAccess::setInputRaw(*doc, std::move(buf), got);
+        detail::DocumentAccess::setInputMap(*doc, buf, mapBytes, got);
         return fromDocument(std::move(doc));
     }
     std::string s;
