@@ -1,0 +1,15 @@
+//===- LoadingTestSetup.h - what the loading tests' main sets up ---*- C++ -*-===//
+//
+// Owns: nothing (the process keeps the watcher). Threads: the test thread.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include <memory>
+
+#include "RecordingPathWatcher.h"
+
+/// The shared path watcher of the test process, installed by main.
+inline std::shared_ptr<ovtest::RecordingPathWatcher>& recordingWatcher() {
+    static auto* watcher = new std::shared_ptr<ovtest::RecordingPathWatcher>(std::make_shared<ovtest::RecordingPathWatcher>());
+    return *watcher;
+}
