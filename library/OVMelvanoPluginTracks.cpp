@@ -8,6 +8,18 @@ using ov::library::isMarkerSet;
 using ov::library::numberFor;
 using ov::library::textFor;
 
+namespace {
+
+/// Sizes are 32-bit reals in the player's own records. The narrowing goes through
+/// memory: GCC 12's SLP vectoriser drops a float round trip of a pair of doubles.
+ov::platform::OVSize float32Size(double width, double height) noexcept {
+    volatile float w = static_cast<float>(width);
+    volatile float h = static_cast<float>(height);
+    return ov::platform::OVSize{w, h};
+}
+
+}  // namespace
+
 OVMediaObjectPtr OVMelvanoPlugin::playlistTrackFromDictionary(const ov::plist::Handle& track) const {
     TrackContext context;
     return playlistTrackFromDictionary(track, context);
@@ -32,9 +44,7 @@ OVMediaObjectPtr OVMelvanoPlugin::playlistTrackFromDictionary(const ov::plist::H
         object->setMediaType(OVMediaTypeVideo);
         const auto width = numberFor(dict, OVMelvanoVideoWidthKey);
         const auto height = numberFor(dict, OVMelvanoVideoHeightKey);
-        if (width && height)
-            object->setAttribute(ov::platform::OVSize{static_cast<float>(*width), static_cast<float>(*height)},
-                                 OVMediaObjectResolutionKey);
+        if (width && height) object->setAttribute(float32Size(*width, *height), OVMediaObjectResolutionKey);
     }
 
     ov::library::IntegerTextBuffer buf;

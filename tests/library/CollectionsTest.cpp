@@ -66,7 +66,8 @@ TEST(PublishedCollections, SongDictionary) {
     EXPECT_EQ(d.get("Major Version").asInteger(), 1);
     EXPECT_EQ(d.get("Features").asInteger(), 1);
 
-    const auto empty = plugin->dictionaryWithSongs({}).value();
+    const auto emptyHandle = plugin->dictionaryWithSongs({});
+    const auto empty = emptyHandle.value();
     EXPECT_EQ(empty.get("Playlists").at(0).get("Playlist Items").size(), 0u);
     EXPECT_EQ(empty.get("Tracks").size(), 0u);
 }
@@ -96,7 +97,8 @@ TEST(PublishedCollections, PlaylistDictionaryReadsBackThroughTheWalk) {
     ASSERT_EQ(fx::names(back), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(fx::ids(back[1]->mediaObjects()), (std::vector<std::string>{"2"}));  // track 3 did not travel
 
-    const auto onlyBare = plugin->dictionaryWithPlaylists({bare}).value();
+    const auto onlyBareHandle = plugin->dictionaryWithPlaylists({bare});
+    const auto onlyBare = onlyBareHandle.value();
     EXPECT_EQ(onlyBare.get("Playlists").size(), 0u);
     EXPECT_EQ(onlyBare.get("Tracks").size(), 0u);
 }

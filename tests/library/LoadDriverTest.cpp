@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 
+#include "host/OVPluginManager.h"
 #include "platform/Files.h"
 #include "tests/library/LibraryFixtures.h"
 
@@ -17,10 +18,16 @@ namespace {
 
 struct Announcements {
     std::vector<std::string> seen;
-    void attach(OVMelvanoPlugin& plugin) {
-        plugin.addObserver([this](std::string_view key, ov::platform::ChangePhase phase) {
+    OVMelvanoPlugin* plugin = nullptr;
+    std::uint64_t token = 0;
+    void attach(OVMelvanoPlugin& p) {
+        plugin = &p;
+        token = p.addObserver([this](std::string_view key, ov::platform::ChangePhase phase) {
             seen.push_back(std::string(phase == ov::platform::ChangePhase::Will ? "will " : "did ") + std::string(key));
         });
+    }
+    ~Announcements() {
+        if (plugin) plugin->removeObserver(token);
     }
 };
 
@@ -356,6 +363,8 @@ TEST_F(LoadDriver, WholeLoadThroughLoadData) {
     plugin->setDBasePath(path);
     // Any announcement (the published root among them) makes the loop look again.
     plugin->addObserver([](std::string_view, ov::platform::ChangePhase) { ov::platform::MainRunLoop::standard().wakeUp(); });
+    // A host's own manager: registered, so that loading is enabled for it.
+    OVPluginManager::sharedPluginManager().addPlugin(plugin);
     plugin->loadData();
     ASSERT_TRUE(ov::platform::MainRunLoop::standard().runUntil(
         [&] { return plugin->rootMediaGroup() && !plugin->isLoading() && !plugin->_isLoadDataQueued(); },
@@ -367,5 +376,5 @@ TEST_F(LoadDriver, WholeLoadThroughLoadData) {
     EXPECT_EQ(&plugin->moviePlaylists(), &plugin->movieGroups());
     EXPECT_EQ(plugin->playlists().size(), 2u);
     EXPECT_EQ(fx::ids(plugin->allSongs()), (std::vector<std::string>{"1", "2"}));
-    plugin->unloadData();
+    OVPluginManager::sharedPluginManager().removePlugin(plugin.get());
 }
