@@ -120,6 +120,21 @@ protected:
         }
     }
 
+    /// Writes a library file with a date of its own. Linux may give a file made within
+    /// one clock tick of another's last change the very same date (a coarse clock for
+    /// new files), and the plug-in tells a new library file by its date alone.
+    void writeLibrary(const std::string& path, const std::string& text, bool byRename = false) {
+        const long date = 1'700'000'000 + ++_dates;
+        if (byRename) {
+            ovtest::writeFile(path + ".new", text);
+            ASSERT_TRUE(ovtest::setFileTimes(path + ".new", date));
+            std::filesystem::rename(path + ".new", path);
+        } else {
+            ovtest::writeFile(path, text);
+            ASSERT_TRUE(ovtest::setFileTimes(path, date));
+        }
+    }
+
     void writePreferences(const std::string& libraryPath, bool byRename = false) {
         const std::string path = OVMelvanoPlugin::preferencesPath();
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -160,40 +175,41 @@ protected:
     std::string _sentinel;
     std::shared_ptr<OVMelvanoPlugin> _plugin;
     std::uint64_t _rootToken = 0;
+    long _dates = 0;
 };
 
 TEST_F(LiveReloadTest, InPlaceRewriteGivesANewTree) {
-    ovtest::writeFile(_library, libraryText("Library one", 3));
+    writeLibrary(_library, libraryText("Library one", 3));
     writePreferences(_library);
     startPlugin();
     auto first = _plugin->rootMediaGroup();
 
-    ovtest::writeFile(_library, libraryText("Library two", 5));
+    writeLibrary(_library, libraryText("Library two", 5));
     ASSERT_TRUE(waitForNewTree(first));
     settle();
     EXPECT_EQ(_plugin->mediaObjects().size(), 5u);
 }
 
 TEST_F(LiveReloadTest, WriteNewThenRenameGivesANewTreeAndStaysWatched) {
-    ovtest::writeFile(_library, libraryText("Library one", 3));
+    writeLibrary(_library, libraryText("Library one", 3));
     writePreferences(_library);
     startPlugin();
     auto first = _plugin->rootMediaGroup();
 
-    ovtest::replaceByRename(_library, libraryText("Library two", 4));
+    writeLibrary(_library, libraryText("Library two", 4), /*byRename=*/true);
     ASSERT_TRUE(waitForNewTree(first));
     settle();
     EXPECT_EQ(_plugin->mediaObjects().size(), 4u);
 
     auto second = _plugin->rootMediaGroup();
-    ovtest::replaceByRename(_library, libraryText("Library three", 6));
+    writeLibrary(_library, libraryText("Library three", 6), /*byRename=*/true);
     ASSERT_TRUE(waitForNewTree(second));
     settle();
     EXPECT_EQ(_plugin->mediaObjects().size(), 6u);
 }
 
 TEST_F(LiveReloadTest, DeleteKeepsTheTreeAndRecreateGivesANewOne) {
-    ovtest::writeFile(_library, libraryText("Library one", 3));
+    writeLibrary(_library, libraryText("Library one", 3));
     writePreferences(_library);
     startPlugin();
     auto first = _plugin->rootMediaGroup();
@@ -202,7 +218,7 @@ TEST_F(LiveReloadTest, DeleteKeepsTheTreeAndRecreateGivesANewOne) {
     settle();
     EXPECT_EQ(_plugin->rootMediaGroup(), first);
 
-    ovtest::writeFile(_library, libraryText("Library two", 2));
+    writeLibrary(_library, libraryText("Library two", 2));
     ASSERT_TRUE(waitForNewTree(first));
     settle();
     EXPECT_EQ(_plugin->mediaObjects().size(), 2u);
@@ -214,14 +230,14 @@ TEST_F(LiveReloadTest, LibraryThatAppearsInAFolderThatHadNone) {
     settle();
     EXPECT_EQ(_plugin->rootMediaGroup(), nullptr);
 
-    ovtest::writeFile(_library, libraryText("Library one", 3));
+    writeLibrary(_library, libraryText("Library one", 3));
     ASSERT_TRUE(waitForNewTree(nullptr));
     settle();
     EXPECT_EQ(_plugin->mediaObjects().size(), 3u);
 
     // The watches were rebuilt on the file itself: its edits are followed from now on.
     auto first = _plugin->rootMediaGroup();
-    ovtest::replaceByRename(_library, libraryText("Library two", 4));
+    writeLibrary(_library, libraryText("Library two", 4), /*byRename=*/true);
     ASSERT_TRUE(waitForNewTree(first));
 }
 
@@ -234,14 +250,14 @@ struct MoveCase {
 class LibraryMoveTest : public LiveReloadTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(LibraryMoveTest, NewLocationInThePreferencesIsFollowed) {
-    ovtest::writeFile(_library, libraryText("Library one", 3));
+    writeLibrary(_library, libraryText("Library one", 3));
     writePreferences(_library);
     startPlugin();
     auto first = _plugin->rootMediaGroup();
 
     std::filesystem::create_directories(_folder / "moved");
     const std::string moved = _folder / "moved/Melvano Library.xml";
-    ovtest::writeFile(moved, libraryText("Library moved", 7));
+    writeLibrary(moved, libraryText("Library moved", 7));
     writePreferences(moved, GetParam().byRename);
     ASSERT_TRUE(waitForNewTree(first));
     settle();
@@ -250,10 +266,10 @@ TEST_P(LibraryMoveTest, NewLocationInThePreferencesIsFollowed) {
 
     // The new file is watched, the old one no longer.
     auto second = _plugin->rootMediaGroup();
-    ovtest::writeFile(_library, libraryText("Library old", 1));
+    writeLibrary(_library, libraryText("Library old", 1));
     settle();
     EXPECT_EQ(_plugin->rootMediaGroup(), second);
-    ovtest::writeFile(moved, libraryText("Library moved again", 8));
+    writeLibrary(moved, libraryText("Library moved again", 8));
     ASSERT_TRUE(waitForNewTree(second));
 }
 
@@ -262,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Preferences, LibraryMoveTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LiveReloadTest, BurstOfWritesGivesOneReload) {
-    ovtest::writeFile(_library, libraryText("Library one", 3));
+    writeLibrary(_library, libraryText("Library one", 3));
     writePreferences(_library);
     startPlugin();
     // Long enough that a slow machine's pauses between the writes stay under it.
@@ -285,6 +301,7 @@ TEST_F(LiveReloadTest, BurstOfWritesGivesOneReload) {
         if (i * piece < text.size())
             ovtest::appendFile(_library, text.substr(i * piece, piece));
     }
+    ASSERT_TRUE(ovtest::setFileTimes(_library, 1'800'000'000));
     settle();
     _plugin->removeObserver(token);
     std::lock_guard guard(lock);
@@ -293,7 +310,7 @@ TEST_F(LiveReloadTest, BurstOfWritesGivesOneReload) {
 }
 
 TEST_F(LiveReloadTest, TouchWithTheOldDateGivesNoReload) {
-    ovtest::writeFile(_library, libraryText("Library one", 3));
+    writeLibrary(_library, libraryText("Library one", 3));
     ASSERT_TRUE(ovtest::setFileTimes(_library, 1'500'000'000, 250'000'000));
     writePreferences(_library);
     startPlugin();
@@ -309,26 +326,29 @@ TEST_F(LiveReloadTest, TouchWithTheOldDateGivesNoReload) {
 }
 
 TEST_F(LiveReloadTest, UnloadKeepsTheWatches) {
-    ovtest::writeFile(_library, libraryText("Library one", 3));
+    writeLibrary(_library, libraryText("Library one", 3));
     writePreferences(_library);
     startPlugin();
 
     _plugin->unloadData();
     ASSERT_TRUE(MainRunLoop::standard().runUntil([&] { return _plugin->rootMediaGroup() == nullptr; }, kLimit));
-    ovtest::writeFile(_library, libraryText("Library two", 4));
+    writeLibrary(_library, libraryText("Library two", 4));
     ASSERT_TRUE(waitForNewTree(nullptr));
     settle();
     EXPECT_EQ(_plugin->mediaObjects().size(), 4u);
 }
 
 TEST_F(LiveReloadTest, LoadAfterUnloadReadsTheUnchangedFileInFull) {
-    ovtest::writeFile(_library, libraryText("Library one", 3));
+    writeLibrary(_library, libraryText("Library one", 3));
     writePreferences(_library);
     startPlugin();
     auto first = _plugin->rootMediaGroup();
 
     _plugin->unloadData();
-    ASSERT_TRUE(MainRunLoop::standard().runUntil([&] { return _plugin->rootMediaGroup() == nullptr; }, kLimit));
+    // The unload worker empties the tree and then marks it stale; a load asked for in
+    // between finds nothing stale and does nothing.
+    ASSERT_TRUE(MainRunLoop::standard().runUntil(
+        [&] { return _plugin->rootMediaGroup() == nullptr && _plugin->needsReload(); }, kLimit));
     ASSERT_TRUE(waitUntilIdle());
     _plugin->loadData();
     ASSERT_TRUE(waitForNewTree(nullptr));
