@@ -30,9 +30,11 @@
 #include "platform/plist/PlistValue.h"
 
 /// Hashes a track ID text of any string type, so that a lookup by a view allocates nothing.
+/// Deliberately not noexcept: the standard library then keeps each key's hash in its node,
+/// and a lookup among 100,000 tracks compares hashes instead of rehashing chained keys.
 struct OVTrackIDHash {
     using is_transparent = void;
-    [[nodiscard]] std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
+    [[nodiscard]] std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
 };
 
 /// Track ID text → media object, built by the playlist walk.
