@@ -3,7 +3,7 @@
 // The test process's preferences folder is fresh (main sets $OV_PREFERENCES_DIR before
 // anything reads it); tests rewrite its domain files and synchronise the store.
 //
-// Owns: the recording watcher owns its log and lives as long as the process.
+// Owns: the recording watcher (tests/support) lives as long as the process.
 // Threads: the watcher may be called from any thread (a short lock); the rest only from
 // the test thread.
 //===----------------------------------------------------------------------------===//
@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,58 +22,28 @@
 #include "platform/Preferences.h"
 #include "platform/plist/PlistBuilder.h"
 
+#include "RecordingPathWatcher.h"
+
 namespace coretest {
 
 /// The application domain the tests' process reads its own preferences from.
 inline constexpr std::string_view kApplicationDomain = "org.ovbrowse.coretest";
 
-/// One call to the watcher, as "watch /a/b", "remove <none>", "removeAll".
-struct WatchCall {
-    std::string text;
-    friend bool operator==(const WatchCall&, const WatchCall&) = default;
-};
-inline void PrintTo(const WatchCall& call, std::ostream* os) { *os << call.text; }
-
-class RecordingPathWatcher final : public OVPathWatcher {
-public:
-    void watchPath(const OVOptionalPath& path, OVPathWatcherObserver* o) override { record("watch", path, o); }
-    void removePath(const OVOptionalPath& path, OVPathWatcherObserver* o) override { record("remove", path, o); }
-    void refreshPath(const OVOptionalPath& path, OVPathWatcherObserver* o) override { record("refresh", path, o); }
-    void removeAllPaths(OVPathWatcherObserver* o) override { record("removeAll", std::nullopt, o, false); }
-    void refreshAllPaths(OVPathWatcherObserver* o) override { record("refreshAll", std::nullopt, o, false); }
-
-    /// The calls made for observer, in order.
-    [[nodiscard]] std::vector<WatchCall> callsFor(const OVPathWatcherObserver* observer) const {
-        std::lock_guard guard(_lock);
-        std::vector<WatchCall> calls;
-        for (const auto& [who, call] : _calls)
-            if (who == observer) calls.push_back(call);
-        return calls;
-    }
-    void clear() {
-        std::lock_guard guard(_lock);
-        _calls.clear();
-    }
-
-private:
-    void record(const char* what, const OVOptionalPath& path, const OVPathWatcherObserver* o, bool withPath = true) {
-        std::string text = what;
-        if (withPath) text += " " + path.value_or("<none>");
-        std::lock_guard guard(_lock);
-        _calls.emplace_back(o, WatchCall{std::move(text)});
-    }
-    mutable std::mutex _lock;
-    std::vector<std::pair<const OVPathWatcherObserver*, WatchCall>> _calls;
-};
-
 /// The process's path watcher in these tests (main installs it, so that no real watcher
 /// is ever made); fixtures clear its log.
-inline const std::shared_ptr<RecordingPathWatcher>& sharedRecorder() {
-    static const auto shared = std::make_shared<RecordingPathWatcher>();
+inline const std::shared_ptr<ovtest::RecordingPathWatcher>& sharedRecorder() {
+    static const auto shared = std::make_shared<ovtest::RecordingPathWatcher>();
     return shared;
 }
-inline RecordingPathWatcher& watcher() { return *sharedRecorder(); }
+inline ovtest::RecordingPathWatcher& watcher() { return *sharedRecorder(); }
 inline void installRecordingWatcher() { OVPathWatcher::setSharedPathWatcher(sharedRecorder()); }
+inline void forgetWatcherCalls() { (void)watcher().take(); }
+/// The calls made for observer since the record was last taken; the record starts again.
+inline std::vector<ovtest::WatcherCall> takeCallsFor(const OVPathWatcherObserver* observer) {
+    std::vector<ovtest::WatcherCall> calls = watcher().take();
+    std::erase_if(calls, [&](const ovtest::WatcherCall& call) { return call.observer != observer; });
+    return calls;
+}
 
 inline ov::platform::PreferencesStore& store() { return ov::platform::PreferencesStore::standard(); }
 

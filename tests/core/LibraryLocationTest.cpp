@@ -20,7 +20,7 @@
 namespace {
 
 using coretest::textList;
-using coretest::WatchCall;
+using ovtest::WatcherCall;
 using ov::plist::MutableValue;
 
 constexpr const char* kOldPath = "/old/Library.xml";
@@ -65,7 +65,7 @@ std::vector<ReaderCase> readerCases() {
 
 class LibraryLocationTest : public testing::Test {
 protected:
-    void SetUp() override { coretest::watcher().clear(); }
+    void SetUp() override { coretest::forgetWatcherCalls(); }
     void TearDown() override { coretest::setLibraryList(std::nullopt); }
 
     /// A plug-in whose path is old, marked fresh, with nothing recorded yet.
@@ -73,7 +73,7 @@ protected:
         auto plugin = OVMelvanoPlugin::create();
         plugin->setDBasePath(old);
         plugin->setNeedsReload(false);
-        coretest::watcher().clear();
+        coretest::forgetWatcherCalls();
         return plugin;
     }
 };
@@ -84,23 +84,23 @@ TEST_F(LibraryLocationTest, ReadersOfTheSharedPreferences) {
         coretest::setLibraryList(c.list);
 
         {
-            coretest::watcher().clear();
+            coretest::forgetWatcherCalls();
             const auto plugin = OVMelvanoPlugin::create();
             ASSERT_TRUE(plugin);
             EXPECT_EQ(plugin->dBasePath(), c.atConstruction);
-            EXPECT_TRUE(coretest::watcher().callsFor(plugin.get()).empty());
+            EXPECT_TRUE(coretest::takeCallsFor(plugin.get()).empty());
         }
 
         // Following the preferences with automatic reload off: path, watches, stale mark.
         {
             const auto plugin = pluginAt(c.old);
             plugin->syncToTavrosPlistDBasePath();
-            const auto calls = coretest::watcher().callsFor(plugin.get());
+            const auto calls = coretest::takeCallsFor(plugin.get());
             if (c.syncChanges) {
                 EXPECT_EQ(plugin->dBasePath(), c.afterSync);
                 EXPECT_TRUE(plugin->needsReload());
-                std::vector<WatchCall> expected{{"remove " + c.old.value_or("<none>")}};
-                if (c.afterSync) expected.push_back({"watch " + *c.afterSync});
+                std::vector<WatcherCall> expected{{"remove", c.old, plugin.get()}};
+                if (c.afterSync) expected.push_back({"watch", c.afterSync, plugin.get()});
                 EXPECT_EQ(calls, expected);
             } else {
                 EXPECT_EQ(plugin->dBasePath(), c.old);
@@ -129,7 +129,7 @@ TEST_F(LibraryLocationTest, SetDBasePathMarksStaleEvenWithTheSameText) {
     plugin->setDBasePath("/music/Library.xml");
     EXPECT_TRUE(plugin->needsReload());
     EXPECT_EQ(plugin->dBasePath(), "/music/Library.xml");
-    EXPECT_TRUE(coretest::watcher().callsFor(plugin.get()).empty());
+    EXPECT_TRUE(coretest::takeCallsFor(plugin.get()).empty());
 }
 
 TEST_F(LibraryLocationTest, TeardownForgetsTheObserversWatches) {
@@ -137,9 +137,9 @@ TEST_F(LibraryLocationTest, TeardownForgetsTheObserversWatches) {
     plugin->syncToTavrosPlistDBasePath();
     const OVPathWatcherObserver* observer = plugin.get();
     plugin.reset();
-    const auto calls = coretest::watcher().callsFor(observer);
+    const auto calls = coretest::takeCallsFor(observer);
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), WatchCall{"removeAll"});
+    EXPECT_EQ(calls.back(), (WatcherCall{"removeAll", std::nullopt, observer}));
 }
 
 TEST_F(LibraryLocationTest, CanLoadDataNeedsAnExistingFileOrFolder) {
