@@ -57,7 +57,7 @@ std::size_t pageSize() noexcept {
 }
 }  // namespace
 
-void* mapAnonymous(std::size_t& bytes) noexcept {
+void* mapAnonymous(std::size_t& bytes, bool huge) noexcept {
     std::size_t page = pageSize();
     bytes = (bytes + page - 1) / page * page;
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -65,9 +65,15 @@ void* mapAnonymous(std::size_t& bytes) noexcept {
 #ifdef MADV_HUGEPAGE
     // Large inputs and node arrays are written front to back once: huge pages turn
     // tens of thousands of page faults into a few dozen (the kernel may refuse).
-    if (bytes >= (std::size_t{4} << 20)) madvise(p, bytes, MADV_HUGEPAGE);
+    if (huge && bytes >= (std::size_t{4} << 20)) madvise(p, bytes, MADV_HUGEPAGE);
+#else
+    (void)huge;
 #endif
     return p;
+}
+
+void unmapAnonymous(void* p, std::size_t bytes) noexcept {
+    if (p) munmap(p, bytes);
 }
 
 NodeArena::~NodeArena() {
@@ -78,7 +84,7 @@ bool NodeArena::reserve(std::size_t nodes) noexcept {
     if (nodes == 0) nodes = 1;
     if (nodes > (std::size_t{1} << 32)) return false;  // indices are 32-bit
     std::size_t bytes = nodes * sizeof(Node);
-    void* p = mapAnonymous(bytes);
+    void* p = mapAnonymous(bytes, true);
     if (!p) return false;
     _nodes = static_cast<Node*>(p);
     _cap = bytes / sizeof(Node);

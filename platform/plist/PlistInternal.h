@@ -64,55 +64,64 @@ public:
 private:
     static std::uint32_t hash(std::string_view k) noexcept;
     std::size_t compact(Node* entries, std::size_t n);
-    std::vector<std::uint32_t> _slots;  // entry index + 1; 0 is empty
+    std::vector<std::uint64_t> _slots;
     std::vector<std::uint8_t> _dropped;
 };
 
 template <class KeyOf>
 std::size_t KeyMerger::merge(Node* entries, std::size_t n, KeyOf keyOf) {
     if (n < 2) return n;
+    // Repeated keys are rare: nothing is allocated for them until one turns up. The
+    // first earlier match is always a kept entry (a dropped one has an earlier twin).
     bool any = false;
-    _dropped.assign(n, 0);
+    auto drop = [&](std::size_t i, std::size_t j) {
+        entries[2 * j + 1] = entries[2 * i + 1];
+        if (!any) _dropped.assign(n, 0);
+        _dropped[i] = 1;
+        any = true;
+    };
     if (n <= 8) {
         for (std::size_t i = 1; i < n; ++i) {
             std::string_view ki = keyOf(i);
             for (std::size_t j = 0; j < i; ++j)
-                if (!_dropped[j] && keyOf(j) == ki) {
-                    entries[2 * j + 1] = entries[2 * i + 1];
-                    _dropped[i] = 1;
-                    any = true;
+                if (keyOf(j) == ki) {
+                    drop(i, j);
                     break;
                 }
         }
     } else {
+        // Slots hold the key's hash (high word) and entry index + 1 (low word; 0 is
+        // empty), so that only keys of equal hash are compared.
         std::size_t cap = 16;
         while (cap < 2 * n) cap <<= 1;
         _slots.assign(cap, 0);
         std::size_t mask = cap - 1;
         for (std::size_t i = 0; i < n; ++i) {
             std::string_view ki = keyOf(i);
-            for (std::size_t s = hash(ki) & mask;; s = (s + 1) & mask) {
-                if (_slots[s] == 0) {
-                    _slots[s] = static_cast<std::uint32_t>(i + 1);
+            std::uint32_t h = hash(ki);
+            for (std::size_t s = h & mask;; s = (s + 1) & mask) {
+                std::uint64_t slot = _slots[s];
+                if (slot == 0) {
+                    _slots[s] = static_cast<std::uint64_t>(h) << 32 | (i + 1);
                     break;
                 }
-                std::size_t j = _slots[s] - 1;
-                if (keyOf(j) == ki) {
-                    entries[2 * j + 1] = entries[2 * i + 1];
-                    _dropped[i] = 1;
-                    any = true;
+                std::size_t j = static_cast<std::uint32_t>(slot) - 1;
+                if ((slot >> 32) == h && keyOf(j) == ki) {
+                    drop(i, j);
                     break;
                 }
             }
         }
-        if (cap > 4096) std::vector<std::uint32_t>().swap(_slots);  // a large table is not kept
+        if (cap > 4096) std::vector<std::uint64_t>().swap(_slots);  // a large table is not kept
     }
     return any ? compact(entries, n) : n;
 }
 
 /// A private anonymous mapping of at least `bytes` (rounded up to pages, written
-/// back), zero-filled; huge pages are asked for when it is large. Null on failure.
-void* mapAnonymous(std::size_t& bytes) noexcept;
+/// back), zero-filled, reserving no swap; with `huge`, huge pages are asked for when it
+/// is large. Null on failure.
+void* mapAnonymous(std::size_t& bytes, bool huge) noexcept;
+void unmapAnonymous(void* p, std::size_t bytes) noexcept;
 
 struct DocumentAccess {
     static std::shared_ptr<Document> make();

@@ -97,7 +97,7 @@ ReadResult readFile(const std::string& path) {
         // The file itself is not mapped: a document lives as long as handles into it,
         // and a file that is rewritten in place would change or vanish under them.
         std::size_t mapBytes = want + 1;
-        auto* buf = static_cast<char*>(detail::mapAnonymous(mapBytes));
+        auto* buf = static_cast<char*>(detail::mapAnonymous(mapBytes, true));
         if (!buf) {
             ::close(fd);
             return ioError(path, "cannot read", ENOMEM);

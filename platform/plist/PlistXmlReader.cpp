@@ -6,13 +6,24 @@
 // checked during the pass; decoding (entities, CDATA, line ends, base64) happens in
 // place once the whole input proved valid, so that an error's line and column are
 // counted on the bytes as they came.
+//
+// Speed: a library file is a few tag shapes repeated millions of times, so the common
+// forms ("<key>", "<integer>", "</dict>"...) are recognised with one 8-byte compare
+// and integers and dates are decoded on the spot; anything else (attributes, white
+// space inside tags, a form that would fail) takes the general path from the same
+// place, which alone decides errors. Text runs are scanned 16 bytes at a time.
 //===----------------------------------------------------------------------------===//
 #include "platform/plist/PlistInternal.h"
 #include "platform/plist/PlistReader.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace ov::plist::detail {
 namespace {
@@ -36,6 +47,23 @@ struct ByteClasses {
 constexpr ByteClasses kClass;
 
 inline std::uint8_t cls(const char* p) { return kClass.v[static_cast<unsigned char>(*p)]; }
+
+static_assert(std::endian::native == std::endian::little, "the tag compares assume little-endian loads");
+
+inline std::uint64_t load64(const char* p) noexcept {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The first n (<= 8) bytes of a literal as a little-endian word, and its mask.
+template <std::size_t N>
+constexpr std::uint64_t word(const char (&lit)[N]) noexcept {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i + 1 < N && i < 8; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(lit[i])) << (8 * i);
+    return v;
+}
+constexpr std::uint64_t maskOf(std::size_t n) noexcept { return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1; }
 
 enum class Tag { Unknown, Plist, Dict, Array, Key, String, Integer, Real, Date, Data, True, False };
 
@@ -71,8 +99,44 @@ enum class FrameKind : std::uint8_t { Bare, Plist, Array, Dict };
 struct Frame {
     FrameKind kind;
     bool haveKey;
-    std::uint32_t base;  // first child on the stack
-    const char* open;    // where the element began, for errors
+    std::uint32_t base;     // first child on the stack
+    const char* open;       // where the element began, for errors
+    std::uint32_t pending;  // children (keys included) that still need decoding
+};
+
+// The stack of children of the open containers: one mapping as large as the node
+// arena (everything on it ends up there), so it never moves and only the pages it
+// reaches count; no huge pages, it stays a few MB.
+class NodeStack {
+public:
+    NodeStack() = default;
+    NodeStack(const NodeStack&) = delete;
+    NodeStack& operator=(const NodeStack&) = delete;
+    ~NodeStack() { unmapAnonymous(_base, _bytes); }
+    bool reserve(std::size_t nodes) noexcept {
+        std::size_t bytes = nodes * sizeof(Node);
+        _base = static_cast<Node*>(mapAnonymous(bytes, false));
+        _bytes = bytes;
+        _top = _base;
+        _limit = _base ? _base + bytes / sizeof(Node) : nullptr;
+        return _base != nullptr;
+    }
+    bool push(const Node& n) noexcept {
+        if (_top == _limit) return false;
+        *_top++ = n;
+        return true;
+    }
+    [[nodiscard]] std::size_t size() const noexcept { return static_cast<std::size_t>(_top - _base); }
+    [[nodiscard]] bool empty() const noexcept { return _top == _base; }
+    Node* data() noexcept { return _base; }
+    const Node& operator[](std::size_t i) const noexcept { return _base[i]; }
+    void resize(std::size_t n) noexcept { _top = _base + n; }
+
+private:
+    Node* _base = nullptr;
+    Node* _top = nullptr;
+    Node* _limit = nullptr;
+    std::size_t _bytes = 0;
 };
 
 // Decodes an entity already checked by entityLength; returns the code point.
@@ -200,6 +264,11 @@ private:
     bool text(const char* name, std::size_t nameLen, std::uint32_t& off, std::uint32_t& len, bool& pending);
     bool scalarContent(const char* name, std::size_t nameLen, const char*& from, const char*& to);
     bool pushValue(const Node& n);
+    bool pushKey(const Node& n);
+    bool placeCheck(Tag tag, const char* at, const char* name, std::size_t nl);
+    bool placeCheckSlow(Tag tag, const char* at, const char* name, std::size_t nl);
+    bool fastTag(Tag& tag, const char*& name, std::size_t& nl, bool& selfClosing);
+    bool fastClose(const char* name, std::size_t nl);
     bool openContainer(FrameKind kind, const char* at);
     bool commit();
     void finalize();
@@ -208,8 +277,9 @@ private:
     const char* _p;
     const char* _end;
     NodeArena _arena;
-    std::vector<Node> _stack;
+    NodeStack _stack;
     std::vector<Frame> _frames;
+    std::vector<std::uint32_t> _pendingNodes;  // arena indices of the nodes finalize decodes
     std::vector<std::string> _scratch;
     KeyMerger _merger;
     ReadError _err;
@@ -434,8 +504,29 @@ bool XmlReader::text(const char* name, std::size_t nameLen, std::uint32_t& off, 
     const char* q = _p;
     pending = false;
     for (;;) {
+#ifdef __SSE2__
+        // 16 bytes at a time to the next '<', '&', control (tab and line feed included,
+        // sorted out below) or byte >= 0x80 (a signed compare with 0x20 catches both).
+        {
+            const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), sp = _mm_set1_epi8(0x20);
+            while (_end - q >= 16) {
+                __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+                __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, amp)), _mm_cmplt_epi8(x, sp));
+                auto m = static_cast<unsigned>(_mm_movemask_epi8(stop));
+                if (m) {
+                    q += std::countr_zero(m);
+                    break;
+                }
+                q += 16;
+            }
+        }
+#endif
         while (!(cls(q) & kTextStop)) ++q;
         char c = *q;
+        if (c == '\t' || c == '\n') {
+            ++q;
+            continue;
+        }
         if (c == '<') {
             if (q[1] == '/') break;
             if (q[1] == '!' && q[2] == '-' && q[3] == '-') {
@@ -469,7 +560,17 @@ bool XmlReader::text(const char* name, std::size_t nameLen, std::uint32_t& off, 
     off = static_cast<std::uint32_t>(start - _b);
     len = static_cast<std::uint32_t>(q - start);
     _p = q;
-    return expectClose(name, nameLen);
+    return fastClose(name, nameLen) || expectClose(name, nameLen);
+}
+
+// "</name>" exactly, at _p; false (nothing consumed) for any other form.
+inline bool XmlReader::fastClose(const char* name, std::size_t nl) {
+    // name lies in the open tag, well before _end, so 8 bytes there can be loaded.
+    if (nl > 8 || _end - _p < 11 || _p[0] != '<' || _p[1] != '/' || _p[2 + nl] != '>' ||
+        ((load64(_p + 2) ^ load64(name)) & maskOf(nl)) != 0)
+        return false;
+    _p += nl + 3;
+    return true;
 }
 
 // The content of a number, date or data element: everything up to the next '<'.
@@ -482,16 +583,25 @@ bool XmlReader::scalarContent(const char* name, std::size_t nameLen, const char*
     return true;
 }
 
-bool XmlReader::pushValue(const Node& n) {
+inline bool XmlReader::pushValue(const Node& n) {
     Frame& f = _frames.back();
-    if (f.kind == FrameKind::Dict) f.haveKey = false;
-    _stack.push_back(n);
+    f.haveKey = false;
+    f.pending += (n.word & kPending) != 0;
+    if (!_stack.push(n)) return fail(ReadErrorCode::TooLarge, _p, "too many values");
+    return true;
+}
+
+inline bool XmlReader::pushKey(const Node& n) {
+    Frame& f = _frames.back();
+    f.haveKey = true;
+    f.pending += (n.word & kPending) != 0;
+    if (!_stack.push(n)) return fail(ReadErrorCode::TooLarge, _p, "too many values");
     return true;
 }
 
 bool XmlReader::openContainer(FrameKind kind, const char* at) {
     if (_frames.size() > kMaxDepth) return fail(ReadErrorCode::TooDeep, at, "nesting deeper than " + std::to_string(kMaxDepth));
-    _frames.push_back(Frame{kind, false, static_cast<std::uint32_t>(_stack.size()), at});
+    _frames.push_back(Frame{kind, false, static_cast<std::uint32_t>(_stack.size()), at, 0});
     return true;
 }
 
@@ -504,7 +614,7 @@ bool XmlReader::commit() {
     if (f.kind == FrameKind::Dict) {
         std::size_t entries = n / 2;
         bool pending = false;
-        for (std::size_t i = 0; i < entries && !pending; ++i) pending = children[2 * i].word & kPending;
+        for (std::size_t i = 0; i < entries && f.pending && !pending; ++i) pending = children[2 * i].word & kPending;
         if (!pending) {
             entries = _merger.merge(children, entries, [&](std::size_t i) {
                 const Node& k = children[2 * i];
@@ -525,37 +635,110 @@ bool XmlReader::commit() {
     }
     if (!_arena.hasRoom(count)) return fail(ReadErrorCode::TooLarge, f.open, "too many values");
     std::uint32_t first = _arena.append(children, count);
+    if (f.pending)
+        for (std::size_t i = 0; i < count; ++i)
+            if (children[i].word & kPending) _pendingNodes.push_back(first + static_cast<std::uint32_t>(i));
     _stack.resize(f.base);
     Type t = f.kind == FrameKind::Dict ? Type::Dictionary : Type::Array;
     return pushValue(makeSpan(t, first, static_cast<std::uint32_t>(f.kind == FrameKind::Dict ? count / 2 : count)));
 }
 
-bool XmlReader::element() {
-    const char* at = _p;
-    ++_p;
-    const char* name;
-    std::size_t nl;
-    if (!readName(name, nl)) return false;
-    Tag tag = tagOf(name, nl);
-    if (tag == Tag::Unknown) return fail(ReadErrorCode::UnknownTag, at, "unknown tag <" + std::string(name, nl) + ">");
+// Whether an element `tag` may stand here; errors name it as written.
+inline bool XmlReader::placeCheck(Tag tag, const char* at, const char* name, std::size_t nl) {
+    const Frame& f = _frames.back();
+    if (tag != Tag::Plist && ((f.kind == FrameKind::Dict && (tag == Tag::Key) != f.haveKey) ||
+                              (f.kind == FrameKind::Array && tag != Tag::Key)))
+        return true;
+    return placeCheckSlow(tag, at, name, nl);
+}
+
+bool XmlReader::placeCheckSlow(Tag tag, const char* at, const char* name, std::size_t nl) {
     Frame& f = _frames.back();
-    if (f.kind == FrameKind::Bare || f.kind == FrameKind::Plist) {
-        if (_stack.size() > f.base)
-            return fail(f.kind == FrameKind::Bare ? ReadErrorCode::TrailingData : ReadErrorCode::Syntax, at,
-                        "more than one value at the top level");
-        if (tag == Tag::Key) return fail(ReadErrorCode::Syntax, at, "<key> outside a dictionary");
-    } else if (f.kind == FrameKind::Dict) {
+    if (f.kind == FrameKind::Dict) {
         if (tag == Tag::Key) {
             if (f.haveKey) return fail(ReadErrorCode::KeyWithoutValue, at, "key without a value");
         } else if (!f.haveKey) {
             return fail(ReadErrorCode::Syntax, at, "expected <key> in <dict>, found <" + std::string(name, nl) + ">");
         }
+    } else if (f.kind == FrameKind::Bare || f.kind == FrameKind::Plist) {
+        if (_stack.size() > f.base)
+            return fail(f.kind == FrameKind::Bare ? ReadErrorCode::TrailingData : ReadErrorCode::Syntax, at,
+                        "more than one value at the top level");
+        if (tag == Tag::Key) return fail(ReadErrorCode::Syntax, at, "<key> outside a dictionary");
     } else if (tag == Tag::Key) {
         return fail(ReadErrorCode::Syntax, at, "<key> outside a dictionary");
     }
     if (tag == Tag::Plist) return fail(ReadErrorCode::Syntax, at, "<plist> inside a value");
+    return true;
+}
+
+// The common start tags, without attributes or inner white space, at _p ('<').
+// On a match _p is past the tag; otherwise nothing is consumed.
+inline bool XmlReader::fastTag(Tag& tag, const char*& name, std::size_t& nl, bool& selfClosing) {
+    if (_end - _p < 9) return false;
+    std::uint64_t w = load64(_p + 1);
+    auto is = [&](std::uint64_t lit, std::size_t n) { return (w & maskOf(n)) == lit; };
+    std::size_t len;  // of the tag after '<'
+    selfClosing = false;
+    switch (_p[1]) {
+    case 'k':
+        if (!is(word("key>"), 4)) return false;
+        tag = Tag::Key, nl = 3, len = 4;
+        break;
+    case 's':
+        if (!is(word("string>"), 7)) return false;
+        tag = Tag::String, nl = 6, len = 7;
+        break;
+    case 'i':
+        if (!is(word("integer>"), 8)) return false;
+        tag = Tag::Integer, nl = 7, len = 8;
+        break;
+    case 'd':
+        if (is(word("dict>"), 5)) tag = Tag::Dict;
+        else if (is(word("date>"), 5)) tag = Tag::Date;
+        else if (is(word("data>"), 5)) tag = Tag::Data;
+        else return false;
+        nl = 4, len = 5;
+        break;
+    case 't':
+        if (!is(word("true/>"), 6)) return false;
+        tag = Tag::True, nl = 4, len = 6, selfClosing = true;
+        break;
+    case 'f':
+        if (!is(word("false/>"), 7)) return false;
+        tag = Tag::False, nl = 5, len = 7, selfClosing = true;
+        break;
+    case 'a':
+        if (!is(word("array>"), 6)) return false;
+        tag = Tag::Array, nl = 5, len = 6;
+        break;
+    case 'r':
+        if (!is(word("real>"), 5)) return false;
+        tag = Tag::Real, nl = 4, len = 5;
+        break;
+    default: return false;
+    }
+    name = _p + 1;
+    _p += 1 + len;
+    return true;
+}
+
+bool XmlReader::element() {
+    const char* at = _p;
+    const char* name;
+    std::size_t nl;
+    Tag tag;
     bool selfClosing;
-    if (!startTagRest(selfClosing)) return false;
+    if (fastTag(tag, name, nl, selfClosing)) {
+        if (!placeCheck(tag, at, name, nl)) return false;
+    } else {
+        ++_p;
+        if (!readName(name, nl)) return false;
+        tag = tagOf(name, nl);
+        if (tag == Tag::Unknown) return fail(ReadErrorCode::UnknownTag, at, "unknown tag <" + std::string(name, nl) + ">");
+        if (!placeCheck(tag, at, name, nl)) return false;
+        if (!startTagRest(selfClosing)) return false;
+    }
     switch (tag) {
     case Tag::Key:
     case Tag::String: {
@@ -563,12 +746,7 @@ bool XmlReader::element() {
         bool pending = false;
         if (!selfClosing && !text(name, nl, off, len, pending)) return false;
         Node n = makeSpan(Type::String, off, len, pending ? kPending : 0);
-        if (tag == Tag::Key) {
-            _stack.push_back(n);
-            _frames.back().haveKey = true;
-            return true;
-        }
-        return pushValue(n);
+        return tag == Tag::Key ? pushKey(n) : pushValue(n);
     }
     case Tag::True:
     case Tag::False:
@@ -591,6 +769,21 @@ bool XmlReader::element() {
     }
     case Tag::Integer: {
         if (selfClosing) return fail(ReadErrorCode::BadNumber, at, "empty <integer>");
+        {
+            // Up to 18 digits cannot overflow; anything else is left to the full check.
+            const char* q = _p;
+            bool neg = *q == '-';
+            q += neg || *q == '+';
+            const char* digits = q;
+            std::uint64_t v = 0;
+            for (unsigned d; (d = static_cast<unsigned>(*q - '0')) <= 9 && q - digits < 18; ++q) v = v * 10 + d;
+            if (q != digits && *q == '<') {
+                const char* content = _p;
+                _p = q;
+                if (fastClose(name, nl)) return pushValue(makeScalar(Type::Integer, neg ? ~v + 1 : v));
+                _p = content;
+            }
+        }
         const char *from, *to;
         if (!scalarContent(name, nl, from, to)) return false;
         const char* q = from;
@@ -634,7 +827,12 @@ bool XmlReader::element() {
     case Tag::Date: {
         if (selfClosing) return fail(ReadErrorCode::BadDate, at, "empty <date>");
         const char *from, *to;
-        if (!scalarContent(name, nl, from, to)) return false;
+        if (_end - _p > 20 && _p[20] == '<' && !std::memchr(_p, '<', 20)) {
+            from = _p;
+            to = _p += 20;
+        } else if (!scalarContent(name, nl, from, to)) {
+            return false;
+        }
         double secs;
         if (!parseDate(std::string_view(from, static_cast<std::size_t>(to - from)), secs))
             return fail(ReadErrorCode::BadDate, from, "bad date (expected YYYY-MM-DDTHH:MM:SSZ)");
@@ -648,6 +846,18 @@ bool XmlReader::element() {
 
 bool XmlReader::closeTag() {
     const char* at = _p;
+    if (_end - _p >= 8) {
+        Frame& f = _frames.back();
+        std::uint64_t w = load64(_p);
+        if (f.kind == FrameKind::Dict && !f.haveKey && (w & maskOf(7)) == word("</dict>")) {
+            _p += 7;
+            return commit();
+        }
+        if (f.kind == FrameKind::Array && w == word("</array>")) {
+            _p += 8;
+            return commit();
+        }
+    }
     _p += 2;
     const char* name;
     std::size_t nl;
@@ -678,8 +888,7 @@ bool XmlReader::closeTag() {
 
 void XmlReader::finalize() {
     Node* n = _arena.data();
-    for (std::size_t i = 0, e = _arena.size(); i < e; ++i) {
-        if (!(n[i].word & kPending)) continue;
+    for (std::uint32_t i : _pendingNodes) {
         char* s = _b + n[i].a;
         if (nodeType(n[i]) == Type::Data)
             n[i].b = static_cast<std::uint32_t>(base64Decode(std::string_view(s, n[i].b), s));
@@ -692,7 +901,8 @@ void XmlReader::finalize() {
 bool XmlReader::run() {
     std::size_t size = static_cast<std::size_t>(_end - _b);
     // Every value needs at least 6 bytes of markup ("<key/>"), so this bound holds.
-    if (!_arena.reserve(size / 6 + 16)) return fail(ReadErrorCode::TooLarge, _b, "cannot map room for the values");
+    if (!_arena.reserve(size / 6 + 16) || !_stack.reserve(_arena.capacity()))
+        return fail(ReadErrorCode::TooLarge, _b, "cannot map room for the values");
     _arena.appendOne(Node{});  // the root's slot
     if (!prolog()) return false;
     if (_p == _end) return fail(ReadErrorCode::Empty, _p, "no value");
@@ -702,9 +912,9 @@ bool XmlReader::run() {
         bool selfClosing;
         if (!startTagRest(selfClosing)) return false;
         if (selfClosing) return fail(ReadErrorCode::Empty, at, "<plist> holds no value");
-        _frames.push_back(Frame{FrameKind::Plist, false, 0, at});
+        _frames.push_back(Frame{FrameKind::Plist, false, 0, at, 0});
     } else {
-        _frames.push_back(Frame{FrameKind::Bare, false, 0, _p});
+        _frames.push_back(Frame{FrameKind::Bare, false, 0, _p, 0});
     }
     while (!_done) {
         skipWs();
@@ -747,6 +957,7 @@ bool XmlReader::run() {
         if (!skipped) return fail(ReadErrorCode::TrailingData, _p, "data after the value");
     }
     _arena.data()[0] = _stack[0];
+    if (_stack[0].word & kPending) _pendingNodes.push_back(0);
     finalize();
     return true;
 }
