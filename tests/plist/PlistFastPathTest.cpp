@@ -1,0 +1,159 @@
+//===- PlistFastPathTest.cpp - the XML reader's short cuts against its general path ---*- C++ -*-===//
+#include "platform/plist/PlistJson.h"
+#include "platform/plist/PlistReader.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace ov::plist {
+namespace {
+
+std::string json(const ReadResult& r) { return r ? toJson(r.root()) : "error: " + r.error.describe(); }
+
+// The same value written in the common form (one-compare tags) and in forms that only
+// the general path takes (attributes, white space inside tags, long numbers).
+TEST(PlistXmlFastPath, CommonAndGeneralFormsReadAlike) {
+    const struct {
+        const char* name;
+        std::string common, general;
+    } cases[] = {
+        {"dict of scalars", "<dict><key>a</key><integer>5</integer><key>b</key><string>x</string><key>c</key><true/></dict>",
+         "<dict ><key >a</key ><integer\t>5</integer\n><key id='1'>b</key><string >x</string ><key>c</key><true /></dict\n>"},
+        {"booleans", "<array><true/><false/></array>", "<array ><true></true><false ></false></array >"},
+        {"date", "<date>2021-07-15T07:00:49Z</date>", "<date >2021-07-15T07:00:49Z</date >"},
+        {"data and real", "<array><data>SGVsbG8=</data><real>1.5</real></array>",
+         "<array><data >SGVsbG8=</data><real >1.5</real></array>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadResult a = readMemory(c.common), b = readMemory(c.general);
+        ASSERT_TRUE(a) << a.error.describe();
+        EXPECT_EQ(json(a), json(b));
+    }
+}
+
+TEST(PlistXmlFastPath, IntegersOnEitherSideOfTheShortCut) {
+    const struct {
+        const char* text;
+        const char* json;
+    } cases[] = {
+        {"0", "0"},
+        {"+0", "0"},
+        {"-0", "0"},
+        {"999999999999999999", "999999999999999999"},     // 18 digits: decoded on the spot
+        {"-999999999999999999", "-999999999999999999"},
+        {"1000000000000000000", "1000000000000000000"},   // 19 digits: the full check
+        {"9223372036854775807", "9223372036854775807"},
+        {"9223372036854775808", "9223372036854775808"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"18446744073709551615", "18446744073709551615"},
+        {"000000000000000000000042", "42"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ReadResult r = readMemory(std::string("<integer>") + c.text + "</integer>");
+        EXPECT_EQ(json(r), c.json);
+    }
+}
+
+// Every stop of the 16-byte text scan (entity, line end, tab, non-ASCII, end of text)
+// at every position around a block boundary.
+TEST(PlistXmlFastPath, TextStopsAtEveryOffset) {
+    const struct {
+        const char* raw;
+        const char* decoded;
+    } stops[] = {{"&amp;", "&"}, {"\r\n", "\n"}, {"\t", "\t"}, {"\n", "\n"}, {"\xC5\x81", "\xC5\x81"}, {"", ""}};
+    for (const auto& s : stops) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            SCOPED_TRACE(std::to_string(at) + " " + s.decoded);
+            std::string before(at, 'a'), after(37 - at % 37, 'b');
+            ReadResult r = readMemory("<dict><key>" + before + s.raw + after + "</key><string>" + before + s.raw +
+                                      "</string></dict>");
+            ASSERT_TRUE(r) << r.error.describe();
+            EXPECT_EQ(r.root().keyAt(0), before + s.decoded + after);
+            EXPECT_EQ(r.root().valueAt(0).asString(), before + s.decoded);
+        }
+    }
+}
+
+TEST(PlistXmlFastPath, ErrorsBeyondTheShortCutKeepTheirPosition) {
+    const struct {
+        const char* name;
+        std::string text;
+        ReadErrorCode code;
+        std::uint32_t line, column;
+    } cases[] = {
+        {"letter after 18 digits", "<integer>123456789012345678x</integer>", ReadErrorCode::BadNumber, 1, 28},
+        {"comment inside an integer", "<integer>12<!-- c --></integer>", ReadErrorCode::Syntax, 1, 12},
+        {"comment after a date", "<date>2021-07-15T07:00:49Z<!-- c --></date>", ReadErrorCode::Syntax, 1, 27},
+        {"date one byte short", "<date>2021-07-15T07:00:4Z</date>", ReadErrorCode::BadDate, 1, 7},
+        {"integer closed as string", "<integer>5</string>", ReadErrorCode::UnbalancedTag, 1, 11},
+        {"key closed by a prefix of its name", "<dict><key>a</ke></dict>", ReadErrorCode::UnbalancedTag, 1, 13},
+        {"string ends at the close's last byte", "<string>abc</string", ReadErrorCode::Truncated, 1, 20},
+        {"tab then control character", "<string>aaaaaaaaaaaaaaaaaaaa\t\x02</string>", ReadErrorCode::Syntax, 1, 30},
+        {"dict closed while a key waits", "<dict><key>a</key></dict>", ReadErrorCode::KeyWithoutValue, 1, 19},
+        {"array closed as dict", "<array><true/></dict>", ReadErrorCode::UnbalancedTag, 1, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadResult r = readMemory(c.text);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(readErrorCodeName(r.error.code), std::string(readErrorCodeName(c.code))) << r.error.describe();
+        EXPECT_EQ(r.error.line, c.line) << r.error.describe();
+        EXPECT_EQ(r.error.column, c.column) << r.error.describe();
+    }
+}
+
+// Files are read into a mapping whose zero fill is the reader's sentinel: sizes on and
+// around page boundaries must read exactly like the same bytes from memory.
+class PlistFileSizes : public ::testing::Test {
+protected:
+    void TearDown() override { std::remove(_path.c_str()); }
+    std::string write(const std::string& bytes) {
+        std::ofstream(_path, std::ios::binary) << bytes;
+        return _path;
+    }
+    std::string _path = ::testing::TempDir() + "plist-size-" + std::to_string(::getpid()) + ".plist";
+};
+
+TEST_F(PlistFileSizes, PageBoundariesAndMissingNewline) {
+    auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    for (std::size_t size : {page - 1, page, page + 1, 2 * page, std::size_t{4096}, std::size_t{4095}}) {
+        for (bool newline : {true, false}) {
+            std::string head = "<plist><dict><key>k</key><string>";
+            std::string tail = newline ? "</string></dict></plist>\n" : "</string></dict></plist>";
+            ASSERT_GT(size, head.size() + tail.size());
+            std::string text = head + std::string(size - head.size() - tail.size(), 'x') + tail;
+            SCOPED_TRACE(std::to_string(size) + (newline ? " with newline" : " without newline"));
+            ASSERT_EQ(text.size(), size);
+            ReadResult f = readFile(write(text));
+            ASSERT_TRUE(f) << f.error.describe();
+            EXPECT_EQ(f.document->inputBytes(), size);
+            EXPECT_EQ(json(f), json(readMemory(text)));
+            // Cut inside the string's close: the file's end is where the error is.
+            std::string cut = text.substr(0, head.size() + 10);
+            cut.resize(size, 'y');
+            ReadResult e = readFile(write(cut));
+            ASSERT_FALSE(e);
+            EXPECT_EQ(e.error.code, ReadErrorCode::Truncated);
+            EXPECT_EQ(e.error.byteOffset, size);
+            EXPECT_EQ(e.error.describe(), readMemory(cut).error.describe());
+        }
+    }
+}
+
+TEST_F(PlistFileSizes, EmptyAndNewlineOnlyFiles) {
+    EXPECT_EQ(readFile(write("")).error.code, ReadErrorCode::Empty);
+    EXPECT_EQ(readFile(write("\n")).error.code, ReadErrorCode::Empty);
+    ReadResult r = readFile(write("<true/>"));
+    ASSERT_TRUE(r) << r.error.describe();
+    EXPECT_EQ(r.root().asBoolean(), true);
+}
+
+}  // namespace
+}  // namespace ov::plist
