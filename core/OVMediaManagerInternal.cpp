@@ -182,6 +182,7 @@ void OVMediaManagerInternal::_privateInit(OVMediaManager&) const {}
 void OVMediaManagerInternal::_privateDealloc(OVMediaManager&) const {}
 
 const OVLoadMachinery& OVMediaManagerInternalMachinery() {
-    static const OVMediaManagerInternal machinery;
-    return machinery;
+    // Never destroyed: detached workers may still use it while the process exits.
+    static const auto* machinery = new OVMediaManagerInternal();
+    return *machinery;
 }

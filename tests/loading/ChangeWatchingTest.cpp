@@ -8,10 +8,12 @@
 //===----------------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LoadingTestSetup.h"
@@ -292,6 +294,35 @@ TEST_P(ChangeWatchingTest, DecisionTable) {
     if (c.action == Action::AutoReloadOn) {
         EXPECT_TRUE(plugin.isAutoReloadEnabled());
     }
+}
+
+// Events on a delivery thread while the host thread loads and flips the switch: the
+// library path and the load flags stay whole (ThreadSanitizer watches), and it settles.
+TEST_F(ChangeWatchingTest, EventsRacingLoadsAndTheSwitchSettle) {
+    build(kInUse);
+    if (HasFatalFailure()) return;
+    OVMelvanoPlugin& plugin = *_plugin;
+    const std::string library = *path(P::Library);
+    const std::string preferences = *path(P::Prefs);
+    std::atomic<bool> delivered{false};
+    std::thread events([&] {
+        for (int i = 0; i < 200; ++i) {
+            recordingWatcher()->deliver(library, i % 2 ? std::uint64_t{OVPathWritten} : 0, &plugin);
+            recordingWatcher()->deliver(preferences, OVPathWritten, &plugin);
+        }
+        delivered = true;
+        ov::platform::MainRunLoop::standard().wakeUp();
+    });
+    for (int i = 0; !delivered; ++i) {
+        plugin.setAutoReloadEnabled(i % 2 == 0);
+        plugin.setNeedsReload(true);
+        (void)plugin.loadData();
+        ov::platform::MainRunLoop::standard().runPending();
+    }
+    events.join();
+    ASSERT_TRUE(waitFor([&] { return !plugin.isLoading() && !plugin._isLoadDataQueued(); }));
+    EXPECT_EQ(plugin.dBasePath(), library);
+    (void)recordingWatcher()->take();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChangeWatchingTest, ::testing::ValuesIn(kCases),
