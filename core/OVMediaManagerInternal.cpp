@@ -114,14 +114,24 @@ void OVMediaManagerInternal::_loadDataThreaded(OVMediaManager& manager) const {
             manager.setLoading(false);
         }
     } catch (const ov::platform::OVException& e) {
-        OVLog(kLoadFailure, 2, &manager, e.description());
-        // A failed load still closes what it opened: an open batch would hold back every
-        // later change notice, and batching would stay off for good.
-        if (batchOpen) manager.commitBatch();
-        manager.setCanBatch(true);
-        std::lock_guard guard(flagLock(manager));
-        manager.setLoading(false);
+        endFailedLoad(manager, batchOpen, e.description());
+    } catch (const std::exception& e) {
+        // Anything else (out of memory on a huge file) would end the host's process from a
+        // detached thread: it ends this load the same way instead.
+        endFailedLoad(manager, batchOpen, e.what());
+    } catch (...) {
+        endFailedLoad(manager, batchOpen, "unknown failure");
     }
+}
+
+void OVMediaManagerInternal::endFailedLoad(OVMediaManager& manager, bool batchOpen, std::string_view description) const {
+    OVLog(kLoadFailure, 2, &manager, description);
+    // A failed load still closes what it opened: an open batch would hold back every
+    // later change notice, and batching would stay off for good.
+    if (batchOpen) manager.commitBatch();
+    manager.setCanBatch(true);
+    std::lock_guard guard(flagLock(manager));
+    manager.setLoading(false);
 }
 
 void OVMediaManagerInternal::_unloadDataThreaded(OVMediaManager& manager) const {
@@ -134,6 +144,10 @@ void OVMediaManagerInternal::_unloadDataThreaded(OVMediaManager& manager) const 
         manager.setCancelLoadData(false);
     } catch (const ov::platform::OVException& e) {
         OVLog(kUnloadFailure, 2, &manager, e.description());
+    } catch (const std::exception& e) {
+        OVLog(kUnloadFailure, 2, &manager, e.what());
+    } catch (...) {
+        OVLog(kUnloadFailure, 2, &manager, "unknown failure");
     }
 }
 

@@ -40,6 +40,8 @@ private:
     /// The lock that makes one manager's check-then-change of its load flags whole.
     /// Recursive: _loadData calls cancelLoadData, and a worker's end calls _loadData.
     [[nodiscard]] std::recursive_mutex& flagLock(const OVMediaManager& manager) const;
+    /// Ends a load worker after a failure: logs it, closes the batch, clears loading.
+    void endFailedLoad(OVMediaManager& manager, bool batchOpen, std::string_view description) const;
 
     // Striped by manager address: the machinery keeps nothing per manager, so there is
     // nothing to forget when a manager goes.

@@ -186,6 +186,20 @@ TEST_F(LoadMachineryTest, FailureIsLoggedOnceAndClosesWhatTheLoadOpened) {
     EXPECT_EQ(log.count("Error in"), 1);
 }
 
+TEST_F(LoadMachineryTest, AFailureOfAnotherKindEndsTheLoadTheSameWay) {
+    LogCapture log;
+    manager->otherFailures = 1;
+    manager->setNeedsReload(true);
+    ASSERT_TRUE(manager->loadData());
+    ASSERT_TRUE(waitFor([&] { return manager->loadsEnded.load() == 1 && !manager->isLoading(); }));
+
+    EXPECT_EQ(log.count("Error in _loadDataThreaded: out of memory"), 1);
+    EXPECT_EQ(manager->openBatches(), 0);
+    EXPECT_TRUE(manager->canBatch());
+    loadOnce(*manager);
+    EXPECT_EQ(manager->loadsBegun.load(), 2);
+}
+
 TEST_F(LoadMachineryTest, FailureLeavesAQueuedRequestUntilTheNextWorkerEnds) {
     manager->failures = 1;
     startHeldLoad(*manager);

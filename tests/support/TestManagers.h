@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #include "host/OVConstants.h"
 #include "host/OVMediaGroup.h"
@@ -73,6 +74,8 @@ public:
     Gate gate;
     /// Loads left that throw the platform's exception.
     std::atomic<int> failures{0};
+    /// Loads left that throw something other than the platform's exception.
+    std::atomic<int> otherFailures{0};
     std::atomic<bool> canLoad{true};
 
     // performLoadData calls begun and ended (an ended call has returned or thrown).
@@ -102,6 +105,8 @@ public:
         while (left > 0 && !failures.compare_exchange_weak(left, left - 1)) {
         }
         if (left > 0) throw ov::platform::OVException("the library went away");
+        if (otherFailures.fetch_sub(1) > 0) throw std::runtime_error("out of memory");
+        otherFailures.store(0);
         switch (result.load()) {
             case Result::NewRoot: {
                 auto root = std::make_shared<OVMediaGroup>(&OVMelvanoRootGroupTypeIdentifier);
