@@ -21,6 +21,9 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -130,14 +133,29 @@ public:
     [[nodiscard]] bool empty() const noexcept { return _top == _base; }
     Node* data() noexcept { return _base; }
     const Node& operator[](std::size_t i) const noexcept { return _base[i]; }
-    void resize(std::size_t n) noexcept { _top = _base + n; }
+    void resize(std::size_t n) noexcept {
+        Node* top = _base + n;
+        // A large container just moved into the arena: give its pages back, so that
+        // they do not add to the peak of a document whose arena keeps growing.
+        if (reinterpret_cast<char*>(_top) - reinterpret_cast<char*>(top) >= kReleaseBytes) releaseAbove(top);
+        _top = top;
+    }
 
 private:
+    static constexpr std::ptrdiff_t kReleaseBytes = std::ptrdiff_t{1} << 20;
+    void releaseAbove(Node* top) noexcept;
     Node* _base = nullptr;
     Node* _top = nullptr;
     Node* _limit = nullptr;
     std::size_t _bytes = 0;
 };
+
+void NodeStack::releaseAbove(Node* top) noexcept {
+    auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(top) + page - 1) & ~(page - 1);
+    auto to = reinterpret_cast<std::uintptr_t>(_top);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
 
 // Decodes an entity already checked by entityLength; returns the code point.
 std::uint32_t entityValue(const char* q, std::size_t len) {

@@ -109,6 +109,27 @@ TEST(PlistXmlFastPath, ErrorsBeyondTheShortCutKeepTheirPosition) {
     }
 }
 
+// A container large enough that the child stack gives its pages back when it closes;
+// the values after it reuse those pages.
+TEST(PlistXmlFastPath, ValuesAfterALargeContainer) {
+    std::string text = "<array><array>";
+    for (int i = 0; i < 200000; ++i) text.append("<integer>").append(std::to_string(i)).append("</integer>");
+    text += "</array><array>";
+    for (int i = 0; i < 200000; ++i) text.append("<integer>").append(std::to_string(-i)).append("</integer>");
+    text += "</array><string>end</string></array>";
+    ReadResult r = readMemory(text);
+    ASSERT_TRUE(r) << r.error.describe();
+    Value outer = r.root();
+    ASSERT_EQ(outer.size(), 3u);
+    ASSERT_EQ(outer.at(0).size(), 200000u);
+    ASSERT_EQ(outer.at(1).size(), 200000u);
+    for (std::size_t i = 0; i < 200000; i += 997) {
+        EXPECT_EQ(outer.at(0).at(i).asInteger(), static_cast<std::int64_t>(i));
+        EXPECT_EQ(outer.at(1).at(i).asInteger(), -static_cast<std::int64_t>(i));
+    }
+    EXPECT_EQ(outer.at(2).asString(), "end");
+}
+
 // Files are read into a mapping whose zero fill is the reader's sentinel: sizes on and
 // around page boundaries must read exactly like the same bytes from memory.
 class PlistFileSizes : public ::testing::Test {
