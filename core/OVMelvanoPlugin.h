@@ -29,6 +29,10 @@
 #include "platform/Bundle.h"
 #include "platform/plist/PlistValue.h"
 
+namespace ov::library {
+class TrackIndex;
+}
+
 /// Hashes a track ID text of any string type, so that a lookup by a view allocates nothing.
 /// Deliberately not noexcept: the standard library then keeps each key's hash in its node,
 /// and a lookup among 100,000 tracks compares hashes instead of rehashing chained keys.
@@ -123,6 +127,11 @@ private:
         bool iconKnown[2][2] = {};
     };
     [[nodiscard]] OVMediaObjectPtr playlistTrackFromDictionary(const ov::plist::Handle& track, TrackContext& context) const;
+    /// playlistFromDictionary:tracks: over the walk's index of tracks by integer ID.
+    [[nodiscard]] OVMediaGroupPtr playlistFromDictionary(const ov::plist::Handle& playlist, const ov::library::TrackIndex& tracks) const;
+    /// The shared body: find(item's "Track ID" value) gives a const OVMediaObjectPtr*, or nullptr.
+    template <class Find>
+    [[nodiscard]] OVMediaGroupPtr playlistWithTracks(const ov::plist::Handle& playlist, const Find& find) const;
     /// iconForMediaGroupTypeIdentifier from the const builders: the lookup changes nothing.
     [[nodiscard]] OVImagePtr groupIcon(OVGroupType kind) const;
     /// Replaces a split podcasts group's media objects by its subscriptions', in child order.

@@ -26,13 +26,17 @@ inline constexpr std::string_view kHasVideoKey = "Has Video";
 inline constexpr std::string_view kTotalTimeKey = "Total Time";
 inline constexpr std::string_view kAlbumKey = "Album";
 inline constexpr std::string_view kDistinguishedKindKey = "Distinguished Kind";
+inline constexpr std::string_view kProtectedKey = "Protected";
 
 /// A truth value: the boolean true, or a number other than 0.
-[[nodiscard]] inline bool isMarkerSet(ov::plist::Value dictionary, std::string_view key) noexcept {
-    const ov::plist::Value v = dictionary.get(key);
+[[nodiscard]] inline bool isMarkerValue(ov::plist::Value v) noexcept {
     if (const auto flag = v.asBoolean()) return *flag;
     if (const auto number = v.asNumber()) return *number != 0.0;
     return false;
+}
+
+[[nodiscard]] inline bool isMarkerSet(ov::plist::Value dictionary, std::string_view key) noexcept {
+    return isMarkerValue(dictionary.get(key));
 }
 
 /// Only presence counts, whatever the value.

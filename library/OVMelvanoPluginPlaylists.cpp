@@ -2,6 +2,7 @@
 #include "core/OVMelvanoPlugin.h"
 
 #include "library/LibraryValues.h"
+#include "library/TrackIndex.h"
 
 using ov::library::hasKey;
 using ov::library::isMarkerSet;
@@ -46,7 +47,8 @@ OVImagePtr OVMelvanoPlugin::groupIcon(OVGroupType kind) const {
     return const_cast<OVMelvanoPlugin*>(this)->iconForMediaGroupTypeIdentifier(kind);
 }
 
-OVMediaGroupPtr OVMelvanoPlugin::playlistFromDictionary(const ov::plist::Handle& playlist, const OVTrackTable& tracks) const {
+template <class Find>
+OVMediaGroupPtr OVMelvanoPlugin::playlistWithTracks(const ov::plist::Handle& playlist, const Find& find) const {
     const ov::plist::Value dict = playlist.value();
     const OVGroupType kind = playlistTypeIdentifierFromDictionary(dict);
     auto name = ov::library::ownedTextFor(dict, OVMelvanoNameKey);
@@ -57,12 +59,8 @@ OVMediaGroupPtr OVMelvanoPlugin::playlistFromDictionary(const ov::plist::Handle&
     const std::size_t count = items.is(ov::plist::Type::Array) ? items.size() : 0;
     std::vector<OVMediaObjectPtr> objects;
     objects.reserve(count);
-    ov::library::IntegerTextBuffer buf;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto id = ov::library::integerText(items.at(i).get(OVMelvanoTrackIDKey), buf);
-        if (!id) continue;
-        if (const auto it = tracks.find(*id); it != tracks.end()) objects.push_back(it->second);
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (const OVMediaObjectPtr* object = find(items.at(i).get(OVMelvanoTrackIDKey))) objects.push_back(*object);
 
     group->setName(std::move(name));
     group->setID(ov::library::ownedTextFor(dict, OVMelvanoPlaylistPersistentIDKey));
@@ -77,4 +75,21 @@ OVMediaGroupPtr OVMelvanoPlugin::playlistFromDictionary(const ov::plist::Handle&
     group->setIcon(groupIcon(kind));
     group->setAttributes(playlist);
     return group;
+}
+
+OVMediaGroupPtr OVMelvanoPlugin::playlistFromDictionary(const ov::plist::Handle& playlist, const OVTrackTable& tracks) const {
+    return playlistWithTracks(playlist, [&](ov::plist::Value trackID) -> const OVMediaObjectPtr* {
+        ov::library::IntegerTextBuffer buf;
+        const auto id = ov::library::integerText(trackID, buf);
+        if (!id) return nullptr;
+        const auto it = tracks.find(*id);
+        return it == tracks.end() ? nullptr : &it->second;
+    });
+}
+
+OVMediaGroupPtr OVMelvanoPlugin::playlistFromDictionary(const ov::plist::Handle& playlist, const ov::library::TrackIndex& tracks) const {
+    return playlistWithTracks(playlist, [&](ov::plist::Value trackID) -> const OVMediaObjectPtr* {
+        const auto key = ov::library::trackKey(trackID);
+        return key ? tracks.find(*key) : nullptr;
+    });
 }

@@ -2,11 +2,10 @@
 #include "core/OVMelvanoPlugin.h"
 
 #include "library/LibraryValues.h"
+#include "library/TrackFields.h"
 #include "platform/URL.h"
 
-using ov::library::isMarkerSet;
-using ov::library::numberFor;
-using ov::library::textFor;
+using ov::library::isMarkerValue;
 
 namespace {
 
@@ -26,8 +25,8 @@ OVMediaObjectPtr OVMelvanoPlugin::playlistTrackFromDictionary(const ov::plist::H
 }
 
 OVMediaObjectPtr OVMelvanoPlugin::playlistTrackFromDictionary(const ov::plist::Handle& track, TrackContext& context) const {
-    const ov::plist::Value dict = track.value();
-    const auto location = textFor(dict, ov::library::kLocationKey);
+    const ov::library::TrackFields fields = ov::library::readTrackFields(track.value());
+    const auto location = fields.location.asString();
     if (!location) return nullptr;
     auto url = ov::platform::OVURL::parse(*location);
     if (!url || !url->isFileURL()) return nullptr;
@@ -35,28 +34,30 @@ OVMediaObjectPtr OVMelvanoPlugin::playlistTrackFromDictionary(const ov::plist::H
     const std::string_view text = url->absoluteString();
     if (text.ends_with(".aa") || text.ends_with(".nvf")) return nullptr;
 
-    auto object = std::make_shared<OVMediaObject>(OVMediaTypeAudio, ov::library::ownedTextFor(dict, OVMelvanoNameKey));
+    std::optional<std::string> name;
+    if (const auto n = fields.name.asString()) name.emplace(*n);
+    auto object = std::make_shared<OVMediaObject>(OVMediaTypeAudio, std::move(name));
     object->setMediaSourceType(256);
     if (!context.pluginIdentifier) context.pluginIdentifier = pluginIdentifier();
     object->setSourcePluginIdentifier(context.pluginIdentifier);
 
-    if (isMarkerSet(dict, ov::library::kMovieKey) || isMarkerSet(dict, ov::library::kHasVideoKey)) {
+    if (isMarkerValue(fields.movie) || isMarkerValue(fields.hasVideo)) {
         object->setMediaType(OVMediaTypeVideo);
-        const auto width = numberFor(dict, OVMelvanoVideoWidthKey);
-        const auto height = numberFor(dict, OVMelvanoVideoHeightKey);
+        const auto width = fields.videoWidth.asNumber();
+        const auto height = fields.videoHeight.asNumber();
         if (width && height) object->setAttribute(float32Size(*width, *height), OVMediaObjectResolutionKey);
     }
 
     ov::library::IntegerTextBuffer buf;
-    if (const auto id = ov::library::integerText(dict.get(OVMelvanoTrackIDKey), buf)) object->setID(std::string(*id));
+    if (const auto id = ov::library::integerText(fields.trackID, buf)) object->setID(std::string(*id));
     object->setURL(std::move(url));
-    if (const auto date = dict.get(OVMelvanoDateModifiedKey).asDate())
+    if (const auto date = fields.dateModified.asDate())
         object->setModificationDate(ov::platform::Timestamp::fromSecondsSince1970(date->secondsSince1970));
     object->setSourceProperties(track);
-    object->setAttribute(numberFor(dict, ov::library::kTotalTimeKey).value_or(0.0) / 1000.0, OVMediaObjectDurationKey);
+    object->setAttribute(fields.totalTime.asNumber().value_or(0.0) / 1000.0, OVMediaObjectDurationKey);
 
-    // Asked only now: the host decides from the URL and the source properties.
-    const bool isProtected = object->isProtected();
+    // The host's own test (the "Protected" marker of the source properties), read in the same pass.
+    const bool isProtected = isMarkerValue(fields.protectedMarker);
     const bool newIcons = majorAppVersion() > 9;
     if (!context.iconKnown[isProtected][newIcons]) {
         context.icons[isProtected][newIcons] = mediaObjectIcon(isProtected);

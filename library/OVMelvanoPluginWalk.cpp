@@ -5,6 +5,7 @@
 
 #include "library/GroupAncestry.h"
 #include "library/LibraryValues.h"
+#include "library/TrackIndex.h"
 
 using ov::plist::Type;
 using ov::plist::Value;
@@ -35,7 +36,7 @@ std::vector<OVMediaGroupPtr> OVMelvanoPlugin::playlistsInDictionary(Value librar
     }
 
     // Every track once; playlists share the objects made here.
-    OVTrackTable table;
+    ov::library::TrackIndex table;
     if (tracks.is(Type::Dictionary)) {
         const std::size_t count = tracks.size();
         table.reserve(count);
@@ -46,10 +47,12 @@ std::vector<OVMediaGroupPtr> OVMelvanoPlugin::playlistsInDictionary(Value librar
             OVMediaObjectPtr object = playlistTrackFromDictionary(track.retain(), context);
             if (!object || !object->ID()) continue;
             if (!showPodcasts && ov::library::isMarkerSet(track, OVMelvanoPodcastKey)) continue;
-            const std::string& id = *object->ID();
-            table.insert_or_assign(id, std::move(object));
+            // The object's ID is the decimal text of this integer: the index keys the integer.
+            const auto key = ov::library::trackKey(track.get(OVMelvanoTrackIDKey));
+            if (key) table.add(*key, std::move(object));
         }
     }
+    table.finish();
 
     std::vector<OVMediaGroupPtr> main, folders, smart, other;
     // Parent ID → its children, in library order. The keys view the children's own

@@ -1,0 +1,126 @@
+//===- TrackIndex.h - the walk's table of tracks by their integer "Track ID" ---*- C++ -*-===//
+//
+// The walk looks up every playlist item, some 300,000 in a large library, and a table
+// keyed by ID texts costs a hash of the text, a chain walk and a compare per item. Track
+// IDs are integers whose decimal text is the key, so equal texts are equal integers: the
+// index keys the integers instead, in a direct array when the IDs are dense (as the
+// player writes them) and in an open-addressing table otherwise.
+//
+// Owns: the media objects it was given. Threads: built by one thread, then read-only.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "host/OVMediaObject.h"
+#include "platform/plist/PlistValue.h"
+
+namespace ov::library {
+
+/// An integer "Track ID": its 64 bits and whether they are an unsigned value above the
+/// signed range (whose bits a negative value shares).
+struct TrackKey {
+    std::uint64_t bits = 0;
+    bool bigUnsigned = false;
+    friend bool operator==(const TrackKey&, const TrackKey&) = default;
+};
+
+/// The key of an integer value; none for any other type, as integerText gives.
+[[nodiscard]] inline std::optional<TrackKey> trackKey(ov::plist::Value v) noexcept {
+    if (!v.is(ov::plist::Type::Integer)) return std::nullopt;
+    if (v.isBigUnsigned()) return TrackKey{v.asUnsigned().value_or(0), true};
+    return TrackKey{static_cast<std::uint64_t>(v.asInteger().value_or(0)), false};
+}
+
+class TrackIndex {
+public:
+    void reserve(std::size_t count) { _entries.reserve(count); }
+
+    /// Adds a track; a later track with the same key replaces the earlier one. Lookups
+    /// are possible only after finish().
+    void add(TrackKey key, OVMediaObjectPtr object) { _entries.push_back({key, std::move(object)}); }
+
+    void finish() {
+        const std::size_t n = _entries.size();
+        if (n == 0) return;
+        bool dense = true;
+        std::int64_t low = 0, high = 0;
+        for (std::size_t i = 0; i < n && dense; ++i) {
+            const TrackKey& key = _entries[i].key;
+            dense = !key.bigUnsigned;
+            const auto v = static_cast<std::int64_t>(key.bits);
+            if (i == 0 || v < low) low = v;
+            if (i == 0 || v > high) high = v;
+        }
+        // Modulo 2^64 the difference is exact, since it lies in [0, 2^64).
+        const std::uint64_t width = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+        if (dense && width < 4 * static_cast<std::uint64_t>(n) + 64) {  // at most four slots per track
+            _low = low;
+            _direct.assign(static_cast<std::size_t>(width) + 1, 0);
+            for (std::size_t i = 0; i < n; ++i) replace(_direct[offset(_entries[i].key)], i);
+            return;
+        }
+        _shift = 64 - std::bit_width(2 * n - 1);  // at least twice as many slots as tracks
+        _slots.assign(std::size_t{1} << (64 - _shift), Slot{});
+        for (std::size_t i = 0; i < n; ++i) {
+            Slot& slot = _slots[slotFor(_entries[i].key)];
+            slot.key = _entries[i].key;
+            replace(slot.index, i);
+        }
+    }
+
+    /// The track under key, or nullptr.
+    [[nodiscard]] const OVMediaObjectPtr* find(TrackKey key) const noexcept {
+        std::uint32_t index = 0;
+        if (!_direct.empty()) {
+            if (key.bigUnsigned) return nullptr;
+            const std::uint64_t at = key.bits - static_cast<std::uint64_t>(_low);
+            if (at >= _direct.size()) return nullptr;
+            index = _direct[static_cast<std::size_t>(at)];
+        } else if (!_slots.empty()) {
+            index = _slots[slotFor(key)].index;
+        }
+        return index == 0 ? nullptr : &_entries[index - 1].object;
+    }
+
+private:
+    struct Entry {
+        TrackKey key;
+        OVMediaObjectPtr object;
+    };
+    struct Slot {
+        TrackKey key;
+        std::uint32_t index = 0;  // entry + 1; 0 is an empty slot
+    };
+
+    [[nodiscard]] std::size_t offset(TrackKey key) const noexcept {
+        return static_cast<std::size_t>(key.bits - static_cast<std::uint64_t>(_low));
+    }
+
+    /// The slot holding key, or the empty slot where it belongs (linear probing).
+    [[nodiscard]] std::size_t slotFor(TrackKey key) const noexcept {
+        const std::size_t mask = _slots.size() - 1;
+        const std::uint64_t mixed = (key.bits ^ (key.bigUnsigned ? 0x9E3779B97F4A7C15ull : 0)) * 0x9E3779B97F4A7C15ull;
+        auto at = static_cast<std::size_t>(mixed >> _shift);
+        while (_slots[at].index != 0 && !(_slots[at].key == key)) at = (at + 1) & mask;
+        return at;
+    }
+
+    /// A later duplicate wins; the earlier object is let go now, as an assignment would.
+    void replace(std::uint32_t& slot, std::size_t i) {
+        if (slot != 0) _entries[slot - 1].object.reset();
+        slot = static_cast<std::uint32_t>(i + 1);
+    }
+
+    std::vector<Entry> _entries;
+    std::vector<std::uint32_t> _direct;
+    std::int64_t _low = 0;
+    std::vector<Slot> _slots;
+    int _shift = 64;
+};
+
+}  // namespace ov::library
