@@ -3,12 +3,28 @@
 
 #include <algorithm>
 
+#include "host/OVConstants.h"
+
 OVMediaObject::OVMediaObject(unsigned mediaType, std::optional<std::string> name)
     : _mediaType(mediaType), _name(std::move(name)) {}
 
 void OVMediaObject::setAttribute(OVAttributeValue value, std::string_view key) {
     // A handful of attributes per object: a vector beats a map in size and speed.
     auto it = std::find_if(_attributes.begin(), _attributes.end(), [&](const auto& entry) { return entry.first == key; });
+    // A duration that is a number and a resolution that is a size go to their fields; a
+    // value of another type under those keys is kept like any other attribute.
+    const bool isDuration = key == OVMediaObjectDurationKey;
+    const bool isResolution = key == OVMediaObjectResolutionKey;
+    if (isDuration) _duration.reset();
+    if (isResolution) _resolution.reset();
+    const double* duration = isDuration ? std::get_if<double>(&value) : nullptr;
+    const ov::platform::OVSize* resolution = isResolution ? std::get_if<ov::platform::OVSize>(&value) : nullptr;
+    if (duration || resolution) {
+        if (duration) _duration = *duration;
+        if (resolution) _resolution = *resolution;
+        if (it != _attributes.end()) _attributes.erase(it);
+        return;
+    }
     if (std::holds_alternative<std::monostate>(value)) {
         if (it != _attributes.end()) _attributes.erase(it);
         return;
@@ -21,6 +37,8 @@ void OVMediaObject::setAttribute(OVAttributeValue value, std::string_view key) {
 }
 
 OVAttributeValue OVMediaObject::attributeForKey(std::string_view key) const {
+    if (_duration && key == OVMediaObjectDurationKey) return *_duration;
+    if (_resolution && key == OVMediaObjectResolutionKey) return *_resolution;
     for (const auto& [name, value] : _attributes) {
         if (name == key) return value;
     }
@@ -29,6 +47,7 @@ OVAttributeValue OVMediaObject::attributeForKey(std::string_view key) const {
 }
 
 std::optional<std::string_view> OVMediaObject::textForKey(std::string_view key) const {
+    if ((_duration && key == OVMediaObjectDurationKey) || (_resolution && key == OVMediaObjectResolutionKey)) return std::nullopt;
     for (const auto& [name, value] : _attributes) {
         if (name != key) continue;
         if (const auto* text = std::get_if<std::string>(&value)) return std::string_view(*text);

@@ -73,6 +73,10 @@ private:
     ov::plist::Handle _sourceProperties;
     OVImagePtr _icon;
     std::shared_ptr<const std::string> _sourcePluginIdentifier;
+    // Every track has a duration and videos a resolution: kept in fields of their own,
+    // so that the attribute list stays empty (and unallocated) for the usual object.
+    std::optional<double> _duration;
+    std::optional<ov::platform::OVSize> _resolution;
     std::vector<std::pair<std::string, OVAttributeValue>> _attributes;
 };
 

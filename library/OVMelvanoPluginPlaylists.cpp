@@ -57,10 +57,21 @@ OVMediaGroupPtr OVMelvanoPlugin::playlistWithTracks(const ov::plist::Handle& pla
 
     const ov::plist::Value items = dict.get(OVMelvanoPlaylistItemsKey);
     const std::size_t count = items.is(ov::plist::Type::Array) ? items.size() : 0;
-    std::vector<OVMediaObjectPtr> objects;
-    objects.reserve(count);
+    // Found first, copied after: each copy writes a reference count somewhere in the
+    // objects' memory, and a miss there per item was most of the walk's time, so the
+    // counts are fetched a few items ahead (make_shared puts each next to its object).
+    std::vector<const OVMediaObjectPtr*> found;
+    found.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        if (const OVMediaObjectPtr* object = find(items.at(i).get(OVMelvanoTrackIDKey))) objects.push_back(*object);
+        if (const OVMediaObjectPtr* object = find(items.at(i).get(OVMelvanoTrackIDKey))) found.push_back(object);
+    std::vector<OVMediaObjectPtr> objects;
+    objects.reserve(found.size());
+    constexpr std::size_t ahead = 8;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (i + ahead < found.size())
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(found[i + ahead]->get()) - 16), 1);
+        objects.push_back(*found[i]);
+    }
 
     group->setName(std::move(name));
     group->setID(ov::library::ownedTextFor(dict, OVMelvanoPlaylistPersistentIDKey));

@@ -6,7 +6,7 @@
 // index keys the integers instead, in a direct array when the IDs are dense (as the
 // player writes them) and in an open-addressing table otherwise.
 //
-// Owns: the media objects it was given. Threads: built by one thread, then read-only.
+// Owns: the media objects it was given (the last of each key). Threads: built by one thread, then read-only.
 //===----------------------------------------------------------------------------===//
 #pragma once
 
@@ -58,33 +58,37 @@ public:
         }
         // Modulo 2^64 the difference is exact, since it lies in [0, 2^64).
         const std::uint64_t width = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+        // The objects move into the slots, so that a lookup reaches the pointer in one step;
+        // a later duplicate's assignment lets the earlier object go.
         if (dense && width < 4 * static_cast<std::uint64_t>(n) + 64) {  // at most four slots per track
             _low = low;
-            _direct.assign(static_cast<std::size_t>(width) + 1, 0);
-            for (std::size_t i = 0; i < n; ++i) replace(_direct[offset(_entries[i].key)], i);
-            return;
+            _direct.resize(static_cast<std::size_t>(width) + 1);
+            for (Entry& e : _entries) _direct[static_cast<std::size_t>(e.key.bits - static_cast<std::uint64_t>(_low))] = std::move(e.object);
+        } else {
+            _shift = 64 - std::bit_width(2 * n - 1);  // at least twice as many slots as tracks
+            _slots.resize(std::size_t{1} << (64 - _shift));
+            for (Entry& e : _entries) {
+                Slot& slot = _slots[slotFor(e.key)];
+                slot.key = e.key;
+                slot.object = std::move(e.object);
+            }
         }
-        _shift = 64 - std::bit_width(2 * n - 1);  // at least twice as many slots as tracks
-        _slots.assign(std::size_t{1} << (64 - _shift), Slot{});
-        for (std::size_t i = 0; i < n; ++i) {
-            Slot& slot = _slots[slotFor(_entries[i].key)];
-            slot.key = _entries[i].key;
-            replace(slot.index, i);
-        }
+        _entries.clear();
+        _entries.shrink_to_fit();
     }
 
     /// The track under key, or nullptr.
     [[nodiscard]] const OVMediaObjectPtr* find(TrackKey key) const noexcept {
-        std::uint32_t index = 0;
+        const OVMediaObjectPtr* found = nullptr;
         if (!_direct.empty()) {
             if (key.bigUnsigned) return nullptr;
             const std::uint64_t at = key.bits - static_cast<std::uint64_t>(_low);
             if (at >= _direct.size()) return nullptr;
-            index = _direct[static_cast<std::size_t>(at)];
+            found = &_direct[static_cast<std::size_t>(at)];
         } else if (!_slots.empty()) {
-            index = _slots[slotFor(key)].index;
+            found = &_slots[slotFor(key)].object;
         }
-        return index == 0 ? nullptr : &_entries[index - 1].object;
+        return found && *found ? found : nullptr;
     }
 
 private:
@@ -94,30 +98,20 @@ private:
     };
     struct Slot {
         TrackKey key;
-        std::uint32_t index = 0;  // entry + 1; 0 is an empty slot
+        OVMediaObjectPtr object;  // none: an empty slot
     };
-
-    [[nodiscard]] std::size_t offset(TrackKey key) const noexcept {
-        return static_cast<std::size_t>(key.bits - static_cast<std::uint64_t>(_low));
-    }
 
     /// The slot holding key, or the empty slot where it belongs (linear probing).
     [[nodiscard]] std::size_t slotFor(TrackKey key) const noexcept {
         const std::size_t mask = _slots.size() - 1;
         const std::uint64_t mixed = (key.bits ^ (key.bigUnsigned ? 0x9E3779B97F4A7C15ull : 0)) * 0x9E3779B97F4A7C15ull;
         auto at = static_cast<std::size_t>(mixed >> _shift);
-        while (_slots[at].index != 0 && !(_slots[at].key == key)) at = (at + 1) & mask;
+        while (_slots[at].object && !(_slots[at].key == key)) at = (at + 1) & mask;
         return at;
     }
 
-    /// A later duplicate wins; the earlier object is let go now, as an assignment would.
-    void replace(std::uint32_t& slot, std::size_t i) {
-        if (slot != 0) _entries[slot - 1].object.reset();
-        slot = static_cast<std::uint32_t>(i + 1);
-    }
-
     std::vector<Entry> _entries;
-    std::vector<std::uint32_t> _direct;
+    std::vector<OVMediaObjectPtr> _direct;  // key - _low → object
     std::int64_t _low = 0;
     std::vector<Slot> _slots;
     int _shift = 64;
