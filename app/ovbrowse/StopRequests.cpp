@@ -28,6 +28,10 @@ sigset_t stopSignals() {
 }  // namespace
 
 StopRequests::StopRequests() {
+    // An ignored signal is dropped even while blocked, and a shell starts background
+    // jobs with SIGINT ignored: take the default back so that the signalfd sees both.
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
     sigset_t set = stopSignals();
     _masked = pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
 }

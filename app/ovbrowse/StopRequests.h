@@ -1,8 +1,9 @@
 //===- StopRequests.h - SIGINT, SIGTERM and a closed standard output, as one flag ---*- C++ -*-===//
 //
-// Make it first thing in a command, before any thread starts: it blocks SIGINT and
-// SIGTERM in the calling thread, so that every thread started later inherits the mask and
-// the signals arrive only through its signalfd. A thread of its own polls that, and
+// Make it first thing in a command, before any thread starts: it takes back the default
+// action of SIGINT and SIGTERM (a shell may have started us with SIGINT ignored) and
+// blocks both in the calling thread, so that every thread started later inherits the
+// mask and the signals arrive only through its signalfd. A thread of its own polls that, and
 // standard output for a closed reader, sets the flag and wakes the main run loop.
 //
 // Owns: its thread and descriptors. Threads: the flag may be read from any thread.

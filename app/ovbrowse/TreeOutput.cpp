@@ -1,9 +1,11 @@
 //===- TreeOutput.cpp - outline and JSON writers of the published trees ---*- C++ -*-===//
 #include "app/ovbrowse/TreeOutput.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -26,6 +28,9 @@ void appendReal(std::string& out, double value) {
         return;
     }
     out.append(buffer, end);
+    // Shown as a real even when whole, so that a script reads the same type every time.
+    if (std::string_view(buffer, static_cast<std::size_t>(end - buffer)).find_first_of(".e") == std::string_view::npos)
+        out += ".0";
 }
 
 void appendInteger(std::string& out, std::intmax_t value) {
@@ -35,13 +40,15 @@ void appendInteger(std::string& out, std::intmax_t value) {
     out.append(buffer, end);
 }
 
+void appendText(std::string& out, std::string_view text);
+
 void appendOptionalString(std::string& out, const std::optional<std::string>& text) {
-    if (text) ov::plist::appendJsonString(out, *text);
+    if (text) appendText(out, *text);
     else out += "null";
 }
 
 void appendImageName(std::string& out, const OVImagePtr& image) {
-    if (image) ov::plist::appendJsonString(out, image->name());
+    if (image) appendText(out, image->name());
     else out += "null";
 }
 
@@ -63,17 +70,38 @@ std::optional<ov::platform::OVSize> sizeAttribute(const OVMediaObject& object, s
     return std::nullopt;
 }
 
-// Every media object that the written groups list, each once by ID, in order of first
-// appearance.
+// Every media object that the written groups list, each once, in order of first
+// appearance. Groups list the same objects many times over (the library playlist, the
+// kind playlists, the user's), so a reference is checked by address; only a new object
+// pays for the check of its ID, which keeps the keys of "objects" distinct.
 struct ObjectCollector {
     std::vector<const OVMediaObject*> objects;
+    std::unordered_set<const OVMediaObject*> seen;
     std::unordered_set<std::string_view> ids;
 
+    void reserve(std::size_t count) {
+        seen.reserve(count);
+        ids.reserve(count);
+        objects.reserve(count);
+    }
     void add(const OVMediaObject* object) {
-        if (!object || !object->ID()) return;
+        if (!object || !object->ID() || !seen.insert(object).second) return;
         if (ids.insert(*object->ID()).second) objects.push_back(object);
     }
 };
+
+// Track IDs are digits: most texts need no escaping, and copying them is the cost.
+void appendText(std::string& out, std::string_view text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) {
+            ov::plist::appendJsonString(out, text);
+            return;
+        }
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
 
 class JsonTreeWriter {
 public:
@@ -110,7 +138,7 @@ private:
 
     void open(const OVMediaGroup& group) {
         _out += "{\"kind\":";
-        ov::plist::appendJsonString(_out, kindText(group));
+        appendText(_out, kindText(group));
         _out += ",\"name\":";
         appendOptionalString(_out, group.name());
         _out += ",\"id\":";
@@ -124,7 +152,7 @@ private:
         for (const OVMediaObjectPtr& object : group.mediaObjects()) {
             if (!first) _out += ',';
             first = false;
-            if (object && object->ID()) ov::plist::appendJsonString(_out, *object->ID());
+            if (object && object->ID()) appendText(_out, *object->ID());
             else _out += "null";
             _collector.add(object.get());
         }
@@ -138,13 +166,41 @@ private:
     std::vector<Frame> _stack;
 };
 
-void appendObject(std::string& out, const OVMediaObject& object) {
+// Dates "YYYY-MM-DDTHH:MM:SSZ" as formatDate writes them; formatDate is asked once per
+// calendar day, the time of day is written here: formatting took most of the writer's
+// time otherwise.
+class DateWriter {
+public:
+    void append(std::string& out, double seconds) {
+        constexpr double kMin = -62135596800.0;  // 0001-01-01T00:00:00Z
+        constexpr double kMax = 253402300799.0;  // 9999-12-31T23:59:59Z
+        if (!(seconds >= kMin && seconds <= kMax)) {
+            out += ov::plist::formatDate(ov::plist::Date{seconds});
+            return;
+        }
+        auto t = static_cast<std::int64_t>(std::floor(seconds));
+        std::int64_t days = t >= 0 ? t / 86400 : -((-t + 86399) / 86400);
+        auto rem = static_cast<unsigned>(t - days * 86400);
+        auto [it, added] = _days.try_emplace(days);
+        if (added) it->second = ov::plist::formatDate(ov::plist::Date{static_cast<double>(days) * 86400.0}).substr(0, 11);
+        out += it->second;  // "YYYY-MM-DDT"
+        char clock[9] = {static_cast<char>('0' + rem / 36000),      static_cast<char>('0' + rem / 3600 % 10), ':',
+                         static_cast<char>('0' + rem / 600 % 6),    static_cast<char>('0' + rem / 60 % 10),   ':',
+                         static_cast<char>('0' + rem % 60 / 10),    static_cast<char>('0' + rem % 10),        'Z'};
+        out.append(clock, sizeof clock);
+    }
+
+private:
+    std::unordered_map<std::int64_t, std::string> _days;
+};
+
+void appendObject(std::string& out, const OVMediaObject& object, DateWriter& dates) {
     out += "{\"mediaType\":";
     appendInteger(out, object.mediaType());
     out += ",\"name\":";
     appendOptionalString(out, object.name());
     out += ",\"url\":";
-    if (object.URL()) ov::plist::appendJsonString(out, object.URL()->absoluteString());
+    if (object.URL()) appendText(out, object.URL()->absoluteString());
     else out += "null";
     out += ",\"duration\":";
     if (std::optional<double> duration = numberAttribute(object, OVMediaObjectDurationKey)) appendReal(out, *duration);
@@ -162,7 +218,7 @@ void appendObject(std::string& out, const OVMediaObject& object) {
     out += ",\"modified\":";
     if (object.modificationDate()) {
         out += '"';
-        out += ov::plist::formatDate(ov::plist::Date{object.modificationDate()->secondsSince1970()});
+        dates.append(out, object.modificationDate()->secondsSince1970());
         out += '"';
     } else {
         out += "null";
@@ -172,10 +228,12 @@ void appendObject(std::string& out, const OVMediaObject& object) {
     out += '}';
 }
 
-// Roughly what one group and one object take in the output, so that the string is
-// reserved once for the common case.
+// Roughly what each part takes in the output, so that the string grows at most a few
+// times.
+constexpr std::size_t kBytesPerReference = 10;
 constexpr std::size_t kBytesPerObject = 320;
 constexpr std::size_t kBytesPerGroup = 200;
+constexpr std::size_t kCollectorReserveLimit = 1u << 22;
 
 std::size_t countGroups(const OVMediaGroup* top, std::size_t& objectRefs) {
     if (!top) return 0;
@@ -251,8 +309,7 @@ TreeView takeTreeView(OVMediaManager& manager, OVMediaManagerDescription& descri
 void appendTreeJson(std::string& out, const TreeView& view) {
     std::size_t objectRefs = 0;
     std::size_t groups = countGroups(view.root.get(), objectRefs) + countGroups(view.movies.get(), objectRefs);
-    // Object references are mostly repeats; the distinct objects are at most as many.
-    out.reserve(out.size() + 256 + groups * kBytesPerGroup + objectRefs * 12 + objectRefs * kBytesPerObject / 2);
+    out.reserve(out.size() + 256 + groups * kBytesPerGroup + objectRefs * kBytesPerReference);
 
     out += "{\"version\":{\"string\":";
     appendOptionalString(out, view.versionString);
@@ -262,18 +319,21 @@ void appendTreeJson(std::string& out, const TreeView& view) {
     appendOptionalString(out, view.musicFolder);
 
     ObjectCollector collector;
+    collector.reserve(std::min<std::size_t>(objectRefs, kCollectorReserveLimit));
     out += ",\"root\":";
     JsonTreeWriter(out, collector).writeTree(view.root.get());
     out += ",\"movies\":";
     JsonTreeWriter(out, collector).writeTree(view.movies.get());
     out += ",\"objects\":{";
+    out.reserve(out.size() + collector.objects.size() * kBytesPerObject + 2);
+    DateWriter dates;
     bool first = true;
     for (const OVMediaObject* object : collector.objects) {
         if (!first) out += ',';
         first = false;
-        ov::plist::appendJsonString(out, *object->ID());
+        appendText(out, *object->ID());
         out += ':';
-        appendObject(out, *object);
+        appendObject(out, *object, dates);
     }
     out += "}}";
 }

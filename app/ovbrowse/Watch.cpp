@@ -50,6 +50,9 @@ public:
         });
 
         bool ended = _host.loadAndWait();
+        // A host demands the load lock once the manager is in use; reloads on a change of
+        // the library wait for it to exist.
+        (void)manager.loadDataLock(true);
         _published.store(false);
         bool ok = print();
         if (ok && !_lastRoot)
