@@ -22,7 +22,10 @@ public:
     }
     [[nodiscard]] MutableValue build() const {
         MutableValue tracks = MutableValue::dictionary();
-        for (const auto& [id, properties] : _entries) tracks.set(id, MutableValue::copyOf(properties));
+        tracks.reserve(_entries.size());
+        // The index above made the IDs distinct, so no entry needs searching for.
+        for (const auto& [id, properties] : _entries)
+            tracks.appendNewEntry(std::string(id), MutableValue::copyOf(properties));
         return tracks;
     }
 

@@ -29,6 +29,15 @@ void MutableValue::set(std::string_view key, MutableValue v) {
     e->emplace_back(std::string(key), std::move(v));
 }
 
+void MutableValue::appendNewEntry(std::string key, MutableValue v) {
+    if (auto* e = std::get_if<Entries>(&_v)) e->emplace_back(std::move(key), std::move(v));
+}
+
+void MutableValue::reserve(std::size_t n) {
+    if (auto* a = std::get_if<Array>(&_v)) a->reserve(n);
+    else if (auto* e = std::get_if<Entries>(&_v)) e->reserve(n);
+}
+
 std::size_t MutableValue::size() const noexcept {
     if (auto* a = std::get_if<Array>(&_v)) return a->size();
     if (auto* e = std::get_if<Entries>(&_v)) return e->size();

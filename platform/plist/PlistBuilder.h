@@ -53,6 +53,11 @@ public:
     /// Sets a dictionary entry; an existing key keeps its position. Ignored for any
     /// other value.
     void set(std::string_view key, MutableValue v);
+    /// Appends a dictionary entry in constant time. The caller guarantees that key is not
+    /// in the dictionary yet (set() searches for it). Ignored for any other value.
+    void appendNewEntry(std::string key, MutableValue v);
+    /// Makes room for n elements or entries.
+    void reserve(std::size_t n);
 
     [[nodiscard]] bool isArray() const noexcept { return std::holds_alternative<Array>(_v); }
     [[nodiscard]] bool isDictionary() const noexcept { return std::holds_alternative<Entries>(_v); }

@@ -100,6 +100,21 @@ TEST(PlistBuilder, BuildsEveryTypeAndReplacesKeysInPlace) {
     EXPECT_EQ(doc->inputBytes(), 0u);
 }
 
+TEST(PlistBuilder, NewEntriesAppendInOrderAndMixWithSet) {
+    MutableValue d = MutableValue::dictionary();
+    d.reserve(3);
+    d.appendNewEntry("b", MutableValue::integer(1));
+    d.appendNewEntry("a", MutableValue::integer(2));
+    d.set("b", MutableValue::integer(3));
+    d.set("c", MutableValue::integer(4));
+    MutableValue notADictionary = MutableValue::array();
+    notADictionary.appendNewEntry("x", MutableValue::integer(5));
+    EXPECT_EQ(notADictionary.size(), 0u);
+    auto doc = build(d);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(toJson(doc->root()), R"({"b":3,"a":2,"c":4})");
+}
+
 TEST(PlistBuilder, CopyOfIsDeepAndKeepsNothingOfItsSource) {
     std::weak_ptr<const Document> source;
     Handle built;
