@@ -16,6 +16,15 @@
 namespace ovbrowse {
 namespace {
 
+// Roughly what each part takes in the output, so that the string grows at most a few
+// times.
+constexpr std::size_t kBytesPerReference = 10;
+constexpr std::size_t kBytesPerObject = 320;
+constexpr std::size_t kBytesPerGroup = 200;
+constexpr std::size_t kCollectorReserveLimit = 1u << 22;
+// How many references ahead the writer asks for an object.
+constexpr std::size_t kPrefetchDistance = 8;
+
 void appendReal(std::string& out, double value) {
     if (!std::isfinite(value)) {
         out += "null";
@@ -70,24 +79,69 @@ std::optional<ov::platform::OVSize> sizeAttribute(const OVMediaObject& object, s
     return std::nullopt;
 }
 
-// Every media object that the written groups list, each once, in order of first
-// appearance. Groups list the same objects many times over (the library playlist, the
-// kind playlists, the user's), so a reference is checked by address; only a new object
-// pays for the check of its ID, which keeps the keys of "objects" distinct.
-struct ObjectCollector {
-    std::vector<const OVMediaObject*> objects;
-    std::unordered_set<const OVMediaObject*> seen;
-    std::unordered_set<std::string_view> ids;
+// A set of addresses with open addressing: a group lists its objects' addresses by the
+// hundred thousand, and a node-based set spent more time in the allocator and in
+// pointer chasing than the writer spent writing.
+class AddressSet {
+public:
+    explicit AddressSet(std::size_t expected) {
+        std::size_t size = 16;
+        while (size < expected * 2) size <<= 1;
+        _slots.assign(size, nullptr);
+        _mask = size - 1;
+    }
+    void prefetch(const void* address) const { __builtin_prefetch(&_slots[slotOf(address, _mask)]); }
+    /// False when the address was there already.
+    bool insert(const void* address) {
+        if ((_count + 1) * 2 > _slots.size()) grow();
+        if (!place(_slots, _mask, address)) return false;
+        ++_count;
+        return true;
+    }
 
-    void reserve(std::size_t count) {
-        seen.reserve(count);
-        ids.reserve(count);
-        objects.reserve(count);
+private:
+    static std::size_t slotOf(const void* address, std::size_t mask) {
+        auto bits = reinterpret_cast<std::uintptr_t>(address);
+        return static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+    }
+    static bool place(std::vector<const void*>& slots, std::size_t mask, const void* address) {
+        std::size_t i = slotOf(address, mask);
+        while (slots[i]) {
+            if (slots[i] == address) return false;
+            i = (i + 1) & mask;
+        }
+        slots[i] = address;
+        return true;
+    }
+    void grow() {
+        std::vector<const void*> bigger(_slots.size() * 2, nullptr);
+        std::size_t mask = bigger.size() - 1;
+        for (const void* address : _slots)
+            if (address) place(bigger, mask, address);
+        _slots.swap(bigger);
+        _mask = mask;
+    }
+    std::vector<const void*> _slots;
+    std::size_t _mask = 0;
+    std::size_t _count = 0;
+};
+
+// Every media object that the written groups list, each once, in order of first
+// appearance. A reference is checked by address; only a new object pays for the check
+// of its ID, which keeps the keys of "objects" distinct.
+struct ObjectCollector {
+    explicit ObjectCollector(std::size_t expected) : seen(expected) {
+        ids.reserve(expected);
+        objects.reserve(expected);
     }
     void add(const OVMediaObject* object) {
-        if (!object || !object->ID() || !seen.insert(object).second) return;
+        if (!object || !object->ID() || !seen.insert(object)) return;
         if (ids.insert(*object->ID()).second) objects.push_back(object);
     }
+
+    std::vector<const OVMediaObject*> objects;
+    AddressSet seen;
+    std::unordered_set<std::string_view> ids;
 };
 
 // Track IDs are digits: most texts need no escaping, and copying them is the cost.
@@ -148,13 +202,20 @@ private:
         _out += ",\"icon\":";
         appendImageName(_out, group.icon());
         _out += ",\"objects\":[";
-        bool first = true;
-        for (const OVMediaObjectPtr& object : group.mediaObjects()) {
-            if (!first) _out += ',';
-            first = false;
+        const std::vector<OVMediaObjectPtr>& objects = group.mediaObjects();
+        for (std::size_t i = 0, n = objects.size(); i < n; ++i) {
+            // The objects lie all over the heap and the writer waits on each: ask for
+            // the ones a few references ahead while this one is written.
+            if (i + kPrefetchDistance < n) {
+                const OVMediaObject* ahead = objects[i + kPrefetchDistance].get();
+                __builtin_prefetch(ahead);
+                _collector.seen.prefetch(ahead);
+            }
+            const OVMediaObject* object = objects[i].get();
+            if (i) _out += ',';
             if (object && object->ID()) appendText(_out, *object->ID());
             else _out += "null";
-            _collector.add(object.get());
+            _collector.add(object);
         }
         _out += "],\"children\":[";
         _stack.push_back(Frame{&group});
@@ -228,12 +289,6 @@ void appendObject(std::string& out, const OVMediaObject& object, DateWriter& dat
     out += '}';
 }
 
-// Roughly what each part takes in the output, so that the string grows at most a few
-// times.
-constexpr std::size_t kBytesPerReference = 10;
-constexpr std::size_t kBytesPerObject = 320;
-constexpr std::size_t kBytesPerGroup = 200;
-constexpr std::size_t kCollectorReserveLimit = 1u << 22;
 
 std::size_t countGroups(const OVMediaGroup* top, std::size_t& objectRefs) {
     if (!top) return 0;
@@ -318,8 +373,8 @@ void appendTreeJson(std::string& out, const TreeView& view) {
     out += "},\"musicFolder\":";
     appendOptionalString(out, view.musicFolder);
 
-    ObjectCollector collector;
-    collector.reserve(std::min<std::size_t>(objectRefs, kCollectorReserveLimit));
+    // References are mostly repeats: expect a fraction of them to be distinct objects.
+    ObjectCollector collector(std::min<std::size_t>(objectRefs / 2 + 16, kCollectorReserveLimit));
     out += ",\"root\":";
     JsonTreeWriter(out, collector).writeTree(view.root.get());
     out += ",\"movies\":";

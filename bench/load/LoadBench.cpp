@@ -4,6 +4,7 @@
 // bundle's factory (as the registry does), runs loadData and drives the main loop until
 // the root is published. Libraries are written at run time by make-library.
 //   load_bench [--tracks=10000,100000,200000] [--make-library=PATH] [--dir=DIR] [benchmark flags]
+//   load_bench --floor FILE    the floor: read the file, count '<' with memchr; prints seconds
 // Env: MAKE_LIBRARY, BENCH_DIR (keeps the written libraries between runs), OV_PLUGINS_DIR.
 //===----------------------------------------------------------------------------===//
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -79,9 +81,10 @@ OVMediaManagerPtr makePlugin() {
     return manager;
 }
 
-bool loadToEnd(OVMediaManager& manager, bool reload) {
-    if (reload) manager.reloadData();
-    else manager.loadData();
+bool loadToEnd(OVMediaManager& manager, bool again) {
+    // What a change report does: mark the tree stale, then ask for a load.
+    if (again) manager.setNeedsReload(true);
+    manager.loadData();
     return ov::platform::MainRunLoop::standard().runUntil(
         [&] { return !manager.isLoading() && !manager._isLoadDataQueued(); }, 10min);
 }
@@ -161,6 +164,26 @@ void BM_TreeJson(benchmark::State& state, const Library& library) {
     dispose(manager);
 }
 
+// The floor of any reader: one read into a buffer, then count '<'.
+int measureFloor(const char* path) {
+    auto t0 = std::chrono::steady_clock::now();
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return 1;
+    std::string bytes(static_cast<std::size_t>(fs::file_size(path)), '\0');
+    std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    std::size_t count = 0;
+    const char* p = bytes.data();
+    const char* end = p + got;
+    while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p))))) {
+        ++count;
+        ++p;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("%.4f %zu\n", seconds, count);
+    return count ? 0 : 1;
+}
+
 std::vector<std::size_t> parseSizes(const std::string& text) {
     std::vector<std::size_t> sizes;
     std::size_t start = 0;
@@ -177,6 +200,7 @@ std::vector<std::size_t> parseSizes(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--floor") return measureFloor(argv[2]);
     ov::platform::MainRunLoop::standard().markCurrentThreadAsMain();
     std::string sizesText = "10000,100000,200000";
     std::string tool = std::getenv("MAKE_LIBRARY") ? std::getenv("MAKE_LIBRARY") : OV_DEFAULT_MAKE_LIBRARY;

@@ -29,6 +29,11 @@ DATE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
 LINE_COLUMN = re.compile(r"line \d+, column \d+")
 
 
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def ovbrowse():
     return os.path.join(BIN, "ovbrowse")
 
@@ -144,7 +149,7 @@ class InfoTest(Fixture):
         self.assertRegex(out, r"(?m)^canLoadData:\s+no$")
 
     def test_a_relative_library_path_is_made_absolute(self):
-        copy = self.scratch.write("Library.xml", open(EXAMPLE, "rb").read())
+        copy = self.scratch.write("Library.xml", read_bytes(EXAMPLE))
         r = subprocess.run([ovbrowse(), "info", "--json", "--library", "Library.xml"], cwd=self.scratch.dir,
                            env=self.scratch.env(), capture_output=True, timeout=RUN_LIMIT)
         self.assertEqual(r.returncode, 0, r.stderr.decode())
@@ -254,7 +259,7 @@ class DamagedLibraryTest(Fixture):
         yield "garbage", s.write("garbage.xml", bytes(range(256)) * 8), "cannot read"
         yield "empty file", s.write("zero.xml", b""), "cannot read"
         if MAKE_LIBRARY:
-            whole = open(make_library(s.path("whole.xml"), tracks=200), "rb").read()
+            whole = read_bytes(make_library(s.path("whole.xml"), tracks=200))
             yield "truncated", s.write("truncated.xml", whole[: len(whole) * 2 // 3]), LINE_COLUMN
 
     def test_damaged_libraries(self):
@@ -344,7 +349,7 @@ class WatchTest(Fixture):
         os.rename(fresh, path)
 
     def test_prints_a_new_tree_after_a_rename_and_ends_on_sigterm(self):
-        original = open(EXAMPLE, "rb").read()
+        original = read_bytes(EXAMPLE)
         lib = self.scratch.write("Library.xml", original)
         p = self.start(lib)
         buffer = [b""]

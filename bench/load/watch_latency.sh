@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+#===- bench/load/watch_latency.sh - from a renamed library file to the new tree printed ---===#
+# Runs `ovbrowse watch --json` on a 10,000-track library written by make-library, then
+# COUNT times writes a new library file beside it and renames it over the library, and
+# measures the time from the rename to the next line ovbrowse prints. Prints each figure
+# and the median. The path watcher's settle time is part of the figure.
+#   bench/load/watch_latency.sh [BUILD_DIR]
+# Env: MAKE_LIBRARY, BENCH_DIR, TRACKS (10000), COUNT (20).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:-}
+if [ -z "$build" ]; then
+  for c in "$root/build" "$root/build-release"; do [ -x "$c/bin/ovbrowse" ] && build=$c && break; done
+fi
+[ -x "${build:-}/bin/ovbrowse" ] || { echo "watch_latency.sh: ovbrowse not found; pass the build folder" >&2; exit 2; }
+make_library=${MAKE_LIBRARY:-$root/../shared/tools/make-library}
+[ -e "$make_library" ] || { echo "watch_latency.sh: make-library not found at $make_library" >&2; exit 2; }
+dir=${BENCH_DIR:-}
+if [ -z "$dir" ]; then dir=$(mktemp -d); trap 'rm -rf "$dir"' EXIT; fi
+mkdir -p "$dir"
+
+python3 - "$build/bin/ovbrowse" "$make_library" "$dir" "${TRACKS:-10000}" "${COUNT:-20}" <<'PY'
+import os, selectors, signal, statistics, subprocess, sys, time
+
+ovbrowse, make_library, folder, tracks, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
+library = os.path.join(folder, "watch-%d.xml" % tracks)
+# Two different libraries of the same size, written in turn, so that every rename brings
+# a new tree.
+versions = []
+for seed in (7, 8):
+    path = os.path.join(folder, "watch-%d-seed%d.xml" % (tracks, seed))
+    if not os.path.exists(path):
+        subprocess.run([sys.executable, make_library, "--tracks", str(tracks), "--seed", str(seed), "--out", path],
+                       check=True)
+    with open(path, "rb") as f:
+        versions.append(f.read())
+with open(library, "wb") as f:
+    f.write(versions[0])
+
+p = subprocess.Popen([ovbrowse, "watch", "--json", "--library", library], stdout=subprocess.PIPE,
+                     stderr=subprocess.DEVNULL)
+sel = selectors.DefaultSelector()
+sel.register(p.stdout, selectors.EVENT_READ)
+buffer = b""
+
+def next_line(limit=60.0):
+    global buffer
+    deadline = time.monotonic() + limit
+    while b"\n" not in buffer:
+        left = deadline - time.monotonic()
+        if left <= 0 or not sel.select(left):
+            sys.exit("watch_latency.sh: no tree within %g s" % limit)
+        chunk = os.read(p.stdout.fileno(), 1 << 22)
+        if not chunk:
+            sys.exit("watch_latency.sh: ovbrowse watch ended")
+        buffer += chunk
+    line, buffer = buffer.split(b"\n", 1)
+    return time.monotonic(), line
+
+try:
+    next_line()
+    figures = []
+    for i in range(count):
+        fresh = library + ".new"
+        with open(fresh, "wb") as f:
+            f.write(versions[(i + 1) % 2])
+        started = time.monotonic()
+        os.rename(fresh, library)
+        printed, _ = next_line()
+        figures.append(printed - started)
+        print("%2d  %.1f ms" % (i + 1, figures[-1] * 1000))
+    print("median of %d: %.1f ms (min %.1f, max %.1f) on %d tracks" % (
+        count, statistics.median(figures) * 1000, min(figures) * 1000, max(figures) * 1000, tracks))
+finally:
+    p.send_signal(signal.SIGTERM)
+    p.wait(timeout=60)
+PY
