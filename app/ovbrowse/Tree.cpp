@@ -40,13 +40,19 @@ int runTree(const Options& options) {
     TreeView view = takeTreeView(host.manager(), host.description());
 
     std::string out;
+    bool written = true;
     if (options.json) {
-        appendTreeJson(out, view);
+        // Written in parts: the whole text of a large library beside its tree would
+        // raise the peak memory by a sixth of the file's size.
+        appendTreeJson(out, view, [&](std::string& part) {
+            written = written && writeToStdout(part);
+            part.clear();
+        });
         out += '\n';
     } else if (view.root) {
         appendTreeOutline(out, view, options.depth, options.objects);
     }
-    if (!writeToStdout(out)) {
+    if (!(written && writeToStdout(out))) {
         std::fprintf(stderr, "ovbrowse tree: cannot write the output: %s\n", std::strerror(errno));
         return kExitFailure;
     }

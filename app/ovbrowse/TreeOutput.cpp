@@ -22,6 +22,8 @@ constexpr std::size_t kBytesPerReference = 10;
 constexpr std::size_t kBytesPerObject = 320;
 constexpr std::size_t kBytesPerGroup = 200;
 constexpr std::size_t kCollectorReserveLimit = 1u << 22;
+// With a spill, what out may hold before it is handed over.
+constexpr std::size_t kSpillBytes = 4u << 20;
 // How many references ahead the writer asks for an object.
 constexpr std::size_t kPrefetchDistance = 8;
 
@@ -159,7 +161,8 @@ void appendText(std::string& out, std::string_view text) {
 
 class JsonTreeWriter {
 public:
-    JsonTreeWriter(std::string& out, ObjectCollector& collector) : _out(out), _collector(collector) {}
+    JsonTreeWriter(std::string& out, ObjectCollector& collector, const JsonSpill& spill)
+        : _out(out), _collector(collector), _spill(spill) {}
 
     void writeTree(const OVMediaGroup* top) {
         if (!top) {
@@ -219,10 +222,12 @@ private:
         }
         _out += "],\"children\":[";
         _stack.push_back(Frame{&group});
+        if (_spill && _out.size() >= kSpillBytes) _spill(_out);
     }
 
     std::string& _out;
     ObjectCollector& _collector;
+    const JsonSpill& _spill;
     std::unordered_set<const OVMediaGroup*> _visited;
     std::vector<Frame> _stack;
 };
@@ -361,10 +366,11 @@ TreeView takeTreeView(OVMediaManager& manager, OVMediaManagerDescription& descri
     return view;
 }
 
-void appendTreeJson(std::string& out, const TreeView& view) {
+void appendTreeJson(std::string& out, const TreeView& view, const JsonSpill& spill) {
     std::size_t objectRefs = 0;
     std::size_t groups = countGroups(view.root.get(), objectRefs) + countGroups(view.movies.get(), objectRefs);
-    out.reserve(out.size() + 256 + groups * kBytesPerGroup + objectRefs * kBytesPerReference);
+    std::size_t wanted = 256 + groups * kBytesPerGroup + objectRefs * kBytesPerReference;
+    out.reserve(out.size() + (spill ? std::min(wanted, 2 * kSpillBytes) : wanted));
 
     out += "{\"version\":{\"string\":";
     appendOptionalString(out, view.versionString);
@@ -376,11 +382,11 @@ void appendTreeJson(std::string& out, const TreeView& view) {
     // References are mostly repeats: expect a fraction of them to be distinct objects.
     ObjectCollector collector(std::min<std::size_t>(objectRefs / 2 + 16, kCollectorReserveLimit));
     out += ",\"root\":";
-    JsonTreeWriter(out, collector).writeTree(view.root.get());
+    JsonTreeWriter(out, collector, spill).writeTree(view.root.get());
     out += ",\"movies\":";
-    JsonTreeWriter(out, collector).writeTree(view.movies.get());
+    JsonTreeWriter(out, collector, spill).writeTree(view.movies.get());
     out += ",\"objects\":{";
-    out.reserve(out.size() + collector.objects.size() * kBytesPerObject + 2);
+    if (!spill) out.reserve(out.size() + collector.objects.size() * kBytesPerObject + 2);
     DateWriter dates;
     bool first = true;
     for (const OVMediaObject* object : collector.objects) {
@@ -389,6 +395,7 @@ void appendTreeJson(std::string& out, const TreeView& view) {
         appendText(out, *object->ID());
         out += ':';
         appendObject(out, *object, dates);
+        if (spill && out.size() >= kSpillBytes) spill(out);
     }
     out += "}}";
 }

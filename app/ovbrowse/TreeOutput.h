@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,8 +30,13 @@ struct TreeView {
 /// The manager's published trees and the library's version fields, as they are now.
 [[nodiscard]] TreeView takeTreeView(OVMediaManager& manager, OVMediaManagerDescription& description);
 
-/// The JSON document of tree --json, on one line, without a line end.
-void appendTreeJson(std::string& out, const TreeView& view);
+/// Takes a full part of the output and empties out (it writes the part somewhere).
+using JsonSpill = std::function<void(std::string& out)>;
+
+/// The JSON document of tree --json, on one line, without a line end. With spill, out is
+/// handed over whenever it holds a few megabytes, so that the text of a large library
+/// never sits in memory whole next to its tree.
+void appendTreeJson(std::string& out, const TreeView& view, const JsonSpill& spill = {});
 
 /// The outline: one line per group (name, kind, number of media objects), children
 /// indented by two spaces; depth -1 shows every level; withObjects lists the objects.
