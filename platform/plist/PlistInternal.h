@@ -2,7 +2,7 @@
 //
 // Internal to platform/plist: the node arena (one anonymous mapping sized from an
 // upper bound, never reallocated, tail given back), the repeated-key merge of
-// dictionaries, and text helpers (UTF-8 checks, base64, dates).
+// dictionaries, and text helpers (UTF-8 checks and escaping, base64, dates).
 //
 // Owns: a NodeArena owns its mapping until handed to a Document. Threads: one reader
 // per instance.
@@ -143,6 +143,28 @@ std::size_t firstInvalidUtf8(std::string_view s) noexcept;
 /// Appends code point cp as UTF-8 (cp <= 0x10FFFF, not a surrogate).
 void appendUtf8(std::string& out, std::uint32_t cp);
 std::size_t encodeUtf8(char* out, std::uint32_t cp) noexcept;
+
+/// Appends s for a text format: ASCII controls and the bytes `special(c)` picks go to
+/// `escape(out, c)`, valid UTF-8 passes through, and each invalid byte becomes U+FFFD.
+template <class IsSpecial, class Escape>
+void appendEscapedText(std::string& out, std::string_view s, IsSpecial special, Escape escape) {
+    auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    auto* end = p + s.size();
+    while (p < end) {
+        const unsigned char* run = p;
+        while (p < end && *p >= 0x20 && *p < 0x80 && !special(*p)) ++p;
+        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+        if (p == end) break;
+        if (*p >= 0x80) {
+            std::size_t n = utf8SequenceLength(p, end);
+            if (n) out.append(reinterpret_cast<const char*>(p), n);
+            else out.append("\xEF\xBF\xBD");
+            p += n ? n : 1;
+            continue;
+        }
+        escape(out, static_cast<unsigned>(*p++));
+    }
+}
 
 /// Base64 with white space inside; padding optional. Returns false on a bad character,
 /// misplaced padding or a length that cannot be base64; `badAt` is the offending offset.

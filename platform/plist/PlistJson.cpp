@@ -31,36 +31,23 @@ std::string formatDate(Date d) {
 void appendJsonString(std::string& out, std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
-    auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    auto* end = p + s.size();
-    while (p < end) {
-        const unsigned char* run = p;
-        while (p < end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\') ++p;
-        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-        if (p == end) break;
-        unsigned c = *p;
-        if (c >= 0x80) {
-            std::size_t n = detail::utf8SequenceLength(p, end);
-            if (n) out.append(reinterpret_cast<const char*>(p), n);
-            else out.append("\xEF\xBF\xBD");
-            p += n ? n : 1;
-            continue;
-        }
-        ++p;
-        switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\t': out.append("\\t"); break;
-        case '\r': out.append("\\r"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        default:
-            out.append("\\u00");
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
+    detail::appendEscapedText(
+        out, s, [](unsigned char c) { return c == '"' || c == '\\'; },
+        [](std::string& o, unsigned c) {
+            switch (c) {
+            case '"': o.append("\\\""); break;
+            case '\\': o.append("\\\\"); break;
+            case '\n': o.append("\\n"); break;
+            case '\t': o.append("\\t"); break;
+            case '\r': o.append("\\r"); break;
+            case '\b': o.append("\\b"); break;
+            case '\f': o.append("\\f"); break;
+            default:
+                o.append("\\u00");
+                o.push_back(kHex[c >> 4]);
+                o.push_back(kHex[c & 15]);
+            }
+        });
     out.push_back('"');
 }
 

@@ -18,32 +18,19 @@ namespace ov::plist {
 namespace {
 
 void appendEscaped(std::string& out, std::string_view s) {
-    auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    auto* end = p + s.size();
-    while (p < end) {
-        const unsigned char* run = p;
-        while (p < end && *p >= 0x20 && *p < 0x80 && *p != '&' && *p != '<' && *p != '>') ++p;
-        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-        if (p == end) break;
-        unsigned c = *p;
-        if (c >= 0x80) {
-            std::size_t n = detail::utf8SequenceLength(p, end);
-            if (n) out.append(reinterpret_cast<const char*>(p), n);
-            else out.append("\xEF\xBF\xBD");
-            p += n ? n : 1;
-            continue;
-        }
-        ++p;
-        switch (c) {
-        case '&': out.append("&amp;"); break;
-        case '<': out.append("&lt;"); break;
-        case '>': out.append("&gt;"); break;
-        case '\t': out.push_back('\t'); break;
-        case '\n': out.push_back('\n'); break;
-        default:  // other controls, '\r' included, which XML would turn into '\n'
-            out.append("&#").append(std::to_string(c)).push_back(';');
-        }
-    }
+    detail::appendEscapedText(
+        out, s, [](unsigned char c) { return c == '&' || c == '<' || c == '>'; },
+        [](std::string& o, unsigned c) {
+            switch (c) {
+            case '&': o.append("&amp;"); break;
+            case '<': o.append("&lt;"); break;
+            case '>': o.append("&gt;"); break;
+            case '\t': o.push_back('\t'); break;
+            case '\n': o.push_back('\n'); break;
+            default:  // other controls, '\r' included, which XML would turn into '\n'
+                o.append("&#").append(std::to_string(c)).push_back(';');
+            }
+        });
 }
 
 void indent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth), '\t'); }
