@@ -266,15 +266,8 @@ bool BinaryReader::run() {
 }  // namespace
 
 ReadResult readBinary(std::shared_ptr<Document> doc) {
-    ReadResult r;
     BinaryReader reader(*doc, reinterpret_cast<const unsigned char*>(DocumentAccess::base(*doc)), DocumentAccess::size(*doc));
-    if (!reader.run()) {
-        r.error = std::move(reader.error());
-        return r;
-    }
-    reader.arena().handTo(*doc);
-    r.document = std::move(doc);
-    return r;
+    return runReader(reader, std::move(doc));
 }
 
 }  // namespace ov::plist::detail

@@ -2,7 +2,8 @@
 //
 // Internal to platform/plist: the node arena (one anonymous mapping sized from an
 // upper bound, never reallocated, tail given back), the repeated-key merge of
-// dictionaries, and text helpers (UTF-8 checks and escaping, base64, dates).
+// dictionaries, the hand-over at the end of a read, and text helpers (UTF-8 checks and
+// escaping, base64, dates).
 //
 // Owns: a NodeArena owns its mapping until handed to a Document. Threads: one reader
 // per instance.
@@ -11,6 +12,7 @@
 
 #include "platform/plist/PlistDocument.h"
 #include "platform/plist/PlistNode.h"
+#include "platform/plist/PlistReader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -134,6 +136,20 @@ struct DocumentAccess {
     static std::string& side(Document& d) { return d._side; }
     static void setNodes(Document& d, Node* nodes, std::size_t count, std::size_t mapBytes);
 };
+
+/// Runs a reader made over doc's input: on failure its error and no document, else doc
+/// holding the reader's nodes.
+template <class Reader>
+ReadResult runReader(Reader& reader, std::shared_ptr<Document> doc) {
+    ReadResult r;
+    if (!reader.run()) {
+        r.error = std::move(reader.error());
+        return r;
+    }
+    reader.arena().handTo(*doc);
+    r.document = std::move(doc);
+    return r;
+}
 
 /// Length of the UTF-8 sequence at p (p < end), 0 when it is not valid UTF-8
 /// (overlong forms, surrogates and values above U+10FFFF are invalid).

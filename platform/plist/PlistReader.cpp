@@ -47,14 +47,16 @@ namespace {
 
 constexpr std::size_t kMaxInput = 0xFFFFFFF0u;  // node offsets are 32-bit
 
+ReadResult tooLarge() {
+    ReadResult r;
+    r.error.code = ReadErrorCode::TooLarge;
+    r.error.message = "input larger than 4 GiB";
+    return r;
+}
+
 ReadResult fromDocument(std::shared_ptr<Document> doc) {
     std::string_view b(detail::DocumentAccess::base(*doc), detail::DocumentAccess::size(*doc));
-    if (b.size() > kMaxInput) {
-        ReadResult r;
-        r.error.code = ReadErrorCode::TooLarge;
-        r.error.message = "input larger than 4 GiB";
-        return r;
-    }
+    if (b.size() > kMaxInput) return tooLarge();
     if (b.substr(0, 6) == "bplist") return detail::readBinary(std::move(doc));
     return detail::readXml(std::move(doc));
 }
@@ -66,17 +68,27 @@ ReadResult ioError(const std::string& path, const char* what, int err) {
     return r;
 }
 
+// A failed call on an open fd: closes it, keeping the reason the call gave.
+ReadResult failedOn(int fd, const std::string& path, const char* what) {
+    int e = errno;
+    ::close(fd);
+    return ioError(path, what, e);
+}
+
+ssize_t readRetrying(int fd, char* buf, std::size_t n) {
+    for (;;) {
+        ssize_t got = ::read(fd, buf, n);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
 }  // namespace
 
 ReadResult readFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return ioError(path, "cannot open", errno);
     struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        int e = errno;
-        ::close(fd);
-        return ioError(path, "cannot stat", e);
-    }
+    if (fstat(fd, &st) != 0) return failedOn(fd, path, "cannot stat");
     if (S_ISDIR(st.st_mode)) {
         ::close(fd);
         return ioError(path, "cannot read", EISDIR);
@@ -87,10 +99,7 @@ ReadResult readFile(const std::string& path) {
         auto want = static_cast<std::size_t>(st.st_size);
         if (want > kMaxInput) {
             ::close(fd);
-            ReadResult r;
-            r.error.code = ReadErrorCode::TooLarge;
-            r.error.message = "input larger than 4 GiB";
-            return r;
+            return tooLarge();
         }
         // An anonymous mapping rather than the heap: huge pages make filling it about
         // twice as fast, and it is zero-filled, so the sentinel NUL is already there.
@@ -106,13 +115,8 @@ ReadResult readFile(const std::string& path) {
         detail::DocumentAccess::setInputMap(*doc, buf, mapBytes, 0);
         std::size_t got = 0;
         while (got < want) {
-            ssize_t n = ::read(fd, buf + got, want - got);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                int e = errno;
-                ::close(fd);
-                return ioError(path, "cannot read", e);
-            }
+            ssize_t n = readRetrying(fd, buf + got, want - got);
+            if (n < 0) return failedOn(fd, path, "cannot read");
             if (n == 0) break;
             got += static_cast<std::size_t>(n);
         }
@@ -123,13 +127,8 @@ ReadResult readFile(const std::string& path) {
     std::string s;
     char chunk[65536];
     for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            return ioError(path, "cannot read", e);
-        }
+        ssize_t n = readRetrying(fd, chunk, sizeof chunk);
+        if (n < 0) return failedOn(fd, path, "cannot read");
         if (n == 0) break;
         s.append(chunk, static_cast<std::size_t>(n));
         if (s.size() > kMaxInput) break;

@@ -983,15 +983,8 @@ bool XmlReader::run() {
 }  // namespace
 
 ReadResult readXml(std::shared_ptr<Document> doc) {
-    ReadResult r;
     XmlReader reader(DocumentAccess::base(*doc), DocumentAccess::size(*doc));
-    if (!reader.run()) {
-        r.error = std::move(reader.error());
-        return r;
-    }
-    reader.arena().handTo(*doc);
-    r.document = std::move(doc);
-    return r;
+    return runReader(reader, std::move(doc));
 }
 
 }  // namespace ov::plist::detail
