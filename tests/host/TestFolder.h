@@ -4,39 +4,13 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
-#include <stdlib.h>
+#include "TestFiles.h"
 
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <string_view>
 
-class TestFolder {
+class TestFolder : public ovtest::TempFolder {
 public:
-    TestFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ovtest_host.XXXXXX").string();
-        if (::mkdtemp(pattern.data())) _path = pattern;
-    }
-    ~TestFolder() {
-        std::error_code ec;
-        if (!_path.empty()) std::filesystem::remove_all(_path, ec);
-    }
-    TestFolder(const TestFolder&) = delete;
-    TestFolder& operator=(const TestFolder&) = delete;
-
-    [[nodiscard]] const std::string& path() const { return _path; }
-
-    /// Writes relative (making its folders) and returns its full path.
-    std::string write(std::string_view relative, std::string_view bytes) const {
-        const std::filesystem::path full = std::filesystem::path(_path) / relative;
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream out(full, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return full.string();
-    }
-
-private:
-    std::string _path;
+    TestFolder() : ovtest::TempFolder("ovtest_host") {}
 };
 
 /// A 2 by 1 RGBA PNG.

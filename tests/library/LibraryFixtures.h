@@ -26,6 +26,7 @@
 #include "platform/RunLoop.h"
 #include "platform/plist/PlistBuilder.h"
 #include "platform/plist/PlistWriter.h"
+#include "TestFiles.h"
 
 namespace fx {
 
@@ -117,23 +118,9 @@ struct Library {
 };
 
 /// A fresh folder, removed at the end of the test.
-class TempDir {
+class TempDir : public ovtest::TempFolder {
 public:
-    TempDir() {
-        std::string templ = (std::filesystem::temp_directory_path() / "ovlibrary-XXXXXX").string();
-        if (char* made = ::mkdtemp(templ.data())) _path = made;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!_path.empty()) std::filesystem::remove_all(_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] const std::string& path() const { return _path; }
-    [[nodiscard]] std::string file(std::string_view name) const { return _path + "/" + std::string(name); }
-
-private:
-    std::string _path;
+    TempDir() : ovtest::TempFolder("ovlibrary") {}
 };
 
 /// A plug-in object as the host makes one, with the built bundle so that icons resolve.

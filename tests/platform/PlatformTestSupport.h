@@ -5,9 +5,9 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "TestFiles.h"
+
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,31 +16,10 @@
 
 namespace ov::platform::test {
 
-class TempFolder {
+/// A temp folder (see tests/support/TestFiles.h) that fails the test when it cannot be made.
+class TempFolder : public ovtest::TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ovplatform-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) _path = pattern;
-        EXPECT_FALSE(_path.empty());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!_path.empty()) std::filesystem::remove_all(_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    [[nodiscard]] const std::string& path() const { return _path; }
-    [[nodiscard]] std::string file(std::string_view name) const { return _path + "/" + std::string(name); }
-    std::string write(std::string_view name, std::string_view bytes) const {
-        const std::string p = file(name);
-        std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-        std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-        return p;
-    }
-
-private:
-    std::string _path;
+    TempFolder() : ovtest::TempFolder("ovplatform") { EXPECT_FALSE(path().empty()); }
 };
 
 /// Sets (or with none, unsets) an environment variable and restores it afterwards.

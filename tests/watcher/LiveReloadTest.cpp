@@ -170,7 +170,7 @@ protected:
         ASSERT_TRUE(waitUntilIdle());
     }
 
-    TempFolder _folder;
+    TempFolder _folder{"ovwatch"};
     std::string _library;
     std::string _sentinel;
     std::shared_ptr<OVMelvanoPlugin> _plugin;
@@ -362,7 +362,7 @@ int main(int argc, char** argv) {
     MainRunLoop::standard().markCurrentThreadAsMain();
     // Before anything works out the preferences folder: the preferences path is fixed at
     // first use.
-    TempFolder preferences;
+    TempFolder preferences{"ovwatch"};
     ::setenv("OV_PREFERENCES_DIR", preferences.path().c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     gWatcher = std::make_shared<OVInotifyPathWatcher>();

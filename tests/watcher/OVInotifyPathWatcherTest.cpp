@@ -48,7 +48,7 @@ protected:
         ASSERT_TRUE(observer.waitForReports(_sentinel, before + 1));
     }
 
-    TempFolder _folder;
+    TempFolder _folder{"ovwatch"};
     std::shared_ptr<OVInotifyPathWatcher> _watcher;
     std::string _sentinel;
 };

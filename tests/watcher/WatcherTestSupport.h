@@ -1,10 +1,13 @@
-//===- WatcherTestSupport.h - temp folders and file edits for watcher tests ---*- C++ -*-===//
+//===- WatcherTestSupport.h - file edits for watcher tests ---*- C++ -*-===//
 //
-// Owns: the temp folder it makes (removed by its destructor). Threads: test thread.
+// Temp folders and writeFile come from tests/support/TestFiles.h.
+//
+// Owns: nothing. Threads: test thread.
 //===----------------------------------------------------------------------------===//
 #pragma once
 
-#include <cstdlib>
+#include "TestFiles.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,33 +17,6 @@
 #include <sys/stat.h>
 
 namespace ovtest {
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ovwatch-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            _path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!_path.empty())
-            std::filesystem::remove_all(_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    [[nodiscard]] const std::string& path() const { return _path; }
-    [[nodiscard]] std::string operator/(std::string_view name) const { return _path + "/" + std::string(name); }
-
-private:
-    std::string _path;
-};
-
-inline void writeFile(const std::string& path, std::string_view text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 inline void appendFile(const std::string& path, std::string_view text) {
     std::ofstream out(path, std::ios::binary | std::ios::app);
