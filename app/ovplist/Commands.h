@@ -10,6 +10,7 @@
 #include "platform/plist/PlistReader.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ovplist {
@@ -25,7 +26,15 @@ int statsCommand(const Args& args);
 std::string describeFailure(const ov::plist::ReadError& e);
 /// One line on stderr: "ovplist SUB: message".
 void complain(const char* sub, const std::string& message);
-/// True when args hold -h or --help.
-bool wantsHelp(const Args& args);
+/// When args hold -h or --help, puts `help` (and a newline) on stdout and returns true.
+bool helpShown(const Args& args, const char* help);
+/// Parses the arguments "FILE [FLAG]". On a usage error, complains (showing `usage`,
+/// as "ovplist SUB FILE ...") and returns false.
+bool parseFileAndFlag(const Args& args, const char* sub, std::string_view flag, std::string_view usage,
+                      std::string& file, bool& flagGiven);
+/// Complains "ovplist SUB: PATH: error ..." for a file that did not read.
+void complainRead(const char* sub, const std::string& path, const ov::plist::ReadError& e);
+/// Reads path; when it fails, complains as complainRead does (the result then holds no document).
+ov::plist::ReadResult readOrComplain(const char* sub, const std::string& path);
 
 }  // namespace ovplist

@@ -8,12 +8,10 @@
 namespace ovplist {
 
 int convertCommand(const Args& args) {
-    if (wantsHelp(args)) {
-        std::puts("usage: ovplist convert FILE -o OUT\n"
-                  "Rewrites FILE (XML or binary) as an XML property list. OUT is replaced only\n"
-                  "once the new file is whole.");
+    if (helpShown(args, "usage: ovplist convert FILE -o OUT\n"
+                       "Rewrites FILE (XML or binary) as an XML property list. OUT is replaced only\n"
+                       "once the new file is whole."))
         return 0;
-    }
     std::string in, out;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -37,11 +35,8 @@ int convertCommand(const Args& args) {
         complain("convert", "usage: ovplist convert FILE -o OUT");
         return 2;
     }
-    ov::plist::ReadResult r = ov::plist::readFile(in);
-    if (!r) {
-        complain("convert", in + ": " + describeFailure(r.error));
-        return 1;
-    }
+    ov::plist::ReadResult r = readOrComplain("convert", in);
+    if (!r) return 1;
     std::string error;
     if (!ov::plist::writeXmlFile(r.root(), out, &error)) {
         complain("convert", error);

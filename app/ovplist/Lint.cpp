@@ -6,12 +6,10 @@
 namespace ovplist {
 
 int lintCommand(const Args& args) {
-    if (wantsHelp(args)) {
-        std::puts("usage: ovplist lint FILE...\n"
-                  "Reads each file whole and prints \"FILE: OK\" or \"FILE: error at line L, column C: reason\"\n"
-                  "(\"at byte N\" for a binary list). Exit 1 when any file fails.");
+    if (helpShown(args, "usage: ovplist lint FILE...\n"
+                       "Reads each file whole and prints \"FILE: OK\" or \"FILE: error at line L, column C: reason\"\n"
+                       "(\"at byte N\" for a binary list). Exit 1 when any file fails."))
         return 0;
-    }
     if (args.empty()) {
         complain("lint", "no file given (usage: ovplist lint FILE...)");
         return 2;

@@ -44,29 +44,13 @@ void count(ov::plist::Value root, Counts& c) {
 }  // namespace
 
 int statsCommand(const Args& args) {
-    if (wantsHelp(args)) {
-        std::puts("usage: ovplist stats FILE [--json]\n"
-                  "Counts of each value type, deepest nesting (the root is depth 0), read time, and\n"
-                  "the bytes the document holds. --json writes one JSON object instead.");
+    if (helpShown(args, "usage: ovplist stats FILE [--json]\n"
+                       "Counts of each value type, deepest nesting (the root is depth 0), read time, and\n"
+                       "the bytes the document holds. --json writes one JSON object instead."))
         return 0;
-    }
     std::string file;
     bool json = false;
-    for (const auto& a : args) {
-        if (a == "--json") json = true;
-        else if (a.size() > 1 && a[0] == '-') {
-            complain("stats", "unknown option " + a);
-            return 2;
-        } else if (file.empty()) file = a;
-        else {
-            complain("stats", "one file only (usage: ovplist stats FILE)");
-            return 2;
-        }
-    }
-    if (file.empty()) {
-        complain("stats", "no file given (usage: ovplist stats FILE)");
-        return 2;
-    }
+    if (!parseFileAndFlag(args, "stats", "--json", "ovplist stats FILE", file, json)) return 2;
     auto t0 = std::chrono::steady_clock::now();
     ov::plist::ReadResult r = ov::plist::readFile(file);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -79,7 +63,7 @@ int statsCommand(const Args& args) {
             out += "}\n";
             std::fputs(out.c_str(), stdout);
         }
-        complain("stats", file + ": " + describeFailure(r.error));
+        complainRead("stats", file, r.error);
         return 1;
     }
     Counts c;

@@ -21,10 +21,43 @@ void complain(const char* sub, const std::string& message) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-bool wantsHelp(const Args& args) {
+bool helpShown(const Args& args, const char* help) {
     for (const auto& a : args)
-        if (a == "-h" || a == "--help") return true;
+        if (a == "-h" || a == "--help") {
+            std::puts(help);
+            return true;
+        }
     return false;
+}
+
+bool parseFileAndFlag(const Args& args, const char* sub, std::string_view flag, std::string_view usage,
+                      std::string& file, bool& flagGiven) {
+    for (const auto& a : args) {
+        if (a == flag) flagGiven = true;
+        else if (a.size() > 1 && a[0] == '-') {
+            complain(sub, "unknown option " + a);
+            return false;
+        } else if (file.empty()) file = a;
+        else {
+            complain(sub, "one file only (usage: " + std::string(usage) + ")");
+            return false;
+        }
+    }
+    if (file.empty()) {
+        complain(sub, "no file given (usage: " + std::string(usage) + ")");
+        return false;
+    }
+    return true;
+}
+
+void complainRead(const char* sub, const std::string& path, const ov::plist::ReadError& e) {
+    complain(sub, path + ": " + describeFailure(e));
+}
+
+ov::plist::ReadResult readOrComplain(const char* sub, const std::string& path) {
+    ov::plist::ReadResult r = ov::plist::readFile(path);
+    if (!r) complainRead(sub, path, r.error);
+    return r;
 }
 
 }  // namespace ovplist
