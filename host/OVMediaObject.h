@@ -54,6 +54,10 @@ public:
     void setAttribute(OVAttributeValue value, std::string_view key);
     /// The attribute set under key, else the source properties' value under key.
     [[nodiscard]] OVAttributeValue attributeForKey(std::string_view key) const;
+    /// The number set under OVMediaObjectDurationKey, read without a search.
+    [[nodiscard]] std::optional<double> duration() const noexcept { return _duration; }
+    /// The size set under OVMediaObjectResolutionKey (attributeForKey gives no other size).
+    [[nodiscard]] std::optional<ov::platform::OVSize> resolution() const noexcept { return _resolution; }
     /// The text under key (attribute or source property), or none for another type.
     [[nodiscard]] std::optional<std::string_view> textForKey(std::string_view key) const;
 

@@ -68,16 +68,11 @@ std::string_view kindText(const OVMediaGroup& group) {
     return kind ? kind->text : std::string_view("?");
 }
 
-std::optional<double> numberAttribute(const OVMediaObject& object, std::string_view key) {
-    OVAttributeValue value = object.attributeForKey(key);
+std::optional<double> durationAttribute(const OVMediaObject& object) {
+    if (std::optional<double> duration = object.duration()) return duration;
+    OVAttributeValue value = object.attributeForKey(OVMediaObjectDurationKey);
     if (const double* number = std::get_if<double>(&value)) return *number;
     if (const ov::plist::Value* source = std::get_if<ov::plist::Value>(&value)) return source->asNumber();
-    return std::nullopt;
-}
-
-std::optional<ov::platform::OVSize> sizeAttribute(const OVMediaObject& object, std::string_view key) {
-    OVAttributeValue value = object.attributeForKey(key);
-    if (const auto* size = std::get_if<ov::platform::OVSize>(&value)) return *size;
     return std::nullopt;
 }
 
@@ -269,10 +264,10 @@ void appendObject(std::string& out, const OVMediaObject& object, DateWriter& dat
     if (object.URL()) appendText(out, object.URL()->absoluteString());
     else out += "null";
     out += ",\"duration\":";
-    if (std::optional<double> duration = numberAttribute(object, OVMediaObjectDurationKey)) appendReal(out, *duration);
+    if (std::optional<double> duration = durationAttribute(object)) appendReal(out, *duration);
     else out += "null";
     out += ",\"resolution\":";
-    if (std::optional<ov::platform::OVSize> size = sizeAttribute(object, OVMediaObjectResolutionKey)) {
+    if (std::optional<ov::platform::OVSize> size = object.resolution()) {
         out += '[';
         appendReal(out, size->width);
         out += ',';

@@ -1,12 +1,15 @@
 //===- main.cpp - ovbrowse: a command-line host of the library plug-in ---*- C++ -*-===//
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/ovbrowse/Commands.h"
 #include "platform/RunLoop.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     // The load worker hands the movie tree to this thread, which drives the loop.
     ov::platform::MainRunLoop::standard().markCurrentThreadAsMain();
 
@@ -29,4 +32,15 @@ int main(int argc, char** argv) {
     if (options.command == "info") return ovbrowse::runInfo(options);
     if (options.command == "watch") return ovbrowse::runWatch(options);
     return ovbrowse::runTree(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = run(argc, argv);
+    // The process is ending and its memory with it: taking a tree of a hundred thousand
+    // objects apart first would only add to the time a script waits for us.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
