@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace ov::plist {
 
@@ -82,6 +84,57 @@ ssize_t readRetrying(int fd, char* buf, std::size_t n) {
     }
 }
 
+/// Reads up to n bytes at offset; the count read (short only at the end of the file), or
+/// -1 with errno set.
+ssize_t preadFully(int fd, char* buf, std::size_t n, off_t offset) {
+    std::size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd, buf + got, n - got, offset + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// Below this a second thread costs more than it saves.
+constexpr std::size_t kSplitReadBytes = std::size_t{32} << 20;
+
+/// Reads want bytes from the start of fd into buf; the count read, or -1 with errno set.
+/// A large file is read in two halves at once: filling fresh pages (the kernel zeroes,
+/// then copies) is most of the cost of reading, and it runs on either core.
+ssize_t readWhole(int fd, char* buf, std::size_t want) {
+    if (want >= kSplitReadBytes) {
+        const std::size_t half = want / 2;
+        ssize_t second = -1;
+        int secondErrno = 0;
+        try {
+            std::thread reader([&] {
+                second = preadFully(fd, buf + half, want - half, static_cast<off_t>(half));
+                if (second < 0) secondErrno = errno;
+            });
+            const ssize_t first = preadFully(fd, buf, half, 0);
+            const int firstErrno = errno;
+            reader.join();
+            if (first < 0) {
+                errno = firstErrno;
+                return -1;
+            }
+            // A file that shrank while it was read ends where its first half ended.
+            if (static_cast<std::size_t>(first) < half) return first;
+            if (second < 0) {
+                errno = secondErrno;
+                return -1;
+            }
+            return static_cast<ssize_t>(half) + second;
+        } catch (const std::system_error&) {
+            // No second thread: read it all on this one.
+        }
+    }
+    return preadFully(fd, buf, want, 0);
+}
+
 }  // namespace
 
 ReadResult readFile(const std::string& path) {
@@ -113,13 +166,9 @@ ReadResult readFile(const std::string& path) {
         }
         auto doc = detail::DocumentAccess::make();
         detail::DocumentAccess::setInputMap(*doc, buf, mapBytes, 0);
-        std::size_t got = 0;
-        while (got < want) {
-            ssize_t n = readRetrying(fd, buf + got, want - got);
-            if (n < 0) return failedOn(fd, path, "cannot read");
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
+        const ssize_t n = readWhole(fd, buf, want);
+        if (n < 0) return failedOn(fd, path, "cannot read");
+        const auto got = static_cast<std::size_t>(n);
         ::close(fd);
         detail::DocumentAccess::setInputMap(*doc, buf, mapBytes, got);
         return fromDocument(std::move(doc));

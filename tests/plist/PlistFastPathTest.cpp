@@ -168,6 +168,20 @@ TEST_F(PlistFileSizes, PageBoundariesAndMissingNewline) {
     }
 }
 
+TEST_F(PlistFileSizes, ALargeFileReadInTwoHalvesIsWhole) {
+    // Large enough to be read by two threads, with a distinct value on both sides of
+    // every possible seam so that a lost or doubled byte shows.
+    std::string text = "<plist><array>";
+    for (int i = 0; text.size() < (std::size_t{33} << 20); ++i) text += "<integer>" + std::to_string(i) + "</integer>";
+    text += "</array></plist>";
+    ReadResult f = readFile(write(text));
+    ASSERT_TRUE(f) << f.error.describe();
+    EXPECT_EQ(f.document->inputBytes(), text.size());
+    ReadResult m = readMemory(text);
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(f.root().deepEquals(m.root()));
+}
+
 TEST_F(PlistFileSizes, EmptyAndNewlineOnlyFiles) {
     EXPECT_EQ(readFile(write("")).error.code, ReadErrorCode::Empty);
     EXPECT_EQ(readFile(write("\n")).error.code, ReadErrorCode::Empty);
