@@ -86,8 +86,8 @@ TEST(OVMediaGroupCompare, UnicodeCaseFolding) {
         {"Stra\xC3\x9F" "e", "STRASSE", 0},             // ß folds to ss
         {std::nullopt, "", 0},
         {std::nullopt, std::nullopt, 0},
-        {"apple", "Banana", -1},
-        {"Banana", "apple", 1},
+        {"avocado", "Banana", -1},
+        {"Banana", "avocado", 1},
         {std::nullopt, "a", -1},
         {"abc", "ABCD", -1},
         {"\xFF\xFE", "\xFF\xFE", 0},  // not UTF-8: no crash, still equal to itself
@@ -105,12 +105,12 @@ TEST(OVMediaGroupCompare, UnicodeCaseFolding) {
 TEST(OVMediaGroupCompare, NameSortFollowsTheCompareAndIsStable) {
     std::vector<OVMediaGroupPtr> groups = {
         group(OVMelvanoPodcastPlaylistTypeIdentifier, "news"),   group(OVMelvanoPodcastPlaylistTypeIdentifier, "Zebra"),
-        group(OVMelvanoPodcastPlaylistTypeIdentifier, "apple"),  group(OVMelvanoPodcastPlaylistTypeIdentifier, "NEWS"),
+        group(OVMelvanoPodcastPlaylistTypeIdentifier, "avocado"),  group(OVMelvanoPodcastPlaylistTypeIdentifier, "NEWS"),
         group(OVMelvanoPodcastPlaylistTypeIdentifier),           group(OVMelvanoPodcastPlaylistTypeIdentifier, "News"),
         group(OVMelvanoPodcastPlaylistTypeIdentifier, "Banana"),
     };
     OVMediaGroup::sortByCaseInsensitiveName(groups);
-    EXPECT_EQ(names(groups), (std::vector<std::string>{"<none>", "apple", "Banana", "news", "NEWS", "News", "Zebra"}));
+    EXPECT_EQ(names(groups), (std::vector<std::string>{"<none>", "avocado", "Banana", "news", "NEWS", "News", "Zebra"}));
     for (std::size_t i = 1; i < groups.size(); ++i) EXPECT_LE(groups[i - 1]->caseInsensitiveCompare(*groups[i]), 0);
 }
 

@@ -121,9 +121,16 @@ HEADER = ('<?xml version="1.0" encoding="UTF-8"?>\n'
           '<plist version="1.0">\n')
 
 
+def plistlib_xml(value):
+    """plistlib's XML, with the generic DOCTYPE the project writes in place of its own."""
+    lines = plistlib.dumps(value, sort_keys=False).decode("utf-8").split("\n")
+    lines[1] = HEADER.split("\n")[1]
+    return "\n".join(lines)
+
+
 def xml_fixtures():
-    put(VALID, "every-type.xml", plistlib.dumps(every_type(), sort_keys=False))
-    put(VALID, "library.xml", plistlib.dumps(library_like(), sort_keys=False))
+    put(VALID, "every-type.xml", plistlib_xml(every_type()))
+    put(VALID, "library.xml", plistlib_xml(library_like()))
     put(VALID, "entities.xml", HEADER + "<dict>\n"
         "\t<key>predefined</key><string>&amp;&lt;&gt;&quot;&apos;</string>\n"
         "\t<key>references</key><string>&#65;&#x42;&#x20AC;&#128512;</string>\n"
@@ -149,10 +156,10 @@ def xml_fixtures():
         "\t<key>a</key><integer>3</integer>\n</dict>\n</plist>\n")
     many = "".join("\t<key>k%d</key><integer>%d</integer>\n" % (i % 50, i) for i in range(120))
     put(VALID, "repeated-keys-many.xml", HEADER + "<dict>\n" + many + "</dict>\n</plist>\n")
-    put(VALID, "special-reals.xml", HEADER + "<array><real>nan</real><real>inf</real><real>-inf</real>"
+    put(VALID, "nonfinite-reals.xml", HEADER + "<array><real>nan</real><real>inf</real><real>-inf</real>"
         "<real>-0.0</real><real>1e400</real></array>\n</plist>\n")
     put(VALID, "no-plist-element.xml", '<?xml version="1.0" encoding="UTF-8"?>\n<dict><key>a</key><true/></dict>\n')
-    put(VALID, "unicode-keys.xml", plistlib.dumps({"Noël": "ü", "春": {"天": "旋律"}, "emoji 🎵": [""]}, sort_keys=False))
+    put(VALID, "unicode-keys.xml", plistlib_xml({"Noël": "ü", "春": {"天": "旋律"}, "emoji 🎵": [""]}))
 
     put(INVALID, "unknown-tag.xml", HEADER + "<dict>\n\t<key>a</key><foo/>\n</dict>\n</plist>\n")
     put(INVALID, "unbalanced.xml", HEADER + "<array>\n\t<string>x</string>\n</dict>\n</plist>\n")
