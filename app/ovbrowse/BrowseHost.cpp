@@ -59,6 +59,19 @@ std::optional<std::string> exampleLibraryPath() {
 
 BrowseHost::BrowseHost(std::string command) : _command(std::move(command)) {}
 
+bool BrowseHost::start(const std::optional<std::string>& library, bool showExample) {
+    std::string error;
+    if (!preparePreferences(library, showExample, &error)) {
+        std::fprintf(stderr, "ovbrowse %s: %s\n", _command.c_str(), error.c_str());
+        return false;
+    }
+    if (!loadPlugin(&error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 BrowseHost::~BrowseHost() {
     stopWatching();
     if (!_privateFolder.empty()) {

@@ -41,6 +41,9 @@ public:
     /// ("ovbrowse: cannot load the plug-in from DIR: reason") in *error.
     [[nodiscard]] bool loadPlugin(std::string* error);
 
+    /// preparePreferences, then loadPlugin; false after printing the one-line error.
+    [[nodiscard]] bool start(const std::optional<std::string>& library, bool showExample);
+
     [[nodiscard]] OVMediaManager& manager() const noexcept { return *_manager; }
     [[nodiscard]] OVMediaManagerDescription& description() const noexcept { return *_description; }
 

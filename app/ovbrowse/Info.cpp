@@ -120,15 +120,7 @@ std::string infoText(const Info& info) {
 
 int runInfo(const Options& options) {
     BrowseHost host("info");
-    std::string error;
-    if (!host.preparePreferences(options.library, /*showExample=*/false, &error)) {
-        std::fprintf(stderr, "ovbrowse info: %s\n", error.c_str());
-        return kExitFailure;
-    }
-    if (!host.loadPlugin(&error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return kExitFailure;
-    }
+    if (!host.start(options.library, /*showExample=*/false)) return kExitFailure;
     Info info = gatherInfo(host);
     if (!writeToStdout(options.json ? infoJson(info) : infoText(info))) {
         std::fprintf(stderr, "ovbrowse info: cannot write the output: %s\n", std::strerror(errno));

@@ -25,14 +25,7 @@ void writeEmptyDocument(const Options& options) {
 
 int runTree(const Options& options) {
     BrowseHost host("tree");
-    std::string error;
-    if (!host.preparePreferences(options.library, /*showExample=*/true, &error)) {
-        std::fprintf(stderr, "ovbrowse tree: %s\n", error.c_str());
-        writeEmptyDocument(options);
-        return kExitFailure;
-    }
-    if (!host.loadPlugin(&error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (!host.start(options.library, /*showExample=*/true)) {
         writeEmptyDocument(options);
         return kExitFailure;
     }

@@ -143,14 +143,7 @@ int runWatch(const Options& options) {
         return kExitFailure;
     }
     BrowseHost host("watch");
-    if (!host.preparePreferences(options.library, /*showExample=*/true, &error)) {
-        std::fprintf(stderr, "ovbrowse watch: %s\n", error.c_str());
-        return kExitFailure;
-    }
-    if (!host.loadPlugin(&error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return kExitFailure;
-    }
+    if (!host.start(options.library, /*showExample=*/true)) return kExitFailure;
     return Watcher(options, host, stop).run();
 }
 
