@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace ov::plist {
 
@@ -76,8 +77,44 @@ void unmapAnonymous(void* p, std::size_t bytes) noexcept {
     if (p) munmap(p, bytes);
 }
 
+namespace {
+// One huge page per call, so that a stop is seen soon.
+constexpr std::size_t kPrefaultChunk = std::size_t{2} << 20;
+}  // namespace
+
 NodeArena::~NodeArena() {
+    stopPrefault();
     if (_nodes) munmap(_nodes, _mapBytes);
+}
+
+void NodeArena::prefault(std::size_t nodes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    // Populating rather than writing: it faults pages in without changing what the
+    // reader may already have written there, so no hand-shake with the appends.
+    std::size_t page = pageSize();
+    std::size_t bytes = std::min(nodes, _cap) * sizeof(Node) / page * page;
+    if (_prefaulter.joinable() || bytes < 4 * kPrefaultChunk) return;
+    _stopPrefault.store(false, std::memory_order_relaxed);
+    char* base = reinterpret_cast<char*>(_nodes);
+    try {
+        _prefaulter = std::thread([this, base, bytes] {
+            for (std::size_t off = 0; off < bytes; off += kPrefaultChunk) {
+                if (_stopPrefault.load(std::memory_order_relaxed)) return;
+                if (madvise(base + off, std::min(kPrefaultChunk, bytes - off), MADV_POPULATE_WRITE) != 0) return;
+            }
+        });
+    } catch (const std::system_error&) {
+        // No second thread: the appends fault their pages in themselves.
+    }
+#else
+    (void)nodes;
+#endif
+}
+
+void NodeArena::stopPrefault() noexcept {
+    if (!_prefaulter.joinable()) return;
+    _stopPrefault.store(true, std::memory_order_relaxed);
+    _prefaulter.join();
 }
 
 bool NodeArena::reserve(std::size_t nodes) noexcept {
@@ -101,6 +138,7 @@ std::uint32_t NodeArena::append(const Node* src, std::size_t n) noexcept {
 }
 
 void NodeArena::handTo(Document& doc) noexcept {
+    stopPrefault();
     std::size_t page = pageSize();
     std::size_t used = (_count * sizeof(Node) + page - 1) / page * page;
     if (used == 0) used = page;

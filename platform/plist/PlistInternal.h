@@ -6,7 +6,8 @@
 // escaping, base64, dates).
 //
 // Owns: a NodeArena owns its mapping until handed to a Document. Threads: one reader
-// per instance.
+// per instance; a NodeArena may run one prefault thread of its own, joined before its
+// mapping is handed over or unmapped.
 //===----------------------------------------------------------------------------===//
 #pragma once
 
@@ -16,10 +17,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace ov::plist::detail {
@@ -43,10 +46,18 @@ public:
     /// Appends n nodes (the caller checked hasRoom) and returns the index of the first.
     std::uint32_t append(const Node* src, std::size_t n) noexcept;
     std::uint32_t appendOne(const Node& n) noexcept { _nodes[_count] = n; return static_cast<std::uint32_t>(_count++); }
+    /// Faults in the pages of the first `nodes` nodes on a second thread, front to back,
+    /// so that the appends do not wait on the kernel zeroing them; contents are left
+    /// alone, so it may overlap the appends. Nothing when small or unsupported.
+    void prefault(std::size_t nodes) noexcept;
+    /// Stops and joins the prefault thread (if any).
+    void stopPrefault() noexcept;
     /// Gives the mapping's unused tail back and moves it into the document.
     void handTo(Document& doc) noexcept;
 
 private:
+    std::thread _prefaulter;
+    std::atomic<bool> _stopPrefault{false};
     Node* _nodes = nullptr;
     std::size_t _cap = 0;
     std::size_t _count = 0;

@@ -921,6 +921,9 @@ bool XmlReader::run() {
     // Every value needs at least 6 bytes of markup ("<key/>"), so this bound holds.
     if (!_arena.reserve(size / 6 + 16) || !_stack.reserve(_arena.capacity()))
         return fail(ReadErrorCode::TooLarge, _b, "cannot map room for the values");
+    // A library file holds a node per 25-30 bytes; a low estimate keeps the pages
+    // faulted ahead within what the document keeps.
+    _arena.prefault(size / 32);
     _arena.appendOne(Node{});  // the root's slot
     if (!prolog()) return false;
     if (_p == _end) return fail(ReadErrorCode::Empty, _p, "no value");
