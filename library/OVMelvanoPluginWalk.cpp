@@ -1,6 +1,9 @@
 //===- OVMelvanoPluginWalk.cpp - the library dictionary to the flat list of playlist groups ---*- C++ -*-===//
 #include "core/OVMelvanoPlugin.h"
 
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "library/GroupAncestry.h"
@@ -14,6 +17,44 @@ namespace {
 
 bool isHidden(Value playlist) {
     return playlist.get(OVMelvanoVisibleKey).asBoolean() == false;
+}
+
+// Below this a second thread costs more than it saves.
+constexpr std::size_t kSplitTracks = 20000;
+
+/// Runs convert(0, half) here and convert(half, count) on a second thread when count is
+/// large; a failure on either side is rethrown here once both are done.
+template <class Convert>
+void convertInTwoHalves(std::size_t count, const Convert& convert) {
+    if (count >= kSplitTracks) {
+        const std::size_t half = count / 2;
+        std::exception_ptr secondFailure;
+        std::thread second;
+        try {
+            second = std::thread([&] {
+                try {
+                    convert(half, count);
+                } catch (...) {
+                    secondFailure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No second thread: all on this one.
+        }
+        if (second.joinable()) {
+            std::exception_ptr firstFailure;
+            try {
+                convert(0, half);
+            } catch (...) {
+                firstFailure = std::current_exception();
+            }
+            second.join();
+            if (firstFailure) std::rethrow_exception(firstFailure);
+            if (secondFailure) std::rethrow_exception(secondFailure);
+            return;
+        }
+    }
+    convert(0, count);
 }
 
 }  // namespace
@@ -35,17 +76,26 @@ std::vector<OVMediaGroupPtr> OVMelvanoPlugin::playlistsInDictionary(Value librar
         else if (kind == &OVMelvanoQuilloPlaylistTypeIdentifier && isHidden(playlist)) showQuillo = false;
     }
 
-    // Every track once; playlists share the objects made here.
+    // Every track once; playlists share the objects made here. A large library is
+    // converted in two halves at once; the index is filled afterwards in file order, so
+    // a repeated ID still ends with the later track.
     ov::library::TrackIndex table;
     if (tracks.is(Type::Dictionary)) {
         const std::size_t count = tracks.size();
         table.reserve(count);
-        TrackContext context;
+        std::vector<OVMediaObjectPtr> objects(count);
+        auto convert = [&](std::size_t from, std::size_t to) {
+            TrackContext context;
+            for (std::size_t j = from; j < to; ++j) {
+                const Value track = tracks.valueAt(j);
+                if (track.is(Type::Dictionary)) objects[j] = playlistTrackFromDictionary(track.retain(), context);
+            }
+        };
+        convertInTwoHalves(count, convert);
         for (std::size_t j = 0; j < count; ++j) {
-            const Value track = tracks.valueAt(j);
-            if (!track.is(Type::Dictionary)) continue;
-            OVMediaObjectPtr object = playlistTrackFromDictionary(track.retain(), context);
+            OVMediaObjectPtr& object = objects[j];
             if (!object || !object->ID()) continue;
+            const Value track = tracks.valueAt(j);
             if (!showPodcasts && ov::library::isMarkerSet(track, OVMelvanoPodcastKey)) continue;
             // The object's ID is the decimal text of this integer: the index keys the integer.
             const auto key = ov::library::trackKey(track.get(OVMelvanoTrackIDKey));
