@@ -106,6 +106,45 @@ TEST(PlaylistWalk, TracksOnceSharedAndLaterDuplicateWins) {
     EXPECT_EQ(list[1]->mediaObjects()[0], list[0]->mediaObjects()[1]);
 }
 
+TEST(PlaylistWalk, ALargeLibraryKeepsFileOrderAcrossItsHalves) {
+    // Large enough to be converted on two threads: the repeats at the end of "Tracks"
+    // must still replace the earlier tracks, except those the hidden podcasts drop.
+    constexpr int kDistinct = 24000;
+    constexpr int kRepeats = 1000;
+    for (bool hidePodcasts : {false, true}) {
+        SCOPED_TRACE(hidePodcasts ? "podcasts hidden" : "podcasts shown");
+        ov::plist::MutableValue tracks = ov::plist::MutableValue::dictionary();
+        tracks.reserve(kDistinct + kRepeats);
+        for (int j = 0; j < kDistinct + kRepeats; ++j) {
+            const int id = j % kDistinct;
+            Dict t = fx::track(id, (j < kDistinct ? "first-" : "later-") + std::to_string(id));
+            if (j >= kDistinct && id % 2 == 1) t("Podcast", boolean(true));
+            tracks.appendNewEntry("k" + std::to_string(j), std::move(t.value));
+        }
+        std::vector<std::int64_t> repeated;
+        for (int id = 0; id < kRepeats; ++id) repeated.push_back(id);
+        Dict podcasts = fx::playlist("Podcasts")("Podcasts", boolean(true));
+        if (hidePodcasts) podcasts("Visible", boolean(false));
+        ov::plist::MutableValue playlists = ov::plist::MutableValue::array();
+        playlists.append(fx::playlist("Library", repeated)("Master", boolean(true)));
+        playlists.append(podcasts);
+        ov::plist::MutableValue root = ov::plist::MutableValue::dictionary();
+        root.set("Tracks", std::move(tracks));
+        root.set("Playlists", std::move(playlists));
+        const auto library = ov::plist::buildHandle(root);
+
+        auto plugin = fx::makePlugin();
+        const auto list = plugin->playlistsInDictionary(library.value());
+        ASSERT_FALSE(list.empty());
+        const auto& objects = list[0]->mediaObjects();
+        ASSERT_EQ(objects.size(), static_cast<std::size_t>(kRepeats));
+        for (int id = 0; id < kRepeats; ++id) {
+            const bool keepsFirst = hidePodcasts && id % 2 == 1;
+            ASSERT_EQ(objects[id]->name(), (keepsFirst ? "first-" : "later-") + std::to_string(id)) << id;
+        }
+    }
+}
+
 TEST(PlaylistWalk, MissingTracksOrPlaylists) {
     auto plugin = fx::makePlugin();
     fx::Library lib;
