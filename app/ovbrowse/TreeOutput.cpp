@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -26,6 +30,11 @@ constexpr std::size_t kCollectorReserveLimit = 1u << 22;
 constexpr std::size_t kSpillBytes = 4u << 20;
 // How many references ahead the writer asks for an object.
 constexpr std::size_t kPrefetchDistance = 8;
+// The objects are formatted in blocks, on two threads from this many on; the blocks
+// formatted ahead of the output are few, so the second thread adds little to the peak.
+constexpr std::size_t kObjectsForTwoThreads = 20000;
+constexpr std::size_t kObjectsPerBlock = 2048;
+constexpr std::size_t kBlocksAhead = 6;
 
 void appendReal(std::string& out, double value) {
     if (!std::isfinite(value)) {
@@ -154,78 +163,88 @@ void appendText(std::string& out, std::string_view text) {
     out += '"';
 }
 
-class JsonTreeWriter {
-public:
-    JsonTreeWriter(std::string& out, ObjectCollector& collector, const JsonSpill& spill)
-        : _out(out), _collector(collector), _spill(spill) {}
-
-    void writeTree(const OVMediaGroup* top) {
-        if (!top) {
-            _out += "null";
-            return;
-        }
-        _visited.insert(top);
-        open(*top);
-        while (!_stack.empty()) {
-            Frame& frame = _stack.back();
-            const auto& children = frame.group->childGroups();
-            if (frame.next < children.size()) {
-                const OVMediaGroup* child = children[frame.next++].get();
-                if (!child || !_visited.insert(child).second) continue;
-                if (frame.written++) _out += ',';
-                open(*child);  // may grow _stack: frame is not used after this
-            } else {
-                _out += "]}";
-                _stack.pop_back();
-            }
-        }
-    }
-
-private:
+// Depth first, a group before its children, each group once: the one order in which
+// both the gathering of the objects and the writer see the groups. open(group, first)
+// is told whether the group is the first of its siblings; close() ends a group.
+template <class Open, class Close>
+void walkTree(const OVMediaGroup* top, Open&& open, Close&& close) {
     struct Frame {
         const OVMediaGroup* group;
         std::size_t next = 0;
         std::size_t written = 0;
     };
-
-    void open(const OVMediaGroup& group) {
-        _out += "{\"kind\":";
-        appendText(_out, kindText(group));
-        _out += ",\"name\":";
-        appendOptionalString(_out, group.name());
-        _out += ",\"id\":";
-        appendOptionalString(_out, group.ID());
-        _out += ",\"parentID\":";
-        appendOptionalString(_out, group.parentID());
-        _out += ",\"icon\":";
-        appendImageName(_out, group.icon());
-        _out += ",\"objects\":[";
-        const std::vector<OVMediaObjectPtr>& objects = group.mediaObjects();
-        for (std::size_t i = 0, n = objects.size(); i < n; ++i) {
-            // The objects lie all over the heap and the writer waits on each: ask for
-            // the ones a few references ahead while this one is written.
-            if (i + kPrefetchDistance < n) {
-                const OVMediaObject* ahead = objects[i + kPrefetchDistance].get();
-                __builtin_prefetch(ahead);
-                _collector.seen.prefetch(ahead);
-            }
-            const OVMediaObject* object = objects[i].get();
-            if (i) _out += ',';
-            if (object && object->ID()) appendText(_out, *object->ID());
-            else _out += "null";
-            _collector.add(object);
+    std::unordered_set<const OVMediaGroup*> visited{top};
+    std::vector<Frame> stack{Frame{top}};
+    open(*top, true);
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const auto& children = frame.group->childGroups();
+        if (frame.next < children.size()) {
+            const OVMediaGroup* child = children[frame.next++].get();
+            if (!child || !visited.insert(child).second) continue;
+            bool first = frame.written++ == 0;
+            stack.push_back(Frame{child});  // frame is not used after this
+            open(*child, first);
+        } else {
+            close();
+            stack.pop_back();
         }
-        _out += "],\"children\":[";
-        _stack.push_back(Frame{&group});
-        if (_spill && _out.size() >= kSpillBytes) _spill(_out);
     }
+}
 
-    std::string& _out;
-    ObjectCollector& _collector;
-    const JsonSpill& _spill;
-    std::unordered_set<const OVMediaGroup*> _visited;
-    std::vector<Frame> _stack;
-};
+void gatherObjects(ObjectCollector& collector, const OVMediaGroup* top) {
+    if (!top) return;
+    walkTree(
+        top,
+        [&](const OVMediaGroup& group, bool) {
+            const std::vector<OVMediaObjectPtr>& objects = group.mediaObjects();
+            for (std::size_t i = 0, n = objects.size(); i < n; ++i) {
+                // The objects lie all over the heap: ask for the ones a few references
+                // ahead while this one is checked.
+                if (i + kPrefetchDistance < n) {
+                    const OVMediaObject* ahead = objects[i + kPrefetchDistance].get();
+                    __builtin_prefetch(ahead);
+                    collector.seen.prefetch(ahead);
+                }
+                collector.add(objects[i].get());
+            }
+        },
+        [] {});
+}
+
+void writeTree(std::string& out, const OVMediaGroup* top, const JsonSpill& spill) {
+    if (!top) {
+        out += "null";
+        return;
+    }
+    walkTree(
+        top,
+        [&](const OVMediaGroup& group, bool first) {
+            if (!first) out += ',';
+            out += "{\"kind\":";
+            appendText(out, kindText(group));
+            out += ",\"name\":";
+            appendOptionalString(out, group.name());
+            out += ",\"id\":";
+            appendOptionalString(out, group.ID());
+            out += ",\"parentID\":";
+            appendOptionalString(out, group.parentID());
+            out += ",\"icon\":";
+            appendImageName(out, group.icon());
+            out += ",\"objects\":[";
+            const std::vector<OVMediaObjectPtr>& objects = group.mediaObjects();
+            for (std::size_t i = 0, n = objects.size(); i < n; ++i) {
+                if (i + kPrefetchDistance < n) __builtin_prefetch(objects[i + kPrefetchDistance].get());
+                const OVMediaObject* object = objects[i].get();
+                if (i) out += ',';
+                if (object && object->ID()) appendText(out, *object->ID());
+                else out += "null";
+            }
+            out += "],\"children\":[";
+            if (spill && out.size() >= kSpillBytes) spill(out);
+        },
+        [&] { out += "]}"; });
+}
 
 // Dates "YYYY-MM-DDTHH:MM:SSZ" as formatDate writes them; formatDate is asked once per
 // calendar day, the time of day is written here: formatting took most of the writer's
@@ -289,6 +308,123 @@ void appendObject(std::string& out, const OVMediaObject& object, DateWriter& dat
     out += '}';
 }
 
+
+// The "objects" map in blocks of objects, formatted by this thread and, for a large
+// library, a second one, and written strictly in order. A block is formatted at most
+// kBlocksAhead ahead of the output, so the text waiting to be written stays small. The
+// objects are only read here (the load has ended), so both threads may read them.
+class ObjectBlocks {
+public:
+    explicit ObjectBlocks(const std::vector<const OVMediaObject*>& objects)
+        : _objects(objects), _count((objects.size() + kObjectsPerBlock - 1) / kObjectsPerBlock) {
+        if (objects.size() >= kObjectsForTwoThreads) _helper = std::thread([this] { help(); });
+    }
+    ObjectBlocks(const ObjectBlocks&) = delete;
+    ObjectBlocks& operator=(const ObjectBlocks&) = delete;
+    ~ObjectBlocks() { stop(); }
+
+    /// Appends every block to out in order, spilling as appendTreeJson does.
+    void write(std::string& out, const JsonSpill& spill) {
+        DateWriter dates;
+        for (std::size_t block = 0; block < _count; ++block) {
+            Slot& slot = _slots[block % kBlocksAhead];
+            {
+                std::unique_lock lock(_mutex);
+                while (!slot.ready) {
+                    if (_failure) std::rethrow_exception(_failure);
+                    if (_next < _count && _next < _written + kBlocksAhead) {
+                        std::size_t mine = _next++;
+                        lock.unlock();
+                        format(mine, dates);  // the helper is behind: do one here
+                        lock.lock();
+                        _slots[mine % kBlocksAhead].ready = true;
+                        _changed.notify_all();
+                        continue;
+                    }
+                    _changed.wait(lock);
+                }
+            }
+            if (spill) {
+                if (!out.empty()) spill(out);
+                spill(slot.text);
+                slot.text.clear();
+            } else {
+                out += slot.text;
+            }
+            std::lock_guard lock(_mutex);
+            slot.ready = false;
+            ++_written;
+            _changed.notify_all();
+        }
+        stop();
+    }
+
+private:
+    struct Slot {
+        std::string text;
+        bool ready = false;  // guarded by _mutex
+    };
+
+    void help() {
+        DateWriter dates;
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            _changed.wait(lock, [&] { return _stopping || _next >= _count || _next < _written + kBlocksAhead; });
+            if (_stopping || _next >= _count) return;
+            std::size_t block = _next++;
+            lock.unlock();
+            try {
+                format(block, dates);
+            } catch (...) {
+                lock.lock();
+                _failure = std::current_exception();
+                _changed.notify_all();
+                return;
+            }
+            lock.lock();
+            _slots[block % kBlocksAhead].ready = true;
+            _changed.notify_all();
+        }
+    }
+
+    // Only the thread that claimed the block touches its slot's text until it is ready.
+    void format(std::size_t block, DateWriter& dates) {
+        std::string& out = _slots[block % kBlocksAhead].text;
+        out.clear();
+        out.reserve(kObjectsPerBlock * kBytesPerObject);
+        std::size_t begin = block * kObjectsPerBlock;
+        std::size_t end = std::min(begin + kObjectsPerBlock, _objects.size());
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i + kPrefetchDistance < end) __builtin_prefetch(_objects[i + kPrefetchDistance]);
+            const OVMediaObject& object = *_objects[i];
+            if (i) out += ',';
+            appendText(out, *object.ID());
+            out += ':';
+            appendObject(out, object, dates);
+        }
+    }
+
+    void stop() {
+        if (!_helper.joinable()) return;
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _changed.notify_all();
+        _helper.join();
+    }
+
+    const std::vector<const OVMediaObject*>& _objects;
+    const std::size_t _count;
+    Slot _slots[kBlocksAhead];
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::size_t _next = 0;     // the next block to claim; guarded by _mutex
+    std::size_t _written = 0;  // blocks handed to the output; guarded by _mutex
+    bool _stopping = false;    // guarded by _mutex
+    std::exception_ptr _failure;  // guarded by _mutex
+    std::thread _helper;          // last: started once the rest is set up
+};
 
 std::size_t countGroups(const OVMediaGroup* top, std::size_t& objectRefs) {
     if (!top) return 0;
@@ -375,23 +511,19 @@ void appendTreeJson(std::string& out, const TreeView& view, const JsonSpill& spi
     appendOptionalString(out, view.musicFolder);
 
     // References are mostly repeats: expect a fraction of them to be distinct objects.
+    // Gathered before anything is written, so that the objects can be formatted while
+    // the trees are.
     ObjectCollector collector(std::min<std::size_t>(objectRefs / 2 + 16, kCollectorReserveLimit));
+    gatherObjects(collector, view.root.get());
+    gatherObjects(collector, view.movies.get());
+    ObjectBlocks blocks(collector.objects);
     out += ",\"root\":";
-    JsonTreeWriter(out, collector, spill).writeTree(view.root.get());
+    writeTree(out, view.root.get(), spill);
     out += ",\"movies\":";
-    JsonTreeWriter(out, collector, spill).writeTree(view.movies.get());
+    writeTree(out, view.movies.get(), spill);
     out += ",\"objects\":{";
     if (!spill) out.reserve(out.size() + collector.objects.size() * kBytesPerObject + 2);
-    DateWriter dates;
-    bool first = true;
-    for (const OVMediaObject* object : collector.objects) {
-        if (!first) out += ',';
-        first = false;
-        appendText(out, *object->ID());
-        out += ':';
-        appendObject(out, *object, dates);
-        if (spill && out.size() >= kSpillBytes) spill(out);
-    }
+    blocks.write(out, spill);
     out += "}}";
 }
 
