@@ -138,7 +138,8 @@ void BM_SecondLoad(benchmark::State& state, const Library& library) {
     dispose(manager);
 }
 
-// ovbrowse's writer on the published trees: it must stay far below the load.
+// ovbrowse's writer on the published trees: it must stay far below the load. Timed by
+// the clock, as a large tree is formatted on two threads.
 void BM_TreeJson(benchmark::State& state, const Library& library) {
     if (!nameLibrary(library.path)) {
         state.SkipWithError("cannot write the preferences");
@@ -256,7 +257,7 @@ int main(int argc, char** argv) {
         std::string n = std::to_string(lib.tracks);
         benchmark::RegisterBenchmark(("WholeLoad/" + n).c_str(), BM_WholeLoad, lib)->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("SecondLoad/" + n).c_str(), BM_SecondLoad, lib)->Unit(benchmark::kMicrosecond)->UseRealTime();
-        benchmark::RegisterBenchmark(("TreeJson/" + n).c_str(), BM_TreeJson, lib)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("TreeJson/" + n).c_str(), BM_TreeJson, lib)->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
