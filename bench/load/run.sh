@@ -10,18 +10,11 @@
 #      TRACKS ("10000 100000 200000"), RUNS (3), PLISTLIB_RUNS (3 below 100,000 tracks,
 #      else 1), SKIP_PLISTLIB=1.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=${1:-}
-if [ -z "$build" ]; then
-  for c in "$root/build" "$root/build-release"; do [ -x "$c/bin/ovbrowse" ] && build=$c && break; done
-fi
+me=run.sh
+source "$(dirname "$0")/locate.sh"
 ovbrowse=$build/bin/ovbrowse
 load_bench=$build/bin/load_bench
-[ -x "${ovbrowse:-}" ] || { echo "run.sh: ovbrowse not found; pass the build folder" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "run.sh: /usr/bin/time is missing (Debian package time)" >&2; exit 2; }
-make_library=${MAKE_LIBRARY:-$root/../shared/tools/make-library}
-[ -e "$make_library" ] || { echo "run.sh: make-library not found at $make_library (set MAKE_LIBRARY)" >&2; exit 2; }
 tracks=${TRACKS:-"10000 100000 200000"}
 runs=${RUNS:-3}
 dir=${BENCH_DIR:-}

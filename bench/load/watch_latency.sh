@@ -7,15 +7,8 @@
 #   bench/load/watch_latency.sh [BUILD_DIR]
 # Env: MAKE_LIBRARY, BENCH_DIR, TRACKS (10000), COUNT (20).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=${1:-}
-if [ -z "$build" ]; then
-  for c in "$root/build" "$root/build-release"; do [ -x "$c/bin/ovbrowse" ] && build=$c && break; done
-fi
-[ -x "${build:-}/bin/ovbrowse" ] || { echo "watch_latency.sh: ovbrowse not found; pass the build folder" >&2; exit 2; }
-make_library=${MAKE_LIBRARY:-$root/../shared/tools/make-library}
-[ -e "$make_library" ] || { echo "watch_latency.sh: make-library not found at $make_library" >&2; exit 2; }
+me=watch_latency.sh
+source "$(dirname "$0")/locate.sh"
 dir=${BENCH_DIR:-}
 if [ -z "$dir" ]; then dir=$(mktemp -d); trap 'rm -rf "$dir"' EXIT; fi
 mkdir -p "$dir"
