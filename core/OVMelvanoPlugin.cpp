@@ -7,6 +7,7 @@
 
 #include "core/MelvanoAccess.h"
 #include "host/OVConstants.h"
+#include "host/OVMelvanoLibraryLocation.h"
 #include "platform/ApplicationFramework.h"
 #include "platform/ApplicationRegistry.h"
 #include "platform/Files.h"
@@ -17,17 +18,6 @@ namespace {
 
 constexpr std::uint32_t kMelvanoCreatorCode = 0x6D6C7668;  // "mlvh"
 constexpr std::string_view kThreadPriorityKey = "MediaBrowserThreadPriorityAudioGrabber";
-
-/// The first entry of the shared list of library files. A list that is not an array, or
-/// a first entry that is not a text, counts as missing.
-std::optional<std::string> firstLibraryEntry(ov::platform::PreferencesStore& store) {
-    const ov::plist::Handle list = store.valueForKey(OVTavrosPrefsMelvanoKey, OVTavrosPrefsDomainName);
-    const ov::plist::Value value = list.value();
-    if (!value.is(ov::plist::Type::Array) || value.size() == 0) return std::nullopt;
-    const std::optional<std::string_view> entry = value.at(0).asString();
-    if (!entry) return std::nullopt;
-    return std::string(*entry);
-}
 
 /// The file URL path of text, or no answer when text is not a file URL.
 std::optional<std::optional<std::string>> fileURLPath(std::string_view text) {
@@ -75,7 +65,7 @@ void OVMelvanoPlugin::init() {
     _appIcon.reset();
 
     // Only a file URL names the library here; the other readers are more lenient.
-    if (const auto entry = firstLibraryEntry(ov::platform::PreferencesStore::standard()))
+    if (const auto entry = OVFirstMelvanoLibraryEntry(ov::platform::PreferencesStore::standard()))
         if (const auto path = fileURLPath(*entry); path && *path) setDBasePath(**path);
 
     _movieGroups.clear();
@@ -195,7 +185,7 @@ std::string OVMelvanoPlugin::preferencesPath() { return ov::platform::expandTild
 void OVMelvanoPlugin::syncToTavrosPlistDBasePath() {
     ov::platform::PreferencesStore& store = ov::platform::PreferencesStore::standard();
     store.synchronize();
-    const std::optional<std::string> entry = firstLibraryEntry(store);
+    const std::optional<std::string> entry = OVFirstMelvanoLibraryEntry(store);
     const std::optional<std::string> old = dBasePath();
 
     // Unlike construction, a text that is not a file URL is taken as the path itself.

@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/OVMediaArtworkProvider.h"
 #include "host/OVMediaManagerDescription.h"
 #include "host/OVMelvanoMediaManager.h"
 #include "host/OVPathWatcher.h"
@@ -47,7 +48,8 @@ using OVTrackTable = std::unordered_map<std::string, OVMediaObjectPtr, OVTrackID
 class OVMelvanoPlugin final : public OVMelvanoMediaManager,
                               public OVMediaManagerPlugin_MustImplement,
                               public OVPathWatcherObserver,
-                              public OVMediaManagerDescription {
+                              public OVMediaManagerDescription,
+                              public OVMediaArtworkProvider {
     struct PrivateTag {};
 
 public:
@@ -102,6 +104,14 @@ public:
     [[nodiscard]] std::uintptr_t displayMediaTypesForBrowserType(std::uintptr_t browserType) const noexcept override;
     [[nodiscard]] std::intptr_t maxRating() const noexcept { return 100; }
     [[nodiscard]] OVImagePtr iconForMediaGroupTypeIdentifier(OVGroupType typeIdentifier) override;
+
+    // --- Album artwork (ui/OVMelvanoPluginArtwork.cpp) ---
+    /// albumArtworkForTrack: a video's desktop thumbnail, else the artwork library's picture;
+    /// none without the bound library. Any thread; the library is entered under
+    /// _MelvanoAccessLock, decoding runs outside it.
+    [[nodiscard]] OVImagePtr albumArtworkForTrack(const OVMediaObject& track) override;
+    [[nodiscard]] std::optional<std::string> artworkFrameworkPath() const override;
+    // --- end of album artwork ---
 
     // Fields the load driver writes and the host's threads read.
     [[nodiscard]] std::intptr_t majorAppVersion() const noexcept override { return _majorAppVersion.load(); }
