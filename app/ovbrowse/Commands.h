@@ -18,13 +18,17 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 struct Options {
-    std::string command;                 // "info", "tree" or "watch"
+    std::string command;                 // "info", "tree", "watch" or "artwork"
     std::optional<std::string> library;  // --library PATH
     bool json = false;
     bool objects = false;
     int depth = -1;  // --depth N; -1 shows every level
     bool help = false;
     std::vector<std::string> maps;  // --map FROM=TO, in the order given
+    // artwork TRACK [-o FILE] [--size N]
+    std::string track;
+    std::optional<std::string> output;
+    std::optional<int> size;
 };
 
 /// The parsed command line, or a usage error (message without the program's name).
@@ -42,5 +46,6 @@ struct ParsedCommandLine {
 int runInfo(const Options& options);
 int runTree(const Options& options);
 int runWatch(const Options& options);
+int runArtwork(const Options& options);
 
 }  // namespace ovbrowse

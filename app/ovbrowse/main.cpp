@@ -36,6 +36,7 @@ int run(int argc, char** argv) {
     OVFileResolution::shared().setRunMappings(std::move(mappings));
     if (options.command == "info") return ovbrowse::runInfo(options);
     if (options.command == "watch") return ovbrowse::runWatch(options);
+    if (options.command == "artwork") return ovbrowse::runArtwork(options);
     return ovbrowse::runTree(options);
 }
 
