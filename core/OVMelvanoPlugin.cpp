@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr std::uint32_t kMelvanoCreatorCode = 0x6D6C7668;  // "mlvh"
 constexpr std::string_view kThreadPriorityKey = "MediaBrowserThreadPriorityAudioGrabber";
 
 /// Reads the leading part of text as a decimal number, C locale; 0.0 when none.
@@ -52,8 +51,6 @@ void OVMelvanoPlugin::init() {
     // The first load reads the library file in full.
     setModificationDate(ov::platform::Timestamp::distantPast());
 
-    _watchedPathChangedLock = std::make_unique<std::mutex>();
-    _appIconLock = std::make_unique<std::recursive_mutex>();
     _appIcon.reset();
 
     // Only a file URL names the library here; the other readers are more lenient.
@@ -63,6 +60,7 @@ void OVMelvanoPlugin::init() {
     _movieGroups.clear();
     bindArtworkLibrary();
     applyThreadPriorityPreference();
+    _initialized = true;
 }
 
 void OVMelvanoPlugin::bindArtworkLibrary() {
@@ -83,7 +81,7 @@ void OVMelvanoPlugin::bindArtworkLibrary() {
     MVAccessCopyArtwork = reinterpret_cast<MVAccessCopyArtworkFunction>(library->symbol("MVAccessCopyArtwork"));
     MVAccessCopyArtworkWithURL =
         reinterpret_cast<MVAccessCopyArtworkWithURLFunction>(library->symbol("MVAccessCopyArtworkWithURL"));
-    _MelvanoAccessLock = std::make_unique<std::mutex>();
+    _artworkBound = true;
 }
 
 void OVMelvanoPlugin::applyThreadPriorityPreference() {
@@ -103,11 +101,9 @@ void OVMelvanoPlugin::applyThreadPriorityPreference() {
 OVMelvanoPlugin::~OVMelvanoPlugin() {
     // Our path watcher holds plain references: this observer must be forgotten before it
     // goes. A construction that failed registered nothing.
-    if (_watchedPathChangedLock) OVPathWatcher::sharedPathWatcher()->removeAllPaths(this);
+    if (_initialized) OVPathWatcher::sharedPathWatcher()->removeAllPaths(this);
 
-    _watchedPathChangedLock.reset();
     _appIcon.reset();
-    _appIconLock.reset();
 
     lockLoadData();
     _movieGroups.clear();
@@ -124,7 +120,6 @@ OVMelvanoPlugin::~OVMelvanoPlugin() {
     _artworkBundle.reset();
     if (_MelvanoAccessContext && MVAccessContextRelease) MVAccessContextRelease(_MelvanoAccessContext);
     _MelvanoAccessContext = nullptr;
-    _MelvanoAccessLock.reset();
 }
 
 std::optional<std::string> OVMelvanoPlugin::dBasePath() const {
@@ -147,7 +142,7 @@ bool OVMelvanoPlugin::canLoadData() {
 }
 
 bool OVMelvanoPlugin::appInstalled() const {
-    return ov::platform::findApplication(kMelvanoCreatorCode, std::nullopt, std::nullopt).has_value();
+    return ov::platform::findApplication(OVMelvanoCreatorCode, std::nullopt, std::nullopt).has_value();
 }
 
 std::optional<std::string> OVMelvanoPlugin::MelvanoApplicationVersion() const {
@@ -155,7 +150,7 @@ std::optional<std::string> OVMelvanoPlugin::MelvanoApplicationVersion() const {
     return _MelvanoAppVersionString;
 }
 
-bool OVMelvanoPlugin::loadedMelvanoArtworkFramework() const { return _MelvanoAccessLock != nullptr; }
+bool OVMelvanoPlugin::loadedMelvanoArtworkFramework() const { return _artworkBound; }
 
 std::optional<std::string> OVMelvanoPlugin::musicFolderPath() const {
     std::lock_guard guard(_fieldsLock);

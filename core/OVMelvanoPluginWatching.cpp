@@ -52,7 +52,7 @@ void OVMelvanoPlugin::watchedPathChanged(const std::string& path, std::uint64_t 
     OVLogDef("watchedPathChanged:%@", 16, this, path);
     // One event at a time, a change of the library path included; held across the
     // watcher calls, which the watcher accepts from inside its own report.
-    std::lock_guard guard(*_watchedPathChangedLock);
+    std::lock_guard guard(_watchedPathChangedLock);
     const std::shared_ptr<OVPathWatcher> watcher = OVPathWatcher::sharedPathWatcher();
     const bool isFolder = ov::platform::isDirectory(path);
     const std::string preferences = preferencesPath();
