@@ -4,7 +4,7 @@
 #include "access/CoverFile.h"
 #include "access/EmbeddedArtwork.h"
 #include "host/OVFileResolution.h"
-#include "host/OVMelvanoLibraryLocation.h"
+#include "host/OVLibraryLocation.h"
 #include "platform/Files.h"
 #include "platform/URL.h"
 #include "platform/plist/PlistReader.h"
@@ -57,8 +57,11 @@ std::optional<TrackLocationIndex> indexLibraryFile(const RegularFile& file) {
 }
 
 bool ArtworkContext::refreshIndex() {
-    const std::optional<std::string> path = OVMelvanoLibraryFilePath(platform::PreferencesStore::standard());
-    if (!path) {
+    // The library the plug-in finds at construction: a file URL's path.
+    const OVLibraryPathAnswer answer = OVLibraryPathForEntry(OVReadLibraryEntry(platform::PreferencesStore::standard()),
+                                                             OVLibraryEntryRules::Construction);
+    const std::optional<std::string> path = answer ? *answer : std::nullopt;
+    if (!path || path->empty()) {
         _libraryPath.clear();
         _identity.reset();
         _index.reset();

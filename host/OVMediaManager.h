@@ -88,10 +88,10 @@ public:
     // The published tree.
     [[nodiscard]] OVMediaGroupPtr rootMediaGroup() const;
     /// Publishes root (or none) and announces "rootMediaGroup" to observers.
-    void setRootMediaGroup(OVMediaGroupPtr root);
+    virtual void setRootMediaGroup(OVMediaGroupPtr root);
     /// With false: a new tree is being made; with true: the current tree is kept.
-    void checkAndCreateRootMediaGroup(bool keepCurrent);
-    void setLoaded();
+    virtual void checkAndCreateRootMediaGroup(bool keepCurrent);
+    virtual void setLoaded();
     [[nodiscard]] bool isLoaded() const noexcept { return _loaded.load(); }
 
     // Batching of change notifications.
@@ -143,13 +143,6 @@ public:
     /// Whether the manager can load at all; asked before every load. The base says true.
     [[nodiscard]] virtual bool canLoadData();
 
-    // Counters of the host's bookkeeping, for hosts and tests.
-    [[nodiscard]] int setLoadedCount() const noexcept { return _setLoadedCount.load(); }
-    [[nodiscard]] int rootPublications() const noexcept { return _rootPublications.load(); }
-    /// checkAndCreateRootMediaGroup calls, and the argument of the last one.
-    [[nodiscard]] int rootChecks() const noexcept { return _rootChecks.load(); }
-    [[nodiscard]] bool lastRootCheckKeptCurrent() const noexcept { return _lastRootCheckKeptCurrent.load(); }
-
 private:
     std::atomic<bool> _loading{false};
     std::atomic<bool> _needsReload{true};
@@ -161,10 +154,6 @@ private:
     std::atomic<bool> _canBatch{true};
     std::atomic<int> _openBatches{0};
     std::atomic<double> _loadThreadPriority{0.5};
-    std::atomic<int> _setLoadedCount{0};
-    std::atomic<int> _rootPublications{0};
-    std::atomic<int> _rootChecks{0};
-    std::atomic<bool> _lastRootCheckKeptCurrent{false};
 
     mutable std::mutex _stateLock;  // guards the fields below
     std::unique_ptr<std::mutex> _loadDataLock;

@@ -21,7 +21,7 @@ constexpr std::size_t kPersistentIDBufferSize = 256;
 
 OVImagePtr OVMelvanoPlugin::albumArtworkForTrack(const OVMediaObject& track) {
     // Without the library there is no artwork at all, videos included.
-    if (!_MelvanoAccessLock) return nullptr;
+    if (!_artworkBound) return nullptr;
 
     if (track.mediaType() == kVideoMediaType) {
         const std::optional<std::string> path = track.aliasResolvedPath();
@@ -33,7 +33,7 @@ OVImagePtr OVMelvanoPlugin::albumArtworkForTrack(const OVMediaObject& track) {
 
     void* data = nullptr;
     {
-        std::lock_guard guard(*_MelvanoAccessLock);
+        std::lock_guard guard(_MelvanoAccessLock);
         if (!_MelvanoAccessContext && MVAccessContextCreate) MVAccessContextCreate(nullptr, &_MelvanoAccessContext);
         // The library is never handed a context it did not make.
         if (!_MelvanoAccessContext || !MVAccessCopyArtwork) return nullptr;

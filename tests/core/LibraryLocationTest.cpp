@@ -115,10 +115,12 @@ TEST_F(LibraryLocationTest, ReadersOfTheSharedPreferences) {
             OVPluginManager::sharedPluginManager().addPlugin(plugin);
             (void)plugin->loadDataLock(true);
             plugin->OVMelvanoMediaManager::setAutoReloadEnabled(true);
+            // Counts are kept by address, which a later plug-in object may reuse.
+            const int loadsBefore = coretest::machinery().loadsStarted(plugin.get());
             plugin->syncToTavrosPlistDBasePath();
             ASSERT_TRUE(ov::platform::MainRunLoop::standard().runUntil([&] { return !plugin->isLoading(); },
                                                                         std::chrono::seconds(10)));
-            EXPECT_EQ(plugin->rootChecks() > 0, c.syncChanges);
+            EXPECT_EQ(coretest::machinery().loadsStarted(plugin.get()) > loadsBefore, c.syncChanges);
             OVPluginManager::sharedPluginManager().removePlugin(plugin.get());
         }
     }

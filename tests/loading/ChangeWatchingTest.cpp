@@ -263,8 +263,8 @@ TEST_P(ChangeWatchingTest, DecisionTable) {
     build(c.setup);
     if (HasFatalFailure()) return;
     OVMelvanoPlugin& plugin = *_plugin;
-    const int workersBefore = plugin.rootChecks();
-    const int publicationsBefore = plugin.rootPublications();
+    const int workersBefore = countingMachinery().loadsStarted(&plugin);
+    const int unloadsBefore = countingMachinery().unloadsEnded(&plugin);
 
     switch (c.action) {
         case Action::Deliver: recordingWatcher()->deliver(*path(c.path), c.flags, &plugin); break;
@@ -279,12 +279,13 @@ TEST_P(ChangeWatchingTest, DecisionTable) {
     const std::vector<WatcherCall> calls = recordingWatcher()->take();
     ASSERT_TRUE(waitFor([&] { return !plugin.isLoading(); }));
     if (c.action == Action::Unload) {
-        ASSERT_TRUE(waitFor([&] { return plugin.rootPublications() > publicationsBefore && plugin.needsReload(); }));
+        ASSERT_TRUE(waitFor([&] { return countingMachinery().unloadsEnded(&plugin) > unloadsBefore; }));
     }
 
     EXPECT_EQ(calls, expectedCalls(c.expected));
     EXPECT_EQ(plugin.dBasePath(), path(c.expected.dBasePath));
-    EXPECT_EQ(plugin.rootChecks() > workersBefore, c.expected.loadStarted) << "whether a load worker ran";
+    EXPECT_EQ(countingMachinery().loadsStarted(&plugin) > workersBefore, c.expected.loadStarted)
+        << "whether a load worker ran";
     if (c.expected.loadStarted) {
         EXPECT_FALSE(plugin.needsReload()) << "the worker took the stale mark";
     } else {

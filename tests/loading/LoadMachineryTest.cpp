@@ -391,7 +391,7 @@ TEST_F(LoadMachineryTest, WorkerRunsAtTheManagersPriority) {
 }
 
 TEST_F(LoadMachineryTest, BaseManagerPublishesNothingAndHasNoIcons) {
-    auto plain = adopt(std::make_shared<OVMediaManager>());
+    auto plain = adopt(std::make_shared<ovtest::CountingManager>());
     EXPECT_EQ(plain->performLoadData(), nullptr);
     EXPECT_EQ(plain->iconNamed("MBMelvanoAppIcon"), nullptr) << "no bundle, no image";
     ASSERT_TRUE(plain->loadData());
