@@ -20,7 +20,7 @@
 namespace ov::platform {
 
 inline constexpr std::uint32_t kMaximumImageSide = 8192;
-inline constexpr std::uint64_t kMaximumImagePixels = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kMaximumImagePixels = 64'000'000;  // 64 megapixels
 
 enum class ImageFormat { Unknown, PNG, JPEG, WebP };
 
