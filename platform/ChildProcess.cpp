@@ -62,7 +62,8 @@ ChildOutcome runChildProcess(const std::vector<std::string>& argv, const ChildOp
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, options.standardOutputFile ? options.standardOutputFile->c_str() : "/dev/null",
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!options.keepStandardError) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // A group of its own: the limit kills the child's helpers too. Default signal
     // handling and no blocked signals, whatever the host set for itself.

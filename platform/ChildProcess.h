@@ -33,6 +33,8 @@ struct ChildOptions {
     std::vector<std::string> environment;
     /// Keep standard error (for a tool whose messages help a test); else /dev/null.
     bool keepStandardError = false;
+    /// A file that receives standard output (made or emptied); else /dev/null.
+    std::optional<std::string> standardOutputFile;
 };
 
 /// Runs argv[0] (looked up in $PATH when it has no "/") to its end or its time limit.

@@ -28,6 +28,8 @@ namespace ov::platform {
 /// Reads a whole file; none when it cannot be read.
 [[nodiscard]] std::optional<std::string> readWholeFile(const std::string& path);
 /// Writes a file by writing a temporary file in the same folder and renaming it over path.
-[[nodiscard]] bool writeFileAtomically(const std::string& path, std::string_view bytes);
+/// The file gets mode when given, else the mode of the file it replaces, else 0644.
+[[nodiscard]] bool writeFileAtomically(const std::string& path, std::string_view bytes,
+                                       std::optional<unsigned> mode = std::nullopt);
 
 }  // namespace ov::platform

@@ -26,9 +26,13 @@ namespace ov::platform {
 /// How long a thumbnailer may run before it is killed.
 inline constexpr std::chrono::seconds kThumbnailerTimeLimit{10};
 
+struct ThumbnailSettings {
+    std::chrono::milliseconds timeLimit = kThumbnailerTimeLimit;
+};
+
 /// The canonical URI of an absolute path as GLib writes it: "file://" and the path with
-/// every byte outside the unreserved and sub-delimiter characters (and "/", ":", "@")
-/// percent-encoded in upper-case hexadecimal.
+/// every byte outside the unreserved characters, the sub-delimiters other than ";", and
+/// "/", ":", "@" percent-encoded in upper-case hexadecimal.
 [[nodiscard]] std::string thumbnailURIForPath(std::string_view absolutePath);
 
 /// The cache's root folder; none when neither $XDG_CACHE_HOME (absolute) nor a home
@@ -37,6 +41,7 @@ inline constexpr std::chrono::seconds kThumbnailerTimeLimit{10};
 
 /// A thumbnail of the file at path, at most maxSide by maxSide (shape kept); none when
 /// there is none and none can be made.
-[[nodiscard]] std::shared_ptr<const Bitmap> thumbnailForFile(const std::string& path, std::uint32_t maxSide);
+[[nodiscard]] std::shared_ptr<const Bitmap> thumbnailForFile(const std::string& path, std::uint32_t maxSide,
+                                                             const ThumbnailSettings& settings = {});
 
 }  // namespace ov::platform
