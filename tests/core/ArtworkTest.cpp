@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "CoreTestSupport.h"
 #include "core/MelvanoAccess.h"
 #include "platform/ApplicationFramework.h"
 #include "platform/Bundle.h"
+#include "platform/ChildProcess.h"
+#include "platform/URL.h"
+#include "TestFiles.h"
 #include "platform/ImageDecoding.h"
 #include "testlib/CountingAccessState.h"
 
@@ -120,10 +125,45 @@ TEST_F(ArtworkTest, NoCallWithAContextTheLibraryDidNotMake) {
     EXPECT_EQ(state->releases, 0);
 }
 
+TEST_F(ArtworkTest, RequestsFromSeveralThreadsShareOneContext) {
+    reply(tinyPNG());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) EXPECT_TRUE(plugin->albumArtworkForTrack(track(1, "0A")));
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(state->creates, 1);
+    EXPECT_EQ(state->copies, 100);
+}
+
 TEST_F(ArtworkTest, WithoutTheLibraryNotEvenVideosHaveArtwork) {
+    if (!std::filesystem::exists("/usr/bin/ffmpegthumbnailer")) GTEST_SKIP() << "ffmpegthumbnailer is not installed";
+    // A video with a thumbnail to give, in a private cache.
+    ovtest::TempFolder folder("ovtest_core_video");
+    const std::string video = folder / "clip.mp4";
+    ov::platform::ChildOptions options;
+    options.timeLimit = std::chrono::seconds(60);
+    ASSERT_TRUE(ov::platform::runChildProcess({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                               "testsrc=duration=1:size=96x64:rate=10", "-c:v", "mpeg4", video},
+                                              options)
+                    .succeeded());
+    ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+    OVMediaObject clip = track(3, std::nullopt);
+    clip.setURL(ov::platform::OVURL::fileURLWithPath(video));
+
+    const OVImagePtr thumbnail = plugin->albumArtworkForTrack(clip);
+    EXPECT_EQ(state->copies, 0) << "a video never reaches the library";
+    ::unsetenv("XDG_CACHE_HOME");
+    ASSERT_TRUE(thumbnail);
+    EXPECT_LE(std::max(thumbnail->size().width, thumbnail->size().height), 512.0);
+
     ::setenv("OV_MELVANO_ACCESS_FRAMEWORK", "/nonexistent/MelvanoAccess.framework/", 1);
     const auto unbound = OVMelvanoPlugin::create();
     ASSERT_FALSE(unbound->loadedMelvanoArtworkFramework());
+    ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+    EXPECT_FALSE(unbound->albumArtworkForTrack(clip)) << "its thumbnail is in the cache, and still none";
+    ::unsetenv("XDG_CACHE_HOME");
     EXPECT_FALSE(unbound->artworkFrameworkPath());
     EXPECT_FALSE(unbound->albumArtworkForTrack(track(1, "01")));
     EXPECT_EQ(state->creates, 0);
