@@ -73,19 +73,25 @@ std::string decodeText(std::string_view text) {
 
 // Walks the markup tag by tag, keeping only the depth of dictionaries and the last key.
 // The library's shape: <plist><dict> ... <key>Tracks</key><dict> <key>ID</key><dict>
-// track </dict> ... </dict> ...; so a track's own entries are those at depth 3.
+// track </dict> ... </dict> ...; so a track's own entries are those at depth 3. Most tags
+// are told apart by the byte after "<" and skipped without looking for their end, which
+// keeps the scan close to a bare search for "<".
 class TrackScanner {
 public:
     explicit TrackScanner(TrackLocationIndex& index) : _index(index) {}
 
-    /// Scans as far as whole elements go; returns the bytes consumed.
-    std::size_t scan(std::string_view text);
+    /// Scans as far as whole elements go; returns the bytes consumed. At the end of the
+    /// input (atEnd) a tag too short to tell ends the scan.
+    std::size_t scan(std::string_view text, bool atEnd);
     [[nodiscard]] bool done() const noexcept { return _phase == Phase::Done; }
     [[nodiscard]] bool inTracks() const noexcept { return _phase == Phase::InTracks; }
 
 private:
     enum class Phase { BeforeTracks, InTracks, Done };
-    void text(std::string_view tag, std::string_view content);
+    enum class Wanted { Nothing, PersistentID, Location };
+    void key(std::string_view name);
+    void string(std::string_view content);
+    void otherValue();
     void openDict();
     void closeDict();
 
@@ -93,77 +99,107 @@ private:
     Phase _phase = Phase::BeforeTracks;
     int _depth = 0;
     bool _tracksNext = false;  // the last key at the top level was "Tracks"
-    std::string _key;          // the last key inside the current track
+    Wanted _wanted = Wanted::Nothing;  // what the last key of the current track names
     std::optional<std::uint64_t> _persistentID;
     std::optional<std::string> _location;
 };
 
-std::size_t TrackScanner::scan(std::string_view text) {
+// The longest tag start that must be seen whole to be told apart ("<string/>").
+constexpr std::size_t kTagLookahead = 9;
+
+bool isNameEnd(char c) { return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t TrackScanner::scan(std::string_view text, bool atEnd) {
     std::size_t pos = 0;
     while (_phase != Phase::Done) {
-        const std::size_t lt = text.find('<', pos);
-        if (lt == std::string_view::npos) return text.size();  // only white space (or text we skip)
-        const std::string_view rest = text.substr(lt);
-        if (rest.starts_with("<!--")) {
-            const std::size_t end = text.find("-->", lt + 4);
-            if (end == std::string_view::npos) return lt;
-            pos = end + 3;
-            continue;
-        }
-        if (rest.size() < 2) return lt;
-        const std::size_t gt = text.find('>', lt);
-        if (gt == std::string_view::npos) return lt;
-        if (rest[1] == '?' || rest[1] == '!') {
+        const void* found = std::memchr(text.data() + pos, '<', text.size() - pos);
+        if (!found) return text.size();  // only white space (or text we skip)
+        const std::size_t lt = static_cast<const char*>(found) - text.data();
+        if (text.size() - lt < kTagLookahead && !atEnd) return lt;
+        const std::string_view rest = text.substr(lt + 1);
+        const char first = rest.empty() ? '\0' : rest[0];
+        pos = lt + 1;
+        if (first == 'k' && rest.starts_with("key") && rest.size() > 3 && isNameEnd(rest[3])) {
+            // "<key>" as every writer spells it needs no search for its ">".
+            const std::size_t gt = rest[3] == '>' ? lt + 4 : text.find('>', lt);
+            if (gt == std::string_view::npos) return lt;
+            if (text[gt - 1] == '/') {  // <key/>
+                key({});
+                pos = gt + 1;
+                continue;
+            }
+            const void* close = std::memchr(text.data() + gt + 1, '<', text.size() - gt - 1);
+            if (!close) return lt;
+            const std::size_t closeAt = static_cast<const char*>(close) - text.data();
+            key(text.substr(gt + 1, closeAt - gt - 1));
+            // Its closing tag holds nothing to keep; anything else is looked at.
+            pos = closeAt + 1 < text.size() && text[closeAt + 1] == '/' ? closeAt + 1 : closeAt;
+        } else if (first == 's' && rest.starts_with("string") && rest.size() > 6 && isNameEnd(rest[6])) {
+            if (_wanted == Wanted::Nothing) {
+                otherValue();
+                continue;
+            }
+            const std::size_t gt = rest[6] == '>' ? lt + 7 : text.find('>', lt);
+            if (gt == std::string_view::npos) return lt;
+            if (text[gt - 1] == '/') {  // <string/>
+                string({});
+                pos = gt + 1;
+                continue;
+            }
+            const void* close = std::memchr(text.data() + gt + 1, '<', text.size() - gt - 1);
+            if (!close) return lt;
+            const std::size_t closeAt = static_cast<const char*>(close) - text.data();
+            string(text.substr(gt + 1, closeAt - gt - 1));
+            pos = closeAt + 1 < text.size() && text[closeAt + 1] == '/' ? closeAt + 1 : closeAt;
+        } else if (first == 'd' && rest.starts_with("dict") && rest.size() > 4 && isNameEnd(rest[4])) {
+            const std::size_t gt = text.find('>', lt);
+            if (gt == std::string_view::npos) return lt;
+            if (text[gt - 1] == '/') otherValue();  // <dict/>: an empty value
+            else openDict();
             pos = gt + 1;
-            continue;
+        } else if (first == '/') {
+            if (rest.starts_with("/dict") && rest.size() > 5 && isNameEnd(rest[5])) closeDict();
+        } else if (first == '!' || first == '?') {
+            // Comments may hold "<" and ">"; declarations and the DOCTYPE end at ">".
+            const bool comment = rest.starts_with("!--");
+            const std::size_t end = comment ? text.find("-->", lt + 4) : text.find('>', lt);
+            if (end == std::string_view::npos) return lt;
+            pos = end + (comment ? 3 : 1);
+        } else {
+            otherValue();  // <integer>, <date>, <true/>, <array> ...: nothing we keep
         }
-        std::string_view tag = text.substr(lt + 1, gt - lt - 1);
-        while (!tag.empty() && (tag.back() == ' ' || tag.back() == '\t' || tag.back() == '\n' || tag.back() == '\r'))
-            tag.remove_suffix(1);
-        if (tag == "key" || tag == "string") {
-            const std::size_t close = text.find('<', gt + 1);
-            if (close == std::string_view::npos) return lt;
-            const std::size_t closeEnd = text.find('>', close);
-            if (closeEnd == std::string_view::npos) return lt;
-            this->text(tag, text.substr(gt + 1, close - gt - 1));
-            pos = closeEnd + 1;
-            continue;
-        }
-        if (tag == "key/" || tag == "string/") {
-            this->text(tag.substr(0, tag.size() - 1), {});
-        } else if (tag == "dict") {
-            openDict();
-        } else if (tag == "/dict") {
-            closeDict();
-        } else if (!tag.starts_with('/') && _depth == 1) {
-            _tracksNext = false;  // another value follows the top-level key
-        }
-        pos = gt + 1;
     }
     return pos;
 }
 
-void TrackScanner::text(std::string_view tag, std::string_view content) {
+void TrackScanner::key(std::string_view name) {
     if (_depth == 1) {
-        _tracksNext = tag == "key" && content == "Tracks";
+        _tracksNext = name == "Tracks";
         return;
     }
     if (_phase != Phase::InTracks || _depth != 3) return;
-    if (tag == "key") {
-        _key.assign(content);
-        return;
+    _wanted = name == "Persistent ID" ? Wanted::PersistentID : name == "Location" ? Wanted::Location : Wanted::Nothing;
+}
+
+void TrackScanner::string(std::string_view content) {
+    if (_depth == 3 && _phase == Phase::InTracks) {
+        if (_wanted == Wanted::PersistentID) _persistentID = persistentIDFromText(content);
+        else if (_wanted == Wanted::Location) _location = decodeText(content);
     }
-    if (_key == "Persistent ID") _persistentID = persistentIDFromText(content);
-    else if (_key == "Location") _location = decodeText(content);
-    _key.clear();
+    otherValue();
+}
+
+void TrackScanner::otherValue() {
+    if (_depth == 1) _tracksNext = false;  // another value follows the top-level key
+    _wanted = Wanted::Nothing;
 }
 
 void TrackScanner::openDict() {
     ++_depth;
     if (_depth == 2 && _phase == Phase::BeforeTracks && _tracksNext) _phase = Phase::InTracks;
     if (_depth == 2) _tracksNext = false;
+    _wanted = Wanted::Nothing;
     if (_phase == Phase::InTracks && _depth == 3) {
-        _key.clear();
         _persistentID.reset();
         _location.reset();
     }
@@ -217,9 +253,12 @@ std::optional<TrackLocationIndex> indexXmlLibrary(const PieceReader& read, std::
         if (buffer.size() - held < pieceSize) buffer.resize(held + pieceSize);
         const long n = read(buffer.data() + held, pieceSize);
         if (n < 0) return std::nullopt;
-        if (n == 0) break;
+        if (n == 0) {
+            (void)scanner.scan(std::string_view(buffer.data(), held), /*atEnd=*/true);
+            break;
+        }
         held += static_cast<std::size_t>(n);
-        const std::size_t consumed = scanner.scan(std::string_view(buffer.data(), held));
+        const std::size_t consumed = scanner.scan(std::string_view(buffer.data(), held), /*atEnd=*/false);
         if (scanner.done()) break;
         std::memmove(buffer.data(), buffer.data() + consumed, held - consumed);
         held -= consumed;
