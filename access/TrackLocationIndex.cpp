@@ -119,38 +119,36 @@ std::size_t TrackScanner::scan(std::string_view text, bool atEnd) {
         const std::string_view rest = text.substr(lt + 1);
         const char first = rest.empty() ? '\0' : rest[0];
         pos = lt + 1;
-        if (first == 'k' && rest.starts_with("key") && rest.size() > 3 && isNameEnd(rest[3])) {
+        // The text of a <key> or <string> element whose name is nameLength bytes long:
+        // false when the element is not whole yet.
+        auto content = [&](std::size_t nameLength, std::string_view& out) {
             // "<key>" as every writer spells it needs no search for its ">".
-            const std::size_t gt = rest[3] == '>' ? lt + 4 : text.find('>', lt);
-            if (gt == std::string_view::npos) return lt;
-            if (text[gt - 1] == '/') {  // <key/>
-                key({});
+            const std::size_t gt = rest[nameLength] == '>' ? lt + 1 + nameLength : text.find('>', lt);
+            if (gt == std::string_view::npos) return false;
+            if (text[gt - 1] == '/') {  // <key/>, <string/>
+                out = {};
                 pos = gt + 1;
-                continue;
+                return true;
             }
             const void* close = std::memchr(text.data() + gt + 1, '<', text.size() - gt - 1);
-            if (!close) return lt;
+            if (!close) return false;
             const std::size_t closeAt = static_cast<const char*>(close) - text.data();
-            key(text.substr(gt + 1, closeAt - gt - 1));
+            out = text.substr(gt + 1, closeAt - gt - 1);
             // Its closing tag holds nothing to keep; anything else is looked at.
             pos = closeAt + 1 < text.size() && text[closeAt + 1] == '/' ? closeAt + 1 : closeAt;
+            return true;
+        };
+        std::string_view value;
+        if (first == 'k' && rest.starts_with("key") && rest.size() > 3 && isNameEnd(rest[3])) {
+            if (!content(3, value)) return lt;
+            key(value);
         } else if (first == 's' && rest.starts_with("string") && rest.size() > 6 && isNameEnd(rest[6])) {
             if (_wanted == Wanted::Nothing) {
                 otherValue();
                 continue;
             }
-            const std::size_t gt = rest[6] == '>' ? lt + 7 : text.find('>', lt);
-            if (gt == std::string_view::npos) return lt;
-            if (text[gt - 1] == '/') {  // <string/>
-                string({});
-                pos = gt + 1;
-                continue;
-            }
-            const void* close = std::memchr(text.data() + gt + 1, '<', text.size() - gt - 1);
-            if (!close) return lt;
-            const std::size_t closeAt = static_cast<const char*>(close) - text.data();
-            string(text.substr(gt + 1, closeAt - gt - 1));
-            pos = closeAt + 1 < text.size() && text[closeAt + 1] == '/' ? closeAt + 1 : closeAt;
+            if (!content(6, value)) return lt;
+            string(value);
         } else if (first == 'd' && rest.starts_with("dict") && rest.size() > 4 && isNameEnd(rest[4])) {
             const std::size_t gt = text.find('>', lt);
             if (gt == std::string_view::npos) return lt;

@@ -7,7 +7,7 @@
 # a tiny video; prints the figures against the goals.
 #   bench/artwork/run.sh [BUILD_DIR]      (default: build, then build-release)
 # Env: MAKE_LIBRARY, BENCH_DIR (keeps the library and songs between runs), TRACKS (100000),
-#      SONGS (300), REPETITIONS (5).
+#      SONGS (300), REPETITIONS (9; the runs of the four measures are interleaved).
 set -euo pipefail
 me=run.sh
 source "$(dirname "$0")/../load/locate.sh"
@@ -16,7 +16,7 @@ bench=$build/bin/artwork_bench
 command -v ffmpeg >/dev/null || { echo "$me: ffmpeg is missing" >&2; exit 2; }
 tracks=${TRACKS:-100000}
 songs=${SONGS:-300}
-repetitions=${REPETITIONS:-5}
+repetitions=${REPETITIONS:-9}
 dir=${BENCH_DIR:-}
 if [ -z "$dir" ]; then dir=$(mktemp -d); trap 'rm -rf "$dir"' EXIT; fi
 mkdir -p "$dir"
@@ -81,7 +81,7 @@ export XDG_CACHE_HOME=$dir/cache
 echo "library: $library ($(du -h "$library" | cut -f1), $tracks tracks naming $songs songs)"
 out=$dir/results.json
 "$bench" --library="$library" --ids="$ids" --video="$video" --benchmark_repetitions="$repetitions" \
-  --benchmark_report_aggregates_only=true --benchmark_format=json >"$out"
+  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true --benchmark_format=json >"$out"
 python3 - "$out" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
