@@ -60,7 +60,9 @@ bool OVMediaManagerInternal::_loadData(OVMediaManager& manager) const {
         startWorker(std::move(self), [](OVMediaManager& m) { m._loadDataThreaded(); });
     } catch (const std::system_error& e) {
         // No worker will ever clear the flag: do it here, or the manager stays loading.
+        // The content is as stale as before, so that the next request loads it.
         manager.setLoading(false);
+        manager.setNeedsReload(true);
         OVLog(kLoadFailure, 2, &manager, e.what());
         return false;
     }
