@@ -6,6 +6,12 @@
 // (installLoadMachinery) and every manager that does not override an operation runs it.
 // Until one is installed the operations do nothing and return false or none.
 //
+// A host demands each manager's load lock when it begins to use the manager
+// (loadDataLock(true), or lockLoadData() and unlockLoadData()), before or right after
+// its first loadData. Until then the machinery counts loading as not begun: a change of
+// the library marks the content stale but starts no automatic reload, and unloadData
+// does nothing. A host that never demands the lock gets neither, silently.
+//
 // Owns: its root group, load lock and identity. Threads: the flags are atomics; the
 // root group, modification date, identity and priority are copied under a short lock;
 // the load operations may be called from any thread.
@@ -79,7 +85,8 @@ public:
     [[nodiscard]] bool isAutoReloadEnabled() const noexcept { return _autoReloadEnabled.load(); }
     virtual void setAutoReloadEnabled(bool enabled);
 
-    /// False until the load lock is first demanded with create = true.
+    /// False until the load lock is first demanded with create = true (see above: hosts
+    /// demand it when they begin to use the manager).
     [[nodiscard]] bool didCreateLoadDataLock() const noexcept { return _loadDataLockCreated.load(); }
     /// The manager's load lock; created on demand when create is true, else nullptr
     /// while it does not exist.
