@@ -60,6 +60,9 @@ class ArtworkTest(unittest.TestCase):
         cls.library = os.path.join(cls.dir, "Library.xml")
         with open(cls.library, "wb") as f:
             plistlib.dump(library, f)
+        cls.binary_library = os.path.join(cls.dir, "Library.bplist")
+        with open(cls.binary_library, "wb") as f:
+            plistlib.dump(library, f, fmt=plistlib.FMT_BINARY)
 
     @classmethod
     def tearDownClass(cls):
@@ -92,6 +95,12 @@ class ArtworkTest(unittest.TestCase):
                 r = self.mapped(track)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertEqual(png_size(r.stdout), (64, 48))
+
+    def test_a_binary_library(self):
+        r = self.run_artwork("00000000000000AB", "--library", self.binary_library,
+                             "--map", OTHER_MACHINE + "=" + self.music)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(png_size(r.stdout), (64, 48))
 
     def test_size_and_output_file(self):
         out = os.path.join(self.prefs, "picture.png")

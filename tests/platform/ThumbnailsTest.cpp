@@ -236,7 +236,7 @@ TEST_F(Thumbnails, AThumbnailerThatHangsIsKilledAtTheLimit) {
     useSystemThumbnailers(false);
     fakeThumbnailer("echo $$ > '" + folder / "pid.txt" + "'\nexec sleep 600");
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(thumbnailForFile(video, 512, ThumbnailSettings{std::chrono::milliseconds(300)}));
+    EXPECT_FALSE(thumbnailForFile(video, 512, ThumbnailSettings{std::chrono::milliseconds(2000)}));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
     const pid_t pid = static_cast<pid_t>(std::atoi(countLines(folder / "pid.txt").c_str()));
     ASSERT_GT(pid, 0);
