@@ -4,8 +4,8 @@
 // name another file or the file's identity (device, inode, size, modification time in
 // nanoseconds) changes.
 //
-// Owns: the index. Threads: any; one lock serialises the calls on a context, the
-// reference count is atomic.
+// Owns: the index. Threads: any; a short lock guards the index (the song's file is read
+// outside it), the reference count is atomic.
 //===----------------------------------------------------------------------------===//
 #pragma once
 

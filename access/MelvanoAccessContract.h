@@ -17,7 +17,7 @@
 // - MVAccessCopyArtworkWithURL(context, url, reserved, &data, &info): the same for the
 //   track file at a location text (a file URL).
 //
-// A context may be used from several threads; each call is serialised inside it.
+// A context may be used from several threads at once.
 //
 // Owns: a returned block passes to the caller. Threads: any.
 //===----------------------------------------------------------------------------===//
