@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "MediaFixture.h"
 #include "access/CoverFile.h"
@@ -173,6 +174,20 @@ TEST_F(ArtworkLibrary, FindsTracksByPersistentIDInTheLibraryThePreferencesName) 
     EXPECT_EQ(library().retain(_context), _context);
     library().release(_context);
     EXPECT_EQ(byID(0xA1), readBytes(m / "front.jpg"));
+}
+
+TEST_F(ArtworkLibrary, SeveralThreadsShareOneContext) {
+    const auto& m = *media();
+    ovtest::TempFolder folder;
+    setLibraryFile(folder.write("Library.xml", libraryXml({{"00000000000000C1", fileURL(m / "song.flac")},
+                                                            {"00000000000000C2", fileURL(m / "song.opus")}})));
+    const std::string front = readBytes(m / "front.jpg");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) EXPECT_EQ(byID(0xC1 + static_cast<std::uint64_t>((t + i) % 2)), front);
+        });
+    for (std::thread& t : threads) t.join();
 }
 
 TEST_F(ArtworkLibrary, ReindexesOnlyWhenTheLibraryFilesIdentityChanges) {
