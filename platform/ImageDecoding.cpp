@@ -126,7 +126,7 @@ std::shared_ptr<const Bitmap> scaledToFit(const std::shared_ptr<const Bitmap>& b
     return scaled;
 }
 
-std::optional<std::string> encodePNG(const Bitmap& bitmap) {
+std::optional<std::string> encodePNG(const Bitmap& bitmap, PNGEncoding encoding) {
     if (bitmap.width == 0 || bitmap.height == 0 || bitmap.rgba.size() != std::size_t{bitmap.width} * bitmap.height * 4)
         return std::nullopt;
     png_image image{};
@@ -134,6 +134,7 @@ std::optional<std::string> encodePNG(const Bitmap& bitmap) {
     image.width = bitmap.width;
     image.height = bitmap.height;
     image.format = PNG_FORMAT_RGBA;
+    if (encoding == PNGEncoding::FastToRead) image.flags = PNG_IMAGE_FLAG_FAST;
     png_alloc_size_t size = 0;
     if (!png_image_write_to_memory(&image, nullptr, &size, 0, bitmap.rgba.data(), 0, nullptr)) return std::nullopt;
     std::string out(size, '\0');

@@ -42,7 +42,12 @@ enum class ImageFormat { Unknown, PNG, JPEG, WebP };
 [[nodiscard]] std::shared_ptr<const Bitmap> scaledToFit(const std::shared_ptr<const Bitmap>& bitmap,
                                                         std::uint32_t maxSide);
 
+enum class PNGEncoding {
+    Compact,     ///< the usual compression and filters, for files handed on
+    FastToRead,  ///< light filtering: larger, but read about three times as fast (a cache)
+};
+
 /// The bitmap as a PNG file's bytes; none when it cannot be encoded.
-[[nodiscard]] std::optional<std::string> encodePNG(const Bitmap& bitmap);
+[[nodiscard]] std::optional<std::string> encodePNG(const Bitmap& bitmap, PNGEncoding encoding = PNGEncoding::Compact);
 
 }  // namespace ov::platform

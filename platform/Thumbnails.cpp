@@ -109,7 +109,8 @@ PNGTextEntries factsEntries(const std::string& uri, const FileFacts& facts, std:
 }
 
 bool storeEntry(const std::string& folder, const std::string& name, const Bitmap& bitmap, const PNGTextEntries& entries) {
-    const std::optional<std::string> png = encodePNG(bitmap);
+    // Entries are read far more often than written.
+    const std::optional<std::string> png = encodePNG(bitmap, PNGEncoding::FastToRead);
     if (!png) return false;
     const std::optional<std::string> withFacts = pngWithTextEntries(*png, entries);
     return withFacts && makePrivateFolders(folder) && writeFileAtomically(folder + "/" + name, *withFacts, 0600);
