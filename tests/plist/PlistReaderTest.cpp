@@ -218,7 +218,7 @@ TEST(PlistReader, DescribesErrors) {
     ReadResult io = readFile("/nonexistent/dir/file.plist");
     ASSERT_FALSE(io);
     EXPECT_EQ(io.error.code, ReadErrorCode::Io);
-    EXPECT_NE(io.error.describe().find("No such file or directory"), std::string::npos) << io.error.describe();
+    EXPECT_EQ(io.error.describe(), "cannot open /nonexistent/dir/file.plist: no such file");
 }
 
 TEST(PlistReader, ReadBufferAndReadFileAgree) {
