@@ -1,6 +1,7 @@
 //===- OVMelvanoPluginLoadDriver.cpp - the library file to the published tree and movie tree ---*- C++ -*-===//
 #include "core/OVMelvanoPlugin.h"
 
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -37,6 +38,18 @@ ov::library::GroupAncestry ancestryOf(const std::vector<OVMediaGroupPtr>& list) 
 }  // namespace
 
 OVMediaGroupPtr OVMelvanoPlugin::performLoadData() {
+    try {
+        return readAndBuildTree();
+    } catch (const std::bad_alloc&) {
+        // The worker's handler ends the load and keeps the previous tree; the reason is
+        // kept here, as a read failure is, for whoever asks why there is no tree.
+        const std::optional<std::string> path = dBasePath();
+        setLoadFailure("cannot read the library " + path.value_or("") + ": out of memory");
+        throw;
+    }
+}
+
+OVMediaGroupPtr OVMelvanoPlugin::readAndBuildTree() {
     // Freshness: one query of the file's attributes, nothing else, when it is unchanged.
     const std::optional<std::string> path = dBasePath();
     ov::platform::Timestamp fileDate = ov::platform::Timestamp::distantPast();
@@ -48,6 +61,13 @@ OVMediaGroupPtr OVMelvanoPlugin::performLoadData() {
     ov::plist::ReadResult read;
     if (path) read = ov::plist::readFile(*path);
     const Value library = read.root();
+    setLoadFailure(std::nullopt);
+    if (path && !read)
+        setLoadFailure(read.error.code == ov::plist::ReadErrorCode::Io
+                           ? read.error.message
+                           : "cannot read the library " + *path + ": " + read.error.describe());
+    else if (path && !library.is(Type::Dictionary))
+        setLoadFailure(*path + " is not a library: its root is " + ov::plist::typeName(library.type()) + ", not a dictionary");
     if (library.is(Type::Dictionary) && library.size() > 0) {
         setMajorAppVersion(3);
         std::optional<std::string> version = ov::library::ownedTextFor(library, OVMelvanoAppVersionKey);
@@ -157,5 +177,6 @@ OVMediaGroupPtr OVMelvanoPlugin::performLoadData() {
     if (isCancelLoadData()) return nullptr;
     ov::platform::MainRunLoop::standard().performAndWait([&] { _finishedMoviePlaylistLoading(movieRoot); });
     setModificationDate(fileDate);
+    if (list.empty() && path && !loadFailure()) setLoadFailure(*path + " holds no playlist");
     return list.empty() ? nullptr : list[0];
 }
