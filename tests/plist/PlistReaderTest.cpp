@@ -398,5 +398,50 @@ TEST(PlistBinaryReader, SharedObjectsThatExpandTooFarAreRefused) {
     EXPECT_EQ(r.error.code, ReadErrorCode::TooLarge) << r.error.describe();
 }
 
+// One array of `refs` references to one ASCII string of `length` bytes.
+std::string sharedStringList(std::size_t refs, std::size_t length) {
+    std::string f = "bplist00";
+    auto be = [&](std::uint64_t v, int bytes) {
+        for (int s = 8 * (bytes - 1); s >= 0; s -= 8) f += static_cast<char>((v >> s) & 0xFF);
+    };
+    const std::size_t arrayAt = f.size();
+    f += "\xAF\x12";
+    be(refs, 4);
+    f.append(refs, '\x01');
+    const std::size_t stringAt = f.size();
+    f += "\x5F\x12";
+    be(length, 4);
+    f.append(length, 'x');
+    const std::size_t table = f.size();
+    be(arrayAt, 4);
+    be(stringAt, 4);
+    f.append(6, '\0');
+    f += '\x04';  // offset size
+    f += '\x01';  // reference size
+    be(2, 8);
+    be(0, 8);
+    be(table, 8);
+    return f;
+}
+
+TEST(PlistBinaryReader, SharedTextIsBoundedByTheInputSize) {
+    // A tree may hold 64 bytes of values (text as often as it is reached, 12 per node)
+    // for each byte of input: the most references that stay within that are read, one
+    // more is refused.
+    for (std::size_t length : {std::size_t{1000}, std::size_t{100000}}) {
+        SCOPED_TRACE(length);
+        auto expanded = [&](std::size_t refs) { return refs * (length + 12); };
+        std::size_t refs = 1;
+        while (expanded(refs + 1) <= 64 * sharedStringList(refs + 1, length).size()) ++refs;
+        ReadResult under = readMemory(sharedStringList(refs, length));
+        ASSERT_TRUE(under) << under.error.describe();
+        EXPECT_EQ(under.root().size(), refs);
+        ReadResult over = readMemory(sharedStringList(refs + 1, length));
+        ASSERT_FALSE(over);
+        EXPECT_EQ(over.error.code, ReadErrorCode::TooLarge);
+        EXPECT_NE(over.error.message.find("shared objects expand to more than"), std::string::npos) << over.error.describe();
+    }
+}
+
 }  // namespace
 }  // namespace ov::plist
