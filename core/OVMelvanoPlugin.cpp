@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "host/OVLibraryLocation.h"
 #include "core/MelvanoAccess.h"
 #include "host/OVConstants.h"
 #include "platform/ApplicationFramework.h"
@@ -15,27 +16,7 @@
 
 namespace {
 
-constexpr std::uint32_t kMelvanoCreatorCode = 0x6D6C7668;  // "mlvh"
 constexpr std::string_view kThreadPriorityKey = "MediaBrowserThreadPriorityAudioGrabber";
-
-/// The first entry of the shared list of library files. A list that is not an array, or
-/// a first entry that is not a text, counts as missing.
-std::optional<std::string> firstLibraryEntry(ov::platform::PreferencesStore& store) {
-    const ov::plist::Handle list = store.valueForKey(OVTavrosPrefsMelvanoKey, OVTavrosPrefsDomainName);
-    const ov::plist::Value value = list.value();
-    if (!value.is(ov::plist::Type::Array) || value.size() == 0) return std::nullopt;
-    const std::optional<std::string_view> entry = value.at(0).asString();
-    if (!entry) return std::nullopt;
-    return std::string(*entry);
-}
-
-/// The file URL path of text, or no answer when text is not a file URL.
-std::optional<std::optional<std::string>> fileURLPath(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    const auto url = ov::platform::OVURL::parse(text);
-    if (!url || !url->isFileURL()) return std::nullopt;
-    return url->path();
-}
 
 /// Reads the leading part of text as a decimal number, C locale; 0.0 when none.
 double leadingReal(std::string_view text) {
@@ -70,17 +51,16 @@ void OVMelvanoPlugin::init() {
     // The first load reads the library file in full.
     setModificationDate(ov::platform::Timestamp::distantPast());
 
-    _watchedPathChangedLock = std::make_unique<std::mutex>();
-    _appIconLock = std::make_unique<std::recursive_mutex>();
     _appIcon.reset();
 
     // Only a file URL names the library here; the other readers are more lenient.
-    if (const auto entry = firstLibraryEntry(ov::platform::PreferencesStore::standard()))
-        if (const auto path = fileURLPath(*entry); path && *path) setDBasePath(**path);
+    const OVLibraryEntry entry = OVReadLibraryEntry(ov::platform::PreferencesStore::standard());
+    if (auto path = OVLibraryPathForEntry(entry, OVLibraryEntryRules::Construction)) setDBasePath(std::move(*path));
 
     _movieGroups.clear();
     bindArtworkLibrary();
     applyThreadPriorityPreference();
+    _initialized = true;
 }
 
 void OVMelvanoPlugin::bindArtworkLibrary() {
@@ -101,7 +81,7 @@ void OVMelvanoPlugin::bindArtworkLibrary() {
     MVAccessCopyArtwork = reinterpret_cast<MVAccessCopyArtworkFunction>(library->symbol("MVAccessCopyArtwork"));
     MVAccessCopyArtworkWithURL =
         reinterpret_cast<MVAccessCopyArtworkWithURLFunction>(library->symbol("MVAccessCopyArtworkWithURL"));
-    _MelvanoAccessLock = std::make_unique<std::mutex>();
+    _artworkBound = true;
 }
 
 void OVMelvanoPlugin::applyThreadPriorityPreference() {
@@ -121,11 +101,9 @@ void OVMelvanoPlugin::applyThreadPriorityPreference() {
 OVMelvanoPlugin::~OVMelvanoPlugin() {
     // Our path watcher holds plain references: this observer must be forgotten before it
     // goes. A construction that failed registered nothing.
-    if (_watchedPathChangedLock) OVPathWatcher::sharedPathWatcher()->removeAllPaths(this);
+    if (_initialized) OVPathWatcher::sharedPathWatcher()->removeAllPaths(this);
 
-    _watchedPathChangedLock.reset();
     _appIcon.reset();
-    _appIconLock.reset();
 
     lockLoadData();
     _movieGroups.clear();
@@ -142,7 +120,6 @@ OVMelvanoPlugin::~OVMelvanoPlugin() {
     _artworkBundle.reset();
     if (_MelvanoAccessContext && MVAccessContextRelease) MVAccessContextRelease(_MelvanoAccessContext);
     _MelvanoAccessContext = nullptr;
-    _MelvanoAccessLock.reset();
 }
 
 std::optional<std::string> OVMelvanoPlugin::dBasePath() const {
@@ -165,7 +142,7 @@ bool OVMelvanoPlugin::canLoadData() {
 }
 
 bool OVMelvanoPlugin::appInstalled() const {
-    return ov::platform::findApplication(kMelvanoCreatorCode, std::nullopt, std::nullopt).has_value();
+    return ov::platform::findApplication(OVMelvanoCreatorCode, std::nullopt, std::nullopt).has_value();
 }
 
 std::optional<std::string> OVMelvanoPlugin::MelvanoApplicationVersion() const {
@@ -173,7 +150,7 @@ std::optional<std::string> OVMelvanoPlugin::MelvanoApplicationVersion() const {
     return _MelvanoAppVersionString;
 }
 
-bool OVMelvanoPlugin::loadedMelvanoArtworkFramework() const { return _MelvanoAccessLock != nullptr; }
+bool OVMelvanoPlugin::loadedMelvanoArtworkFramework() const { return _artworkBound; }
 
 std::optional<std::string> OVMelvanoPlugin::musicFolderPath() const {
     std::lock_guard guard(_fieldsLock);
@@ -205,13 +182,11 @@ std::string OVMelvanoPlugin::preferencesPath() { return ov::platform::expandTild
 void OVMelvanoPlugin::syncToTavrosPlistDBasePath() {
     ov::platform::PreferencesStore& store = ov::platform::PreferencesStore::standard();
     store.synchronize();
-    const std::optional<std::string> entry = firstLibraryEntry(store);
+    const OVLibraryEntry entry = OVReadLibraryEntry(store);
     const std::optional<std::string> old = dBasePath();
 
     // Unlike construction, a text that is not a file URL is taken as the path itself.
-    std::optional<std::string> path = entry;
-    if (entry)
-        if (auto filePath = fileURLPath(*entry)) path = std::move(*filePath);
+    std::optional<std::string> path = *OVLibraryPathForEntry(entry, OVLibraryEntryRules::FollowPreferences);
     if (path && path == old) return;
 
     const std::shared_ptr<OVPathWatcher> watcher = OVPathWatcher::sharedPathWatcher();

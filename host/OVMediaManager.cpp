@@ -3,6 +3,7 @@
 
 #include <unordered_set>
 
+#include "host/OVMediaGroupTraversal.h"
 #include "platform/RunLoop.h"
 #include "platform/plist/PlistReader.h"
 
@@ -136,20 +137,7 @@ std::vector<OVMediaGroupPtr> OVMediaManager::mediaGroups() const {
     std::vector<OVMediaGroupPtr> groups;
     OVMediaGroupPtr root = rootMediaGroup();
     if (!root) return groups;
-    // Depth first without recursion: a deep or looping tree neither overflows the stack
-    // nor runs forever. Children are pushed in reverse so that they come off in order.
-    std::unordered_set<const OVMediaGroup*> visited;
-    std::vector<const OVMediaGroupPtr*> stack{&root};
-    while (!stack.empty()) {
-        const OVMediaGroupPtr& group = *stack.back();
-        stack.pop_back();
-        if (!group || !visited.insert(group.get()).second) continue;
-        groups.push_back(group);
-        const std::vector<OVMediaGroupPtr>& children = group->childGroups();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            if (*it && !visited.count(it->get())) stack.push_back(&*it);
-        }
-    }
+    OVForEachGroupOnce({root}, [&](const OVMediaGroupPtr& group) { groups.push_back(group); });
     return groups;
 }
 
