@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
+
+#include "app/StandardOutput.h"
 
 namespace ovplist {
 
@@ -79,7 +82,9 @@ const char kUsage[] =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "ovplist: missing command (try ovplist --help)\n");
         return 2;
@@ -96,4 +101,17 @@ int main(int argc, char** argv) {
     if (cmd == "stats") return ovplist::statsCommand(args);
     std::fprintf(stderr, "ovplist: unknown command \"%s\" (try ovplist --help)\n", cmd.c_str());
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string program = argc > 1 && argv[1][0] != '-' ? std::string("ovplist ") + argv[1] : "ovplist";
+    int status = 1;
+    try {
+        status = run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", program.c_str());
+    }
+    return ovapp::closeStandardOutput(program, status);
 }
