@@ -12,7 +12,8 @@ namespace ovplist {
 
 std::string describeFailure(const ov::plist::ReadError& e) {
     using ov::plist::ReadErrorCode;
-    if (e.code == ReadErrorCode::Io || (e.line == 0 && !e.binary)) return "error: " + e.message;
+    if (e.code == ReadErrorCode::Io || e.code == ReadErrorCode::OutOfMemory || (e.line == 0 && !e.binary))
+        return "error: " + e.message;
     if (e.binary) return "error at byte " + std::to_string(e.byteOffset) + ": " + e.message;
     return "error at line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " + e.message;
 }

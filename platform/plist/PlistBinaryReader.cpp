@@ -273,7 +273,7 @@ bool BinaryReader::run() {
     // A tree needs one node per reference; sharing may need more, up to this cap.
     std::size_t cap = 4 * _size + 64;
     if (cap > 0xFFFFFFF0u) cap = 0xFFFFFFF0u;
-    if (!_arena.reserve(cap)) return fail(ReadErrorCode::TooLarge, 0, "cannot map room for the values");
+    if (!_arena.reserve(cap)) return fail(ReadErrorCode::OutOfMemory, 0, "out of memory");
     _arena.appendOne(Node{});
     Node root;
     if (!object(_top, t + 16, 0, root)) return false;

@@ -941,7 +941,7 @@ bool XmlReader::run() {
     std::size_t size = static_cast<std::size_t>(_end - _b);
     // Every value needs at least 6 bytes of markup ("<key/>"), so this bound holds.
     if (!_arena.reserve(size / 6 + 16) || !_stack.reserve(_arena.capacity()))
-        return fail(ReadErrorCode::TooLarge, _b, "cannot map room for the values");
+        return fail(ReadErrorCode::OutOfMemory, _b, "out of memory");
     // A library file holds a node per 25-30 bytes; a low estimate keeps the pages
     // faulted ahead within what the document keeps.
     _arena.prefault(size / 32);

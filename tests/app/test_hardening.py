@@ -4,7 +4,7 @@
 file is expected, on binary lists whose shared objects expand, on unreadable files, and
 with standard output on a full device.
 
-  test_hardening.py --bin BUILD/bin --example PATH [unittest args]
+  test_hardening.py --bin BUILD/bin --example PATH [--sanitized] [unittest args]
 """
 
 import argparse
@@ -22,6 +22,7 @@ import unittest
 
 BIN = None
 EXAMPLE = None
+SANITIZED = False
 # Generous: only a hang fails these; the time a refusal takes is measured, not asserted.
 HANG_LIMIT = 30.0
 
@@ -261,6 +262,38 @@ class ExpansionTest(unittest.TestCase):
         self.assertFalse(os.path.exists(self.scratch.path("out.xml")))
 
 
+class OutOfMemoryTest(unittest.TestCase):
+    """A file too large for the address space the run may have: refused as out of memory."""
+
+    LIMIT_BYTES = 200 << 20
+
+    def setUp(self):
+        if SANITIZED:
+            self.skipTest("a sanitizer's shadow memory needs more address space than the limit")
+        self.scratch = Scratch()
+        self.big = self.scratch.write("big.xml", b"<plist><string>" + b"x" * (64 << 20) + b"</string></plist>")
+
+    def tearDown(self):
+        self.scratch.close()
+
+    def limited(self):
+        import resource
+        resource.setrlimit(resource.RLIMIT_AS, (self.LIMIT_BYTES, self.LIMIT_BYTES))
+
+    def test_each_tool_says_out_of_memory(self):
+        cases = [
+            (("ovplist", "lint", self.big), "stdout", f"{self.big}: error: out of memory\n"),
+            (("ovplist", "json", self.big), "stderr", f"ovplist json: {self.big}: error: out of memory\n"),
+            (("ovbrowse", "tree", "--library", self.big), "stderr",
+             f"ovbrowse tree: cannot read the library {self.big}: out of memory\n"),
+        ]
+        for command, stream, expected in cases:
+            with self.subTest(" ".join(command[:2])):
+                r = run(self.scratch, *command, preexec=self.limited)
+                self.assertEqual(r.returncode, 1, r.stderr.decode())
+                self.assertEqual((r.stdout if stream == "stdout" else r.stderr).decode(), expected)
+
+
 # --- output that cannot be written -------------------------------------------------------
 
 class FullOutputTest(unittest.TestCase):
@@ -383,11 +416,13 @@ class WatchPipeTest(unittest.TestCase):
 
 
 def main():
-    global BIN, EXAMPLE
+    global BIN, EXAMPLE, SANITIZED
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
     parser.add_argument("--example", required=True)
+    parser.add_argument("--sanitized", action="store_true", help="the tools run under a sanitizer")
     args, rest = parser.parse_known_args()
+    SANITIZED = args.sanitized
     BIN = os.path.abspath(args.bin)
     EXAMPLE = os.path.abspath(args.example)
     unittest.main(argv=[sys.argv[0], *rest])
