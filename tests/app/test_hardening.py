@@ -355,7 +355,9 @@ class WatchPipeTest(unittest.TestCase):
         self.scratch.close()
 
     def start(self, library):
-        p = subprocess.Popen([tool("ovbrowse"), "watch", "--json", "--library", library], env=self.scratch.env(),
+        # Level 16 shows the plug-in's change events: the sign that it saw the pipe.
+        env = dict(self.scratch.env(), OV_LOG_LEVEL="16")
+        p = subprocess.Popen([tool("ovbrowse"), "watch", "--json", "--library", library], env=env,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.processes.append(p)
         self.streams = {p.stdout: b"", p.stderr: b""}
@@ -400,7 +402,7 @@ class WatchPipeTest(unittest.TestCase):
         p = self.start(library)
         self.wait_for(p.stdout, "First Name")
         self.rename_over(library, os.mkfifo)
-        self.wait_for(p.stderr, "library changed: reloading")
+        self.wait_for(p.stderr, "watchedPathChanged:" + library)
         self.rename_over(library, lambda t: write_bytes(t, self.good_library("Second Name")))
         self.wait_for(p.stdout, "Second Name")
         self.stop(p)
