@@ -2,7 +2,9 @@
 #include "core/OVMelvanoPlugin.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "host/OVLibraryLocation.h"
@@ -18,7 +20,38 @@ namespace {
 
 constexpr std::string_view kThreadPriorityKey = "MediaBrowserThreadPriorityAudioGrabber";
 
-/// Reads the leading part of text as a decimal number, C locale; 0.0 when none.
+/// Whether a decimal number that does not fit a double is too large (rather than too
+/// close to zero): the power of ten of its first significant digit is positive.
+bool overflows(std::string_view number) {
+    std::size_t i = number[0] == '-' || number[0] == '+' ? 1 : 0;
+    long digitsBeforePoint = 0;
+    long zerosAfterPoint = 0;
+    bool significant = false;
+    for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+        if (number[i] != '0') significant = true;
+        if (significant) ++digitsBeforePoint;
+    }
+    if (i < number.size() && number[i] == '.') {
+        for (++i; !significant && i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+            if (number[i] != '0') significant = true;
+            else ++zerosAfterPoint;
+        }
+        while (i < number.size() && number[i] >= '0' && number[i] <= '9') ++i;
+    }
+    long exponent = 0;
+    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+        const auto [end, error] = std::from_chars(number.data() + i + 1 + (number[i + 1] == '+'),
+                                                  number.data() + number.size(), exponent);
+        (void)end;
+        // An exponent beyond a long is far beyond any double either way.
+        if (error == std::errc::result_out_of_range) exponent = number[i + 1] == '-' ? LONG_MIN / 2 : LONG_MAX / 2;
+    }
+    const long magnitude = digitsBeforePoint > 0 ? digitsBeforePoint - 1 : -(zerosAfterPoint + 1);
+    return magnitude + exponent > 0;
+}
+
+/// Reads the leading part of text as a decimal number, C locale; 0.0 when none. A number
+/// too large for a double is the infinity of its sign, one too close to zero is zero.
 double leadingReal(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
@@ -27,9 +60,13 @@ double leadingReal(std::string_view text) {
         if (i < text.size() && text[i] == '-') return 0.0;  // from_chars would take "+-1"
     }
     double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value);
-    (void)end;
-    return error == std::errc{} ? value : 0.0;
+    const char* first = text.data() + i;
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+    if (error == std::errc{}) return value;
+    if (error != std::errc::result_out_of_range) return 0.0;
+    const std::string_view number(first, static_cast<std::size_t>(end - first));
+    const double sign = number[0] == '-' ? -1.0 : 1.0;
+    return overflows(number) ? sign * std::numeric_limits<double>::infinity() : sign * 0.0;
 }
 
 }  // namespace

@@ -59,21 +59,16 @@ void OVMediaManager::setRootMediaGroup(OVMediaGroupPtr root) {
         std::lock_guard guard(_stateLock);
         previous = std::exchange(_rootMediaGroup, std::move(root));
     }
-    _rootPublications.fetch_add(1);
     didChangeValueForKey(kRootMediaGroupKey);
     ov::platform::MainRunLoop::standard().wakeUp();
     // previous goes here, outside the lock: a large tree may take a while to free.
 }
 
-void OVMediaManager::checkAndCreateRootMediaGroup(bool keepCurrent) {
-    _lastRootCheckKeptCurrent.store(keepCurrent);
-    _rootChecks.fetch_add(1);
-}
+// The host keeps no separate new tree while one is made: the root is replaced whole when
+// it is published, so there is nothing to prepare or keep here.
+void OVMediaManager::checkAndCreateRootMediaGroup(bool) {}
 
-void OVMediaManager::setLoaded() {
-    _loaded.store(true);
-    _setLoadedCount.fetch_add(1);
-}
+void OVMediaManager::setLoaded() { _loaded.store(true); }
 
 void OVMediaManager::beginBatch() { _openBatches.fetch_add(1); }
 
