@@ -375,7 +375,7 @@ void OVInotifyPathWatcher::Core::noteRefusal(Entry& entry, int err) {
     const bool noInstance = _inotify < 0;
     const std::string what = noInstance ? "the system's limit of inotify instances is reached (fs.inotify.max_user_instances)"
                                         : "the system's limit of inotify watches is reached (fs.inotify.max_user_watches)";
-    OVLog("cannot watch %@: " + what + "; checking every second instead", 2, this, entry.text);
+    OVLog("cannot watch %@: " + what + "; checking every second instead", OVLogLevelFailure, this, entry.text);
 }
 
 bool OVInotifyPathWatcher::Core::anyChecked() const {
