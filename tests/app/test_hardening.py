@@ -20,16 +20,13 @@ import tempfile
 import time
 import unittest
 
+import test_ovbrowse as ovbrowse_test  # beside this file
+
 BIN = None
 EXAMPLE = None
 SANITIZED = False
 # Generous: only a hang fails these; the time a refusal takes is measured, not asserted.
 HANG_LIMIT = 30.0
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def write_bytes(path, data):
@@ -41,33 +38,17 @@ def tool(name):
     return os.path.join(BIN, name)
 
 
-class Scratch:
-    """A temporary folder with an empty preferences folder of its own."""
+class Scratch(ovbrowse_test.Scratch):
+    """ovbrowse's test folder (with its own preferences folder), and the sockets bound in it."""
 
     def __init__(self):
-        self.dir = tempfile.mkdtemp(prefix="ovhardening-")
-        self.prefs = os.path.join(self.dir, "prefs")
-        os.mkdir(self.prefs)
+        super().__init__()
         self.sockets = []
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        p = self.path(name)
-        write_bytes(p, data)
-        return p
-
-    def env(self):
-        env = dict(os.environ)
-        env["OV_PREFERENCES_DIR"] = self.prefs
-        env.pop("OV_EXAMPLE_LIBRARY", None)
-        return env
 
     def close(self):
         for s in self.sockets:
             s.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
+        super().close()
 
 
 def run(scratch, program, *args, stdout=subprocess.PIPE, preexec=None):
@@ -186,7 +167,7 @@ class PermissionTest(unittest.TestCase):
         self.scratch.close()
 
     def test_a_file_and_a_folder_on_its_path(self):
-        unreadable = self.scratch.write("locked.xml", read_bytes(EXAMPLE))
+        unreadable = self.scratch.write("locked.xml", ovbrowse_test.read_bytes(EXAMPLE))
         os.chmod(unreadable, 0)
         closed = self.scratch.path("closed")
         os.mkdir(closed)
@@ -384,7 +365,7 @@ class WatchPipeTest(unittest.TestCase):
                 self.streams[key.fileobj] += chunk
 
     def good_library(self, playlist_name):
-        text = read_bytes(EXAMPLE).decode("utf-8")
+        text = ovbrowse_test.read_bytes(EXAMPLE).decode("utf-8")
         self.assertIn("<string>Favourites</string>", text)
         return text.replace("<string>Favourites</string>", f"<string>{playlist_name}</string>")
 
