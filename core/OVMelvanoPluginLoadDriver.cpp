@@ -35,8 +35,7 @@ OVMediaGroupPtr OVMelvanoPlugin::readAndBuildTree() {
 
 std::vector<OVMediaGroupPtr> OVMelvanoPlugin::readAndWalkLibrary(const std::optional<std::string>& path) {
     const ov::library::LibraryFile file = ov::library::readLibraryFile(path);
-    if (file) setLoadFailure(std::nullopt);
-    else setLoadFailure(file.failure);
+    setLoadFailure(file ? std::nullopt : std::optional<std::string>(file.failure));
     if (!file) return {};
     // The fields first: host threads may read them from here on, and the walk picks its
     // icons by the version just read.
