@@ -158,10 +158,8 @@ class PermissionTest(unittest.TestCase):
         self.scratch = Scratch()
         os.chmod(self.scratch.dir, 0o755)
         self.as_user = None
-        if os.geteuid() == 0:
-            if not shutil.which("setpriv"):
-                self.skipTest("running as root without setpriv")
-            self.as_user = lambda: (os.setgid(65534), os.setgroups([]), os.setuid(65534))
+        if os.geteuid() == 0:  # the tools run as nobody
+            self.as_user = lambda: (os.setgroups([]), os.setgid(65534), os.setuid(65534))
 
     def tearDown(self):
         self.scratch.close()
