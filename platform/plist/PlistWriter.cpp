@@ -153,6 +153,12 @@ bool writeXmlFile(Value root, const std::string& path, std::string* error) {
         if (error) *error = what + ": " + std::strerror(err);
         return false;
     };
+    // Renaming over a device, a pipe or a folder would replace it, not write to it.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        if (error) *error = "cannot replace " + path + ": not a regular file";
+        return false;
+    }
     std::string dir = ".";
     std::string::size_type slash = path.rfind('/');
     if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);

@@ -14,6 +14,7 @@ import selectors
 import shutil
 import signal
 import socket
+import stat
 import subprocess
 import sys
 import tempfile
@@ -315,6 +316,14 @@ class FullOutputTest(unittest.TestCase):
                     self.assertIn("cannot write", lines[0])
                     self.assertIn("No space left on device", lines[0])
         self.assertFalse(os.path.exists(out))
+
+
+    def test_convert_does_not_replace_a_device(self):
+        r = run(self.scratch, "ovplist", "convert", EXAMPLE, "-o", "/dev/full")
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr.decode(), "ovplist convert: cannot replace /dev/full: not a regular file\n")
+        self.assertTrue(stat.S_ISCHR(os.stat("/dev/full").st_mode))
+        self.assertFalse([n for n in os.listdir("/dev") if n.startswith(".full")])
 
 
 # --- watch across a named pipe -----------------------------------------------------------
