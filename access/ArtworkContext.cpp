@@ -98,7 +98,7 @@ std::optional<std::string> artworkForLocation(std::string_view location) {
     // Only a song's own file has a folder whose cover is its cover.
     std::optional<RegularFile> file = RegularFile::open(*path);
     if (!file) return std::nullopt;
-    if (std::optional<std::string> picture = embeddedArtwork(std::move(*file))) return picture;
+    if (std::optional<std::string> picture = embeddedArtwork(*file)) return picture;
     return coverFileInFolder(platform::deletingLastPathComponent(*path));
 }
 

@@ -50,7 +50,7 @@ std::optional<std::string> coverFileInFolder(const std::string& folder) {
     }
     // A candidate that is no regular file or is too large gives way to the next name.
     while (std::optional<std::string> name = coverFileName(candidates)) {
-        if (std::optional<RegularFile> file = RegularFile::open(folder + "/" + *name))
+        if (std::optional<RegularFile> file = RegularFile::open(folder + "/" + *name, kMaximumArtworkBytes))
             if (std::optional<std::string> bytes = file->readAll(kMaximumArtworkBytes); bytes && !bytes->empty())
                 return bytes;
         candidates.erase(std::find(candidates.begin(), candidates.end(), *name));

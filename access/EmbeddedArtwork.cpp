@@ -96,10 +96,12 @@ std::optional<std::string> pictureOf(TagLib::File* file) {
 
 }  // namespace
 
-std::optional<std::string> embeddedArtwork(RegularFile file) {
-    // The stream takes the checked descriptor (and closes it), so TagLib reads the very
-    // file examined, never what a second open by name might find.
-    TagLib::FileStream stream(file.release(), /*openReadOnly=*/true);
+std::optional<std::string> embeddedArtwork(const RegularFile& file) {
+    // The stream takes (and closes) a copy of the checked descriptor, so TagLib reads the
+    // very file examined, never what a second open by name might find.
+    const int fd = file.duplicateDescriptor();
+    if (fd < 0) return std::nullopt;
+    TagLib::FileStream stream(fd, /*openReadOnly=*/true);
     if (!stream.isOpen()) return std::nullopt;
     // The type is told by content: the stream has no name to go by.
     TagLib::FileRef ref(&stream, /*readAudioProperties=*/false);

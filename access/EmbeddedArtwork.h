@@ -19,9 +19,8 @@ namespace ov::access {
 /// Pictures and cover files larger than this are refused.
 inline constexpr std::uint64_t kMaximumArtworkBytes = std::uint64_t{16} << 20;
 
-/// The embedded picture's bytes (the file is read from its start and then closed); none
-/// when the file is not a format TagLib knows, holds no picture or only one over
-/// kMaximumArtworkBytes.
-[[nodiscard]] std::optional<std::string> embeddedArtwork(RegularFile file);
+/// The embedded picture's bytes; none when the file is not a format TagLib knows, holds
+/// no picture or only one over kMaximumArtworkBytes.
+[[nodiscard]] std::optional<std::string> embeddedArtwork(const RegularFile& file);
 
 }  // namespace ov::access

@@ -1,7 +1,9 @@
-//===- RegularFile.h - reading files the library names, carefully ---*- C++ -*-===//
+//===- RegularFile.h - the files a library names, opened carefully, and their identity ---*- C++ -*-===//
 //
 // A library names files the user or anyone may have replaced by a folder, a pipe or a
-// device: these open without blocking, read regular files only and stop at a limit.
+// device: these open through the platform's one way to open for reading (regular files
+// only, never blocking) and carry the identity that tells one version of a file from the
+// next.
 //
 // Owns: an open RegularFile owns its descriptor. Threads: any (one object per thread).
 //===----------------------------------------------------------------------------===//
@@ -11,8 +13,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
+
+#include "platform/Files.h"
 
 namespace ov::access {
 
@@ -27,25 +32,23 @@ struct FileIdentity {
 
 class RegularFile {
 public:
-    /// None when path is missing, not a regular file, or cannot be opened.
-    [[nodiscard]] static std::optional<RegularFile> open(const std::string& path);
-    RegularFile(RegularFile&& other) noexcept : _fd(other._fd), _identity(other._identity) { other._fd = -1; }
-    RegularFile& operator=(RegularFile&&) = delete;
-    RegularFile(const RegularFile&) = delete;
-    ~RegularFile();
+    /// None when path is missing, not a regular file, larger than maxBytes or cannot be
+    /// opened.
+    [[nodiscard]] static std::optional<RegularFile> open(
+        const std::string& path, std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
 
-    [[nodiscard]] int descriptor() const noexcept { return _fd; }
     [[nodiscard]] const FileIdentity& identity() const noexcept { return _identity; }
     /// Reads up to size bytes (fewer only at the end); -1 on an error.
     [[nodiscard]] long read(char* into, std::size_t size) const;
-    /// The whole file; none when it is larger than limit or a read fails.
+    /// The rest of the file; none when more than limit bytes remain or a read fails.
     [[nodiscard]] std::optional<std::string> readAll(std::uint64_t limit) const;
-    /// Gives the descriptor away (to a reader that closes it).
-    [[nodiscard]] int release() noexcept;
+    /// A second descriptor of the same open file, close-on-exec, for a reader that closes
+    /// what it is given; -1 when none can be made.
+    [[nodiscard]] int duplicateDescriptor() const noexcept;
 
 private:
-    RegularFile(int fd, FileIdentity identity) : _fd(fd), _identity(identity) {}
-    int _fd;
+    RegularFile(platform::ReadableFile file, FileIdentity identity) : _file(std::move(file)), _identity(identity) {}
+    platform::ReadableFile _file;
     FileIdentity _identity;
 };
 

@@ -108,6 +108,7 @@ public:
     [[nodiscard]] std::intptr_t majorAppVersion() const noexcept override { return _majorAppVersion.load(); }
     void setMajorAppVersion(std::intptr_t version) noexcept { _majorAppVersion.store(version); }
     [[nodiscard]] std::optional<std::string> musicFolderPath() const override;
+    [[nodiscard]] std::optional<std::string> loadFailure() const override;
 
     /// The preferences path with its tilde expanded (worked out afresh each time).
     [[nodiscard]] static std::string preferencesPath();
@@ -130,6 +131,8 @@ private:
     void applyThreadPriorityPreference();
     void setMelvanoAppVersionString(std::optional<std::string> version);
     void setMusicFolderPath(std::optional<std::string> path);
+    void setLoadFailure(std::optional<std::string> reason);
+    [[nodiscard]] OVMediaGroupPtr readAndBuildTree();
 
     /// The model's context from the fields as they are now.
     [[nodiscard]] ov::library::LibraryContext libraryContext() const;
@@ -149,10 +152,11 @@ private:
     Icons _icons{*this};
     std::vector<OVMediaGroupPtr> _movieGroups;
 
-    mutable std::mutex _fieldsLock;  // guards the three texts below: copies only
+    mutable std::mutex _fieldsLock;  // guards the four texts below: copies only
     std::optional<std::string> _dBasePath;
     std::optional<std::string> _MelvanoAppVersionString;
     std::optional<std::string> _musicFolderPath;
+    std::optional<std::string> _loadFailure;
     std::atomic<std::intptr_t> _majorAppVersion{0};
 
     std::shared_ptr<ov::platform::LoadedLibrary> _artworkBundle;

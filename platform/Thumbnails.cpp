@@ -74,15 +74,15 @@ bool describesFile(const PNGTextEntries& entries, const std::string& uri, const 
 
 std::shared_ptr<const Bitmap> validThumbnail(const std::string& path, const std::string& uri, const FileFacts& facts,
                                              std::uint32_t maxSide) {
-    const std::optional<std::string> bytes = readWholeFile(path);
-    if (!bytes || bytes->size() > kMaximumThumbnailBytes) return nullptr;
+    const std::optional<std::string> bytes = readWholeFile(path, kMaximumThumbnailBytes);
+    if (!bytes) return nullptr;
     const std::optional<PNGTextEntries> entries = pngTextEntries(*bytes);
     if (!entries || !describesFile(*entries, uri, facts)) return nullptr;
     return scaledToFit(decodeImage(*bytes), maxSide);
 }
 
 bool hasFailMarker(const std::string& path, const std::string& uri, const FileFacts& facts) {
-    const std::optional<std::string> bytes = readWholeFile(path);
+    const std::optional<std::string> bytes = readWholeFile(path, kMaximumThumbnailBytes);
     if (!bytes) return false;
     const std::optional<PNGTextEntries> entries = pngTextEntries(*bytes);
     return entries && describesFile(*entries, uri, facts);
@@ -154,8 +154,8 @@ std::pair<Made, std::shared_ptr<const Bitmap>> makeThumbnail(const std::string& 
     ChildOptions options;
     options.timeLimit = timeLimit;
     if (!runChildProcess(*argv, options).succeeded()) return {Made::Failed, nullptr};
-    const std::optional<std::string> bytes = readWholeFile(output);
-    if (!bytes || bytes->size() > kMaximumThumbnailBytes) return {Made::Failed, nullptr};
+    const std::optional<std::string> bytes = readWholeFile(output, kMaximumThumbnailBytes);
+    if (!bytes) return {Made::Failed, nullptr};
     std::shared_ptr<const Bitmap> bitmap = scaledToFit(decodeImage(*bytes, kXLargeSide), kXLargeSide);
     if (!bitmap) return {Made::Failed, nullptr};
     return {Made::Thumbnail, std::move(bitmap)};

@@ -2,8 +2,10 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -89,7 +91,14 @@ public:
         _host.stopWatching();
         (void)_host.waitForLoadToEnd(std::chrono::seconds(30));
         manager.removeObserver(_observerToken);
-        return kExitSuccess;
+        // A reader that went away ends the command as it wanted; any other failure to
+        // write (a full disk) is ours.
+        if (ok || _writeErrno == EPIPE) {
+            std::clearerr(stdout);
+            return kExitSuccess;
+        }
+        std::fprintf(stderr, "ovbrowse watch: cannot write standard output: %s\n", std::strerror(_writeErrno));
+        return kExitFailure;
     }
 
 private:
@@ -107,7 +116,9 @@ private:
             appendTreeOutline(out, view, _options.depth, _options.objects);
             out += '\n';
         }
-        return writeToStdout(out);
+        if (writeToStdout(out)) return true;
+        _writeErrno = errno;
+        return false;
     }
 
     // The plug-in may follow the preferences to another file; watch the one it reads.
@@ -129,6 +140,7 @@ private:
     std::optional<std::string> _watchedPath;
     OVMediaGroupPtr _lastRoot;
     bool _printedOnce = false;
+    int _writeErrno = 0;
 };
 
 }  // namespace

@@ -1,9 +1,11 @@
 //===- main.cpp - ovbrowse: a command-line host of the library plug-in ---*- C++ -*-===//
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "app/StandardOutput.h"
 #include "app/ovbrowse/Commands.h"
 #include "host/OVFileResolution.h"
 #include "platform/RunLoop.h"
@@ -43,10 +45,15 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int status = run(argc, argv);
+    int status = ovbrowse::kExitFailure;
+    try {
+        status = run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "ovbrowse%s%s: out of memory\n", argc > 1 ? " " : "", argc > 1 ? argv[1] : "");
+    }
+    status = ovapp::closeStandardOutput(argc > 1 && argv[1][0] != '-' ? std::string("ovbrowse ") + argv[1] : "ovbrowse", status);
     // The process is ending and its memory with it: taking a tree of a hundred thousand
     // objects apart first would only add to the time a script waits for us.
-    std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);
 }

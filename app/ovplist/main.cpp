@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
+
+#include "app/StandardOutput.h"
 
 namespace ovplist {
 
 std::string describeFailure(const ov::plist::ReadError& e) {
     using ov::plist::ReadErrorCode;
-    if (e.code == ReadErrorCode::Io || (e.line == 0 && !e.binary)) return "error: " + e.message;
+    if (e.code == ReadErrorCode::Io || e.code == ReadErrorCode::OutOfMemory || (e.line == 0 && !e.binary))
+        return "error: " + e.message;
     if (e.binary) return "error at byte " + std::to_string(e.byteOffset) + ": " + e.message;
     return "error at line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " + e.message;
 }
@@ -79,7 +83,9 @@ const char kUsage[] =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "ovplist: missing command (try ovplist --help)\n");
         return 2;
@@ -96,4 +102,17 @@ int main(int argc, char** argv) {
     if (cmd == "stats") return ovplist::statsCommand(args);
     std::fprintf(stderr, "ovplist: unknown command \"%s\" (try ovplist --help)\n", cmd.c_str());
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string program = argc > 1 && argv[1][0] != '-' ? std::string("ovplist ") + argv[1] : "ovplist";
+    int status = 1;
+    try {
+        status = run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", program.c_str());
+    }
+    return ovapp::closeStandardOutput(program, status);
 }

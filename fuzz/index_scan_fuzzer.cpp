@@ -1,4 +1,4 @@
-//===- library_index_fuzzer.cpp - libFuzzer target: the artwork library's track scan ---*- C++ -*-===//
+//===- index_scan_fuzzer.cpp - libFuzzer target: the artwork library's track scan ---*- C++ -*-===//
 //
 // Any library text must be indexed or refused without a fault, and alike whatever the
 // size of the pieces it is read in.
