@@ -121,7 +121,7 @@ std::size_t TrackScanner::scan(std::string_view text, bool atEnd) {
         pos = lt + 1;
         // The text of a <key> or <string> element whose name is nameLength bytes long:
         // false when the element is not whole yet.
-        auto content = [&](std::size_t nameLength, std::string_view& out) {
+        auto content = [&](std::size_t nameLength, std::string_view closingTag, std::string_view& out) {
             // "<key>" as every writer spells it needs no search for its ">".
             const std::size_t gt = rest[nameLength] == '>' ? lt + 1 + nameLength : text.find('>', lt);
             if (gt == std::string_view::npos) return false;
@@ -134,20 +134,21 @@ std::size_t TrackScanner::scan(std::string_view text, bool atEnd) {
             if (!close) return false;
             const std::size_t closeAt = static_cast<const char*>(close) - text.data();
             out = text.substr(gt + 1, closeAt - gt - 1);
-            // Its closing tag holds nothing to keep; anything else is looked at.
-            pos = closeAt + 1 < text.size() && text[closeAt + 1] == '/' ? closeAt + 1 : closeAt;
+            // Its own closing tag holds nothing to keep and is stepped over; anything else
+            // (a damaged file's "</dict>", say) is looked at.
+            pos = text.substr(closeAt).starts_with(closingTag) ? closeAt + closingTag.size() : closeAt;
             return true;
         };
         std::string_view value;
         if (first == 'k' && rest.starts_with("key") && rest.size() > 3 && isNameEnd(rest[3])) {
-            if (!content(3, value)) return lt;
+            if (!content(3, "</key>", value)) return lt;
             key(value);
         } else if (first == 's' && rest.starts_with("string") && rest.size() > 6 && isNameEnd(rest[6])) {
             if (_wanted == Wanted::Nothing) {
                 otherValue();
                 continue;
             }
-            if (!content(6, value)) return lt;
+            if (!content(6, "</string>", value)) return lt;
             string(value);
         } else if (first == 'd' && rest.starts_with("dict") && rest.size() > 4 && isNameEnd(rest[4])) {
             const std::size_t gt = text.find('>', lt);

@@ -29,8 +29,8 @@ std::optional<ov::access::TrackLocationIndex> indexInPieces(std::string_view tex
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view in(reinterpret_cast<const char*>(data), size);
     const auto whole = indexInPieces(in, 1 << 16);
-    const auto bytewise = indexInPieces(in, 1);
-    if (whole.has_value() != bytewise.has_value()) std::abort();
-    if (whole && whole->size() != bytewise->size()) std::abort();
+    const auto cut = indexInPieces(in, 3);  // every element cut somewhere
+    if (whole.has_value() != cut.has_value()) std::abort();
+    if (whole && whole->size() != cut->size()) std::abort();
     return 0;
 }

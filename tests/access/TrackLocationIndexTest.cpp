@@ -92,6 +92,16 @@ TEST(TrackLocationIndex, DamagedOrEmptyLibraries) {
     ASSERT_TRUE(noTracks);
     EXPECT_EQ(noTracks->size(), 0u);
     EXPECT_FALSE(indexXmlLibrary([](char*, std::size_t) { return -1L; })) << "a read error";
+
+    // A key closed by another element's tag (found by the fuzzer): that tag still counts,
+    // wherever a piece ends.
+    constexpr std::string_view misclosed = "<dict><key>Tracks</key><dict><key>1</dict>";
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 16}) {
+        SCOPED_TRACE(piece);
+        const auto index = indexInPieces(misclosed, piece);
+        ASSERT_TRUE(index) << "the track list ends at its </dict>";
+        EXPECT_EQ(index->size(), 0u);
+    }
 }
 
 TEST(TrackLocationIndex, PersistentIDTexts) {
