@@ -3,17 +3,13 @@
 
 #include <mutex>
 
-namespace {
+#include "host/OVDesktopScriptRunner.h"
 
-// This host has no scripting bridge to the player: every script is reported as not run.
-class OVNoScriptUtilities final : public OVMediaBrowserUtilities {
-public:
-    bool executeBrindleScript(const std::string& /*script*/) override { return false; }
-};
+namespace {
 
 struct UtilitiesSlot {
     std::mutex lock;
-    std::shared_ptr<OVMediaBrowserUtilities> utilities = std::make_shared<OVNoScriptUtilities>();
+    std::shared_ptr<OVMediaBrowserUtilities> utilities = std::make_shared<OVDesktopScriptRunner>();
 };
 
 UtilitiesSlot& slot() {
@@ -31,7 +27,7 @@ std::shared_ptr<OVMediaBrowserUtilities> OVMediaBrowserUtilities::shared() {
 
 void OVMediaBrowserUtilities::setShared(std::shared_ptr<OVMediaBrowserUtilities> utilities) {
     UtilitiesSlot& s = slot();
-    if (!utilities) utilities = std::make_shared<OVNoScriptUtilities>();
+    if (!utilities) utilities = std::make_shared<OVDesktopScriptRunner>();
     std::lock_guard guard(s.lock);
     s.utilities = std::move(utilities);
 }
