@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "host/OVLibraryLocation.h"
 #include "core/MelvanoAccess.h"
 #include "host/OVConstants.h"
 #include "platform/ApplicationFramework.h"
@@ -17,25 +18,6 @@ namespace {
 
 constexpr std::uint32_t kMelvanoCreatorCode = 0x6D6C7668;  // "mlvh"
 constexpr std::string_view kThreadPriorityKey = "MediaBrowserThreadPriorityAudioGrabber";
-
-/// The first entry of the shared list of library files. A list that is not an array, or
-/// a first entry that is not a text, counts as missing.
-std::optional<std::string> firstLibraryEntry(ov::platform::PreferencesStore& store) {
-    const ov::plist::Handle list = store.valueForKey(OVTavrosPrefsMelvanoKey, OVTavrosPrefsDomainName);
-    const ov::plist::Value value = list.value();
-    if (!value.is(ov::plist::Type::Array) || value.size() == 0) return std::nullopt;
-    const std::optional<std::string_view> entry = value.at(0).asString();
-    if (!entry) return std::nullopt;
-    return std::string(*entry);
-}
-
-/// The file URL path of text, or no answer when text is not a file URL.
-std::optional<std::optional<std::string>> fileURLPath(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    const auto url = ov::platform::OVURL::parse(text);
-    if (!url || !url->isFileURL()) return std::nullopt;
-    return url->path();
-}
 
 /// Reads the leading part of text as a decimal number, C locale; 0.0 when none.
 double leadingReal(std::string_view text) {
@@ -75,8 +57,8 @@ void OVMelvanoPlugin::init() {
     _appIcon.reset();
 
     // Only a file URL names the library here; the other readers are more lenient.
-    if (const auto entry = firstLibraryEntry(ov::platform::PreferencesStore::standard()))
-        if (const auto path = fileURLPath(*entry); path && *path) setDBasePath(**path);
+    const OVLibraryEntry entry = OVReadLibraryEntry(ov::platform::PreferencesStore::standard());
+    if (auto path = OVLibraryPathForEntry(entry, OVLibraryEntryRules::Construction)) setDBasePath(std::move(*path));
 
     _movieGroups.clear();
     bindArtworkLibrary();
@@ -195,13 +177,11 @@ std::string OVMelvanoPlugin::preferencesPath() { return ov::platform::expandTild
 void OVMelvanoPlugin::syncToTavrosPlistDBasePath() {
     ov::platform::PreferencesStore& store = ov::platform::PreferencesStore::standard();
     store.synchronize();
-    const std::optional<std::string> entry = firstLibraryEntry(store);
+    const OVLibraryEntry entry = OVReadLibraryEntry(store);
     const std::optional<std::string> old = dBasePath();
 
     // Unlike construction, a text that is not a file URL is taken as the path itself.
-    std::optional<std::string> path = entry;
-    if (entry)
-        if (auto filePath = fileURLPath(*entry)) path = std::move(*filePath);
+    std::optional<std::string> path = *OVLibraryPathForEntry(entry, OVLibraryEntryRules::FollowPreferences);
     if (path && path == old) return;
 
     const std::shared_ptr<OVPathWatcher> watcher = OVPathWatcher::sharedPathWatcher();

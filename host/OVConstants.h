@@ -49,8 +49,8 @@ inline constexpr std::string_view OVMediaObjectResolutionKey = "resolution";
 inline constexpr std::string_view OVTavrosPrefsDomainName = "org.tavros.shared";
 inline constexpr std::string_view OVTavrosPrefsMelvanoKey = "MelvanoRecentDatabases";
 /// The path of that domain's file, with a leading tilde when it lies in the home folder;
-/// worked out once, at first use, from the preferences folder.
-[[nodiscard]] const std::string& OVTavrosPrefsPath();
+/// worked out on each call from the preferences store's folder.
+[[nodiscard]] std::string OVTavrosPrefsPath();
 
 // Library keys.
 inline constexpr std::string_view OVMelvanoMusicFolderKey = "Music Folder";
