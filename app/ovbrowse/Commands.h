@@ -24,6 +24,7 @@ struct Options {
     bool objects = false;
     int depth = -1;  // --depth N; -1 shows every level
     bool help = false;
+    std::vector<std::string> maps;  // --map FROM=TO, in the order given
 };
 
 /// The parsed command line, or a usage error (message without the program's name).

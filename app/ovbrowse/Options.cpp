@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "host/OVFileResolution.h"
+
 namespace ovbrowse {
 namespace {
 
@@ -86,6 +88,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             std::optional<std::string> value = takeValue();
             if (!value || value->empty()) return fail("--library needs a path");
             options.library = std::move(*value);
+        } else if (name == "--map") {
+            std::optional<std::string> value = takeValue();
+            if (!value || !OVPathMappingFromText(*value))
+                return fail("--map needs FROM=TO");
+            options.maps.push_back(std::move(*value));
         } else if (name == "--objects" && noValue() && takesTreeOptions(command)) {
             options.objects = true;
         } else if (name == "--depth" && takesTreeOptions(command)) {
@@ -115,7 +122,8 @@ std::string generalHelp() {
            "  help    show the help of a command (ovbrowse help tree)\n"
            "\n"
            "Without --library the plug-in reads the user's own preferences; when they name\n"
-           "no library, tree and watch show the example library.\n"
+           "no library, tree and watch show the example library. --map FROM=TO (repeatable,\n"
+           "every command) looks for the library's files under TO instead of FROM for this run.\n"
            "Exit status: 0 success, 1 failure (no tree was published), 2 usage error.\n";
 }
 

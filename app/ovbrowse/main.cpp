@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/ovbrowse/Commands.h"
+#include "host/OVFileResolution.h"
 #include "platform/RunLoop.h"
 
 namespace {
@@ -29,6 +30,10 @@ int run(int argc, char** argv) {
         std::fputs(ovbrowse::commandHelp(options.command).c_str(), stdout);
         return ovbrowse::kExitSuccess;
     }
+    std::vector<OVPathMapping> mappings;
+    for (const std::string& map : options.maps)
+        if (auto mapping = OVPathMappingFromText(map)) mappings.push_back(std::move(*mapping));
+    OVFileResolution::shared().setRunMappings(std::move(mappings));
     if (options.command == "info") return ovbrowse::runInfo(options);
     if (options.command == "watch") return ovbrowse::runWatch(options);
     return ovbrowse::runTree(options);
