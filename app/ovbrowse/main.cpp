@@ -36,6 +36,9 @@ int run(int argc, char** argv) {
     OVFileResolution::shared().setRunMappings(std::move(mappings));
     if (options.command == "info") return ovbrowse::runInfo(options);
     if (options.command == "watch") return ovbrowse::runWatch(options);
+    if (options.command == "menu") return ovbrowse::runMenu(options);
+    if (options.command == "open") return ovbrowse::runOpen(options);
+    if (options.command == "reveal") return ovbrowse::runReveal(options);
     return ovbrowse::runTree(options);
 }
 
