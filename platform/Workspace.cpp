@@ -4,7 +4,6 @@
 #include <systemd/sd-bus.h>
 
 #include <filesystem>
-#include <mutex>
 
 #include "platform/ApplicationRegistry.h"
 #include "platform/DesktopExec.h"
@@ -12,16 +11,14 @@
 #include "platform/Files.h"
 #include "platform/Processes.h"
 #include "platform/SessionBus.h"
+#include "platform/SharedSlot.h"
 #include "platform/URL.h"
 #include "platform/plist/PlistJson.h"
 
 namespace ov::platform {
 namespace {
 
-struct WorkspaceSlot {
-    std::mutex lock;
-    std::shared_ptr<OVWorkspace> workspace = std::make_shared<OVDesktopWorkspace>();
-};
+using WorkspaceSlot = SharedSlot<OVWorkspace, OVDesktopWorkspace>;
 
 WorkspaceSlot& slot() {
     static WorkspaceSlot instance;
@@ -35,18 +32,9 @@ constexpr std::string_view kFolderType = "inode/directory";
 
 }  // namespace
 
-std::shared_ptr<OVWorkspace> OVWorkspace::shared() {
-    WorkspaceSlot& s = slot();
-    std::lock_guard guard(s.lock);
-    return s.workspace;
-}
+std::shared_ptr<OVWorkspace> OVWorkspace::shared() { return slot().get(); }
 
-void OVWorkspace::setShared(std::shared_ptr<OVWorkspace> workspace) {
-    if (!workspace) workspace = std::make_shared<OVDesktopWorkspace>();
-    WorkspaceSlot& s = slot();
-    std::lock_guard guard(s.lock);
-    s.workspace = std::move(workspace);
-}
+void OVWorkspace::setShared(std::shared_ptr<OVWorkspace> workspace) { slot().set(std::move(workspace)); }
 
 std::string OVDesktopWorkspace::describeList(const std::vector<std::string>& texts) {
     std::string out = "[";
