@@ -25,10 +25,13 @@ int failure(const Options& options, const std::string& message) {
 }
 
 /// Sends every request of the host's workspace and script runner to standard error, and
-/// with --dry-run makes none of them.
-void installReporters(const Options& options) {
+/// with --dry-run makes none of them; *reported counts the lines.
+void installReporters(const Options& options, std::shared_ptr<int> reported) {
     const std::string prefix = "ovbrowse " + options.command + ": ";
-    auto report = [prefix](const std::string& line) { std::fprintf(stderr, "%s%s\n", prefix.c_str(), line.c_str()); };
+    auto report = [prefix, reported](const std::string& line) {
+        ++*reported;
+        std::fprintf(stderr, "%s%s\n", prefix.c_str(), line.c_str());
+    };
     ov::platform::DesktopSettings desktop;
     desktop.report = report;
     desktop.dryRun = options.dryRun;
@@ -118,8 +121,11 @@ int runContextMenuCommand(const Options& options, std::string_view action) {
     }
     for (const auto& item : menu->items()) {
         if (item.action() != action) continue;
-        installReporters(options);
-        if (!item.perform()) return failure(options, "the menu item did nothing");
+        auto reported = std::make_shared<int>(0);
+        installReporters(options, reported);
+        // The plug-in reports nothing back; a request the host was not asked for shows
+        // that it had nothing to act on (no usable playlist or persistent ID, no file).
+        if (!item.perform() || *reported == 0) return failure(options, "the plug-in asked the host for nothing");
         return kExitSuccess;
     }
     return failure(options, "the menu has no " + std::string(options.command) + " item");

@@ -138,6 +138,24 @@ class MenuCommands(unittest.TestCase):
                          % (marker, os.environ.get("HOME", "")))
         self.assertFalse(os.path.exists(marker), "a dry run starts nothing")
 
+    def test_ids_that_are_not_ids_do_nothing(self):
+        with open(EXAMPLE, encoding="utf-8") as f:
+            text = f.read()
+        damaged = os.path.join(self.dir, "Library.xml")
+        playlist = "<key>Playlist ID</key><integer>7051</integer>"
+        track = "<key>Persistent ID</key><string>EC95C94B93A8ADA3</string>"
+        self.assertIn(playlist, text)
+        self.assertIn(track, text)
+        with open(damaged, "w", encoding="utf-8") as f:
+            f.write(text.replace(playlist, "<key>Playlist ID</key><string>7051\n beep</string>", 1)
+                        .replace(track, '<key>Persistent ID</key><string>X") &amp; beep</string>', 1))
+        for args in (["Mixtapes/Summer"], ["--track", "1001", "--in", "Music"]):
+            with self.subTest(args=args):
+                code, out, err = self.ovbrowse("open", "--dry-run", *args, library=damaged)
+                self.assertEqual((code, out), (1, ""), err)
+                self.assertEqual(err.splitlines()[-1], "ovbrowse open: the plug-in asked the host for nothing")
+                self.assertNotIn("notified", err)
+
     def test_errors(self):
         cases = [
             (["open"], 2, "ovbrowse open: needs GROUP or --track ID"),
