@@ -1,6 +1,6 @@
 //===- DesktopExec.h - a desktop entry's Exec line as an argument vector ---*- C++ -*-===//
 //
-// Follows the Desktop Entry Specification: arguments are split at blanks, a quoted
+// Follows the freedesktop.org desktop entry format: arguments are split at blanks, a quoted
 // argument keeps its blanks and takes \" \` \$ \\ as escapes; field codes %f %u (one file)
 // and %F %U (every file, each one argument) take files and URIs, %i the icon, %c the name,
 // %k the entry's file, %% a percent sign; the deprecated %d %D %n %N %v %m expand to
