@@ -16,14 +16,16 @@ cmake --build "$build" -j "$(nproc)" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-for kind in xml binary; do
-  target="$build/${kind}_reader_fuzzer"
+# kind:target pairs; each kind's seeds are in corpus/KIND/.
+for pair in xml:xml_reader_fuzzer binary:binary_reader_fuzzer exec:exec_line_fuzzer script:reveal_script_fuzzer; do
+  kind=${pair%%:*}
+  target="$build/${pair#*:}"
   mkdir -p "$work/$kind" "$work/$kind-artifacts"
   cp "$here/corpus/$kind/"* "$work/$kind/"
-  echo "fuzzing ${kind} reader for ${seconds}s"
+  echo "fuzzing ${pair#*:} for ${seconds}s"
   if ! "$target" "$work/$kind" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
        -print_final_stats=1 -artifact_prefix="$work/$kind-artifacts/" >"$work/$kind.log" 2>&1; then
-    echo "FAIL: ${kind} reader fuzzer found a problem:"
+    echo "FAIL: ${pair#*:} found a problem:"
     tail -n 60 "$work/$kind.log"
     for a in "$work/$kind-artifacts/"*; do [ -e "$a" ] && { echo "input (base64):"; base64 "$a" | head -n 40; }; done
     status=1
