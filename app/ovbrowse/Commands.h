@@ -18,7 +18,7 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 struct Options {
-    std::string command;                 // "info", "tree" or "watch"
+    std::string command;                 // "info", "tree", "watch", "menu", "open" or "reveal"
     std::optional<std::string> library;  // --library PATH
     bool json = false;
     bool objects = false;
