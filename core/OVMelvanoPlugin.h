@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/OVMediaManagerContextMenus.h"
 #include "host/OVMediaManagerDescription.h"
 #include "host/OVMelvanoMediaManager.h"
 #include "host/OVPathWatcher.h"
@@ -37,7 +38,9 @@ using OVTrackTable = ov::library::TrackTable;
 class OVMelvanoPlugin final : public OVMelvanoMediaManager,
                               public OVMediaManagerPlugin_MustImplement,
                               public OVPathWatcherObserver,
-                              public OVMediaManagerDescription {
+                              public OVMediaManagerDescription,
+                              public OVMediaManagerContextMenus,
+                              public ov::platform::OVMenuTarget {
     struct PrivateTag {};
 
 public:
@@ -93,6 +96,16 @@ public:
     [[nodiscard]] std::uintptr_t displayMediaTypesForBrowserType(std::uintptr_t browserType) const noexcept override;
     [[nodiscard]] std::intptr_t maxRating() const noexcept { return 100; }
     [[nodiscard]] OVImagePtr iconForMediaGroupTypeIdentifier(OVGroupType typeIdentifier) override;
+
+    // ---- Context menus and open/reveal actions (ui/OVMelvanoPluginMenus.cpp) ----------
+    [[nodiscard]] ov::platform::OVMenuPtr contextMenuForMediaGroup(const OVMediaGroupPtr& group) override;
+    [[nodiscard]] ov::platform::OVMenuPtr contextMenuForMediaObject(const OVMediaObjectPtr& object,
+                                                                  const OVMediaGroupPtr& group) override;
+    void contextMenuOpen(const ov::platform::OVMenuItem& sender);
+    void contextMenuReveal(const ov::platform::OVMenuItem& sender);
+    /// "contextMenuOpen" and "contextMenuReveal", the actions of the plug-in's menu items.
+    bool performMenuAction(const std::string& action, const ov::platform::OVMenuItem& sender) override;
+    // ---- end of context menus ---------------------------------------------------------
 
     // Fields the load driver writes and the host's threads read.
     [[nodiscard]] std::intptr_t majorAppVersion() const noexcept override { return _majorAppVersion.load(); }

@@ -18,12 +18,18 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 struct Options {
-    std::string command;                 // "info", "tree" or "watch"
+    std::string command;                 // "info", "tree", "watch", "menu", "open" or "reveal"
     std::optional<std::string> library;  // --library PATH
     bool json = false;
     bool objects = false;
     int depth = -1;  // --depth N; -1 shows every level
     bool help = false;
+    std::vector<std::string> maps;  // --map FROM=TO, in the order given
+    // menu, open, reveal
+    std::optional<std::string> group;  // GROUP
+    std::optional<std::string> track;  // --track ID
+    std::optional<std::string> in;     // --in GROUP
+    bool dryRun = false;
 };
 
 /// The parsed command line, or a usage error (message without the program's name).
@@ -41,5 +47,8 @@ struct ParsedCommandLine {
 int runInfo(const Options& options);
 int runTree(const Options& options);
 int runWatch(const Options& options);
+int runMenu(const Options& options);
+int runOpen(const Options& options);
+int runReveal(const Options& options);
 
 }  // namespace ovbrowse

@@ -4,10 +4,15 @@
 #include <charconv>
 #include <string_view>
 
+#include "app/ovbrowse/ContextMenus.h"
+#include "host/OVFileResolution.h"
+
 namespace ovbrowse {
 namespace {
 
-bool isCommand(std::string_view word) { return word == "info" || word == "tree" || word == "watch"; }
+bool isCommand(std::string_view word) {
+    return word == "info" || word == "tree" || word == "watch" || isContextMenuCommand(word);
+}
 
 // Which options each command takes; anything else is a usage error, so that a misspelt
 // option never passes silently.
@@ -86,6 +91,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             std::optional<std::string> value = takeValue();
             if (!value || value->empty()) return fail("--library needs a path");
             options.library = std::move(*value);
+        } else if (name == "--map") {
+            std::optional<std::string> value = takeValue();
+            if (!value || !OVPathMappingFromText(*value))
+                return fail("--map needs FROM=TO");
+            options.maps.push_back(std::move(*value));
         } else if (name == "--objects" && noValue() && takesTreeOptions(command)) {
             options.objects = true;
         } else if (name == "--depth" && takesTreeOptions(command)) {
@@ -94,6 +104,14 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             std::optional<int> depth = parseDepth(*value);
             if (!depth) return fail("--depth needs a whole number of at least 0, not '" + *value + "'");
             options.depth = *depth;
+        } else if (isContextMenuCommand(command) && (name == "--track" || name == "--in")) {
+            std::optional<std::string> value = takeValue();
+            if (!value || value->empty()) return fail(std::string(name) + " needs a value");
+            (name == "--track" ? options.track : options.in) = std::move(*value);
+        } else if (name == "--dry-run" && noValue() && (command == "open" || command == "reveal")) {
+            options.dryRun = true;
+        } else if (isContextMenuCommand(command) && !argument.starts_with("-") && !options.group) {
+            options.group = std::string(argument);
         } else if (argument.starts_with("-")) {
             return fail("unknown option " + std::string(argument));
         } else {
@@ -112,14 +130,19 @@ std::string generalHelp() {
            "  tree    load the library and print its tree and movie tree (the default)\n"
            "  watch   print the tree, then a new one each time the library changes\n"
            "  info    print the plug-in's identity and the library it finds\n"
+           "  menu    print the context menu of a group or a track\n"
+           "  open    open a group or a track in the player, as the menu's item does\n"
+           "  reveal  show a track's file in the file manager\n"
            "  help    show the help of a command (ovbrowse help tree)\n"
            "\n"
            "Without --library the plug-in reads the user's own preferences; when they name\n"
-           "no library, tree and watch show the example library.\n"
+           "no library, tree and watch show the example library. --map FROM=TO (repeatable,\n"
+           "every command) looks for the library's files under TO instead of FROM for this run.\n"
            "Exit status: 0 success, 1 failure (no tree was published), 2 usage error.\n";
 }
 
 std::string commandHelp(const std::string& command) {
+    if (std::optional<std::string> help = contextMenuHelp(command)) return *help;
     if (command == "info")
         return "Usage: ovbrowse info [--library PATH] [--json]\n"
                "\n"

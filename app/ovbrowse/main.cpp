@@ -7,6 +7,7 @@
 
 #include "app/StandardOutput.h"
 #include "app/ovbrowse/Commands.h"
+#include "host/OVFileResolution.h"
 #include "platform/RunLoop.h"
 
 namespace {
@@ -31,8 +32,15 @@ int run(int argc, char** argv) {
         std::fputs(ovbrowse::commandHelp(options.command).c_str(), stdout);
         return ovbrowse::kExitSuccess;
     }
+    std::vector<OVPathMapping> mappings;
+    for (const std::string& map : options.maps)
+        if (auto mapping = OVPathMappingFromText(map)) mappings.push_back(std::move(*mapping));
+    OVFileResolution::shared().setRunMappings(std::move(mappings));
     if (options.command == "info") return ovbrowse::runInfo(options);
     if (options.command == "watch") return ovbrowse::runWatch(options);
+    if (options.command == "menu") return ovbrowse::runMenu(options);
+    if (options.command == "open") return ovbrowse::runOpen(options);
+    if (options.command == "reveal") return ovbrowse::runReveal(options);
     return ovbrowse::runTree(options);
 }
 
