@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "host/OVMediaManagerDescription.h"
+#include "host/OVMediaManagerExchange.h"
 #include "host/OVMelvanoMediaManager.h"
 #include "host/OVPathWatcher.h"
 #include "platform/Bundle.h"
@@ -47,7 +48,8 @@ using OVTrackTable = std::unordered_map<std::string, OVMediaObjectPtr, OVTrackID
 class OVMelvanoPlugin final : public OVMelvanoMediaManager,
                               public OVMediaManagerPlugin_MustImplement,
                               public OVPathWatcherObserver,
-                              public OVMediaManagerDescription {
+                              public OVMediaManagerDescription,
+                              public OVMediaManagerExchange {
     struct PrivateTag {};
 
 public:
@@ -107,6 +109,22 @@ public:
     [[nodiscard]] std::intptr_t majorAppVersion() const noexcept override { return _majorAppVersion.load(); }
     void setMajorAppVersion(std::intptr_t version) noexcept { _majorAppVersion.store(version); }
     [[nodiscard]] std::optional<std::string> musicFolderPath() const override;
+
+    // ---- Search options and the pasteboard (ui/OVMelvanoPluginSearch.cpp,
+    // ui/OVMelvanoPluginPasteboard.cpp) ----
+    /// searchOptions: the bundle's resource SearchOptions.plist, read afresh into a new
+    /// document for each call.
+    [[nodiscard]] ov::plist::Handle searchOptions(const OVMediaGroup* group) const override;
+    /// The one flavor the writers add, as a flat list.
+    [[nodiscard]] static std::vector<std::string> supportedPasteboardTypes();
+    [[nodiscard]] std::vector<std::string> pasteboardTypes() const override { return supportedPasteboardTypes(); }
+    bool writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups, ov::platform::OVPasteboard& pasteboard) override;
+    bool writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects, ov::platform::OVPasteboard& pasteboard) override;
+    [[nodiscard]] std::optional<std::vector<OVMediaGroupPtr>> mediaGroupsFromPasteboard(
+        const ov::platform::OVPasteboard& pasteboard) const override;
+    [[nodiscard]] std::optional<std::vector<OVMediaObjectPtr>> mediaObjectsFromPasteboard(
+        const ov::platform::OVPasteboard& pasteboard) const override;
+    // ---- end of search options and the pasteboard ----
 
     /// The preferences path with its tilde expanded (worked out afresh each time).
     [[nodiscard]] static std::string preferencesPath();

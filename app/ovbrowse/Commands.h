@@ -24,6 +24,8 @@ struct Options {
     bool objects = false;
     int depth = -1;  // --depth N; -1 shows every level
     bool help = false;
+    /// search, copy and paste read their own arguments: everything after the command.
+    std::vector<std::string> arguments;
 };
 
 /// The parsed command line, or a usage error (message without the program's name).
@@ -41,5 +43,12 @@ struct ParsedCommandLine {
 int runInfo(const Options& options);
 int runTree(const Options& options);
 int runWatch(const Options& options);
+
+// search, copy and paste: each parses Options::arguments itself.
+[[nodiscard]] bool readsOwnArguments(const std::string& command);
+[[nodiscard]] std::string ownArgumentsHelp(const std::string& command);
+int runSearch(const Options& options);
+int runCopy(const Options& options);
+int runPaste(const Options& options);
 
 }  // namespace ovbrowse

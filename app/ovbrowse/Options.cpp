@@ -7,7 +7,9 @@
 namespace ovbrowse {
 namespace {
 
-bool isCommand(std::string_view word) { return word == "info" || word == "tree" || word == "watch"; }
+bool isCommand(std::string_view word) {
+    return word == "info" || word == "tree" || word == "watch" || readsOwnArguments(std::string(word));
+}
 
 // Which options each command takes; anything else is a usage error, so that a misspelt
 // option never passes silently.
@@ -56,6 +58,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     parsed.command = command;
     Options& options = parsed.options;
     options.command = command;
+    if (readsOwnArguments(command)) {
+        options.arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+        return parsed;
+    }
 
     auto fail = [&](std::string message) {
         parsed.usageError = std::move(message) + " (try ovbrowse " + command + " --help)";
@@ -112,6 +118,9 @@ std::string generalHelp() {
            "  tree    load the library and print its tree and movie tree (the default)\n"
            "  watch   print the tree, then a new one each time the library changes\n"
            "  info    print the plug-in's identity and the library it finds\n"
+           "  search  search a group the way the plug-in says it should be searched\n"
+           "  copy    copy groups or tracks as a pasteboard file in the player's shape\n"
+           "  paste   read a pasteboard file back through the plug-in\n"
            "  help    show the help of a command (ovbrowse help tree)\n"
            "\n"
            "Without --library the plug-in reads the user's own preferences; when they name\n"
@@ -120,6 +129,7 @@ std::string generalHelp() {
 }
 
 std::string commandHelp(const std::string& command) {
+    if (readsOwnArguments(command)) return ownArgumentsHelp(command);
     if (command == "info")
         return "Usage: ovbrowse info [--library PATH] [--json]\n"
                "\n"

@@ -31,6 +31,9 @@ int run(int argc, char** argv) {
     }
     if (options.command == "info") return ovbrowse::runInfo(options);
     if (options.command == "watch") return ovbrowse::runWatch(options);
+    if (options.command == "search") return ovbrowse::runSearch(options);
+    if (options.command == "copy") return ovbrowse::runCopy(options);
+    if (options.command == "paste") return ovbrowse::runPaste(options);
     return ovbrowse::runTree(options);
 }
 

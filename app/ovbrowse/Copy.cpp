@@ -1,0 +1,129 @@
+//===- Copy.cpp - ovbrowse copy: groups or tracks as a pasteboard file ---*- C++ -*-===//
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+#include "app/ovbrowse/BrowseHost.h"
+#include "app/ovbrowse/CommandArguments.h"
+#include "app/ovbrowse/Commands.h"
+#include "app/ovbrowse/ItemLookup.h"
+#include "app/ovbrowse/Output.h"
+#include "host/OVMelvanoMediaManager.h"
+#include "platform/Clipboard.h"
+#include "platform/Files.h"
+#include "platform/PasteboardFile.h"
+
+namespace ovbrowse {
+namespace {
+
+struct CopyArguments {
+    std::vector<std::string> groups;
+    std::vector<std::string> tracks;
+    std::optional<std::string> output;
+    std::optional<std::string> library;
+    bool libraryFile = false;
+    bool clipboard = false;
+    bool help = false;
+};
+
+std::optional<std::string> parse(const Options& options, CopyArguments& a) {
+    CommandArguments args(options.arguments);
+    while (args.next()) {
+        if (args.isFlag("--help") || args.isFlag("-h")) {
+            a.help = true;
+        } else if (args.isFlag("--library-file")) {
+            a.libraryFile = true;
+        } else if (args.isFlag("--clipboard")) {
+            a.clipboard = true;
+        } else if (args.is("--track")) {
+            std::optional<std::string> v = args.value();
+            if (!v || v->empty()) return "--track needs a Track ID or a persistent ID";
+            a.tracks.push_back(std::move(*v));
+        } else if (args.is("-o") || args.is("--output")) {
+            a.output = args.value();
+            if (!a.output || a.output->empty()) return "-o needs a file (or - for standard output)";
+        } else if (args.is("--library")) {
+            a.library = args.value();
+            if (!a.library || a.library->empty()) return "--library needs a path";
+        } else if (args.isOption()) {
+            return "unknown option " + args.current();
+        } else {
+            a.groups.push_back(args.current());
+        }
+    }
+    if (a.help) return std::nullopt;
+    if (a.groups.empty() == a.tracks.empty()) return "needs either GROUP... or --track ID...";
+    if (a.clipboard && a.output) return "--clipboard and -o cannot be used together";
+    return std::nullopt;
+}
+
+// A folder is copied with what it holds: the group, then the groups below it, depth first,
+// each once, so that pasting rebuilds the folder.
+void appendWithDescendants(const OVMediaGroupPtr& top, std::vector<OVMediaGroupPtr>& out, std::unordered_set<const OVMediaGroup*>& seen) {
+    std::vector<OVMediaGroupPtr> stack{top};
+    while (!stack.empty()) {
+        OVMediaGroupPtr group = std::move(stack.back());
+        stack.pop_back();
+        if (!group || !seen.insert(group.get()).second) continue;
+        const auto& children = group->childGroups();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+        out.push_back(std::move(group));
+    }
+}
+
+}  // namespace
+
+int runCopy(const Options& options) {
+    CopyArguments a;
+    if (std::optional<std::string> error = parse(options, a)) return usageError("copy", *error);
+    if (a.help) return writeToStdout(ownArgumentsHelp("copy")) ? kExitSuccess : kExitFailure;
+
+    BrowseHost host("copy");
+    if (!host.start(a.library, /*showExample=*/true)) return kExitFailure;
+    const bool ended = host.loadAndWait();
+    const TreeView view = takeTreeView(host.manager(), host.description());
+    if (!view.root) return failure("copy", ended ? host.whyNoTree() : "the load did not end within 10 minutes");
+    auto* manager = dynamic_cast<OVMelvanoMediaManager*>(&host.manager());
+    if (!manager) return failure("copy", "the plug-in writes no pasteboard data");
+
+    ov::platform::OVPasteboard pasteboard{std::string(ov::platform::OVGeneralPasteboard)};
+    if (!a.groups.empty()) {
+        std::vector<OVMediaGroupPtr> groups;
+        std::unordered_set<const OVMediaGroup*> seen;
+        for (const std::string& name : a.groups) {
+            OVMediaGroupPtr group = findGroup(view, name);
+            if (!group) return failure("copy", "no group " + name + " (a persistent ID, or a path of names below the root)");
+            appendWithDescendants(group, groups, seen);
+        }
+        (void)manager->writeMediaGroups(groups, pasteboard);
+    } else {
+        std::vector<OVMediaObjectPtr> objects;
+        for (const std::string& id : a.tracks) {
+            OVMediaObjectPtr object = findMediaObject(host.manager(), view, id);
+            if (!object) return failure("copy", "no track " + id + " (a Track ID or a persistent ID)");
+            objects.push_back(std::move(object));
+        }
+        (void)manager->writeMediaObjects(objects, pasteboard);
+    }
+
+    const std::optional<std::string> flavor = pasteboard.dataForType(OVMelvanoPasteboardFlavorType);
+    if (!flavor) return failure("copy", "the plug-in put none of the player's data on the pasteboard");
+    std::string error;
+    if (a.clipboard) {
+        // The tools carry one type per call: the player's flavor is the one a paste reads.
+        const std::string mime = ov::platform::mimeTypeForPasteboardType(OVMelvanoPasteboardFlavorType);
+        if (!ov::platform::copyToClipboard(mime, *flavor, &error)) return failure("copy", error);
+        return kExitSuccess;
+    }
+    const std::string bytes = a.libraryFile ? *flavor : ov::platform::encodePasteboardFile(pasteboard);
+    if (!a.output || *a.output == "-") {
+        if (!writeToStdout(bytes)) return failure("copy", std::string("cannot write the output: ") + std::strerror(errno));
+        return kExitSuccess;
+    }
+    if (!ov::platform::writeFileAtomically(*a.output, bytes))
+        return failure("copy", "cannot write " + *a.output + ": " + std::strerror(errno));
+    return kExitSuccess;
+}
+
+}  // namespace ovbrowse
