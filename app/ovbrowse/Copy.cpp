@@ -13,6 +13,9 @@
 #include "platform/Clipboard.h"
 #include "platform/Files.h"
 #include "platform/PasteboardFile.h"
+#include "platform/plist/PlistBuilder.h"
+#include "platform/plist/PlistReader.h"
+#include "platform/plist/PlistWriter.h"
 
 namespace ovbrowse {
 namespace {
@@ -72,6 +75,36 @@ void appendWithDescendants(const OVMediaGroupPtr& top, std::vector<OVMediaGroupP
     }
 }
 
+// A library file begins with its master playlist, which the plug-in makes the root of a
+// tree; the flavor has none, so that its first group would take that place. One listing
+// every track goes first, unless the copy holds the master already.
+std::string asLibraryFile(const std::string& flavor) {
+    ov::plist::ReadResult read = ov::plist::readMemory(flavor);
+    const ov::plist::Value library = read.root();
+    const ov::plist::Value playlists = library.get(OVMelvanoPlaylistsKey);
+    if (!library.is(ov::plist::Type::Dictionary) || playlists.at(0).get("Master").asBoolean().value_or(false)) return flavor;
+    ov::plist::MutableValue items = ov::plist::MutableValue::array();
+    const ov::plist::Value tracks = library.get(OVMelvanoTracksKey);
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        ov::plist::MutableValue item = ov::plist::MutableValue::dictionary();
+        item.set(OVMelvanoTrackIDKey, ov::plist::MutableValue::copyOf(tracks.valueAt(i).get(OVMelvanoTrackIDKey)));
+        items.append(std::move(item));
+    }
+    ov::plist::MutableValue master = ov::plist::MutableValue::dictionary();
+    master.set(OVMelvanoNameKey, ov::plist::MutableValue::string("Library"));
+    master.set("Master", ov::plist::MutableValue::boolean(true));
+    master.set(OVMelvanoPlaylistPersistentIDKey, ov::plist::MutableValue::string("Library"));
+    master.set(OVMelvanoVisibleKey, ov::plist::MutableValue::boolean(false));
+    master.set(OVMelvanoPlaylistItemsKey, std::move(items));
+    ov::plist::MutableValue list = ov::plist::MutableValue::array();
+    list.append(std::move(master));
+    for (std::size_t i = 0; i < playlists.size(); ++i) list.append(ov::plist::MutableValue::copyOf(playlists.at(i)));
+    ov::plist::MutableValue file = ov::plist::MutableValue::dictionary();
+    for (std::size_t i = 0; i < library.size(); ++i)
+        file.set(library.keyAt(i), library.keyAt(i) == OVMelvanoPlaylistsKey ? std::move(list) : ov::plist::MutableValue::copyOf(library.valueAt(i)));
+    return ov::plist::writeXml(ov::plist::buildHandle(file).value());
+}
+
 }  // namespace
 
 int runCopy(const Options& options) {
@@ -116,7 +149,7 @@ int runCopy(const Options& options) {
         if (!ov::platform::copyToClipboard(mime, *flavor, &error)) return failure("copy", error);
         return kExitSuccess;
     }
-    const std::string bytes = a.libraryFile ? *flavor : ov::platform::encodePasteboardFile(pasteboard);
+    const std::string bytes = a.libraryFile ? asLibraryFile(*flavor) : ov::platform::encodePasteboardFile(pasteboard);
     if (!a.output || *a.output == "-") {
         if (!writeToStdout(bytes)) return failure("copy", std::string("cannot write the output: ") + std::strerror(errno));
         return kExitSuccess;
