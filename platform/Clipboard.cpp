@@ -44,10 +44,10 @@ struct Child {
     int fd = -1;  // our end of its standard input or output
 };
 
-// The tool's output, or its input when feeding: one pipe; standard error stays ours, so
-// that what the tool says reaches the user. A tool that forks to keep serving the
-// selection (xclip, wl-copy) must not hold a pipe of ours open, so the other stream
-// goes to /dev/null.
+// The tool's output, or its input when feeding: one pipe. A tool that forks to keep
+// serving the selection (xclip, wl-copy) must hold none of our streams, or whoever reads
+// them would wait for as long as it serves: when feeding, its output and its errors go to
+// /dev/null and only its exit status speaks. When reading, its errors stay ours.
 std::optional<Child> spawn(const std::vector<std::string>& argv, bool feed, std::string* error) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -59,6 +59,7 @@ std::optional<Child> spawn(const std::vector<std::string>& argv, bool feed, std:
     if (feed) {
         posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     } else {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
