@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -63,9 +64,12 @@ void foldUnicode(std::string_view text, std::string& out) {
     }
 }
 
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 void fold(std::string_view text, std::string& out) {
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) foldAscii(text, out);
+    if (isAscii(text)) foldAscii(text, out);
     else foldUnicode(text, out);
 }
 
@@ -111,9 +115,18 @@ class OVGroupSearchKeys {
 public:
     OVGroupSearchKeys(std::vector<OVMediaObjectPtr> objects, std::vector<std::string> fields)
         : _objects(std::move(objects)), _fields(std::move(fields)) {
+        // Fields longer than the mask's range are searched all the same.
+        for (const std::string& field : _fields)
+            if (field.size() >= 64) _longFields = true;
         _offsets.reserve(_objects.size() + 1);
         _offsets.push_back(0);
+        // Most of a track's keys are not searched: a mask of the fields' lengths turns them
+        // away before any comparison (a third of the first search's time without it).
+        std::uint64_t lengths = 0;
+        for (const std::string& field : _fields)
+            if (field.size() < 64) lengths |= std::uint64_t{1} << field.size();
         std::string number;
+        std::unordered_map<std::string_view, std::string> unicodeFolds;
         for (const auto& object : _objects) {
             // One pass over the track's entries: a dictionary lookup per field would
             // search its keys once for every field.
@@ -121,10 +134,20 @@ public:
             const std::size_t n = properties.size();
             for (std::size_t i = 0; i < n; ++i) {
                 const std::string_view key = properties.keyAt(i);
+                if (key.size() < 64 ? !(lengths >> key.size() & 1) : !_longFields) continue;
                 if (std::find(_fields.begin(), _fields.end(), key) == _fields.end()) continue;
                 const ov::plist::Value value = properties.valueAt(i);
                 if (auto text = value.asString()) {
-                    fold(*text, _text);
+                    if (isAscii(*text)) {
+                        foldAscii(*text, _text);
+                        continue;
+                    }
+                    // Artists, albums and genres repeat over many tracks: each distinct
+                    // text goes through ICU once (the views point into the library's
+                    // document, which the objects keep alive).
+                    auto [it, isNew] = unicodeFolds.try_emplace(*text);
+                    if (isNew) foldUnicode(*text, it->second);
+                    _text += it->second;
                 } else if (auto integer = value.asInteger(); integer && !value.is(ov::plist::Type::Boolean)) {
                     number = std::to_string(*integer);
                     foldAscii(number, _text);
@@ -170,6 +193,7 @@ private:
     std::vector<std::string> _fields;
     std::string _text;
     std::vector<std::size_t> _offsets;
+    bool _longFields = false;
 };
 
 std::optional<OVSearchOptions> OVSearchOptions::fromEntry(ov::plist::Value entry) {
