@@ -49,10 +49,10 @@ void OVMelvanoPlugin::setAutoReloadEnabled(bool enabled) {
 }
 
 void OVMelvanoPlugin::watchedPathChanged(const std::string& path, std::uint64_t flags) {
-    OVLogDef("watchedPathChanged:%@", 16, this, path);
+    OVLogDef("watchedPathChanged:%@", OVLogLevelChangeEvents, this, path);
     // One event at a time, a change of the library path included; held across the
     // watcher calls, which the watcher accepts from inside its own report.
-    std::lock_guard guard(*_watchedPathChangedLock);
+    std::lock_guard guard(_watchedPathChangedLock);
     const std::shared_ptr<OVPathWatcher> watcher = OVPathWatcher::sharedPathWatcher();
     const bool isFolder = ov::platform::isDirectory(path);
     const std::string preferences = preferencesPath();

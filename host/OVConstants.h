@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,9 @@ inline constexpr std::string_view OVMelvanoMovies = "Melvano Movies";
 inline constexpr std::string_view OVMovieGroupsKey = "movieGroups";
 inline constexpr std::string_view OVMediaObjectDurationKey = "duration";
 inline constexpr std::string_view OVMediaObjectResolutionKey = "resolution";
+
+/// The player's four-character creator code, "mlvh", in the application registry.
+inline constexpr std::uint32_t OVMelvanoCreatorCode = 0x6D6C7668;
 
 // The shared preferences domain that lists the library files.
 inline constexpr std::string_view OVTavrosPrefsDomainName = "org.tavros.shared";
