@@ -52,6 +52,19 @@ public:
         return _arguments[_i++];
     }
 
+    /// --help (-h) and --library PATH, which search, copy and paste all take: true when the
+    /// current argument was one of them (with error set when its value is missing).
+    bool takeCommon(bool& help, std::optional<std::string>& library, std::optional<std::string>& error) {
+        if (isFlag("--help") || isFlag("-h")) {
+            help = true;
+            return true;
+        }
+        if (!is("--library")) return false;
+        library = value();
+        if (!library || library->empty()) error = "--library needs a path";
+        return true;
+    }
+
     [[nodiscard]] static std::optional<long> wholeNumber(std::string_view text) {
         long v = 0;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);

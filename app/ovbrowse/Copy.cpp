@@ -32,9 +32,10 @@ struct CopyArguments {
 
 std::optional<std::string> parse(const Options& options, CopyArguments& a) {
     CommandArguments args(options.arguments);
+    std::optional<std::string> error;
     while (args.next()) {
-        if (args.isFlag("--help") || args.isFlag("-h")) {
-            a.help = true;
+        if (args.takeCommon(a.help, a.library, error)) {
+            if (error) return error;
         } else if (args.isFlag("--library-file")) {
             a.libraryFile = true;
         } else if (args.isFlag("--clipboard")) {
@@ -46,9 +47,6 @@ std::optional<std::string> parse(const Options& options, CopyArguments& a) {
         } else if (args.is("-o") || args.is("--output")) {
             a.output = args.value();
             if (!a.output || a.output->empty()) return "-o needs a file (or - for standard output)";
-        } else if (args.is("--library")) {
-            a.library = args.value();
-            if (!a.library || a.library->empty()) return "--library needs a path";
         } else if (args.isOption()) {
             return "unknown option " + args.current();
         } else {

@@ -27,16 +27,14 @@ struct PasteArguments {
 
 std::optional<std::string> parse(const Options& options, PasteArguments& a) {
     CommandArguments args(options.arguments);
+    std::optional<std::string> error;
     while (args.next()) {
-        if (args.isFlag("--help") || args.isFlag("-h")) {
-            a.help = true;
+        if (args.takeCommon(a.help, a.library, error)) {
+            if (error) return error;
         } else if (args.isFlag("--json")) {
             a.json = true;
         } else if (args.isFlag("--clipboard")) {
             a.clipboard = true;
-        } else if (args.is("--library")) {
-            a.library = args.value();
-            if (!a.library || a.library->empty()) return "--library needs a path";
         } else if (args.isOption()) {
             return "unknown option " + args.current();
         } else if (a.input) {

@@ -26,17 +26,15 @@ struct SearchArguments {
 
 std::optional<std::string> parse(const Options& options, SearchArguments& a) {
     CommandArguments args(options.arguments);
+    std::optional<std::string> error;
     while (args.next()) {
-        if (args.isFlag("--help") || args.isFlag("-h")) {
-            a.help = true;
+        if (args.takeCommon(a.help, a.library, error)) {
+            if (error) return error;
         } else if (args.isFlag("--json")) {
             a.json = true;
         } else if (args.is("--in")) {
             a.group = args.value();
             if (!a.group) return "--in needs a group";
-        } else if (args.is("--library")) {
-            a.library = args.value();
-            if (!a.library || a.library->empty()) return "--library needs a path";
         } else if (args.is("--limit")) {
             std::optional<std::string> v = args.value();
             if (!v) return "--limit needs a number";

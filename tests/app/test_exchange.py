@@ -13,8 +13,9 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
+
+import test_ovbrowse
 
 BIN = None
 EXAMPLE = None
@@ -22,19 +23,11 @@ RUN_LIMIT = 120.0
 FOLDER = "Mixtapes"
 
 
-class Scratch:
-    def __init__(self):
-        self.dir = tempfile.mkdtemp(prefix="ovexchange-test-")
-        self.prefs = os.path.join(self.dir, "prefs")
-        os.mkdir(self.prefs)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
+class Scratch(test_ovbrowse.Scratch):
+    """Also without the user's display, so that no test reaches the user's clipboard."""
 
     def env(self, **extra):
-        env = dict(os.environ)
-        env["OV_PREFERENCES_DIR"] = self.prefs
-        env.pop("OV_EXAMPLE_LIBRARY", None)
+        env = super().env()
         for k in ("DISPLAY", "WAYLAND_DISPLAY"):
             env.pop(k, None)
         env.update(extra)
@@ -65,7 +58,7 @@ def find(group, name):
 class Exchange(unittest.TestCase):
     def setUp(self):
         self.s = Scratch()
-        self.addCleanup(shutil.rmtree, self.s.dir, True)
+        self.addCleanup(self.s.close)
         tree = run(self.s, "tree", "--library", EXAMPLE, "--json")
         self.assertEqual(tree.returncode, 0, tree.stderr)
         self.source = json.loads(tree.stdout)

@@ -1,6 +1,8 @@
 //===- MediaGroupSearchTest.cpp - the host's search: folding, words, order, folders ---*- C++ -*-===//
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "host/OVMediaGroupSearch.h"
 #include "platform/plist/PlistBuilder.h"
 
@@ -135,6 +137,16 @@ TEST(OVMediaGroupSearch, KeysAreKeptWithTheGroup) {
     ASSERT_NE(kept, nullptr);
     (void)OVMediaGroupSearch::search(*music, kMusic, "cafe");
     EXPECT_EQ(music->searchKeys(), kept);
+}
+
+TEST(OVMediaGroupSearch, TwoThreadsSearchOneGroupAtOnce) {
+    const OVMediaGroupPtr music = group(OVMelvanoMusicPlaylistTypeIdentifier, kMusicTracks);
+    std::vector<std::string> a, b;
+    std::thread other([&] { a = ids(OVMediaGroupSearch::search(*music, kMusic, "beyonce")); });
+    b = ids(OVMediaGroupSearch::search(*music, kMusic, "beyonce"));
+    other.join();
+    EXPECT_EQ(a, (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(a, b);
 }
 
 TEST(OVSearchOptions, ReadsTheEntry) {
