@@ -7,8 +7,9 @@
 #include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/CommandArguments.h"
 #include "app/ovbrowse/Commands.h"
-#include "app/ovbrowse/ItemLookup.h"
+#include "app/ovbrowse/LibraryLookup.h"
 #include "app/ovbrowse/Output.h"
+#include "app/ovbrowse/TreeOutput.h"
 #include "host/OVMelvanoMediaManager.h"
 #include "platform/Clipboard.h"
 #include "platform/Files.h"
@@ -123,7 +124,7 @@ int runCopy(const Options& options) {
         std::vector<OVMediaGroupPtr> groups;
         std::unordered_set<const OVMediaGroup*> seen;
         for (const std::string& name : a.groups) {
-            OVMediaGroupPtr group = findGroup(view, name);
+            OVMediaGroupPtr group = findGroup(host.manager(), name);
             if (!group) return failure("copy", "no group " + name + " (a persistent ID, or a path of names below the root)");
             appendWithDescendants(group, groups, seen);
         }
@@ -131,7 +132,7 @@ int runCopy(const Options& options) {
     } else {
         std::vector<OVMediaObjectPtr> objects;
         for (const std::string& id : a.tracks) {
-            OVMediaObjectPtr object = findMediaObject(host.manager(), view, id);
+            OVMediaObjectPtr object = findTrack(host.manager(), id);
             if (!object) return failure("copy", "no track " + id + " (a Track ID or a persistent ID)");
             objects.push_back(std::move(object));
         }

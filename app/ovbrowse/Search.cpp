@@ -6,8 +6,9 @@
 #include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/CommandArguments.h"
 #include "app/ovbrowse/Commands.h"
-#include "app/ovbrowse/ItemLookup.h"
+#include "app/ovbrowse/LibraryLookup.h"
 #include "app/ovbrowse/Output.h"
+#include "app/ovbrowse/TreeOutput.h"
 #include "host/OVMediaGroupSearch.h"
 #include "host/OVMediaManagerExchange.h"
 #include "platform/plist/PlistJson.h"
@@ -130,7 +131,7 @@ int runSearch(const Options& options) {
     const TreeView view = takeTreeView(host.manager(), host.description());
     if (!view.root) return failure("search", ended ? host.whyNoTree() : "the load did not end within 10 minutes");
 
-    const OVMediaGroupPtr group = a.group ? findGroup(view, *a.group) : view.root;
+    const OVMediaGroupPtr group = a.group ? findGroup(host.manager(), *a.group) : view.root;
     if (!group) return failure("search", "no group " + *a.group + " (a persistent ID, or a path of names below the root)");
     auto* exchange = dynamic_cast<OVMediaManagerExchange*>(&host.manager());
     const ov::plist::Handle searchOptions = exchange ? exchange->searchOptions(group.get()) : ov::plist::Handle{};
