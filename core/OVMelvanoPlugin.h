@@ -25,6 +25,7 @@
 
 #include "host/OVMediaManagerContextMenus.h"
 #include "host/OVMediaManagerDescription.h"
+#include "host/OVMediaManagerExchange.h"
 #include "host/OVMelvanoMediaManager.h"
 #include "host/OVPathWatcher.h"
 #include "library/LibraryContext.h"
@@ -40,6 +41,7 @@ class OVMelvanoPlugin final : public OVMelvanoMediaManager,
                               public OVPathWatcherObserver,
                               public OVMediaManagerDescription,
                               public OVMediaManagerContextMenus,
+                              public OVMediaManagerExchange,
                               public ov::platform::OVMenuTarget {
     struct PrivateTag {};
 
@@ -112,6 +114,22 @@ public:
     void setMajorAppVersion(std::intptr_t version) noexcept { _majorAppVersion.store(version); }
     [[nodiscard]] std::optional<std::string> musicFolderPath() const override;
     [[nodiscard]] std::optional<std::string> loadFailure() const override;
+
+    // ---- Search options and the pasteboard (ui/OVMelvanoPluginSearch.cpp,
+    // ui/OVMelvanoPluginPasteboard.cpp) ----
+    /// searchOptions: the bundle's resource SearchOptions.plist, read afresh into a new
+    /// document for each call.
+    [[nodiscard]] ov::plist::Handle searchOptions(const OVMediaGroup* group) const override;
+    /// The one flavor the writers add, as a flat list.
+    [[nodiscard]] static std::vector<std::string> supportedPasteboardTypes();
+    [[nodiscard]] std::vector<std::string> pasteboardTypes() const override { return supportedPasteboardTypes(); }
+    bool writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups, ov::platform::OVPasteboard& pasteboard) override;
+    bool writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects, ov::platform::OVPasteboard& pasteboard) override;
+    [[nodiscard]] std::optional<std::vector<OVMediaGroupPtr>> mediaGroupsFromPasteboard(
+        const ov::platform::OVPasteboard& pasteboard) const override;
+    [[nodiscard]] std::optional<std::vector<OVMediaObjectPtr>> mediaObjectsFromPasteboard(
+        const ov::platform::OVPasteboard& pasteboard) const override;
+    // ---- end of search options and the pasteboard ----
 
     /// The preferences path with its tilde expanded (worked out afresh each time).
     [[nodiscard]] static std::string preferencesPath();

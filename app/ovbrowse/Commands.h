@@ -30,6 +30,8 @@ struct Options {
     std::optional<std::string> track;  // --track ID
     std::optional<std::string> in;     // --in GROUP
     bool dryRun = false;
+    /// search, copy and paste read their own arguments: everything after the command.
+    std::vector<std::string> arguments;
 };
 
 /// The parsed command line, or a usage error (message without the program's name).
@@ -50,5 +52,12 @@ int runWatch(const Options& options);
 int runMenu(const Options& options);
 int runOpen(const Options& options);
 int runReveal(const Options& options);
+
+// search, copy and paste: each parses Options::arguments itself.
+[[nodiscard]] bool readsOwnArguments(const std::string& command);
+[[nodiscard]] std::string ownArgumentsHelp(const std::string& command);
+int runSearch(const Options& options);
+int runCopy(const Options& options);
+int runPaste(const Options& options);
 
 }  // namespace ovbrowse

@@ -11,7 +11,8 @@ namespace ovbrowse {
 namespace {
 
 bool isCommand(std::string_view word) {
-    return word == "info" || word == "tree" || word == "watch" || isContextMenuCommand(word);
+    return word == "info" || word == "tree" || word == "watch" || isContextMenuCommand(word) ||
+           readsOwnArguments(std::string(word));
 }
 
 // Which options each command takes; anything else is a usage error, so that a misspelt
@@ -61,6 +62,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     parsed.command = command;
     Options& options = parsed.options;
     options.command = command;
+    if (readsOwnArguments(command)) {
+        options.arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+        return parsed;
+    }
 
     auto fail = [&](std::string message) {
         parsed.usageError = std::move(message) + " (try ovbrowse " + command + " --help)";
@@ -133,6 +138,9 @@ std::string generalHelp() {
            "  menu    print the context menu of a group or a track\n"
            "  open    open a group or a track in the player, as the menu's item does\n"
            "  reveal  show a track's file in the file manager\n"
+           "  search  search a group the way the plug-in says it should be searched\n"
+           "  copy    copy groups or tracks as a pasteboard file in the player's shape\n"
+           "  paste   read a pasteboard file back through the plug-in\n"
            "  help    show the help of a command (ovbrowse help tree)\n"
            "\n"
            "Without --library the plug-in reads the user's own preferences; when they name\n"
@@ -143,6 +151,7 @@ std::string generalHelp() {
 
 std::string commandHelp(const std::string& command) {
     if (std::optional<std::string> help = contextMenuHelp(command)) return *help;
+    if (readsOwnArguments(command)) return ownArgumentsHelp(command);
     if (command == "info")
         return "Usage: ovbrowse info [--library PATH] [--json]\n"
                "\n"

@@ -41,6 +41,9 @@ int run(int argc, char** argv) {
     if (options.command == "menu") return ovbrowse::runMenu(options);
     if (options.command == "open") return ovbrowse::runOpen(options);
     if (options.command == "reveal") return ovbrowse::runReveal(options);
+    if (options.command == "search") return ovbrowse::runSearch(options);
+    if (options.command == "copy") return ovbrowse::runCopy(options);
+    if (options.command == "paste") return ovbrowse::runPaste(options);
     return ovbrowse::runTree(options);
 }
 
