@@ -2,7 +2,6 @@
 #include "platform/Thumbnailers.h"
 
 #include <dirent.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <memory>
 
 #include "platform/Files.h"
+#include "platform/Processes.h"
 
 namespace ov::platform {
 
@@ -37,15 +37,6 @@ std::string trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
     return std::string(text);
-}
-
-bool isExecutableProgram(const std::string& name) {
-    if (name.empty()) return false;
-    if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0;
-    const char* path = std::getenv("PATH");
-    for (const std::string& folder : splitList(path ? path : "/usr/local/bin:/usr/bin:/bin", ':'))
-        if (::access((folder + "/" + name).c_str(), X_OK) == 0 && !isDirectory(folder + "/" + name)) return true;
-    return false;
 }
 
 struct ThumbnailerEntry {
@@ -145,7 +136,7 @@ std::optional<std::string> thumbnailerCommandFor(std::string_view mimeType) {
             const std::optional<ThumbnailerEntry> entry = readThumbnailer(thumbnailers + "/" + name);
             if (!entry || std::find(entry->mimeTypes.begin(), entry->mimeTypes.end(), mimeType) == entry->mimeTypes.end())
                 continue;
-            if (!entry->tryExec.empty() && !isExecutableProgram(entry->tryExec)) continue;
+            if (!entry->tryExec.empty() && !findExecutable(entry->tryExec)) continue;
             return entry->exec;
         }
     }

@@ -1,7 +1,6 @@
 //===- Artwork.cpp - ovbrowse artwork: a track's picture as the host would show it ---*- C++ -*-===//
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,8 +8,8 @@
 
 #include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/Commands.h"
+#include "app/ovbrowse/LibraryLookup.h"
 #include "app/ovbrowse/Output.h"
-#include "host/OVConstants.h"
 #include "host/OVMediaArtworkProvider.h"
 #include "platform/Files.h"
 #include "platform/ImageDecoding.h"
@@ -21,24 +20,6 @@ namespace {
 int fail(const std::string& why, int status = kExitFailure) {
     std::fprintf(stderr, "ovbrowse artwork: %s\n", why.c_str());
     return status;
-}
-
-bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
-// A Track ID first (it is what tree --objects lists), then a persistent ID in either case.
-OVMediaObjectPtr findTrack(const OVMediaManager& manager, std::string_view wanted) {
-    const std::vector<OVMediaObjectPtr> objects = manager.mediaObjects();
-    for (const OVMediaObjectPtr& object : objects)
-        if (object->ID() && *object->ID() == wanted) return object;
-    for (const OVMediaObjectPtr& object : objects)
-        if (auto id = object->textForKey(OVMelvanoPersistentIDKey); id && equalsIgnoringASCIICase(*id, wanted))
-            return object;
-    return nullptr;
 }
 
 }  // namespace
@@ -57,10 +38,10 @@ int runArtwork(const Options& options) {
     if (!host.manager().rootMediaGroup())
         return fail(ended ? host.whyNoTree() : "the load did not end within 10 minutes");
 
-    const OVMediaObjectPtr track = findTrack(host.manager(), options.track);
-    if (!track) return fail("no track with Track ID or persistent ID " + options.track);
+    const OVMediaObjectPtr track = findTrack(host.manager(), *options.track);
+    if (!track) return fail("no track with Track ID or persistent ID " + *options.track);
     const OVImagePtr image = provider->albumArtworkForTrack(*track);
-    if (!image || !image->bitmap()) return fail("track " + options.track + " has no picture");
+    if (!image || !image->bitmap()) return fail("track " + *options.track + " has no picture");
 
     std::shared_ptr<const ov::platform::Bitmap> bitmap = image->bitmap();
     if (options.size) bitmap = ov::platform::scaledToFit(bitmap, static_cast<std::uint32_t>(*options.size));

@@ -18,15 +18,21 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 struct Options {
-    std::string command;                 // "info", "tree", "watch" or "artwork"
+    std::string command;                 // "info", "tree", "watch", "menu", "open", "reveal", "artwork"
     std::optional<std::string> library;  // --library PATH
     bool json = false;
     bool objects = false;
     int depth = -1;  // --depth N; -1 shows every level
     bool help = false;
     std::vector<std::string> maps;  // --map FROM=TO, in the order given
-    // artwork TRACK [-o FILE] [--size N]
-    std::string track;
+    // menu, open, reveal
+    std::optional<std::string> group;  // GROUP
+    std::optional<std::string> track;  // --track ID
+    std::optional<std::string> in;     // --in GROUP
+    bool dryRun = false;
+    /// search, copy and paste read their own arguments: everything after the command.
+    std::vector<std::string> arguments;
+    // artwork TRACK [-o FILE] [--size N]: TRACK goes in track
     std::optional<std::string> output;
     std::optional<int> size;
 };
@@ -46,6 +52,16 @@ struct ParsedCommandLine {
 int runInfo(const Options& options);
 int runTree(const Options& options);
 int runWatch(const Options& options);
+int runMenu(const Options& options);
+int runOpen(const Options& options);
+int runReveal(const Options& options);
+
+// search, copy and paste: each parses Options::arguments itself.
+[[nodiscard]] bool readsOwnArguments(const std::string& command);
+[[nodiscard]] std::string ownArgumentsHelp(const std::string& command);
+int runSearch(const Options& options);
+int runCopy(const Options& options);
+int runPaste(const Options& options);
 int runArtwork(const Options& options);
 
 }  // namespace ovbrowse

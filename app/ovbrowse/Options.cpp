@@ -4,13 +4,15 @@
 #include <charconv>
 #include <string_view>
 
+#include "app/ovbrowse/ContextMenus.h"
 #include "host/OVFileResolution.h"
 
 namespace ovbrowse {
 namespace {
 
 bool isCommand(std::string_view word) {
-    return word == "info" || word == "tree" || word == "watch" || word == "artwork";
+    return word == "info" || word == "tree" || word == "watch" || isContextMenuCommand(word) ||
+           readsOwnArguments(std::string(word)) || word == "artwork";
 }
 
 // Which options each command takes; anything else is a usage error, so that a misspelt
@@ -60,6 +62,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     parsed.command = command;
     Options& options = parsed.options;
     options.command = command;
+    if (readsOwnArguments(command)) {
+        options.arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+        return parsed;
+    }
 
     auto fail = [&](std::string message) {
         parsed.usageError = std::move(message) + " (try ovbrowse " + command + " --help)";
@@ -103,6 +109,14 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             std::optional<int> depth = parseDepth(*value);
             if (!depth) return fail("--depth needs a whole number of at least 0, not '" + *value + "'");
             options.depth = *depth;
+        } else if (isContextMenuCommand(command) && (name == "--track" || name == "--in")) {
+            std::optional<std::string> value = takeValue();
+            if (!value || value->empty()) return fail(std::string(name) + " needs a value");
+            (name == "--track" ? options.track : options.in) = std::move(*value);
+        } else if (name == "--dry-run" && noValue() && (command == "open" || command == "reveal")) {
+            options.dryRun = true;
+        } else if (isContextMenuCommand(command) && !argument.starts_with("-") && !options.group) {
+            options.group = std::string(argument);
         } else if ((name == "-o" || name == "--output") && command == "artwork") {
             std::optional<std::string> value = takeValue();
             if (!value || value->empty()) return fail("-o needs a file name");
@@ -114,13 +128,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             options.size = *size;
         } else if (argument.starts_with("-")) {
             return fail("unknown option " + std::string(argument));
-        } else if (command == "artwork" && options.track.empty()) {
+        } else if (command == "artwork" && !options.track) {
             options.track = std::string(argument);
         } else {
             return fail("unexpected argument " + std::string(argument));
         }
     }
-    if (command == "artwork" && options.track.empty() && !options.help) return fail("artwork needs a track");
+    if (command == "artwork" && !options.track && !options.help) return fail("artwork needs a track");
     return parsed;
 }
 
@@ -133,6 +147,12 @@ std::string generalHelp() {
            "  tree    load the library and print its tree and movie tree (the default)\n"
            "  watch   print the tree, then a new one each time the library changes\n"
            "  info    print the plug-in's identity and the library it finds\n"
+           "  menu    print the context menu of a group or a track\n"
+           "  open    open a group or a track in the player, as the menu's item does\n"
+           "  reveal  show a track's file in the file manager\n"
+           "  search  search a group the way the plug-in says it should be searched\n"
+           "  copy    copy groups or tracks as a pasteboard file in the player's shape\n"
+           "  paste   read a pasteboard file back through the plug-in\n"
            "  artwork write a track's picture as PNG (ovbrowse artwork TRACK -o FILE.png)\n"
            "  help    show the help of a command (ovbrowse help tree)\n"
            "\n"
@@ -143,6 +163,8 @@ std::string generalHelp() {
 }
 
 std::string commandHelp(const std::string& command) {
+    if (std::optional<std::string> help = contextMenuHelp(command)) return *help;
+    if (readsOwnArguments(command)) return ownArgumentsHelp(command);
     if (command == "info")
         return "Usage: ovbrowse info [--library PATH] [--json]\n"
                "\n"

@@ -38,6 +38,12 @@ int run(int argc, char** argv) {
     OVFileResolution::shared().setRunMappings(std::move(mappings));
     if (options.command == "info") return ovbrowse::runInfo(options);
     if (options.command == "watch") return ovbrowse::runWatch(options);
+    if (options.command == "menu") return ovbrowse::runMenu(options);
+    if (options.command == "open") return ovbrowse::runOpen(options);
+    if (options.command == "reveal") return ovbrowse::runReveal(options);
+    if (options.command == "search") return ovbrowse::runSearch(options);
+    if (options.command == "copy") return ovbrowse::runCopy(options);
+    if (options.command == "paste") return ovbrowse::runPaste(options);
     if (options.command == "artwork") return ovbrowse::runArtwork(options);
     return ovbrowse::runTree(options);
 }
