@@ -79,9 +79,7 @@ ChildOutcome runChildProcess(const std::vector<std::string>& argv, const ChildOp
     if (argv.empty()) return {};
     const std::optional<std::string> program = findExecutable(argv[0]);
     if (!program) return {};
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args = argumentPointers(argv);
     std::vector<std::string> environment = mergedEnvironment(options.environment);
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());

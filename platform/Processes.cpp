@@ -24,13 +24,6 @@ bool isExecutableFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::vector<char*> pointersTo(const std::vector<std::string>& argv) {
-    std::vector<char*> pointers;
-    for (const std::string& a : argv) pointers.push_back(const_cast<char*>(a.c_str()));
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 void closeFrom(int first) {
 #ifdef SYS_close_range
     if (::syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, 0) == 0) return;
@@ -59,6 +52,14 @@ std::optional<std::string> findExecutable(std::string_view name) {
     }
 }
 
+std::vector<char*> argumentPointers(const std::vector<std::string>& argv) {
+    std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
+    for (const std::string& a : argv) pointers.push_back(const_cast<char*>(a.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 bool startDetached(const std::vector<std::string>& argv, const std::string& workingFolder, std::string* error) {
     auto fail = [&](std::string reason) {
         if (error) *error = std::move(reason);
@@ -68,7 +69,7 @@ bool startDetached(const std::vector<std::string>& argv, const std::string& work
     std::optional<std::string> program = findExecutable(argv[0]);
     if (!program) return fail("no program " + argv[0]);
     const std::string folder = isDirectory(workingFolder) ? workingFolder : homeDirectory();
-    std::vector<char*> args = pointersTo(argv);
+    std::vector<char*> args = argumentPointers(argv);
 
     // The grandchild reports a failed exec through this pipe; a successful exec closes it.
     int report[2];

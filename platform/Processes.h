@@ -17,6 +17,10 @@ namespace ov::platform {
 /// NAME in $PATH; none when there is none.
 [[nodiscard]] std::optional<std::string> findExecutable(std::string_view name);
 
+/// argv as the null-terminated array that exec and posix_spawn take; it points into argv,
+/// so argv must outlive it.
+[[nodiscard]] std::vector<char*> argumentPointers(const std::vector<std::string>& argv);
+
 /// Starts argv detached: in a session of its own, with standard input, output and error
 /// and no other descriptor of ours, in workingFolder (the home folder when empty or not a
 /// folder). False with the reason in *error when it could not be started (no such
