@@ -9,6 +9,7 @@ files, the way a user or a script runs it.
 import argparse
 import json
 import os
+import plistlib
 import re
 import selectors
 import shutil
@@ -112,7 +113,11 @@ class Fixture(unittest.TestCase):
         self.assertIsInstance(doc["version"]["major"], int)
         for tree in (doc["root"], doc["movies"]):
             for g in groups(tree):
-                self.assertEqual(set(g), {"kind", "name", "id", "parentID", "icon", "objects", "children"})
+                keys = {"kind", "name", "id", "parentID", "icon", "objects", "children"}
+                if g.get("repeated"):
+                    keys.add("repeated")
+                    self.assertEqual(g["children"], [])
+                self.assertEqual(set(g), keys)
                 for oid in g["objects"]:
                     self.assertIn(oid, doc["objects"], "every listed object is in the table")
         for oid, o in doc["objects"].items():
@@ -239,6 +244,84 @@ class TreeTest(Fixture):
                 self.assertGreater(len(doc["objects"]), 100)
                 if hidden:
                     self.assertNotIn(hidden, kinds(doc["root"]))
+
+
+def small_library(playlists, videos=(2, 3)):
+    """A library of three tracks (1 a song; 2 and 3 videos, unless videos says otherwise)
+    whose master playlist holds them all, followed by the given playlists, each given as
+    (name, persistent ID, track IDs, extra keys)."""
+    tracks = {}
+    for i in (1, 2, 3):
+        t = {"Track ID": i, "Name": "T%d" % i, "Location": "file:///music/t%d.m4v" % i, "Total Time": 1000}
+        if i in videos:
+            t["Has Video"] = True
+        tracks[str(i)] = t
+
+    def playlist(number, name, pid, items, extra):
+        return {"Name": name, "Playlist ID": number, "Playlist Persistent ID": pid, "All Items": True,
+                "Playlist Items": [{"Track ID": t} for t in items], **extra}
+
+    lists = [playlist(1, "Library", "0000000000000001", [1, 2, 3], {"Master": True})]
+    lists += [playlist(n, *p) for n, p in enumerate(playlists, start=2)]
+    return plistlib.dumps({"Major Version": 1, "Minor Version": 1, "Application Version": "12.9.5.5",
+                           "Music Folder": "file:///music/", "Tracks": tracks, "Playlists": lists})
+
+
+class RepeatedGroupTest(Fixture):
+    """Every group at every place where it stands, as the host shows the tree."""
+
+    def places(self, tree, name):
+        return [g for g in groups(tree) if g["name"] == name]
+
+    def test_a_video_playlist_at_the_top_and_in_its_folder(self):
+        lib = self.scratch.write("video.xml", small_library([
+            ("Watch", "00000000000000F1", [2, 3], {"Folder": True}),
+            ("Clips", "00000000000000C1", [2], {"Parent Persistent ID": "00000000000000F1", "Videos": True}),
+        ]))
+        doc, _ = self.tree_json("--library", lib)
+        self.assert_document_shape(doc)
+        movies = doc["movies"]
+        self.assertEqual([g["name"] for g in movies["children"]], ["Clips", "Watch"])
+        self.assertEqual([g["name"] for g in movies["children"][1]["children"]], ["Clips"])
+        self.assertEqual([g["objects"] for g in self.places(movies, "Clips")], [["2"], ["2"]])
+        self.assertFalse(any(g.get("repeated") for g in groups(movies)))
+        self.assertEqual(sorted(doc["objects"]), ["1", "2", "3"])
+        outline = run(self.scratch, "tree", "--library", lib).stdout.decode()
+        self.assertEqual(outline.count("Clips  [MelvanoVideoPlaylist, 1 object]\n"), 3, outline)
+
+    def test_two_folders_with_one_id_share_their_children(self):
+        lib = self.scratch.write("same-id.xml", small_library([
+            ("A", "00000000000000F1", [1], {"Folder": True}),
+            ("B", "00000000000000F1", [1], {"Folder": True}),
+            ("Child", "00000000000000C1", [1], {"Parent Persistent ID": "00000000000000F1"}),
+        ], videos=()))
+        doc, _ = self.tree_json("--library", lib)
+        self.assert_document_shape(doc)
+        folders = {g["name"]: g for g in doc["root"]["children"]}
+        self.assertEqual([c["name"] for c in folders["A"]["children"]], ["Child"])
+        self.assertEqual(folders["A"]["children"], folders["B"]["children"])
+        self.assertEqual(sorted(doc["objects"]), ["1", "2", "3"], "each object once")
+
+    def test_forty_levels_of_same_id_folders_give_a_bounded_output(self):
+        levels = []
+        for k in range(40):
+            parent = {"Parent Persistent ID": "%016X" % (0x100 + k - 1)} if k else {}
+            for side in "ab":
+                levels.append(("L%d%s" % (k, side), "%016X" % (0x100 + k), [1], {"Folder": True, **parent}))
+        lib = self.scratch.write("exponential.xml", small_library(levels, videos=()))
+        doc, _ = self.tree_json("--library", lib)
+        self.assert_document_shape(doc)
+        written = list(groups(doc["root"]))
+        distinct = 1 + len(levels)
+        self.assertLessEqual(len(written), 4 * distinct + 10000 + 2 * distinct)
+        self.assertGreater(len(written), 4 * distinct + 10000, "every place up to the bound")
+        self.assertTrue(any(g.get("repeated") for g in written))
+        self.assertEqual({g["name"] for g in written} - {"Melvano"}, {name for name, *_ in levels})
+        r = run(self.scratch, "tree", "--library", lib)
+        self.assertEqual(r.returncode, 0)
+        lines = r.stdout.decode().splitlines()
+        self.assertEqual(len(lines), len(written))
+        self.assertEqual(sum(l.endswith(" (repeated)") for l in lines), sum(1 for g in written if g.get("repeated")))
 
 
 class DamagedLibraryTest(Fixture):
