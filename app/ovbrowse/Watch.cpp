@@ -22,18 +22,29 @@ namespace {
 constexpr std::string_view kRootMediaGroupKey = "rootMediaGroup";
 
 // ovbrowse's own watch of the library file, only to tell the user what it saw; the
-// plug-in reloads by itself. Reports come on the watcher's thread: count and wake.
+// plug-in reloads by itself. The line is written here, on the watcher's thread, before
+// this report returns: registered before the plug-in's watches, this observer hears of a
+// change before the plug-in starts the load that it announces, and a stop request that
+// comes once the new tree is out cannot keep the line from being written.
 class LibraryChanges final : public OVPathWatcherObserver {
 public:
-    void watchedPathChanged(const std::string&, std::uint64_t flags) override {
+    void watchedPathChanged(const std::string& path, std::uint64_t flags) override {
         if (flags == 0) return;  // attributes alone: nothing to re-read
-        _reports.fetch_add(1);
+        announce(ov::platform::fileExists(path) ? "library changed: reloading" : "library missing: keeping the last tree");
         ov::platform::MainRunLoop::standard().wakeUp();
     }
-    [[nodiscard]] unsigned reports() const noexcept { return _reports.load(); }
+
+    /// Writes the event line and flushes it; the tree printed next is the one it announces.
+    void announce(const char* line) {
+        std::fprintf(stderr, "ovbrowse watch: %s\n", line);
+        std::fflush(stderr);
+        _announced.store(true);
+    }
+    /// True once a line was written since the last call.
+    [[nodiscard]] bool takeAnnounced() noexcept { return _announced.exchange(false); }
 
 private:
-    std::atomic<unsigned> _reports{0};
+    std::atomic<bool> _announced{false};
 };
 
 class Watcher {
@@ -49,6 +60,8 @@ public:
             ov::platform::MainRunLoop::standard().wakeUp();
         });
 
+        // Before the first load registers the plug-in's own watches (see LibraryChanges).
+        followLibraryPath();
         bool ended = _host.loadAndWait();
         // A host demands the load lock once the manager is in use; reloads on a change of
         // the library wait for it to exist.
@@ -61,21 +74,12 @@ public:
 
         manager.setAutoReloadEnabled(true);
         followLibraryPath();
-        unsigned seenReports = 0;
+        (void)_changes.takeAnnounced();
         while (ok && !_stop.stopRequested()) {
             ov::platform::MainRunLoop::standard().runUntil(
-                [&] {
-                    return _stop.stopRequested() || _changes.reports() != seenReports ||
-                           (_published.load() && _host.loadHasEnded());
-                },
+                [&] { return _stop.stopRequested() || (_published.load() && _host.loadHasEnded()); },
                 std::chrono::hours(24));
             if (_stop.stopRequested()) break;
-            if (_changes.reports() != seenReports) {
-                seenReports = _changes.reports();
-                bool present = _watchedPath && ov::platform::fileExists(*_watchedPath);
-                std::fprintf(stderr, "ovbrowse watch: %s\n",
-                             present ? "library changed: reloading" : "library missing: keeping the last tree");
-            }
             if (_published.load() && _host.loadHasEnded()) {
                 _published.store(false);
                 ok = print();
@@ -97,6 +101,9 @@ private:
     bool print() {
         TreeView view = takeTreeView(_host.manager(), _host.description());
         if (_printedOnce && view.root == _lastRoot) return true;
+        // A new tree that no line announced (the plug-in followed the preferences to a file
+        // that this observer did not watch yet): its line still comes first.
+        if (_printedOnce && !_changes.takeAnnounced()) _changes.announce("library changed: reloading");
         _printedOnce = true;
         _lastRoot = view.root;
         std::string out;
