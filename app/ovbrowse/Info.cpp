@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/common/TerminalText.h"
 #include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/Commands.h"
 #include "app/ovbrowse/Output.h"
@@ -91,7 +92,7 @@ std::string infoText(const Info& info) {
         out += label;
         out += ':';
         out.append(label.size() < 32 ? 32 - label.size() : 1, ' ');
-        out += value;
+        ov::app::appendTerminalSafe(out, value);  // a path from the preferences
         out += '\n';
     };
     auto yesNo = [](bool b) { return b ? "yes" : "no"; };

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/common/TerminalText.h"
 #include "host/OVConstants.h"
 #include "host/OVMediaGroupWalk.h"
 #include "platform/plist/PlistJson.h"
@@ -426,7 +427,7 @@ void appendOutlineTree(std::string& out, OVMediaGroupWalk& walk, const OVMediaGr
         top,
         [&](const OVMediaGroup& group, const OVGroupPlace& place) {
             out.append(place.depth * 2, ' ');
-            out += group.name() ? std::string_view(*group.name()) : std::string_view("(no name)");
+            ov::app::appendTerminalSafe(out, group.name() ? std::string_view(*group.name()) : "(no name)");
             out += "  [";
             out += kindText(group);
             out += ", ";
@@ -439,10 +440,10 @@ void appendOutlineTree(std::string& out, OVMediaGroupWalk& walk, const OVMediaGr
                     if (!object) continue;
                     out.append(place.depth * 2 + 2, ' ');
                     out += "- ";
-                    out += object->name() ? std::string_view(*object->name()) : std::string_view("(no name)");
+                    ov::app::appendTerminalSafe(out, object->name() ? std::string_view(*object->name()) : "(no name)");
                     if (object->ID()) {
                         out += "  (";
-                        out += *object->ID();
+                        ov::app::appendTerminalSafe(out, *object->ID());
                         out += ')';
                     }
                     out += '\n';

@@ -246,7 +246,7 @@ class TreeTest(Fixture):
                     self.assertNotIn(hidden, kinds(doc["root"]))
 
 
-def small_library(playlists, videos=(2, 3)):
+def small_library(playlists, videos=(2, 3), fmt=plistlib.FMT_XML):
     """A library of three tracks (1 a song; 2 and 3 videos, unless videos says otherwise)
     whose master playlist holds them all, followed by the given playlists, each given as
     (name, persistent ID, track IDs, extra keys)."""
@@ -264,7 +264,7 @@ def small_library(playlists, videos=(2, 3)):
     lists = [playlist(1, "Library", "0000000000000001", [1, 2, 3], {"Master": True})]
     lists += [playlist(n, *p) for n, p in enumerate(playlists, start=2)]
     return plistlib.dumps({"Major Version": 1, "Minor Version": 1, "Application Version": "12.9.5.5",
-                           "Music Folder": "file:///music/", "Tracks": tracks, "Playlists": lists})
+                           "Music Folder": "file:///music/", "Tracks": tracks, "Playlists": lists}, fmt=fmt)
 
 
 class RepeatedGroupTest(Fixture):
@@ -322,6 +322,25 @@ class RepeatedGroupTest(Fixture):
         lines = r.stdout.decode().splitlines()
         self.assertEqual(len(lines), len(written))
         self.assertEqual(sum(l.endswith(" (repeated)") for l in lines), sum(1 for g in written if g.get("repeated")))
+
+
+class TerminalSafeTest(Fixture):
+    def test_the_outline_escapes_control_and_bidirectional_characters(self):
+        names = {"two\nlines": "two\\nlines", "evil\u202etxt.exe": "evil\\u202etxt.exe",
+                 "bell\x07 esc\x1b[31m": "bell\\u0007 esc\\u001b[31m", "caf\u00e9 \u2014 ok": "caf\u00e9 \u2014 ok"}
+        lib = self.scratch.write("names.xml", small_library(
+            [(name, "%016X" % (0xA0 + i), [1], {}) for i, name in enumerate(names)], videos=(),
+            fmt=plistlib.FMT_BINARY))
+        r = run(self.scratch, "tree", "--objects", "--library", lib)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stdout.decode().splitlines()
+        for raw, shown in names.items():
+            with self.subTest(shown):
+                self.assertIn("  %s  [MelvanoPlaylist, 1 object]" % shown, lines)
+        for line in lines:
+            self.assertFalse(any(ord(c) < 0x20 or 0x202A <= ord(c) <= 0x202E for c in line), repr(line))
+        doc, _ = self.tree_json("--library", lib)
+        self.assertEqual({g["name"] for g in doc["root"]["children"]}, set(names), "JSON keeps the names as they are")
 
 
 class DamagedLibraryTest(Fixture):
