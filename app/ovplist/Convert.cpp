@@ -1,45 +1,117 @@
-//===- Convert.cpp - ovplist convert: rewrite as an XML property list ---*- C++ -*-===//
+//===- Convert.cpp - ovplist convert: rewrite a property list as XML or JSON ---*- C++ -*-===//
 #include "app/ovplist/Commands.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include "app/common/TerminalText.h"
+#include "platform/OutputFile.h"
+#include "platform/plist/PlistJson.h"
 #include "platform/plist/PlistWriter.h"
 
-#include <cstdio>
-
 namespace ovplist {
+namespace {
+
+constexpr const char* kUsage = "ovplist convert FILE -o OUT [--format xml|json]";
+
+// Standard input whole; none when it cannot be read.
+std::optional<std::string> readStandardInput() {
+    std::string bytes;
+    char chunk[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n == 0) return bytes;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
 
 int convertCommand(const Args& args) {
-    if (helpShown(args, "usage: ovplist convert FILE -o OUT\n"
-                       "Rewrites FILE (XML or binary) as an XML property list. OUT is replaced only\n"
-                       "once the new file is whole."))
+    if (helpShown(args, "usage: ovplist convert FILE -o OUT [--format xml|json]\n"
+                       "Rewrites FILE (XML or binary; - reads standard input) as an XML property list\n"
+                       "(the default) or as JSON (as ovplist json writes it) in OUT (- writes standard\n"
+                       "output). A symbolic link OUT is followed and the file it names replaced; OUT is\n"
+                       "replaced only once the new file is whole, keeping its permissions; an OUT that\n"
+                       "is not a regular file (a named pipe, a device, a folder) is refused."))
         return 0;
-    std::string in, out;
+    std::string in, out, format = "xml";
+    bool haveIn = false, haveOut = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "-o" || a == "--output") {
+        if (a == "-o" || a == "--output" || a == "--format") {
             if (i + 1 == args.size()) {
-                complain("convert", "-o needs a file name");
+                complain("convert", a + " needs a value (usage: " + kUsage + ")");
                 return 2;
             }
-            out = args[++i];
+            (a == "--format" ? format : out) = args[++i];
+            if (a != "--format") haveOut = true;
+        } else if (a.starts_with("--format=")) {
+            format = a.substr(9);
+        } else if (a.starts_with("--output=")) {
+            out = a.substr(9);
+            haveOut = true;
         } else if (a.size() > 1 && a[0] == '-') {
             complain("convert", "unknown option " + a);
             return 2;
-        } else if (in.empty()) {
+        } else if (!haveIn) {
             in = a;
+            haveIn = true;
         } else {
-            complain("convert", "one input file only (usage: ovplist convert FILE -o OUT)");
+            complain("convert", std::string("one input file only (usage: ") + kUsage + ")");
             return 2;
         }
     }
-    if (in.empty() || out.empty()) {
-        complain("convert", "usage: ovplist convert FILE -o OUT");
+    if (!haveIn || !haveOut || in.empty() || out.empty()) {
+        complain("convert", std::string("usage: ") + kUsage);
         return 2;
     }
-    ov::plist::ReadResult r = readOrComplain("convert", in);
-    if (!r) return 1;
+    if (format != "xml" && format != "json") {
+        complain("convert", "unknown format " + format + " (xml or json)");
+        return 2;
+    }
+
+    ov::plist::ReadResult r;
+    if (in == "-") {
+        std::optional<std::string> bytes = readStandardInput();
+        if (!bytes) {
+            complain("convert", "cannot read standard input");
+            return 1;
+        }
+        r = ov::plist::readBuffer(std::move(*bytes));
+        if (!r) {
+            complainRead("convert", "standard input", r.error);
+            return 1;
+        }
+    } else {
+        r = readOrComplain("convert", in);
+        if (!r) return 1;
+    }
+
+    std::string text;
+    if (format == "xml") {
+        if (std::optional<std::string> where = ov::plist::findTextXmlCannotCarry(r.root())) {
+            complain("convert", "the text at " + ov::app::terminalSafe(*where) +
+                                    " holds a control character that XML cannot carry; write it as JSON instead");
+            return 1;
+        }
+        text = ov::plist::writeXml(r.root());
+    } else {
+        text = ov::plist::toJson(r.root(), true);
+        text.push_back('\n');
+    }
+
+    ov::platform::OutputFile output;
     std::string error;
-    if (!ov::plist::writeXmlFile(r.root(), out, &error)) {
-        complain("convert", error);
+    if (!output.open(out, &error) || !output.write(text, &error) || !output.commit(&error)) {
+        complain("convert", ov::app::terminalSafe(error));
         return 1;
     }
     return 0;

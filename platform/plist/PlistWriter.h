@@ -12,12 +12,19 @@
 
 #include "platform/plist/PlistValue.h"
 
+#include <optional>
 #include <string>
 
 namespace ov::plist {
 
 /// None writes an empty dictionary.
 [[nodiscard]] std::string writeXml(Value root);
+
+/// The key path ("Tracks.12.Name", "Playlists[3]") of the first key or string that holds
+/// a character XML 1.0 cannot carry at all (a control character other than tab, line
+/// feed and carriage return; binary lists may hold them); none when every text can be
+/// written. writeXml writes such characters as references that XML readers refuse.
+[[nodiscard]] std::optional<std::string> findTextXmlCannotCarry(Value root);
 
 /// Writes to a temporary file in the same folder, fsyncs it, then renames it over
 /// path; on failure path is left as it was and *error (if given) says why.
