@@ -1,4 +1,4 @@
-//===- Convert.cpp - ovplist convert: rewrite a property list as XML or JSON ---*- C++ -*-===//
+//===- Convert.cpp - ovplist convert: rewrite a property list as XML, binary or JSON ---*- C++ -*-===//
 #include "app/ovplist/Commands.h"
 
 #include <unistd.h>
@@ -15,7 +15,7 @@
 namespace ovplist {
 namespace {
 
-constexpr const char* kUsage = "ovplist convert FILE -o OUT [--format xml|json]";
+constexpr const char* kUsage = "ovplist convert FILE -o OUT [--format xml|binary|json]";
 
 // Standard input whole; none when it cannot be read.
 std::optional<std::string> readStandardInput() {
@@ -35,12 +35,13 @@ std::optional<std::string> readStandardInput() {
 }  // namespace
 
 int convertCommand(const Args& args) {
-    if (helpShown(args, "usage: ovplist convert FILE -o OUT [--format xml|json]\n"
+    if (helpShown(args, "usage: ovplist convert FILE -o OUT [--format xml|binary|json]\n"
                        "Rewrites FILE (XML or binary; - reads standard input) as an XML property list\n"
-                       "(the default) or as JSON (as ovplist json writes it) in OUT (- writes standard\n"
-                       "output). A symbolic link OUT is followed and the file it names replaced; OUT is\n"
-                       "replaced only once the new file is whole, keeping its permissions; an OUT that\n"
-                       "is not a regular file (a named pipe, a device, a folder) is refused."))
+                       "(the default), a binary one, or JSON (as ovplist json --pretty writes it) in\n"
+                       "OUT (- writes standard output). A symbolic link OUT is followed and the file it\n"
+                       "names replaced; OUT is replaced only once the new file is whole, keeping its\n"
+                       "permissions; an OUT that is not a regular file (a named pipe, a device, a\n"
+                       "folder) is refused."))
         return 0;
     std::string in, out, format = "xml";
     bool haveIn = false, haveOut = false;
@@ -73,8 +74,8 @@ int convertCommand(const Args& args) {
         complain("convert", std::string("usage: ") + kUsage);
         return 2;
     }
-    if (format != "xml" && format != "json") {
-        complain("convert", "unknown format " + format + " (xml or json)");
+    if (format != "xml" && format != "binary" && format != "json") {
+        complain("convert", "unknown format " + format + " (xml, binary or json)");
         return 2;
     }
 
@@ -99,10 +100,12 @@ int convertCommand(const Args& args) {
     if (format == "xml") {
         if (std::optional<std::string> where = ov::plist::findTextXmlCannotCarry(r.root())) {
             complain("convert", "the text at " + ov::app::terminalSafe(*where) +
-                                    " holds a control character that XML cannot carry; write it as JSON instead");
+                                    " holds a control character that XML cannot carry; write it with --format binary");
             return 1;
         }
         text = ov::plist::writeXml(r.root());
+    } else if (format == "binary") {
+        text = ov::plist::writeBinary(r.root());
     } else {
         text = ov::plist::toJson(r.root(), true);
         text.push_back('\n');

@@ -1,4 +1,4 @@
-//===- PlistWriter.h - write XML property lists ---*- C++ -*-===//
+//===- PlistWriter.h - write XML and binary property lists ---*- C++ -*-===//
 //
 // Writes the XML form a desktop player writes: declaration, DOCTYPE, <plist
 // version="1.0">, tab indentation, a dictionary's scalar values on the key's line.
@@ -19,6 +19,10 @@ namespace ov::plist {
 
 /// None writes an empty dictionary.
 [[nodiscard]] std::string writeXml(Value root);
+
+/// The binary form ("bplist00"): every value the readers give reads back equal, dates
+/// with their fractions. None writes an empty dictionary.
+[[nodiscard]] std::string writeBinary(Value root);
 
 /// The key path ("Tracks.12.Name", "Playlists[3]") of the first key or string that holds
 /// a character XML 1.0 cannot carry at all (a control character other than tab, line

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 #===- test_ovplist.py - ovplist convert as a user runs it ---*- Python -*-===#
 """ovplist convert writes only regular files, follows links, keeps permissions and
-refuses texts that XML cannot carry. Run: test_ovplist.py --bin DIR --example LIBRARY"""
+refuses texts that XML cannot carry. Run: test_ovplist.py --bin DIR --example LIBRARY --fixtures DIR"""
 
 import argparse
+import datetime
+import glob
 import os
 import plistlib
 import shutil
@@ -15,6 +17,7 @@ import unittest
 
 BIN = None
 EXAMPLE = None
+FIXTURES = None
 RUN_LIMIT = 120.0
 
 
@@ -120,6 +123,36 @@ class ConvertTest(unittest.TestCase):
             f.write(plistlib.dumps({"Name": "a\tb\nc\rd"}, fmt=plistlib.FMT_BINARY))
         self.assertEqual(ovplist("convert", source, "-o", out).returncode, 0)
 
+    def test_binary_output_reads_back_equal_on_the_corpus(self):
+        corpus = sorted(glob.glob(os.path.join(FIXTURES, "**", "*"), recursive=True))
+        corpus = [p for p in corpus if os.path.isfile(p) and ovplist("lint", p).returncode == 0] + [EXAMPLE]
+        self.assertGreater(len(corpus), 5)
+        out = self.path("out.bplist")
+        for source in corpus:
+            with self.subTest(os.path.relpath(source, FIXTURES)):
+                r = ovplist("convert", source, "-o", out, "--format", "binary")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertTrue(read_bytes(out).startswith(b"bplist00"))
+                self.assertEqual(ovplist("json", out).stdout, ovplist("json", source).stdout, "our reader")
+                try:
+                    expected = plistlib.loads(read_bytes(source))
+                except Exception:
+                    continue  # beyond plistlib (a NaN, an integer it cannot hold)
+                # repr: a NaN equals itself there, and dictionaries keep their order.
+                self.assertEqual(repr(plistlib.loads(read_bytes(out))), repr(expected), "plistlib")
+
+    def test_binary_output_of_values_at_the_edges(self):
+        value = {"big": 2 ** 64 - 1, "negative": -(2 ** 63), "small": 255, "wide": 2 ** 32,
+                 "astral": "smile \U0001F600", "accented": "caf\u00e9", "long ascii": "x" * 300,
+                 "date": datetime.datetime(2001, 1, 1, 0, 0, 1), "old date": datetime.datetime(1900, 5, 6, 7, 8, 9),
+                 "data": bytes(range(256)), "empty": {}, "list": list(range(40)), "real": 0.1, "no": False}
+        source = self.path("edges.plist")
+        with open(source, "wb") as f:
+            f.write(plistlib.dumps(value))
+        r = ovplist("convert", source, "-o", "-", "--format", "binary")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(plistlib.loads(r.stdout), value)
+
     def test_usage_errors_exit_2(self):
         for args in (["convert"], ["convert", EXAMPLE], ["convert", EXAMPLE, "-o"],
                      ["convert", EXAMPLE, "-o", "x", "--format", "yaml"], ["convert", EXAMPLE, "-o", "x", "--bogus"]):
@@ -130,12 +163,14 @@ class ConvertTest(unittest.TestCase):
 
 
 def main():
-    global BIN, EXAMPLE
+    global BIN, EXAMPLE, FIXTURES
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
     parser.add_argument("--example", required=True)
+    parser.add_argument("--fixtures", required=True, help="the property-list corpus")
     args, rest = parser.parse_known_args()
     BIN = os.path.abspath(args.bin)
+    FIXTURES = os.path.abspath(args.fixtures)
     EXAMPLE = os.path.abspath(args.example)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 

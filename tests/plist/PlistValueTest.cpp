@@ -242,6 +242,27 @@ TEST(PlistWriter, RoundTripsGeneratedValues) {
     }
 }
 
+// Binary keeps what XML cannot: dates' fractions, control characters.
+TEST(PlistBinaryWriter, RoundTripsGeneratedValues) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        Generator g(seed);
+        MutableValue root = MutableValue::array();
+        root.append(g.value(0));
+        root.append(MutableValue::date(Date{0.25 + seed}));
+        auto doc = build(root);
+        ASSERT_TRUE(doc);
+        std::string binary = writeBinary(doc->root());
+        ReadResult back = readMemory(binary);
+        ASSERT_TRUE(back) << back.error.describe();
+        EXPECT_TRUE(back.root().deepEquals(doc->root()));
+    }
+    ReadResult none = readMemory(writeBinary(Value{}));
+    ASSERT_TRUE(none) << none.error.describe();
+    EXPECT_TRUE(none.root().is(Type::Dictionary));
+    EXPECT_EQ(none.root().size(), 0u);
+}
+
 TEST(PlistWriter, WriteFileReplacesAtomicallyAndKeepsTheOldFileOnFailure) {
     std::string dir = ::testing::TempDir();
     std::string path = dir + "/plist-writer-" + std::to_string(::getpid()) + ".plist";
