@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/common/CommandLine.h"
+
 namespace ovbrowse {
 
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
+using ov::app::kExitFailure;
+using ov::app::kExitSuccess;
+using ov::app::kExitUsage;
 
 struct Options {
     std::string command;                 // "info", "tree" or "watch"
@@ -23,20 +25,13 @@ struct Options {
     bool json = false;
     bool objects = false;
     int depth = -1;  // --depth N; -1 shows every level
-    bool help = false;
 };
 
-/// The parsed command line, or a usage error (message without the program's name).
-struct ParsedCommandLine {
-    Options options;
-    std::string command;  // for error messages; "" when no command could be told
-    std::optional<std::string> usageError;
-    bool generalHelp = false;  // "ovbrowse --help" or "ovbrowse help"
-};
-
-[[nodiscard]] ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
-[[nodiscard]] std::string generalHelp();
-[[nodiscard]] std::string commandHelp(const std::string& command);
+/// The command-line table of ovbrowse.
+[[nodiscard]] const ov::app::ToolSpec& tool();
+/// The options of a parsed command line; none with the one-line *error when a value is
+/// not one the command can use.
+[[nodiscard]] std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string* error);
 
 int runInfo(const Options& options);
 int runTree(const Options& options);

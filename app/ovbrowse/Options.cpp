@@ -1,17 +1,21 @@
-//===- Options.cpp - the command line of ovbrowse and its help texts ---*- C++ -*-===//
+//===- Options.cpp - the command line of ovbrowse: its table and help texts ---*- C++ -*-===//
 #include "app/ovbrowse/Commands.h"
 
 #include <charconv>
 #include <string_view>
 
+#include "app/common/Version.h"
+
 namespace ovbrowse {
 namespace {
 
-bool isCommand(std::string_view word) { return word == "info" || word == "tree" || word == "watch"; }
+using ov::app::CommandSpec;
+using ov::app::OptionSpec;
 
-// Which options each command takes; anything else is a usage error, so that a misspelt
-// option never passes silently.
-bool takesTreeOptions(std::string_view command) { return command == "tree" || command == "watch"; }
+const OptionSpec kLibrary{"library", 0, "PATH", "give the plug-in private preferences that name PATH"};
+const OptionSpec kJsonTree{"json", 0, "", "print the JSON document (also when no tree was published)"};
+const OptionSpec kDepth{"depth", 0, "N", "outline: show N levels below each root (0: the roots alone)"};
+const OptionSpec kObjects{"objects", 0, "", "outline: list the media objects of each group too"};
 
 std::optional<int> parseDepth(std::string_view text) {
     int value = 0;
@@ -22,135 +26,60 @@ std::optional<int> parseDepth(std::string_view text) {
 
 }  // namespace
 
-ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-    ParsedCommandLine parsed;
-    std::size_t i = 0;
-    std::string command = "tree";  // the command when none is given
-    if (!arguments.empty()) {
-        const std::string& first = arguments[0];
-        if (first == "--help" || first == "-h") {
-            parsed.generalHelp = true;
-            return parsed;
-        }
-        if (first == "help") {
-            if (arguments.size() == 1) {
-                parsed.generalHelp = true;
-            } else if (isCommand(arguments[1]) && arguments.size() == 2) {
-                parsed.options.command = arguments[1];
-                parsed.options.help = true;
-            } else {
-                parsed.command = "help";
-                parsed.usageError = "unknown command " + arguments[1] + " (try ovbrowse --help)";
-            }
-            return parsed;
-        }
-        if (!first.starts_with("-")) {
-            if (!isCommand(first)) {
-                parsed.usageError = "unknown command " + first + " (try ovbrowse --help)";
-                return parsed;
-            }
-            command = first;
-            i = 1;
-        }
-    }
-    parsed.command = command;
-    Options& options = parsed.options;
-    options.command = command;
-
-    auto fail = [&](std::string message) {
-        parsed.usageError = std::move(message) + " (try ovbrowse " + command + " --help)";
-        return parsed;
+const ov::app::ToolSpec& tool() {
+    static const ov::app::ToolSpec spec{
+        "ovbrowse",
+        ov::app::kToolsVersion,
+        "Shows the media library that the plug-in finds, as a host would.",
+        {kLibrary},
+        {
+            CommandSpec{"tree", "load the library and print its tree and movie tree (the default)", "", 0, 0,
+                        {kJsonTree, kDepth, kObjects},
+                        "Loads the library through the plug-in and prints the published tree and the\n"
+                        "movie tree as an outline: name, kind, number of media objects, child groups\n"
+                        "indented. Exits 1, saying why, when no tree was published."},
+            CommandSpec{"watch", "print the tree, then a new one each time the library changes", "", 0, 0,
+                        {OptionSpec{"json", 0, "", "one JSON document per line"}, kDepth, kObjects},
+                        "Loads and prints the tree (with --json, the document of tree --json on one\n"
+                        "line), then prints a new one each time a new tree is published. Reports each\n"
+                        "change of the library file on standard error. Ends on SIGINT or SIGTERM, or\n"
+                        "when standard output is closed."},
+            CommandSpec{"info", "print the plug-in's identity and the library it finds", "", 0, 0,
+                        {OptionSpec{"json", 0, "", "print one JSON document"}},
+                        "Prints the plug-in's identity, the library path it found (or none), whether it\n"
+                        "can load, whether the player is installed, whether artwork is available, and\n"
+                        "its media types."},
+        },
+        "tree",
+        "Without --library the plug-in reads the user's own preferences; when they name\n"
+        "no library, tree and watch show the example library.\n"
+        "Exit status: 0 success, 1 failure (no tree was published), 2 usage error.\n",
     };
-    for (; i < arguments.size(); ++i) {
-        std::string_view argument = arguments[i];
-        std::string_view name = argument;
-        std::optional<std::string_view> inlineValue;
-        if (argument.starts_with("--")) {
-            if (auto eq = argument.find('='); eq != std::string_view::npos) {
-                name = argument.substr(0, eq);
-                inlineValue = argument.substr(eq + 1);
-            }
-        }
-        auto takeValue = [&]() -> std::optional<std::string> {
-            if (inlineValue) return std::string(*inlineValue);
-            if (i + 1 >= arguments.size()) return std::nullopt;
-            return arguments[++i];
-        };
-        auto noValue = [&]() { return !inlineValue; };
+    return spec;
+}
 
-        if ((name == "--help" || name == "-h") && noValue()) {
-            options.help = true;
-        } else if (name == "--json" && noValue()) {
-            options.json = true;
-        } else if (name == "--library") {
-            std::optional<std::string> value = takeValue();
-            if (!value || value->empty()) return fail("--library needs a path");
-            options.library = std::move(*value);
-        } else if (name == "--objects" && noValue() && takesTreeOptions(command)) {
-            options.objects = true;
-        } else if (name == "--depth" && takesTreeOptions(command)) {
-            std::optional<std::string> value = takeValue();
-            if (!value) return fail("--depth needs a number");
-            std::optional<int> depth = parseDepth(*value);
-            if (!depth) return fail("--depth needs a whole number of at least 0, not '" + *value + "'");
-            options.depth = *depth;
-        } else if (argument.starts_with("-")) {
-            return fail("unknown option " + std::string(argument));
-        } else {
-            return fail("unexpected argument " + std::string(argument));
+std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string* error) {
+    Options options;
+    options.command = line.command;
+    if (std::optional<std::string> library = line.value("library")) {
+        if (library->empty()) {
+            *error = "ovbrowse " + line.command + ": --library needs a path (try ovbrowse " + line.command + " --help)";
+            return std::nullopt;
         }
+        options.library = std::move(*library);
     }
-    return parsed;
-}
-
-std::string generalHelp() {
-    return "ovbrowse - shows the media library that the plug-in finds, as a host would\n"
-           "\n"
-           "Usage: ovbrowse [COMMAND] [OPTIONS]\n"
-           "\n"
-           "Commands:\n"
-           "  tree    load the library and print its tree and movie tree (the default)\n"
-           "  watch   print the tree, then a new one each time the library changes\n"
-           "  info    print the plug-in's identity and the library it finds\n"
-           "  help    show the help of a command (ovbrowse help tree)\n"
-           "\n"
-           "Without --library the plug-in reads the user's own preferences; when they name\n"
-           "no library, tree and watch show the example library.\n"
-           "Exit status: 0 success, 1 failure (no tree was published), 2 usage error.\n";
-}
-
-std::string commandHelp(const std::string& command) {
-    if (command == "info")
-        return "Usage: ovbrowse info [--library PATH] [--json]\n"
-               "\n"
-               "Prints the plug-in's identity, the library path it found (or none), whether it\n"
-               "can load, whether the player is installed, whether artwork is available, and\n"
-               "its media types.\n"
-               "\n"
-               "  --library PATH  give the plug-in private preferences that name PATH\n"
-               "  --json          print one JSON document\n";
-    if (command == "watch")
-        return "Usage: ovbrowse watch [--library PATH] [--json] [--depth N] [--objects]\n"
-               "\n"
-               "Loads and prints the tree (with --json, the document of tree --json on one\n"
-               "line), then prints a new one each time a new tree is published. Reports each\n"
-               "change of the library file on standard error. Ends on SIGINT or SIGTERM, or\n"
-               "when standard output is closed.\n"
-               "\n"
-               "  --library PATH  give the plug-in private preferences that name PATH\n"
-               "  --json          one JSON document per line\n"
-               "  --depth N       outline: show N levels below each root\n"
-               "  --objects       outline: list the media objects too\n";
-    return "Usage: ovbrowse [tree] [--library PATH] [--json] [--depth N] [--objects]\n"
-           "\n"
-           "Loads the library through the plug-in and prints the published tree and the\n"
-           "movie tree as an outline: name, kind, number of media objects, child groups\n"
-           "indented. Exits 1, saying why, when no tree was published.\n"
-           "\n"
-           "  --library PATH  give the plug-in private preferences that name PATH\n"
-           "  --json          print the JSON document (also when no tree was published)\n"
-           "  --depth N       show N levels below each root (0: the roots alone)\n"
-           "  --objects       list the media objects of each group too\n";
+    options.json = line.has("json");
+    options.objects = line.has("objects");
+    if (std::optional<std::string> depth = line.value("depth")) {
+        std::optional<int> value = parseDepth(*depth);
+        if (!value) {
+            *error = "ovbrowse " + line.command + ": --depth needs a whole number of at least 0, not '" + *depth +
+                     "' (try ovbrowse " + line.command + " --help)";
+            return std::nullopt;
+        }
+        options.depth = *value;
+    }
+    return options;
 }
 
 }  // namespace ovbrowse

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "app/ovbrowse/Commands.h"
 #include "platform/RunLoop.h"
@@ -13,25 +12,17 @@ int run(int argc, char** argv) {
     // The load worker hands the movie tree to this thread, which drives the loop.
     ov::platform::MainRunLoop::standard().markCurrentThreadAsMain();
 
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    ovbrowse::ParsedCommandLine parsed = ovbrowse::parseCommandLine(arguments);
-    if (parsed.usageError) {
-        std::fprintf(stderr, "ovbrowse%s%s: %s\n", parsed.command.empty() ? "" : " ", parsed.command.c_str(),
-                     parsed.usageError->c_str());
+    ov::app::CommandLine line = ov::app::parseCommandLine(ovbrowse::tool(), argc, argv);
+    if (std::optional<int> done = ov::app::answerWithoutRunning(ovbrowse::tool(), line)) return *done;
+    std::string error;
+    std::optional<ovbrowse::Options> options = ovbrowse::optionsFrom(line, &error);
+    if (!options) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return ovbrowse::kExitUsage;
     }
-    if (parsed.generalHelp) {
-        std::fputs(ovbrowse::generalHelp().c_str(), stdout);
-        return ovbrowse::kExitSuccess;
-    }
-    const ovbrowse::Options& options = parsed.options;
-    if (options.help) {
-        std::fputs(ovbrowse::commandHelp(options.command).c_str(), stdout);
-        return ovbrowse::kExitSuccess;
-    }
-    if (options.command == "info") return ovbrowse::runInfo(options);
-    if (options.command == "watch") return ovbrowse::runWatch(options);
-    return ovbrowse::runTree(options);
+    if (options->command == "info") return ovbrowse::runInfo(*options);
+    if (options->command == "watch") return ovbrowse::runWatch(*options);
+    return ovbrowse::runTree(*options);
 }
 
 }  // namespace

@@ -15,8 +15,6 @@
 namespace ovplist {
 namespace {
 
-constexpr const char* kUsage = "ovplist convert FILE -o OUT [--format xml|binary|json]";
-
 // Standard input whole; none when it cannot be read.
 std::optional<std::string> readStandardInput() {
     std::string bytes;
@@ -34,44 +32,12 @@ std::optional<std::string> readStandardInput() {
 
 }  // namespace
 
-int convertCommand(const Args& args) {
-    if (helpShown(args, "usage: ovplist convert FILE -o OUT [--format xml|binary|json]\n"
-                       "Rewrites FILE (XML or binary; - reads standard input) as an XML property list\n"
-                       "(the default), a binary one, or JSON (as ovplist json --pretty writes it) in\n"
-                       "OUT (- writes standard output). A symbolic link OUT is followed and the file it\n"
-                       "names replaced; OUT is replaced only once the new file is whole, keeping its\n"
-                       "permissions; an OUT that is not a regular file (a named pipe, a device, a\n"
-                       "folder) is refused."))
-        return 0;
-    std::string in, out, format = "xml";
-    bool haveIn = false, haveOut = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "-o" || a == "--output" || a == "--format") {
-            if (i + 1 == args.size()) {
-                complain("convert", a + " needs a value (usage: " + kUsage + ")");
-                return 2;
-            }
-            (a == "--format" ? format : out) = args[++i];
-            if (a != "--format") haveOut = true;
-        } else if (a.starts_with("--format=")) {
-            format = a.substr(9);
-        } else if (a.starts_with("--output=")) {
-            out = a.substr(9);
-            haveOut = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            complain("convert", "unknown option " + a);
-            return 2;
-        } else if (!haveIn) {
-            in = a;
-            haveIn = true;
-        } else {
-            complain("convert", std::string("one input file only (usage: ") + kUsage + ")");
-            return 2;
-        }
-    }
-    if (!haveIn || !haveOut || in.empty() || out.empty()) {
-        complain("convert", std::string("usage: ") + kUsage);
+int convertCommand(const ov::app::CommandLine& line) {
+    const std::string& in = line.operands[0];
+    const std::string out = line.value("output").value_or("");
+    const std::string format = line.value("format").value_or("xml");
+    if (out.empty()) {
+        complain("convert", "no output named (usage: ovplist convert FILE -o OUT)");
         return 2;
     }
     if (format != "xml" && format != "binary" && format != "json") {

@@ -404,12 +404,32 @@ class UsageTest(Fixture):
                 self.assertEqual(r.stdout, b"")
                 self.assert_one_error_line(r.stderr.decode(), "ovbrowse")
 
+    def test_version_help_and_suggestions_as_git_gives_them(self):
+        for args in (["--version"], ["tree", "--version"], ["watch", "--version"], ["info", "--version"]):
+            with self.subTest(" ".join(args)):
+                r = run(self.scratch, *args)
+                self.assertEqual(r.returncode, 0)
+                self.assertRegex(r.stdout.decode(), r"^ovbrowse 0\.\d+\.\d+\n$")
+        for command in ("tree", "watch", "info"):
+            with self.subTest("help " + command):
+                self.assertEqual(run(self.scratch, "help", command).stdout, run(self.scratch, command, "--help").stdout)
+        r = run(self.scratch, "tre")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("did you mean 'tree'?", r.stderr.decode())
+        # A global option before the command, as git takes them; "--" ends the options.
+        r = run(self.scratch, "--library", EXAMPLE, "info", "--json")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(os.path.realpath(json.loads(r.stdout)["library"]), os.path.realpath(EXAMPLE))
+        r = run(self.scratch, "tree", "--", "--json")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("unexpected argument --json", r.stderr.decode())
+
     def test_help_goes_to_stdout(self):
         for args in (["--help"], ["help"], ["tree", "--help"], ["help", "watch"], ["info", "-h"]):
             with self.subTest(" ".join(args)):
                 r = run(self.scratch, *args)
                 self.assertEqual(r.returncode, 0)
-                self.assertIn(b"Usage: ovbrowse", r.stdout)
+                self.assertTrue(r.stdout.startswith(b"usage: ovbrowse"), r.stdout)
                 self.assertEqual(r.stderr, b"")
 
 

@@ -153,6 +153,23 @@ class ConvertTest(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(plistlib.loads(r.stdout), value)
 
+    def test_the_command_line_follows_the_conventions(self):
+        for command in ("lint", "json", "convert", "stats"):
+            with self.subTest(command):
+                r = ovplist(command, "--version")
+                self.assertEqual(r.returncode, 0)
+                self.assertRegex(r.stdout.decode(), r"^ovplist 0\.\d+\.\d+\n$")
+                self.assertEqual(ovplist("help", command).stdout, ovplist(command, "--help").stdout)
+                self.assertTrue(ovplist(command, "-h").stdout.startswith(b"usage: ovplist " + command.encode()))
+        r = ovplist("lnit", EXAMPLE)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("did you mean 'lint'?", r.stderr.decode())
+        odd = self.path("-odd.plist")
+        shutil.copy(EXAMPLE, odd)
+        r = subprocess.run([os.path.join(BIN, "ovplist"), "lint", "--", "-odd.plist"], cwd=self.dir,
+                           capture_output=True, timeout=RUN_LIMIT)
+        self.assertEqual((r.returncode, r.stdout), (0, b"-odd.plist: OK\n"), r.stderr)
+
     def test_usage_errors_exit_2(self):
         for args in (["convert"], ["convert", EXAMPLE], ["convert", EXAMPLE, "-o"],
                      ["convert", EXAMPLE, "-o", "x", "--format", "yaml"], ["convert", EXAMPLE, "-o", "x", "--bogus"]):
