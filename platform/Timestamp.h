@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <limits>
 

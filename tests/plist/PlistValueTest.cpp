@@ -215,8 +215,9 @@ public:
 private:
     std::uint64_t pick(std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(_rng); }
     std::string text() {
+        // Piece 16 stands for a NUL, which a C string cannot hold; it is pushed below.
         static const char* pieces[] = {"a", " ", "\t", "\n", "\r", "\r\n", "&", "<", ">", "]]>", "\"", "'", "é", "春",
-                                       "🎵", "\x01", std::string("\0", 1).c_str(), "&amp;", "<!--", "  "};
+                                       "🎵", "\x01", "", "&amp;", "<!--", "  "};
         std::string s;
         for (std::size_t i = 0, n = pick(8); i < n; ++i) {
             std::size_t k = pick(20);
