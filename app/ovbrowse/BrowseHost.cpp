@@ -50,6 +50,10 @@ std::optional<std::string> exampleLibraryPath() {
     if (std::optional<std::string> bin = programFolder()) {
         std::string beside = (fs::path(*bin) / ".." / "examples" / "Library.xml").lexically_normal().string();
         if (ov::platform::fileExists(beside)) return beside;
+#ifdef OV_INSTALLED_EXAMPLE_LIBRARY
+        std::string installed = (fs::path(*bin) / OV_INSTALLED_EXAMPLE_LIBRARY).lexically_normal().string();
+        if (ov::platform::fileExists(installed)) return installed;
+#endif
     }
 #ifdef OV_SOURCE_EXAMPLE_LIBRARY
     if (ov::platform::fileExists(OV_SOURCE_EXAMPLE_LIBRARY)) return std::string(OV_SOURCE_EXAMPLE_LIBRARY);

@@ -69,7 +69,8 @@ private:
 };
 
 /// The example library the repository ships: $OV_EXAMPLE_LIBRARY, else
-/// bin/../examples/Library.xml beside the program, else the source tree's copy; none
+/// bin/../examples/Library.xml beside the program (a build), else the installed copy
+/// (bin/../share/ovbrowse/examples/Library.xml), else the source tree's copy; none
 /// when none of them exists.
 [[nodiscard]] std::optional<std::string> exampleLibraryPath();
 
