@@ -1,6 +1,8 @@
 //===- BrowseHost.cpp - preferences, the bundle and one load, as a host does ---*- C++ -*-===//
 #include "app/ovbrowse/BrowseHost.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -63,24 +65,34 @@ std::optional<std::string> exampleLibraryPath() {
 
 BrowseHost::BrowseHost(std::string command) : _command(std::move(command)) {}
 
-bool BrowseHost::start(const std::optional<std::string>& library, bool showExample) {
+bool BrowseHost::start(const std::optional<std::string>& library, bool showExample, bool keepPreferences) {
     std::string error;
-    if (!preparePreferences(library, showExample, &error)) {
+    bool ok = preparePreferences(library, showExample, &error);
+    if (!ok) {
         std::fprintf(stderr, "ovbrowse %s: %s\n", _command.c_str(), error.c_str());
-        return false;
-    }
-    if (!loadPlugin(&error)) {
+    } else if (!loadPlugin(&error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return false;
+        ok = false;
     }
-    return true;
+    if (!ok || !keepPreferences) discardPrivatePreferences();
+    return ok;
 }
 
 BrowseHost::~BrowseHost() {
     stopWatching();
+    discardPrivatePreferences();
+}
+
+void BrowseHost::discardPrivatePreferences() {
     if (!_privateFolder.empty()) {
         std::error_code ec;
         fs::remove_all(_privateFolder, ec);
+        _privateFolder.clear();
+    }
+    // A signal that came meanwhile acts now, with nothing left behind.
+    if (_signalsHeld) {
+        _signalsHeld = false;
+        pthread_sigmask(SIG_SETMASK, &_signalsBefore, nullptr);
     }
 }
 
@@ -102,6 +114,13 @@ bool BrowseHost::preparePreferences(const std::optional<std::string>& library, b
         return false;
     }
     std::string libraryPath = absolute.lexically_normal().string();
+
+    // Held from before the folder exists until it is gone again: the default action of
+    // these signals would end the process with the folder left behind.
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
+    if (!_signalsHeld && pthread_sigmask(SIG_BLOCK, &held, &_signalsBefore) == 0) _signalsHeld = true;
 
     fs::path pattern = fs::temp_directory_path(ec) / "ovbrowse-XXXXXX";
     if (ec) pattern = "/tmp/ovbrowse-XXXXXX";

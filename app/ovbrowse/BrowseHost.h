@@ -4,10 +4,16 @@
 // library), loads the bundle through the plug-in registry, runs a load to its end on the
 // main run loop, and tells why no tree was published.
 //
-// Owns: the private preferences folder (removed when the host goes) and a reference to
-// the manager. Threads: the main thread only.
+// The private folder lives only until the plug-in has read it (discardPrivatePreferences),
+// and SIGINT, SIGTERM, SIGHUP and SIGQUIT wait while it exists: whatever ends the
+// process, nothing stays in the temporary folder.
+//
+// Owns: the private preferences folder and a reference to the manager. Threads: the
+// main thread only.
 //===----------------------------------------------------------------------------===//
 #pragma once
+
+#include <signal.h>
 
 #include <chrono>
 #include <memory>
@@ -42,7 +48,14 @@ public:
     [[nodiscard]] bool loadPlugin(std::string* error);
 
     /// preparePreferences, then loadPlugin; false after printing the one-line error.
-    [[nodiscard]] bool start(const std::optional<std::string>& library, bool showExample);
+    /// With keepPreferences false, the private folder is discarded once the plug-in is made.
+    [[nodiscard]] bool start(const std::optional<std::string>& library, bool showExample,
+                             bool keepPreferences = false);
+
+    /// Removes the private folder (once the plug-in has read what it needs: its
+    /// construction, and syncToTavrosPlistDBasePath when watching) and lets the signals
+    /// through again. Nothing without a private folder.
+    void discardPrivatePreferences();
 
     [[nodiscard]] OVMediaManager& manager() const noexcept { return *_manager; }
     [[nodiscard]] OVMediaManagerDescription& description() const noexcept { return *_description; }
@@ -64,6 +77,8 @@ public:
 private:
     std::string _command;
     std::string _privateFolder;
+    sigset_t _signalsBefore{};
+    bool _signalsHeld = false;
     OVMediaManagerPtr _manager;
     OVMediaManagerDescription* _description = nullptr;
 };

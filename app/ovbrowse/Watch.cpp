@@ -72,7 +72,8 @@ public:
             std::fprintf(stderr, "ovbrowse watch: %s; waiting for the library\n",
                          ended ? _host.whyNoTree().c_str() : "the first load did not end within 10 minutes");
 
-        manager.setAutoReloadEnabled(true);
+        manager.setAutoReloadEnabled(true);  // re-reads the preferences
+        _host.discardPrivatePreferences();
         followLibraryPath();
         (void)_changes.takeAnnounced();
         while (ok && !_stop.stopRequested()) {
@@ -150,7 +151,7 @@ int runWatch(const Options& options) {
         return kExitFailure;
     }
     BrowseHost host("watch");
-    if (!host.start(options.library, /*showExample=*/true)) return kExitFailure;
+    if (!host.start(options.library, /*showExample=*/true, /*keepPreferences=*/true)) return kExitFailure;
     return Watcher(options, host, stop).run();
 }
 

@@ -324,6 +324,61 @@ class RepeatedGroupTest(Fixture):
         self.assertEqual(sum(l.endswith(" (repeated)") for l in lines), sum(1 for g in written if g.get("repeated")))
 
 
+class CleanupTest(Fixture):
+    """The private preferences of --library leave nothing in the temporary folder, on
+    whatever path the process ends."""
+
+    def env(self):
+        env = self.scratch.env()
+        env["TMPDIR"] = self.tmp
+        return env
+
+    def setUp(self):
+        super().setUp()
+        self.tmp = self.scratch.path("tmp")
+        os.mkdir(self.tmp)
+
+    def assert_nothing_left(self):
+        self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_every_way_of_ending_leaves_the_temporary_folder_empty(self):
+        big = self.scratch.path("big.xml")
+        if MAKE_LIBRARY:
+            make_library(big, tracks=20000)
+        else:
+            shutil.copy(EXAMPLE, big)
+        ends = [
+            ("tree", ["tree", "--library", EXAMPLE], None),
+            ("tree --json of a missing library", ["tree", "--json", "--library", self.scratch.path("none.xml")], None),
+            ("info", ["info", "--library", EXAMPLE], None),
+            ("tree into a closed pipe", ["tree", "--json", "--library", big], "close"),
+            ("tree ended by SIGTERM", ["tree", "--library", big], signal.SIGTERM),
+            ("tree ended by SIGINT", ["tree", "--library", big], signal.SIGINT),
+            ("tree ended by SIGHUP", ["tree", "--library", big], signal.SIGHUP),
+            ("watch ended by SIGTERM", ["watch", "--library", EXAMPLE], signal.SIGTERM),
+            ("watch ended by SIGINT", ["watch", "--library", EXAMPLE], signal.SIGINT),
+            ("watch into a closed pipe", ["watch", "--library", EXAMPLE], "close"),
+        ]
+        for name, args, end in ends:
+            with self.subTest(name):
+                p = subprocess.Popen([ovbrowse(), *args], env=self.env(), stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL)
+                if end == "close":
+                    p.stdout.read(1)
+                    p.stdout.close()
+                elif end is not None:
+                    if args[0] == "watch":
+                        p.stdout.readline()  # the first tree: running and watching
+                    p.send_signal(end)
+                    p.stdout.read()
+                    p.stdout.close()
+                else:
+                    p.stdout.read()
+                    p.stdout.close()
+                p.wait(timeout=RUN_LIMIT)
+                self.assert_nothing_left()
+
+
 class TerminalSafeTest(Fixture):
     def test_the_outline_escapes_control_and_bidirectional_characters(self):
         names = {"two\nlines": "two\\nlines", "evil\u202etxt.exe": "evil\\u202etxt.exe",
