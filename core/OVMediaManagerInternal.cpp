@@ -60,8 +60,10 @@ bool OVMediaManagerInternal::_loadData(OVMediaManager& manager) const {
         startWorker(std::move(self), [](OVMediaManager& m) { m._loadDataThreaded(); });
     } catch (const std::system_error& e) {
         // No worker will ever clear the flag: do it here, or the manager stays loading.
+        // The content is as stale as before, so that the next request loads it.
         manager.setLoading(false);
-        OVLog(kLoadFailure, 2, &manager, e.what());
+        manager.setNeedsReload(true);
+        OVLog(kLoadFailure, OVLogLevelFailure, &manager, e.what());
         return false;
     }
     return true;
@@ -88,7 +90,7 @@ void OVMediaManagerInternal::unloadData(OVMediaManager& manager) const {
     try {
         startWorker(manager.shared_from_this(), [](OVMediaManager& m) { m._unloadDataThreaded(); });
     } catch (const std::system_error& e) {
-        OVLog(kUnloadFailure, 2, &manager, e.what());
+        OVLog(kUnloadFailure, OVLogLevelFailure, &manager, e.what());
     }
 }
 
@@ -125,7 +127,7 @@ void OVMediaManagerInternal::_loadDataThreaded(OVMediaManager& manager) const {
 }
 
 void OVMediaManagerInternal::endFailedLoad(OVMediaManager& manager, bool batchOpen, std::string_view description) const {
-    OVLog(kLoadFailure, 2, &manager, description);
+    OVLog(kLoadFailure, OVLogLevelFailure, &manager, description);
     // A failed load still closes what it opened: an open batch would hold back every
     // later change notice, and batching would stay off for good.
     if (batchOpen) manager.commitBatch();
@@ -143,11 +145,11 @@ void OVMediaManagerInternal::_unloadDataThreaded(OVMediaManager& manager) const 
         }
         manager.setCancelLoadData(false);
     } catch (const ov::platform::OVException& e) {
-        OVLog(kUnloadFailure, 2, &manager, e.description());
+        OVLog(kUnloadFailure, OVLogLevelFailure, &manager, e.description());
     } catch (const std::exception& e) {
-        OVLog(kUnloadFailure, 2, &manager, e.what());
+        OVLog(kUnloadFailure, OVLogLevelFailure, &manager, e.what());
     } catch (...) {
-        OVLog(kUnloadFailure, 2, &manager, "unknown failure");
+        OVLog(kUnloadFailure, OVLogLevelFailure, &manager, "unknown failure");
     }
 }
 

@@ -2,9 +2,12 @@
 #include "core/OVMelvanoPlugin.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <utility>
 
+#include "host/OVLibraryLocation.h"
 #include "core/MelvanoAccess.h"
 #include "host/OVConstants.h"
 #include "platform/ApplicationFramework.h"
@@ -15,29 +18,40 @@
 
 namespace {
 
-constexpr std::uint32_t kMelvanoCreatorCode = 0x6D6C7668;  // "mlvh"
 constexpr std::string_view kThreadPriorityKey = "MediaBrowserThreadPriorityAudioGrabber";
 
-/// The first entry of the shared list of library files. A list that is not an array, or
-/// a first entry that is not a text, counts as missing.
-std::optional<std::string> firstLibraryEntry(ov::platform::PreferencesStore& store) {
-    const ov::plist::Handle list = store.valueForKey(OVTavrosPrefsMelvanoKey, OVTavrosPrefsDomainName);
-    const ov::plist::Value value = list.value();
-    if (!value.is(ov::plist::Type::Array) || value.size() == 0) return std::nullopt;
-    const std::optional<std::string_view> entry = value.at(0).asString();
-    if (!entry) return std::nullopt;
-    return std::string(*entry);
+/// Whether a decimal number that does not fit a double is too large (rather than too
+/// close to zero): the power of ten of its first significant digit is positive.
+bool overflows(std::string_view number) {
+    std::size_t i = number[0] == '-' || number[0] == '+' ? 1 : 0;
+    long digitsBeforePoint = 0;
+    long zerosAfterPoint = 0;
+    bool significant = false;
+    for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+        if (number[i] != '0') significant = true;
+        if (significant) ++digitsBeforePoint;
+    }
+    if (i < number.size() && number[i] == '.') {
+        for (++i; !significant && i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+            if (number[i] != '0') significant = true;
+            else ++zerosAfterPoint;
+        }
+        while (i < number.size() && number[i] >= '0' && number[i] <= '9') ++i;
+    }
+    long exponent = 0;
+    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+        const auto [end, error] = std::from_chars(number.data() + i + 1 + (number[i + 1] == '+'),
+                                                  number.data() + number.size(), exponent);
+        (void)end;
+        // An exponent beyond a long is far beyond any double either way.
+        if (error == std::errc::result_out_of_range) exponent = number[i + 1] == '-' ? LONG_MIN / 2 : LONG_MAX / 2;
+    }
+    const long magnitude = digitsBeforePoint > 0 ? digitsBeforePoint - 1 : -(zerosAfterPoint + 1);
+    return magnitude + exponent > 0;
 }
 
-/// The file URL path of text, or no answer when text is not a file URL.
-std::optional<std::optional<std::string>> fileURLPath(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    const auto url = ov::platform::OVURL::parse(text);
-    if (!url || !url->isFileURL()) return std::nullopt;
-    return url->path();
-}
-
-/// Reads the leading part of text as a decimal number, C locale; 0.0 when none.
+/// Reads the leading part of text as a decimal number, C locale; 0.0 when none. A number
+/// too large for a double is the infinity of its sign, one too close to zero is zero.
 double leadingReal(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
@@ -46,9 +60,13 @@ double leadingReal(std::string_view text) {
         if (i < text.size() && text[i] == '-') return 0.0;  // from_chars would take "+-1"
     }
     double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value);
-    (void)end;
-    return error == std::errc{} ? value : 0.0;
+    const char* first = text.data() + i;
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+    if (error == std::errc{}) return value;
+    if (error != std::errc::result_out_of_range) return 0.0;
+    const std::string_view number(first, static_cast<std::size_t>(end - first));
+    const double sign = number[0] == '-' ? -1.0 : 1.0;
+    return overflows(number) ? sign * std::numeric_limits<double>::infinity() : sign * 0.0;
 }
 
 }  // namespace
@@ -70,17 +88,16 @@ void OVMelvanoPlugin::init() {
     // The first load reads the library file in full.
     setModificationDate(ov::platform::Timestamp::distantPast());
 
-    _watchedPathChangedLock = std::make_unique<std::mutex>();
-    _appIconLock = std::make_unique<std::recursive_mutex>();
     _appIcon.reset();
 
     // Only a file URL names the library here; the other readers are more lenient.
-    if (const auto entry = firstLibraryEntry(ov::platform::PreferencesStore::standard()))
-        if (const auto path = fileURLPath(*entry); path && *path) setDBasePath(**path);
+    const OVLibraryEntry entry = OVReadLibraryEntry(ov::platform::PreferencesStore::standard());
+    if (auto path = OVLibraryPathForEntry(entry, OVLibraryEntryRules::Construction)) setDBasePath(std::move(*path));
 
     _movieGroups.clear();
     bindArtworkLibrary();
     applyThreadPriorityPreference();
+    _initialized = true;
 }
 
 void OVMelvanoPlugin::bindArtworkLibrary() {
@@ -101,7 +118,7 @@ void OVMelvanoPlugin::bindArtworkLibrary() {
     MVAccessCopyArtwork = reinterpret_cast<MVAccessCopyArtworkFunction>(library->symbol("MVAccessCopyArtwork"));
     MVAccessCopyArtworkWithURL =
         reinterpret_cast<MVAccessCopyArtworkWithURLFunction>(library->symbol("MVAccessCopyArtworkWithURL"));
-    _MelvanoAccessLock = std::make_unique<std::mutex>();
+    _artworkBound = true;
 }
 
 void OVMelvanoPlugin::applyThreadPriorityPreference() {
@@ -121,11 +138,9 @@ void OVMelvanoPlugin::applyThreadPriorityPreference() {
 OVMelvanoPlugin::~OVMelvanoPlugin() {
     // Our path watcher holds plain references: this observer must be forgotten before it
     // goes. A construction that failed registered nothing.
-    if (_watchedPathChangedLock) OVPathWatcher::sharedPathWatcher()->removeAllPaths(this);
+    if (_initialized) OVPathWatcher::sharedPathWatcher()->removeAllPaths(this);
 
-    _watchedPathChangedLock.reset();
     _appIcon.reset();
-    _appIconLock.reset();
 
     lockLoadData();
     _movieGroups.clear();
@@ -142,7 +157,6 @@ OVMelvanoPlugin::~OVMelvanoPlugin() {
     _artworkBundle.reset();
     if (_MelvanoAccessContext && MVAccessContextRelease) MVAccessContextRelease(_MelvanoAccessContext);
     _MelvanoAccessContext = nullptr;
-    _MelvanoAccessLock.reset();
 }
 
 std::optional<std::string> OVMelvanoPlugin::dBasePath() const {
@@ -165,7 +179,7 @@ bool OVMelvanoPlugin::canLoadData() {
 }
 
 bool OVMelvanoPlugin::appInstalled() const {
-    return ov::platform::findApplication(kMelvanoCreatorCode, std::nullopt, std::nullopt).has_value();
+    return ov::platform::findApplication(OVMelvanoCreatorCode, std::nullopt, std::nullopt).has_value();
 }
 
 std::optional<std::string> OVMelvanoPlugin::MelvanoApplicationVersion() const {
@@ -173,7 +187,7 @@ std::optional<std::string> OVMelvanoPlugin::MelvanoApplicationVersion() const {
     return _MelvanoAppVersionString;
 }
 
-bool OVMelvanoPlugin::loadedMelvanoArtworkFramework() const { return _MelvanoAccessLock != nullptr; }
+bool OVMelvanoPlugin::loadedMelvanoArtworkFramework() const { return _artworkBound; }
 
 std::optional<std::string> OVMelvanoPlugin::musicFolderPath() const {
     std::lock_guard guard(_fieldsLock);
@@ -195,13 +209,11 @@ std::string OVMelvanoPlugin::preferencesPath() { return ov::platform::expandTild
 void OVMelvanoPlugin::syncToTavrosPlistDBasePath() {
     ov::platform::PreferencesStore& store = ov::platform::PreferencesStore::standard();
     store.synchronize();
-    const std::optional<std::string> entry = firstLibraryEntry(store);
+    const OVLibraryEntry entry = OVReadLibraryEntry(store);
     const std::optional<std::string> old = dBasePath();
 
     // Unlike construction, a text that is not a file URL is taken as the path itself.
-    std::optional<std::string> path = entry;
-    if (entry)
-        if (auto filePath = fileURLPath(*entry)) path = std::move(*filePath);
+    std::optional<std::string> path = *OVLibraryPathForEntry(entry, OVLibraryEntryRules::FollowPreferences);
     if (path && path == old) return;
 
     const std::shared_ptr<OVPathWatcher> watcher = OVPathWatcher::sharedPathWatcher();

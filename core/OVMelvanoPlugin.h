@@ -3,7 +3,8 @@
 // Shows the library of the Melvano player: finds its library file through the shared
 // preferences, builds the tree of playlists and the movie tree on a load worker, follows
 // the file and the preferences through the path watcher, and answers the host's
-// questions about identity and icons.
+// questions about identity and icons. The library model itself is library/'s; the
+// operations here fill its context from this object's fields and hand its results on.
 //
 // Owns: what its fields hold (released at teardown); what it makes for a caller passes
 // to the caller. Threads: host threads, the load worker, the main thread (movie list)
@@ -20,29 +21,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "host/OVMediaManagerDescription.h"
 #include "host/OVMelvanoMediaManager.h"
 #include "host/OVPathWatcher.h"
+#include "library/LibraryContext.h"
+#include "library/PlaylistGroups.h"
 #include "platform/Bundle.h"
 #include "platform/plist/PlistValue.h"
 
-namespace ov::library {
-class TrackIndex;
-}
-
-/// Hashes a track ID text of any string type, so that a lookup by a view allocates nothing.
-/// Deliberately not noexcept: the standard library then keeps each key's hash in its node,
-/// and a lookup among 100,000 tracks compares hashes instead of rehashing chained keys.
-struct OVTrackIDHash {
-    using is_transparent = void;
-    [[nodiscard]] std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
-};
-
-/// Track ID text → media object, built by the playlist walk.
-using OVTrackTable = std::unordered_map<std::string, OVMediaObjectPtr, OVTrackIDHash, std::equal_to<>>;
+/// Track ID text → media object, as the host hands playlists their tracks.
+using OVTrackTable = ov::library::TrackTable;
 
 class OVMelvanoPlugin final : public OVMelvanoMediaManager,
                               public OVMediaManagerPlugin_MustImplement,
@@ -54,7 +44,7 @@ public:
     /// Construction (init): none when the base's internal constructor fails.
     [[nodiscard]] static std::shared_ptr<OVMelvanoPlugin> create();
     explicit OVMelvanoPlugin(PrivateTag);
-    ~OVMelvanoPlugin() override;  // teardown (dealloc)
+    ~OVMelvanoPlugin() override;
 
     // Library location.
     [[nodiscard]] std::optional<std::string> dBasePath() const override;
@@ -73,6 +63,7 @@ public:
 
     // Load driver.
     OVMediaGroupPtr performLoadData() override;
+    /// Publishes the movie tree (none empties the list). Main thread only.
     void _finishedMoviePlaylistLoading(OVMediaGroupPtr movieRoot);
 
     // Published collections.
@@ -98,7 +89,7 @@ public:
     [[nodiscard]] OVImagePtr rootMediaGroupIcon() override;
     OVImagePtr displayImage();
     std::string displayName();
-    [[nodiscard]] std::uintptr_t mediaTypesSupported() const noexcept override { return 5; }
+    [[nodiscard]] std::uintptr_t mediaTypesSupported() const noexcept override;
     [[nodiscard]] std::uintptr_t displayMediaTypesForBrowserType(std::uintptr_t browserType) const noexcept override;
     [[nodiscard]] std::intptr_t maxRating() const noexcept { return 100; }
     [[nodiscard]] OVImagePtr iconForMediaGroupTypeIdentifier(OVGroupType typeIdentifier) override;
@@ -112,34 +103,40 @@ public:
     [[nodiscard]] static std::string preferencesPath();
 
 private:
+    /// The plug-in's icons as the library model asks for them.
+    class Icons final : public ov::library::IconLookup {
+    public:
+        explicit Icons(OVMelvanoPlugin& plugin) : _plugin(plugin) {}
+        [[nodiscard]] OVImagePtr groupIcon(OVGroupType kind, std::intptr_t majorVersion) const override;
+        [[nodiscard]] OVImagePtr trackIcon(bool isProtected, std::intptr_t majorVersion) const override;
+        [[nodiscard]] OVImagePtr rootIcon() const override;
+
+    private:
+        OVMelvanoPlugin& _plugin;
+    };
+
     void init();
     void bindArtworkLibrary();
     void applyThreadPriorityPreference();
     void setMelvanoAppVersionString(std::optional<std::string> version);
     void setMusicFolderPath(std::optional<std::string> path);
-    [[nodiscard]] OVImagePtr mediaObjectIcon(bool isProtected) const;
 
-    // Library records.
-    /// What every track of one walk shares, looked up once per walk rather than per track.
-    struct TrackContext {
-        std::shared_ptr<const std::string> pluginIdentifier;
-        OVImagePtr icons[2][2];  // [protected][version above 9]
-        bool iconKnown[2][2] = {};
-    };
-    [[nodiscard]] OVMediaObjectPtr playlistTrackFromDictionary(const ov::plist::Handle& track, TrackContext& context) const;
-    /// playlistFromDictionary:tracks: over the walk's index of tracks by integer ID.
-    [[nodiscard]] OVMediaGroupPtr playlistFromDictionary(const ov::plist::Handle& playlist, const ov::library::TrackIndex& tracks) const;
-    /// The shared body: find(item's "Track ID" value) gives a const OVMediaObjectPtr*, or nullptr.
-    template <class Find>
-    [[nodiscard]] OVMediaGroupPtr playlistWithTracks(const ov::plist::Handle& playlist, const Find& find) const;
-    /// iconForMediaGroupTypeIdentifier from the const builders: the lookup changes nothing.
-    [[nodiscard]] OVImagePtr groupIcon(OVGroupType kind) const;
-    /// Replaces a split podcasts group's media objects by its subscriptions', in child order.
-    static void takeMediaObjectsFromChildGroups(OVMediaGroup& group);
+    /// The model's context from the fields as they are now.
+    [[nodiscard]] ov::library::LibraryContext libraryContext() const;
+    // The load driver's steps.
+    /// Reads the library, records what it says of itself, and walks it; empty when the
+    /// file is no library or holds no playlist.
+    [[nodiscard]] std::vector<OVMediaGroupPtr> readAndWalkLibrary(const std::optional<std::string>& path);
+    /// Unless cancelled: hands the movie tree to the main thread, records the file's date.
+    [[nodiscard]] OVMediaGroupPtr finishLoad(const std::vector<OVMediaGroupPtr>& list, OVMediaGroupPtr movieRoot,
+                                             ov::platform::Timestamp fileDate);
 
-    std::unique_ptr<std::mutex> _watchedPathChangedLock;
-    std::unique_ptr<std::recursive_mutex> _appIconLock;
+    /// Set at the end of construction: only then were file watches registered.
+    bool _initialized = false;
+    std::mutex _watchedPathChangedLock;
+    std::recursive_mutex _appIconLock;
     OVImagePtr _appIcon;
+    Icons _icons{*this};
     std::vector<OVMediaGroupPtr> _movieGroups;
 
     mutable std::mutex _fieldsLock;  // guards the three texts below: copies only
@@ -149,6 +146,8 @@ private:
     std::atomic<std::intptr_t> _majorAppVersion{0};
 
     std::shared_ptr<ov::platform::LoadedLibrary> _artworkBundle;
-    std::unique_ptr<std::mutex> _MelvanoAccessLock;
+    /// Set once, at construction, when the artwork-access library was bound.
+    bool _artworkBound = false;
+    std::mutex _MelvanoAccessLock;
     void* _MelvanoAccessContext = nullptr;
 };

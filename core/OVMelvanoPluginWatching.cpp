@@ -1,6 +1,7 @@
 //===- OVMelvanoPluginWatching.cpp - following the library file and its location ---*- C++ -*-===//
 #include "core/OVMelvanoPlugin.h"
 
+#include "host/OVLibraryLocation.h"
 #include "host/OVConstants.h"
 #include "host/OVLog.h"
 #include "platform/Files.h"
@@ -14,22 +15,6 @@ namespace {
 OVOptionalPath libraryFolderOf(const std::optional<std::string>& libraryPath) {
     if (!libraryPath) return std::nullopt;
     return ov::platform::deletingLastPathComponent(*libraryPath);
-}
-
-/// The library location the preferences name now, as a change of their file reads it:
-/// no answer when the list or its first entry is missing or empty, else the entry, or
-/// the path of the file URL it holds (which may be none). A value of another type than
-/// a list of texts counts as missing.
-std::optional<OVOptionalPath> libraryLocationFromPreferences() {
-    ov::platform::PreferencesStore& store = ov::platform::PreferencesStore::standard();
-    store.synchronize();
-    const ov::plist::Handle list = store.valueForKey(OVTavrosPrefsMelvanoKey, OVTavrosPrefsDomainName);
-    if (!list.value().is(ov::plist::Type::Array) || list.value().size() == 0) return std::nullopt;
-    const std::optional<std::string_view> entry = list.value().at(0).asString();
-    if (!entry || entry->empty()) return std::nullopt;
-    if (const auto url = ov::platform::OVURL::parse(*entry); url && url->isFileURL())
-        return OVOptionalPath(url->path());
-    return OVOptionalPath(std::string(*entry));
 }
 
 }  // namespace
@@ -64,10 +49,10 @@ void OVMelvanoPlugin::setAutoReloadEnabled(bool enabled) {
 }
 
 void OVMelvanoPlugin::watchedPathChanged(const std::string& path, std::uint64_t flags) {
-    OVLogDef("watchedPathChanged:%@", 16, this, path);
+    OVLogDef("watchedPathChanged:%@", OVLogLevelChangeEvents, this, path);
     // One event at a time, a change of the library path included; held across the
     // watcher calls, which the watcher accepts from inside its own report.
-    std::lock_guard guard(*_watchedPathChangedLock);
+    std::lock_guard guard(_watchedPathChangedLock);
     const std::shared_ptr<OVPathWatcher> watcher = OVPathWatcher::sharedPathWatcher();
     const bool isFolder = ov::platform::isDirectory(path);
     const std::string preferences = preferencesPath();
@@ -86,7 +71,10 @@ void OVMelvanoPlugin::watchedPathChanged(const std::string& path, std::uint64_t 
             watcher->refreshPath(preferences, this);
             return;
         }
-        const std::optional<OVOptionalPath> location = libraryLocationFromPreferences();
+        ov::platform::PreferencesStore& store = ov::platform::PreferencesStore::standard();
+        store.synchronize();
+        const OVLibraryPathAnswer location =
+            OVLibraryPathForEntry(OVReadLibraryEntry(store), OVLibraryEntryRules::PreferencesChanged);
         if (!location) return;
         const std::optional<std::string> old = dBasePath();
         if (*location && *location == old) return;

@@ -39,9 +39,8 @@ std::string contractTilde(std::string path) {
 
 }  // namespace
 
-const std::string& OVTavrosPrefsPath() {
-    // Fixed at first use: later changes of the preferences folder do not move it.
-    static const std::string path =
-        contractTilde(ov::platform::PreferencesStore::standard().pathForDomain(OVTavrosPrefsDomainName));
-    return path;
+std::string OVTavrosPrefsPath() {
+    // Worked out on each call: a host may point the store at another folder at any time
+    // before it makes the plug-in.
+    return contractTilde(ov::platform::PreferencesStore::standard().pathForDomain(OVTavrosPrefsDomainName));
 }

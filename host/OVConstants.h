@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -45,12 +46,15 @@ inline constexpr std::string_view OVMovieGroupsKey = "movieGroups";
 inline constexpr std::string_view OVMediaObjectDurationKey = "duration";
 inline constexpr std::string_view OVMediaObjectResolutionKey = "resolution";
 
+/// The player's four-character creator code, "mlvh", in the application registry.
+inline constexpr std::uint32_t OVMelvanoCreatorCode = 0x6D6C7668;
+
 // The shared preferences domain that lists the library files.
 inline constexpr std::string_view OVTavrosPrefsDomainName = "org.tavros.shared";
 inline constexpr std::string_view OVTavrosPrefsMelvanoKey = "MelvanoRecentDatabases";
 /// The path of that domain's file, with a leading tilde when it lies in the home folder;
-/// worked out once, at first use, from the preferences folder.
-[[nodiscard]] const std::string& OVTavrosPrefsPath();
+/// worked out on each call from the preferences store's folder.
+[[nodiscard]] std::string OVTavrosPrefsPath();
 
 // Library keys.
 inline constexpr std::string_view OVMelvanoMusicFolderKey = "Music Folder";

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kUnread = INT_MIN;
-constexpr int kDefaultThreshold = 2;
+constexpr int kDefaultThreshold = OVLogLevelFailure;
 
 std::atomic<int>& thresholdSlot() {
     static std::atomic<int> slot{kUnread};

@@ -12,6 +12,11 @@
 #include <string>
 #include <string_view>
 
+/// The level of failures a host should see (the default threshold shows them).
+inline constexpr int OVLogLevelFailure = 2;
+/// The level of the change events a developer turns on when following the watcher.
+inline constexpr int OVLogLevelChangeEvents = 16;
+
 void OVLog(std::string_view message, int level, const void* object, std::string_view argument = {});
 /// The same log, for the messages a developer turns on (level 16 and the like).
 void OVLogDef(std::string_view message, int level, const void* object, std::string_view argument = {});

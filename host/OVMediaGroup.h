@@ -19,7 +19,7 @@ using OVMediaGroupPtr = std::shared_ptr<OVMediaGroup>;
 
 class OVMediaGroup {
 public:
-    /// initWithTypeIdentifier:
+    /// A group of a kind; typeIdentifier must be one of the host's kind constants.
     explicit OVMediaGroup(OVGroupType typeIdentifier) noexcept : _typeIdentifier(typeIdentifier) {}
 
     /// The very constant given at creation.

@@ -3,6 +3,7 @@
 
 #include <unordered_set>
 
+#include "host/OVMediaGroupTraversal.h"
 #include "platform/RunLoop.h"
 #include "platform/plist/PlistReader.h"
 
@@ -58,21 +59,16 @@ void OVMediaManager::setRootMediaGroup(OVMediaGroupPtr root) {
         std::lock_guard guard(_stateLock);
         previous = std::exchange(_rootMediaGroup, std::move(root));
     }
-    _rootPublications.fetch_add(1);
     didChangeValueForKey(kRootMediaGroupKey);
     ov::platform::MainRunLoop::standard().wakeUp();
     // previous goes here, outside the lock: a large tree may take a while to free.
 }
 
-void OVMediaManager::checkAndCreateRootMediaGroup(bool keepCurrent) {
-    _lastRootCheckKeptCurrent.store(keepCurrent);
-    _rootChecks.fetch_add(1);
-}
+// The host keeps no separate new tree while one is made: the root is replaced whole when
+// it is published, so there is nothing to prepare or keep here.
+void OVMediaManager::checkAndCreateRootMediaGroup(bool) {}
 
-void OVMediaManager::setLoaded() {
-    _loaded.store(true);
-    _setLoadedCount.fetch_add(1);
-}
+void OVMediaManager::setLoaded() { _loaded.store(true); }
 
 void OVMediaManager::beginBatch() { _openBatches.fetch_add(1); }
 
@@ -136,20 +132,7 @@ std::vector<OVMediaGroupPtr> OVMediaManager::mediaGroups() const {
     std::vector<OVMediaGroupPtr> groups;
     OVMediaGroupPtr root = rootMediaGroup();
     if (!root) return groups;
-    // Depth first without recursion: a deep or looping tree neither overflows the stack
-    // nor runs forever. Children are pushed in reverse so that they come off in order.
-    std::unordered_set<const OVMediaGroup*> visited;
-    std::vector<const OVMediaGroupPtr*> stack{&root};
-    while (!stack.empty()) {
-        const OVMediaGroupPtr& group = *stack.back();
-        stack.pop_back();
-        if (!group || !visited.insert(group.get()).second) continue;
-        groups.push_back(group);
-        const std::vector<OVMediaGroupPtr>& children = group->childGroups();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            if (*it && !visited.count(it->get())) stack.push_back(&*it);
-        }
-    }
+    OVForEachGroupOnce({root}, [&](const OVMediaGroupPtr& group) { groups.push_back(group); });
     return groups;
 }
 

@@ -6,6 +6,12 @@
 // (installLoadMachinery) and every manager that does not override an operation runs it.
 // Until one is installed the operations do nothing and return false or none.
 //
+// A host demands each manager's load lock when it begins to use the manager
+// (loadDataLock(true), or lockLoadData() and unlockLoadData()), before or right after
+// its first loadData. Until then the machinery counts loading as not begun: a change of
+// the library marks the content stale but starts no automatic reload, and unloadData
+// does nothing. A host that never demands the lock gets neither, silently.
+//
 // Owns: its root group, load lock and identity. Threads: the flags are atomics; the
 // root group, modification date, identity and priority are copied under a short lock;
 // the load operations may be called from any thread.
@@ -79,7 +85,8 @@ public:
     [[nodiscard]] bool isAutoReloadEnabled() const noexcept { return _autoReloadEnabled.load(); }
     virtual void setAutoReloadEnabled(bool enabled);
 
-    /// False until the load lock is first demanded with create = true.
+    /// False until the load lock is first demanded with create = true (see above: hosts
+    /// demand it when they begin to use the manager).
     [[nodiscard]] bool didCreateLoadDataLock() const noexcept { return _loadDataLockCreated.load(); }
     /// The manager's load lock; created on demand when create is true, else nullptr
     /// while it does not exist.
@@ -88,10 +95,10 @@ public:
     // The published tree.
     [[nodiscard]] OVMediaGroupPtr rootMediaGroup() const;
     /// Publishes root (or none) and announces "rootMediaGroup" to observers.
-    void setRootMediaGroup(OVMediaGroupPtr root);
+    virtual void setRootMediaGroup(OVMediaGroupPtr root);
     /// With false: a new tree is being made; with true: the current tree is kept.
-    void checkAndCreateRootMediaGroup(bool keepCurrent);
-    void setLoaded();
+    virtual void checkAndCreateRootMediaGroup(bool keepCurrent);
+    virtual void setLoaded();
     [[nodiscard]] bool isLoaded() const noexcept { return _loaded.load(); }
 
     // Batching of change notifications.
@@ -143,13 +150,6 @@ public:
     /// Whether the manager can load at all; asked before every load. The base says true.
     [[nodiscard]] virtual bool canLoadData();
 
-    // Counters of the host's bookkeeping, for hosts and tests.
-    [[nodiscard]] int setLoadedCount() const noexcept { return _setLoadedCount.load(); }
-    [[nodiscard]] int rootPublications() const noexcept { return _rootPublications.load(); }
-    /// checkAndCreateRootMediaGroup calls, and the argument of the last one.
-    [[nodiscard]] int rootChecks() const noexcept { return _rootChecks.load(); }
-    [[nodiscard]] bool lastRootCheckKeptCurrent() const noexcept { return _lastRootCheckKeptCurrent.load(); }
-
 private:
     std::atomic<bool> _loading{false};
     std::atomic<bool> _needsReload{true};
@@ -161,10 +161,6 @@ private:
     std::atomic<bool> _canBatch{true};
     std::atomic<int> _openBatches{0};
     std::atomic<double> _loadThreadPriority{0.5};
-    std::atomic<int> _setLoadedCount{0};
-    std::atomic<int> _rootPublications{0};
-    std::atomic<int> _rootChecks{0};
-    std::atomic<bool> _lastRootCheckKeptCurrent{false};
 
     mutable std::mutex _stateLock;  // guards the fields below
     std::unique_ptr<std::mutex> _loadDataLock;

@@ -21,13 +21,13 @@
 
 using OVImagePtr = std::shared_ptr<ov::platform::OVImage>;
 
-/// What attributeForKey: answers: an attribute set on the object (a number, a size, a
+/// What attributeForKey answers: an attribute set on the object (a number, a size, a
 /// text), or a value of its source properties, or nothing.
 using OVAttributeValue = std::variant<std::monostate, double, ov::platform::OVSize, std::string, ov::plist::Value>;
 
 class OVMediaObject {
 public:
-    /// initWithMediaType:name:
+    /// An object of a media type (OVMediaTypeAudio, OVMediaTypeVideo) with an optional name.
     OVMediaObject(unsigned mediaType, std::optional<std::string> name);
 
     [[nodiscard]] unsigned mediaType() const noexcept { return _mediaType; }
@@ -50,7 +50,7 @@ public:
     [[nodiscard]] const OVImagePtr& icon() const noexcept { return _icon; }
     void setIcon(OVImagePtr icon) { _icon = std::move(icon); }
 
-    /// setAttribute:forKey: (a monostate value removes the attribute).
+    /// Sets the attribute under key; a monostate value removes it.
     void setAttribute(OVAttributeValue value, std::string_view key);
     /// The attribute set under key, else the source properties' value under key.
     [[nodiscard]] OVAttributeValue attributeForKey(std::string_view key) const;

@@ -8,65 +8,39 @@
 #include "platform/ApplicationRegistry.h"
 #include "platform/Image.h"
 #include "platform/SystemLog.h"
+#include "ui/GroupIconNames.h"
 
 namespace {
 
-constexpr std::uint32_t kMelvanoCreatorCode = 0x6D6C7668;  // "mlvh"
+/// The root icon's size in points.
+constexpr ov::platform::OVSize kRootIconSize{16.0, 16.0};
 
-/// Icon names of one group kind, by the version that wrote the library.
-struct GroupIconRow {
-    OVGroupType kind;
-    std::string_view from10;
-    std::string_view at9;
-    std::string_view upTo8;
-};
-
-// Searched in order, by identity; the root kind is answered before the table.
-constexpr GroupIconRow kGroupIcons[] = {
-    {&OVMelvanoPlaylistTypeIdentifier, "playlist_10", "playlist", "MBMelvano7Playlist"},
-    {&OVMelvanoSmartPlaylistTypeIdentifier, "smartplaylist_10", "smartplaylist", "MBMelvano7SmartPlaylist"},
-    {&OVMelvanoPurchasedPlaylistTypeIdentifier, "purchased_10", "purchased", "MBMelvano7PurchasedPlaylist"},
-    {&OVMelvanoFestrelPlaylistTypeIdentifier, "MBMelvano7Festrel", "MBMelvano7Festrel", "MBMelvano7Festrel"},
-    {&OVMelvanoPodcastPlaylistTypeIdentifier, "podcasts_10", "podcasts", "MBMelvano7PodcastsPlaylist"},
-    {&OVMelvanoVideoPlaylistTypeIdentifier, "movies", "movies", "MBMelvanoVideos"},
-    {&OVMelvanoFolderPlaylistTypeIdentifier, "Melvano9_Folder", "Melvano9_Folder", "MBMelvano7Folder"},
-    {&OVMelvanoMoviesPlaylistTypeIdentifier, "MBMelvanoMoviesPlaylist_10", "MBMelvanoMoviesPlaylist",
-     "MBMelvanoMoviesPlaylist"},
-    {&OVMelvanoTVShowsPlaylistTypeIdentifier, "MBMelvanoTVShowsPlaylist_10", "MBMelvanoTVShowsPlaylist",
-     "MBMelvanoTVShowsPlaylist"},
-    {&OVMelvanoAudioBooksPlaylistTypeIdentifier, "audiobooks_10", "audiobooks", "MBMelvanoAudiobooksPlaylist"},
-    {&OVMelvanoMusicPlaylistTypeIdentifier, "MBMelvanoMusicPlaylist_10", "MBMelvanoMusicPlaylist",
-     "MBMelvanoMusicPlaylist"},
-    {&OVMelvanoQuilloPlaylistTypeIdentifier, "MBQuilloPlaylist_10", "MBQuilloPlaylist", "MBQuilloPlaylist"},
-    {&OVMelvanoSavedQuilloPlaylistTypeIdentifier, "quilloplaylist_10", "quilloplaylist", "MBQuilloPlaylist"},
-    {&OVMelvanoMelvanoUPlaylistTypeIdentifier, "MelvanoU_10", "MelvanoU", "MelvanoU"},
-};
-
-/// Media-object icon names: [protected][version above 9].
-constexpr std::string_view kMediaObjectIcons[2][2] = {
-    {"MBMelvanoSong", "MBMelvanoSong_10"},
-    {"MBMelvanoProtectedSong", "MBMelvanoProtectedSong_10"},
-};
-
-constexpr std::string_view kAppIconName = "MBMelvanoAppIcon";
+// Media-type masks in the host's encoding: bit N stands for media type N + 1.
+constexpr std::uintptr_t maskOf(unsigned mediaType) noexcept { return std::uintptr_t{1} << (mediaType - 1); }
+constexpr std::uintptr_t kAudioAndVideo = maskOf(OVMediaTypeAudio) | maskOf(OVMediaTypeVideo);
+constexpr std::uintptr_t kVideoOnly = maskOf(OVMediaTypeVideo);
+constexpr std::uintptr_t kEveryMediaType = kAudioAndVideo | maskOf(2);
+static_assert(kAudioAndVideo == 5 && kVideoOnly == 4 && kEveryMediaType == 7);
 
 }  // namespace
 
+std::uintptr_t OVMelvanoPlugin::mediaTypesSupported() const noexcept { return kAudioAndVideo; }
+
 OVImagePtr OVMelvanoPlugin::rootMediaGroupIcon() {
-    std::lock_guard guard(*_appIconLock);
+    std::lock_guard guard(_appIconLock);
     if (_appIcon) return _appIcon;
 
     OVImagePtr icon;
-    if (const auto application = ov::platform::findApplication(kMelvanoCreatorCode, std::nullopt, std::nullopt))
+    if (const auto application = ov::platform::findApplication(OVMelvanoCreatorCode, std::nullopt, std::nullopt))
         icon = ov::platform::iconForFile(*application);
-    if (!icon) icon = OVMediaBrowserImageManager::sharedInstance().imageNamed(kAppIconName, pluginBundle());
+    if (!icon) icon = OVMediaBrowserImageManager::sharedInstance().imageNamed(ov::ui::kAppIconName, pluginBundle());
     if (!icon) return nullptr;  // nothing cached: the next call tries both sources again
 
     // The image manager hands the same image to every caller: size a copy of our own,
     // which shares the pixels.
     auto own = std::make_shared<ov::platform::OVImage>(icon->name(), icon->bitmap());
     own->setScalesWhenResized(true);
-    own->setSize({16.0, 16.0});
+    own->setSize(kRootIconSize);
     _appIcon = std::move(own);
     return _appIcon;
 }
@@ -87,24 +61,25 @@ std::string OVMelvanoPlugin::displayName() {
 
 std::uintptr_t OVMelvanoPlugin::displayMediaTypesForBrowserType(std::uintptr_t browserType) const noexcept {
     switch (browserType) {
-        case 0: return 5;
-        case 2: return 4;
-        case 3: return 7;
+        case 0: return kAudioAndVideo;
+        case 2: return kVideoOnly;
+        case 3: return kEveryMediaType;
         default: return 0;
     }
 }
 
 OVImagePtr OVMelvanoPlugin::iconForMediaGroupTypeIdentifier(OVGroupType typeIdentifier) {
-    if (typeIdentifier == &OVMelvanoRootGroupTypeIdentifier) return rootMediaGroupIcon();
-    for (const GroupIconRow& row : kGroupIcons) {
-        if (row.kind != typeIdentifier) continue;
-        const std::intptr_t version = majorAppVersion();
-        const std::string_view name = version >= 10 ? row.from10 : version == 9 ? row.at9 : row.upTo8;
-        return iconNamed(name);
-    }
-    return OVMelvanoMediaManager::iconForMediaGroupTypeIdentifier(typeIdentifier);
+    return _icons.groupIcon(typeIdentifier, majorAppVersion());
 }
 
-OVImagePtr OVMelvanoPlugin::mediaObjectIcon(bool isProtected) const {
-    return iconNamed(kMediaObjectIcons[isProtected][majorAppVersion() > 9]);
+OVImagePtr OVMelvanoPlugin::Icons::groupIcon(OVGroupType kind, std::intptr_t majorVersion) const {
+    if (kind == &OVMelvanoRootGroupTypeIdentifier) return _plugin.rootMediaGroupIcon();
+    if (const auto name = ov::ui::groupIconName(kind, majorVersion)) return _plugin.iconNamed(*name);
+    return _plugin.OVMelvanoMediaManager::iconForMediaGroupTypeIdentifier(kind);
 }
+
+OVImagePtr OVMelvanoPlugin::Icons::trackIcon(bool isProtected, std::intptr_t majorVersion) const {
+    return _plugin.iconNamed(ov::ui::trackIconName(isProtected, majorVersion));
+}
+
+OVImagePtr OVMelvanoPlugin::Icons::rootIcon() const { return _plugin.rootMediaGroupIcon(); }

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/OVLibraryLocation.h"
 #include "host/OVConstants.h"
 #include "host/OVPathWatcher.h"
 #include "host/OVPluginManager.h"
@@ -26,16 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The same tests the plug-in's construction makes of the first entry; the host only
-// wants to know whether the user's preferences name a library at all.
+// The plug-in's own reading at construction; the host only wants to know whether the
+// user's preferences name a library at all.
 bool preferencesNameALibrary() {
-    ov::platform::PreferencesStore store(ov::platform::PreferencesStore::defaultFolder());
-    ov::plist::Handle list = store.valueForKey(OVTavrosPrefsMelvanoKey, OVTavrosPrefsDomainName);
-    ov::plist::Value first = list.value().at(0);
-    std::optional<std::string_view> text = first.asString();
-    if (!text || text->empty()) return false;
-    std::optional<ov::platform::OVURL> url = ov::platform::OVURL::parse(*text);
-    return url && url->isFileURL() && url->path();
+    const OVLibraryEntry entry = OVReadLibraryEntry(ov::platform::PreferencesStore::standard());
+    return OVLibraryPathForEntry(entry, OVLibraryEntryRules::Construction).has_value();
 }
 
 std::optional<std::string> programFolder() {
@@ -131,9 +127,9 @@ bool BrowseHost::preparePreferences(const std::optional<std::string>& library, b
         return false;
     }
     _privateFolder = folder;
-    // Before the store is first asked for, so that the plug-in's readers and the
-    // preferences path it watches all see the private folder.
-    ::setenv("OV_PREFERENCES_DIR", _privateFolder.c_str(), 1);
+    // Before the plug-in is made, so that its readers and the preferences path it watches
+    // all see the private folder.
+    ov::platform::PreferencesStore::standard().setFolder(_privateFolder);
 
     ov::plist::MutableValue list = ov::plist::MutableValue::array();
     list.append(ov::plist::MutableValue::string(ov::platform::OVURL::fileURLWithPath(libraryPath).absoluteString()));

@@ -165,8 +165,6 @@ ReadResult runReader(Reader& reader, std::shared_ptr<Document> doc) {
 /// Length of the UTF-8 sequence at p (p < end), 0 when it is not valid UTF-8
 /// (overlong forms, surrogates and values above U+10FFFF are invalid).
 std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end) noexcept;
-/// Offset of the first invalid byte, or npos.
-std::size_t firstInvalidUtf8(std::string_view s) noexcept;
 /// Appends code point cp as UTF-8 (cp <= 0x10FFFF, not a surrogate).
 void appendUtf8(std::string& out, std::uint32_t cp);
 std::size_t encodeUtf8(char* out, std::uint32_t cp) noexcept;

@@ -1,6 +1,7 @@
 //===- PlistReader.cpp - format detection, file input, error text ---*- C++ -*-===//
 #include "platform/plist/PlistReader.h"
 
+#include "platform/Threads.h"
 #include "platform/plist/PlistInternal.h"
 
 #include <fcntl.h>
@@ -9,8 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 namespace ov::plist {
 
@@ -105,34 +104,22 @@ constexpr std::size_t kSplitReadBytes = std::size_t{32} << 20;
 /// A large file is read in two halves at once: filling fresh pages (the kernel zeroes,
 /// then copies) is most of the cost of reading, and it runs on either core.
 ssize_t readWhole(int fd, char* buf, std::size_t want) {
-    if (want >= kSplitReadBytes) {
-        const std::size_t half = want / 2;
-        ssize_t second = -1;
-        int secondErrno = 0;
-        try {
-            std::thread reader([&] {
-                second = preadFully(fd, buf + half, want - half, static_cast<off_t>(half));
-                if (second < 0) secondErrno = errno;
-            });
-            const ssize_t first = preadFully(fd, buf, half, 0);
-            const int firstErrno = errno;
-            reader.join();
-            if (first < 0) {
-                errno = firstErrno;
-                return -1;
-            }
-            // A file that shrank while it was read ends where its first half ended.
-            if (static_cast<std::size_t>(first) < half) return first;
-            if (second < 0) {
-                errno = secondErrno;
-                return -1;
-            }
-            return static_cast<ssize_t>(half) + second;
-        } catch (const std::system_error&) {
-            // No second thread: read it all on this one.
+    ssize_t got[2] = {0, 0};
+    int errors[2] = {0, 0};
+    const bool split = ov::platform::runInTwoHalves(want, kSplitReadBytes, [&](std::size_t from, std::size_t to) {
+        const int half = from == 0 ? 0 : 1;
+        got[half] = preadFully(fd, buf + from, to - from, static_cast<off_t>(from));
+        if (got[half] < 0) errors[half] = errno;
+    });
+    for (int half = 0; half < (split ? 2 : 1); ++half) {
+        if (got[half] < 0) {
+            errno = errors[half];
+            return -1;
         }
+        // A file that shrank while it was read ends where its first half ended.
+        if (half == 0 && split && static_cast<std::size_t>(got[0]) < want / 2) return got[0];
     }
-    return preadFully(fd, buf, want, 0);
+    return got[0] + got[1];
 }
 
 }  // namespace

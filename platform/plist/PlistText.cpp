@@ -26,19 +26,6 @@ std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
     return 0;
 }
 
-std::size_t firstInvalidUtf8(std::string_view s) noexcept {
-    auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    auto* end = p + s.size();
-    auto* start = p;
-    while (p < end) {
-        if (*p < 0x80) { ++p; continue; }
-        std::size_t n = utf8SequenceLength(p, end);
-        if (n == 0) return static_cast<std::size_t>(p - start);
-        p += n;
-    }
-    return std::string_view::npos;
-}
-
 std::size_t encodeUtf8(char* out, std::uint32_t cp) noexcept {
     if (cp < 0x80) { out[0] = static_cast<char>(cp); return 1; }
     if (cp < 0x800) {

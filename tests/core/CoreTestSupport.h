@@ -22,7 +22,9 @@
 #include "platform/Preferences.h"
 #include "platform/plist/PlistBuilder.h"
 
+#include "CountingMachinery.h"
 #include "RecordingPathWatcher.h"
+#include "core/OVMediaManagerInternal.h"
 
 namespace coretest {
 
@@ -43,6 +45,12 @@ inline std::vector<ovtest::WatcherCall> takeCallsFor(const OVPathWatcherObserver
     std::vector<ovtest::WatcherCall> calls = watcher().take();
     std::erase_if(calls, [&](const ovtest::WatcherCall& call) { return call.observer != observer; });
     return calls;
+}
+
+/// The process's load machinery, counting the workers; main installs it.
+inline ovtest::CountingMachinery& machinery() {
+    static auto* counting = new ovtest::CountingMachinery(OVMediaManagerInternalMachinery());
+    return *counting;
 }
 
 inline ov::platform::PreferencesStore& store() { return ov::platform::PreferencesStore::standard(); }

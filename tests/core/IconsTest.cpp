@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CoreTestSupport.h"
@@ -167,6 +168,25 @@ TEST_F(IconsTest, RootIconFallsBackToTheBundlesImageAt16By16) {
     EXPECT_EQ(shared->bitmap(), icon->bitmap());
     EXPECT_EQ(shared->size(), (ov::platform::OVSize{double(shared->bitmap()->width), double(shared->bitmap()->height)}));
     EXPECT_FALSE(shared->scalesWhenResized());
+}
+
+// Hosts ask from any thread, and the load worker asks as it builds the tree: the cache
+// is made once and every caller gets the same image (ThreadSanitizer watches the rest).
+TEST_F(IconsTest, RootIconFromSeveralThreadsAtOnce) {
+    constexpr int kThreads = 4;
+    std::vector<OVImagePtr> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 100; ++i) {
+                OVImagePtr icon = plugin->rootMediaGroupIcon();
+                if (i == 0) seen[t] = icon;
+                else if (icon != seen[t]) seen[t] = nullptr;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    ASSERT_NE(seen[0], nullptr);
+    for (const OVImagePtr& icon : seen) EXPECT_EQ(icon, seen[0]);
 }
 
 TEST_F(IconsTest, RootIconComesFromTheRegisteredApplicationAndIsKept) {

@@ -1,14 +1,17 @@
 //===- LibraryLocationTest.cpp - finding and following the library, priority, artwork binding ---*- C++ -*-===//
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CoreTestSupport.h"
@@ -41,6 +44,7 @@ std::vector<ReaderCase> readerCases() {
     numberFirst.append(MutableValue::string("file:///music/Library.xml"));
     return {
         {"list missing", std::nullopt, std::nullopt},
+        {"list missing, old path none too: still marked stale", std::nullopt, std::nullopt, std::nullopt},
         {"list empty", textList({}), std::nullopt},
         {"empty text", textList({""}), std::nullopt, kOldPath, true, ""},
         {"empty text, old path empty too", textList({""}), std::nullopt, "", false, ""},
@@ -115,10 +119,12 @@ TEST_F(LibraryLocationTest, ReadersOfTheSharedPreferences) {
             OVPluginManager::sharedPluginManager().addPlugin(plugin);
             (void)plugin->loadDataLock(true);
             plugin->OVMelvanoMediaManager::setAutoReloadEnabled(true);
+            // Counts are kept by address, which a later plug-in object may reuse.
+            const int loadsBefore = coretest::machinery().loadsStarted(plugin.get());
             plugin->syncToTavrosPlistDBasePath();
             ASSERT_TRUE(ov::platform::MainRunLoop::standard().runUntil([&] { return !plugin->isLoading(); },
                                                                         std::chrono::seconds(10)));
-            EXPECT_EQ(plugin->rootChecks() > 0, c.syncChanges);
+            EXPECT_EQ(coretest::machinery().loadsStarted(plugin.get()) > loadsBefore, c.syncChanges);
             OVPluginManager::sharedPluginManager().removePlugin(plugin.get());
         }
     }
@@ -140,6 +146,38 @@ TEST_F(LibraryLocationTest, TeardownForgetsTheObserversWatches) {
     const auto calls = coretest::takeCallsFor(observer);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), (WatcherCall{"removeAll", std::nullopt, observer}));
+}
+
+// Teardown gives up the fields a load uses under the load lock: while another thread
+// holds it, teardown cannot end. The holder yields for a while before it lets go; a
+// teardown that did not wait would end first.
+TEST_F(LibraryLocationTest, TeardownWaitsForTheLoadLock) {
+    auto plugin = pluginAt("/music/Library.xml");
+    std::mutex orderLock;
+    std::vector<std::string> order;
+    auto note = [&](const char* what) {
+        std::lock_guard guard(orderLock);
+        order.emplace_back(what);
+    };
+    std::atomic<bool> locked{false}, tearingDown{false};
+    OVMelvanoPlugin* raw = plugin.get();
+    std::thread holder([&] {
+        raw->lockLoadData();
+        locked = true;
+        while (!tearingDown) std::this_thread::yield();
+        for (int i = 0; i < 20000; ++i) std::this_thread::yield();
+        note("unlocked");
+        raw->unlockLoadData();
+    });
+    while (!locked) std::this_thread::yield();
+    std::thread teardown([&, last = std::move(plugin)]() mutable {
+        tearingDown = true;
+        last.reset();
+        note("torn down");
+    });
+    holder.join();
+    teardown.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"unlocked", "torn down"}));
 }
 
 TEST_F(LibraryLocationTest, CanLoadDataNeedsAnExistingFileOrFolder) {
@@ -189,6 +227,12 @@ TEST(ThreadPriorityTest, AppliedOnlyWithinZeroToOne) {
         {"text 2", MutableValue::string("2"), kDefault},
         {"text -0.5", MutableValue::string("-0.5"), kDefault},
         {"text nan", MutableValue::string("nan"), kDefault},
+        {"text too large for a double", MutableValue::string("1e400"), kDefault},
+        {"text too large, negative", MutableValue::string("-1e400"), kDefault},
+        {"text too large by its digits", MutableValue::string(std::string(400, '9') + ".5"), kDefault},
+        {"text too close to zero", MutableValue::string("1e-400"), 0.0},
+        {"text too close to zero by its digits", MutableValue::string("0." + std::string(400, '0') + "7 fast"), 0.0},
+        {"text with an exponent beyond any integer", MutableValue::string("1e99999999999999999999"), kDefault},
         {"boolean", MutableValue::boolean(true), kDefault},
         {"array", MutableValue::array(), kDefault},
     };

@@ -10,14 +10,13 @@
 #include "platform/RunLoop.h"
 
 int main(int argc, char** argv) {
-    // The shared domain's path is fixed once per process: name the folder before anything
-    // asks for it.
+    // A fresh preferences folder, before anything reads the user's.
     std::string folder = (std::filesystem::temp_directory_path() / "ovtest-core-XXXXXX").string();
     if (!::mkdtemp(folder.data())) return 2;
     ::setenv("OV_PREFERENCES_DIR", folder.c_str(), 1);
 
     ov::platform::MainRunLoop::standard().markCurrentThreadAsMain();
-    OVMediaManager::installLoadMachinery(&OVMediaManagerInternalMachinery());
+    OVMediaManager::installLoadMachinery(&coretest::machinery());
     coretest::installRecordingWatcher();
     coretest::store().setApplicationDomain(std::string(coretest::kApplicationDomain));
 

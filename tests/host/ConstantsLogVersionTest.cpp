@@ -10,6 +10,7 @@
 #include "host/OVLog.h"
 #include "host/OVMediaBrowserUtilities.h"
 #include "host/OVVersion.h"
+#include "platform/Preferences.h"
 
 namespace {
 
@@ -43,7 +44,15 @@ TEST(OVConstants, TypeIdentifierTextsAreTheirNamesAndEachIsItsOwnObject) {
 TEST(OVConstants, TavrosPrefsPathIsInThePreferencesFolderWithATilde) {
     // The test main put the preferences folder at $HOME/prefs.
     EXPECT_EQ(OVTavrosPrefsPath(), "~/prefs/org.tavros.shared.plist");
-    EXPECT_EQ(&OVTavrosPrefsPath(), &OVTavrosPrefsPath());
+}
+
+TEST(OVConstants, TavrosPrefsPathFollowsTheStoresFolder) {
+    auto& store = ov::platform::PreferencesStore::standard();
+    const std::string old = store.folder();
+    store.setFolder("/elsewhere/prefs");
+    EXPECT_EQ(OVTavrosPrefsPath(), "/elsewhere/prefs/org.tavros.shared.plist");
+    store.setFolder(old);
+    EXPECT_EQ(OVTavrosPrefsPath(), "~/prefs/org.tavros.shared.plist");
 }
 
 TEST(OVVersionFromString, Table) {

@@ -87,18 +87,15 @@ TEST_F(OVMediaManagerTest, PublishingAnnouncesAroundTheStoreWithoutHoldingTheLoc
     _manager->setRootMediaGroup(nullptr);
     EXPECT_EQ(seen, (std::vector<std::string>{"rootMediaGroup will none", "rootMediaGroup did root",
                                               "rootMediaGroup will root", "rootMediaGroup did none"}));
-    EXPECT_EQ(_manager->rootPublications(), 2);
 }
 
 TEST_F(OVMediaManagerTest, BookkeepingOfTheRoot) {
     _manager->checkAndCreateRootMediaGroup(false);
     _manager->checkAndCreateRootMediaGroup(true);
-    EXPECT_EQ(_manager->rootChecks(), 2);
-    EXPECT_TRUE(_manager->lastRootCheckKeptCurrent());
+    EXPECT_FALSE(_manager->isLoaded());
     _manager->setLoaded();
     _manager->setLoaded();
     EXPECT_TRUE(_manager->isLoaded());
-    EXPECT_EQ(_manager->setLoadedCount(), 2);
     _manager->setModificationDate({1234, 5});
     EXPECT_EQ(_manager->modificationDate(), (ov::platform::Timestamp{1234, 5}));
 }

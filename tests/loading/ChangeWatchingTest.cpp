@@ -21,6 +21,7 @@
 #include "TestManagers.h"
 #include "core/OVMelvanoPlugin.h"
 #include "host/OVConstants.h"
+#include "host/OVLog.h"
 #include "host/OVPathWatcher.h"
 #include "host/OVPluginManager.h"
 #include "platform/Preferences.h"
@@ -41,6 +42,9 @@ enum class Prefs {
     Moved,         // naming an existing library elsewhere
     MovedMissing,  // naming a library that does not exist
     Removed,       // the list removed
+    EmptyText,     // a first entry ""
+    PlainPath,     // the moved library's path as a plain text, not a URL
+    URLWithoutPath,  // "file://host"
 };
 
 enum class Action { Deliver, AutoReloadOn, LoadData, LoadDataTwice, Unload };
@@ -115,6 +119,14 @@ const WatchCase kCases[] = {
      {{{"remove", P::Library}, {"remove", P::Folder}, {"watch", P::Moved}}, P::Moved, true, false, false}},
     {"prefs_written_listRemoved", with([](CaseSetup& s) { s.prefs = Prefs::Removed; }), Action::Deliver, P::Prefs,
      OVPathWritten, {{}, P::Library, false, false, false}},
+    {"prefs_written_emptyEntry", with([](CaseSetup& s) { s.prefs = Prefs::EmptyText; }), Action::Deliver, P::Prefs,
+     OVPathWritten, {{}, P::Library, false, false, false}},
+    {"prefs_written_plainPath", with([](CaseSetup& s) { s.prefs = Prefs::PlainPath; }), Action::Deliver, P::Prefs,
+     OVPathWritten,
+     {{{"remove", P::Library}, {"remove", P::Folder}, {"watch", P::Moved}}, P::Moved, true, true, false}},
+    {"prefs_written_fileURLWithoutPath", with([](CaseSetup& s) { s.prefs = Prefs::URLWithoutPath; }), Action::Deliver,
+     P::Prefs, OVPathWritten,
+     {{{"remove", P::Library}, {"remove", P::Folder}, {"refreshAll", P::None}}, P::None, true, true, true}},
 
     // Events for folders and other paths.
     {"libraryFolder_flags0", kInUse, Action::Deliver, P::Folder, 0,
@@ -208,10 +220,16 @@ protected:
 
     /// The shared preferences' list of libraries: the file URL of library, or no list.
     void writePreferences(P library) {
+        if (library == P::None) return writeFirstEntry(std::nullopt);
+        writeFirstEntry(ov::platform::OVURL::fileURLWithPath(*path(library)).absoluteString());
+    }
+
+    /// The shared list with entry as its one text, or no list.
+    static void writeFirstEntry(const std::optional<std::string>& entry) {
         std::optional<ov::plist::MutableValue> list;
-        if (library != P::None) {
+        if (entry) {
             list = ov::plist::MutableValue::array();
-            list->append(ov::plist::MutableValue::string(ov::platform::OVURL::fileURLWithPath(*path(library)).absoluteString()));
+            list->append(ov::plist::MutableValue::string(*entry));
         }
         ov::platform::PreferencesStore& store = ov::platform::PreferencesStore::standard();
         ASSERT_TRUE(store.setValueForKey(OVTavrosPrefsMelvanoKey, std::move(list), OVTavrosPrefsDomainName));
@@ -244,6 +262,9 @@ protected:
             case Prefs::Moved: writePreferences(P::Moved); break;
             case Prefs::MovedMissing: writePreferences(P::Missing); break;
             case Prefs::Removed: writePreferences(P::None); break;
+            case Prefs::EmptyText: writeFirstEntry(""); break;
+            case Prefs::PlainPath: writeFirstEntry(*path(P::Moved)); break;
+            case Prefs::URLWithoutPath: writeFirstEntry("file://host"); break;
         }
         (void)recordingWatcher()->take();
     }
@@ -263,8 +284,8 @@ TEST_P(ChangeWatchingTest, DecisionTable) {
     build(c.setup);
     if (HasFatalFailure()) return;
     OVMelvanoPlugin& plugin = *_plugin;
-    const int workersBefore = plugin.rootChecks();
-    const int publicationsBefore = plugin.rootPublications();
+    const int workersBefore = countingMachinery().loadsStarted(&plugin);
+    const int unloadsBefore = countingMachinery().unloadsEnded(&plugin);
 
     switch (c.action) {
         case Action::Deliver: recordingWatcher()->deliver(*path(c.path), c.flags, &plugin); break;
@@ -279,12 +300,13 @@ TEST_P(ChangeWatchingTest, DecisionTable) {
     const std::vector<WatcherCall> calls = recordingWatcher()->take();
     ASSERT_TRUE(waitFor([&] { return !plugin.isLoading(); }));
     if (c.action == Action::Unload) {
-        ASSERT_TRUE(waitFor([&] { return plugin.rootPublications() > publicationsBefore && plugin.needsReload(); }));
+        ASSERT_TRUE(waitFor([&] { return countingMachinery().unloadsEnded(&plugin) > unloadsBefore; }));
     }
 
     EXPECT_EQ(calls, expectedCalls(c.expected));
     EXPECT_EQ(plugin.dBasePath(), path(c.expected.dBasePath));
-    EXPECT_EQ(plugin.rootChecks() > workersBefore, c.expected.loadStarted) << "whether a load worker ran";
+    EXPECT_EQ(countingMachinery().loadsStarted(&plugin) > workersBefore, c.expected.loadStarted)
+        << "whether a load worker ran";
     if (c.expected.loadStarted) {
         EXPECT_FALSE(plugin.needsReload()) << "the worker took the stale mark";
     } else {
@@ -322,6 +344,27 @@ TEST_F(ChangeWatchingTest, EventsRacingLoadsAndTheSwitchSettle) {
     events.join();
     ASSERT_TRUE(waitFor([&] { return !plugin.isLoading() && !plugin._isLoadDataQueued(); }));
     EXPECT_EQ(plugin.dBasePath(), library);
+    (void)recordingWatcher()->take();
+}
+
+TEST_F(ChangeWatchingTest, EveryEventIsLoggedAtLevel16BeforeItIsHandled) {
+    build(kInUse);
+    if (HasFatalFailure()) return;
+    struct Line {
+        int level;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    const int threshold = OVLogThreshold();
+    OVLogSetThreshold(16);
+    OVLogSetSink([&](int level, const std::string& line) { lines.push_back({level, line}); });
+    const std::string unknown = *path(P::Unknown);
+    recordingWatcher()->deliver(unknown, OVPathWritten, _plugin.get());
+    OVLogSetSink({});
+    OVLogSetThreshold(threshold);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, 16);
+    EXPECT_NE(lines[0].text.find("watchedPathChanged:" + unknown), std::string::npos) << lines[0].text;
     (void)recordingWatcher()->take();
 }
 

@@ -6,11 +6,14 @@
 //===----------------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sys/resource.h>
+
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
-
-#include <sys/resource.h>
 
 #include "TestManagers.h"
 #include "host/OVLog.h"
@@ -390,8 +393,64 @@ TEST_F(LoadMachineryTest, WorkerRunsAtTheManagersPriority) {
     EXPECT_EQ(manager->priorityInLoad.load(), 1.0) << "each worker takes the setting afresh";
 }
 
+/// While it lives, no new thread can be made in the process: every thread's stack is
+/// asked for more address space than any machine has.
+class NoNewThreads {
+public:
+    NoNewThreads() {
+        pthread_getattr_default_np(&_saved);
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, std::size_t{1} << 46);
+        _active = pthread_setattr_default_np(&huge) == 0;
+        pthread_attr_destroy(&huge);
+    }
+    ~NoNewThreads() {
+        pthread_setattr_default_np(&_saved);
+        pthread_attr_destroy(&_saved);
+    }
+    [[nodiscard]] bool active() const noexcept { return _active; }
+
+private:
+    pthread_attr_t _saved;
+    bool _active = false;
+};
+
+TEST_F(LoadMachineryTest, AWorkerThatCannotStartLeavesTheContentStale) {
+    {
+        NoNewThreads noThreads;
+        if (!noThreads.active()) GTEST_SKIP() << "the default thread attributes cannot be changed here";
+        bool started = true;
+        try {
+            std::thread probe([] {});
+            probe.join();
+        } catch (const std::system_error&) {
+            started = false;
+        }
+        if (started) GTEST_SKIP() << "threads with a huge stack still start here";
+        EXPECT_FALSE(manager->loadData());
+        EXPECT_FALSE(manager->isLoading());
+        EXPECT_TRUE(manager->needsReload()) << "the change is still to be loaded";
+    }
+    EXPECT_TRUE(manager->loadData()) << "the next request loads";
+    ASSERT_TRUE(waitFor([&] { return manager->settledAfter(1); }));
+    EXPECT_EQ(manager->loadsBegun.load(), 1);
+    EXPECT_EQ(manager->rootMediaGroup(), manager->lastMadeRoot());
+}
+
+TEST_F(LoadMachineryTest, NoLoadPossibleAndNoTreeLeavesNoRoot) {
+    manager->canLoad = false;
+    ASSERT_TRUE(manager->loadData());
+    ASSERT_TRUE(waitFor([&] { return manager->rootChecks() >= 1 && !manager->isLoading(); }));
+    EXPECT_EQ(manager->loadsBegun.load(), 0);
+    EXPECT_EQ(manager->rootMediaGroup(), nullptr) << "no empty root is made";
+    EXPECT_EQ(manager->rootPublications(), 0);
+    EXPECT_EQ(manager->rootChecks(), 1) << "the current tree is not kept when there is none";
+    EXPECT_FALSE(manager->lastRootCheckKeptCurrent());
+}
+
 TEST_F(LoadMachineryTest, BaseManagerPublishesNothingAndHasNoIcons) {
-    auto plain = adopt(std::make_shared<OVMediaManager>());
+    auto plain = adopt(std::make_shared<ovtest::CountingManager>());
     EXPECT_EQ(plain->performLoadData(), nullptr);
     EXPECT_EQ(plain->iconNamed("MBMelvanoAppIcon"), nullptr) << "no bundle, no image";
     ASSERT_TRUE(plain->loadData());

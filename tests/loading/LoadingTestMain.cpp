@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     ::setenv("OV_MELVANO_ACCESS_FRAMEWORK", (preferences / "NoSuchAccess.framework/").c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     ov::platform::MainRunLoop::standard().markCurrentThreadAsMain();
-    OVMediaManager::installLoadMachinery(&OVMediaManagerInternalMachinery());
+    OVMediaManager::installLoadMachinery(&countingMachinery());
     OVPathWatcher::setSharedPathWatcher(recordingWatcher());
     return RUN_ALL_TESTS();
 }

@@ -63,7 +63,36 @@ private:
     bool _open = false;
 };
 
-class TestManager : public OVMediaManager {
+/// A manager that counts the host's bookkeeping calls the machinery makes on it.
+class CountingManager : public OVMediaManager {
+public:
+    [[nodiscard]] int rootChecks() const noexcept { return _rootChecks.load(); }
+    [[nodiscard]] bool lastRootCheckKeptCurrent() const noexcept { return _lastRootCheckKeptCurrent.load(); }
+    [[nodiscard]] int rootPublications() const noexcept { return _rootPublications.load(); }
+    [[nodiscard]] int setLoadedCount() const noexcept { return _setLoadedCount.load(); }
+
+    void checkAndCreateRootMediaGroup(bool keepCurrent) override {
+        _lastRootCheckKeptCurrent.store(keepCurrent);
+        _rootChecks.fetch_add(1);
+        OVMediaManager::checkAndCreateRootMediaGroup(keepCurrent);
+    }
+    void setRootMediaGroup(OVMediaGroupPtr root) override {
+        _rootPublications.fetch_add(1);
+        OVMediaManager::setRootMediaGroup(std::move(root));
+    }
+    void setLoaded() override {
+        _setLoadedCount.fetch_add(1);
+        OVMediaManager::setLoaded();
+    }
+
+private:
+    std::atomic<int> _rootChecks{0};
+    std::atomic<bool> _lastRootCheckKeptCurrent{false};
+    std::atomic<int> _rootPublications{0};
+    std::atomic<int> _setLoadedCount{0};
+};
+
+class TestManager : public CountingManager {
 public:
     enum class Result { NewRoot, CurrentRoot, None };
 

@@ -1,13 +1,16 @@
-//===- OVMelvanoPluginTracks.cpp - track dictionaries to media objects ---*- C++ -*-===//
-#include "core/OVMelvanoPlugin.h"
+//===- TrackConversion.cpp - track dictionaries to media objects ---*- C++ -*-===//
+#include "library/TrackConversion.h"
 
 #include "library/LibraryValues.h"
 #include "library/TrackFields.h"
 #include "platform/URL.h"
 
-using ov::library::isMarkerValue;
-
+namespace ov::library {
 namespace {
+
+/// What the player's tracks are: a plain file, not a stream or a bookmark.
+constexpr int kFileMediaSourceType = 256;
+constexpr double kMillisecondsPerSecond = 1000.0;
 
 /// Sizes are 32-bit reals in the player's own records. The narrowing goes through
 /// memory: GCC 12's SLP vectoriser drops a float round trip of a pair of doubles.
@@ -19,13 +22,8 @@ ov::platform::OVSize float32Size(double width, double height) noexcept {
 
 }  // namespace
 
-OVMediaObjectPtr OVMelvanoPlugin::playlistTrackFromDictionary(const ov::plist::Handle& track) const {
-    TrackContext context;
-    return playlistTrackFromDictionary(track, context);
-}
-
-OVMediaObjectPtr OVMelvanoPlugin::playlistTrackFromDictionary(const ov::plist::Handle& track, TrackContext& context) const {
-    const ov::library::TrackFields fields = ov::library::readTrackFields(track.value());
+OVMediaObjectPtr TrackConverter::playlistTrackFromDictionary(const ov::plist::Handle& track) {
+    const TrackFields fields = readTrackFields(track.value());
     const auto location = fields.location.asString();
     if (!location) return nullptr;
     auto url = ov::platform::OVURL::parse(*location);
@@ -37,9 +35,8 @@ OVMediaObjectPtr OVMelvanoPlugin::playlistTrackFromDictionary(const ov::plist::H
     std::optional<std::string> name;
     if (const auto n = fields.name.asString()) name.emplace(*n);
     auto object = std::make_shared<OVMediaObject>(OVMediaTypeAudio, std::move(name));
-    object->setMediaSourceType(256);
-    if (!context.pluginIdentifier) context.pluginIdentifier = pluginIdentifier();
-    object->setSourcePluginIdentifier(context.pluginIdentifier);
+    object->setMediaSourceType(kFileMediaSourceType);
+    object->setSourcePluginIdentifier(_context.pluginIdentifier);
 
     if (isMarkerValue(fields.movie) || isMarkerValue(fields.hasVideo)) {
         object->setMediaType(OVMediaTypeVideo);
@@ -48,21 +45,22 @@ OVMediaObjectPtr OVMelvanoPlugin::playlistTrackFromDictionary(const ov::plist::H
         if (width && height) object->setAttribute(float32Size(*width, *height), OVMediaObjectResolutionKey);
     }
 
-    ov::library::IntegerTextBuffer buf;
-    if (const auto id = ov::library::integerText(fields.trackID, buf)) object->setID(std::string(*id));
+    IntegerTextBuffer buf;
+    if (const auto id = integerText(fields.trackID, buf)) object->setID(std::string(*id));
     object->setURL(std::move(url));
     if (const auto date = fields.dateModified.asDate())
         object->setModificationDate(ov::platform::Timestamp::fromSecondsSince1970(date->secondsSince1970));
     object->setSourceProperties(track);
-    object->setAttribute(fields.totalTime.asNumber().value_or(0.0) / 1000.0, OVMediaObjectDurationKey);
+    object->setAttribute(fields.totalTime.asNumber().value_or(0.0) / kMillisecondsPerSecond, OVMediaObjectDurationKey);
 
     // The host's own test (the "Protected" marker of the source properties), read in the same pass.
     const bool isProtected = isMarkerValue(fields.protectedMarker);
-    const bool newIcons = majorAppVersion() > 9;
-    if (!context.iconKnown[isProtected][newIcons]) {
-        context.icons[isProtected][newIcons] = mediaObjectIcon(isProtected);
-        context.iconKnown[isProtected][newIcons] = true;
+    if (!_iconKnown[isProtected]) {
+        _icons[isProtected] = _context.trackIcon(isProtected);
+        _iconKnown[isProtected] = true;
     }
-    object->setIcon(context.icons[isProtected][newIcons]);
+    object->setIcon(_icons[isProtected]);
     return object;
 }
+
+}  // namespace ov::library

@@ -1,11 +1,14 @@
-//===- OVMelvanoPluginPodcasts.cpp - podcast subscription groups ---*- C++ -*-===//
-#include "core/OVMelvanoPlugin.h"
+//===- PodcastSubscriptions.cpp - a podcasts group split into its subscriptions ---*- C++ -*-===//
+#include "library/PodcastSubscriptions.h"
 
+#include <string_view>
 #include <unordered_map>
 
 #include "library/LibraryValues.h"
 
-void OVMelvanoPlugin::createPodcastSubscriptionGroups(OVMediaGroup& group) const {
+namespace ov::library {
+
+void createPodcastSubscriptionGroups(OVMediaGroup& group, const LibraryContext& context) {
     const std::vector<OVMediaObjectPtr> episodes = group.mediaObjects();
     std::vector<OVMediaGroupPtr> subscriptions;
     std::vector<std::vector<OVMediaObjectPtr>> members;  // parallel to subscriptions
@@ -14,7 +17,7 @@ void OVMelvanoPlugin::createPodcastSubscriptionGroups(OVMediaGroup& group) const
     std::unordered_map<std::string_view, std::size_t> byAlbum;
     for (const auto& episode : episodes) {
         if (!episode) continue;
-        const auto album = episode->textForKey(ov::library::kAlbumKey);
+        const auto album = episode->textForKey(kAlbumKey);
         if (!album || album->empty()) continue;
         const auto [it, isNew] = byAlbum.try_emplace(*album, subscriptions.size());
         if (!isNew) {
@@ -25,7 +28,7 @@ void OVMelvanoPlugin::createPodcastSubscriptionGroups(OVMediaGroup& group) const
         subscription->setName(std::string(*album));
         subscription->setID(std::string(*album));
         subscription->setParentID(group.ID());
-        subscription->setIcon(groupIcon(&OVMelvanoFolderPlaylistTypeIdentifier));
+        subscription->setIcon(context.groupIcon(&OVMelvanoFolderPlaylistTypeIdentifier));
         subscriptions.push_back(std::move(subscription));
         members.push_back({episode});
     }
@@ -34,7 +37,7 @@ void OVMelvanoPlugin::createPodcastSubscriptionGroups(OVMediaGroup& group) const
     group.setChildGroups(std::move(subscriptions));
 }
 
-void OVMelvanoPlugin::takeMediaObjectsFromChildGroups(OVMediaGroup& group) {
+void takeMediaObjectsFromChildGroups(OVMediaGroup& group) {
     std::size_t total = 0;
     for (const auto& child : group.childGroups()) total += child->mediaObjects().size();
     std::vector<OVMediaObjectPtr> objects;
@@ -43,3 +46,5 @@ void OVMelvanoPlugin::takeMediaObjectsFromChildGroups(OVMediaGroup& group) {
         objects.insert(objects.end(), child->mediaObjects().begin(), child->mediaObjects().end());
     group.setMediaObjects(std::move(objects));
 }
+
+}  // namespace ov::library

@@ -1,14 +1,17 @@
-//===- OVMelvanoPluginCollections.cpp - the movie list and the library-shaped dictionaries ---*- C++ -*-===//
-#include "core/OVMelvanoPlugin.h"
+//===- LibraryDictionaries.cpp - groups and media objects back in the library's own shape ---*- C++ -*-===//
+#include "library/LibraryDictionaries.h"
 
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "library/LibraryValues.h"
 #include "platform/plist/PlistBuilder.h"
 
-using ov::plist::MutableValue;
-
+namespace ov::library {
 namespace {
+
+using ov::plist::MutableValue;
 
 /// The track entries of a pasteboard dictionary: ID → source properties, in order of
 /// first appearance, a later object with the same ID replacing the value.
@@ -37,30 +40,17 @@ private:
 
 bool hasTrack(const OVMediaObjectPtr& object) { return object && object->sourceProperties() && object->ID(); }
 
-}  // namespace
-
-void OVMelvanoPlugin::_finishedMoviePlaylistLoading(OVMediaGroupPtr movieRoot) {
-    willChangeValueForKey(OVMovieGroupsKey);
-    willChangeValueForKey("moviePlaylists");
-    _movieGroups.clear();
-    if (movieRoot) _movieGroups.push_back(std::move(movieRoot));
-    didChangeValueForKey("moviePlaylists");
-    didChangeValueForKey(OVMovieGroupsKey);
-}
-
-namespace {
-
-void addVersionKeys(MutableValue& result, const std::optional<std::string>& version, const std::optional<std::string>& musicFolder) {
+void addVersionKeys(MutableValue& result, const LibraryVersionKeys& version) {
     result.set(OVMelvanoMajorVersionKey, MutableValue::integer(1));
     result.set(OVMelvanoMinorVersionKey, MutableValue::integer(1));
     result.set(OVMelvanoFeaturesKey, MutableValue::integer(1));
-    if (version) result.set(OVMelvanoAppVersionKey, MutableValue::string(*version));
-    if (musicFolder) result.set(OVMelvanoMusicFolderKey, MutableValue::string(*musicFolder));
+    if (version.applicationVersion) result.set(OVMelvanoAppVersionKey, MutableValue::string(*version.applicationVersion));
+    if (version.musicFolder) result.set(OVMelvanoMusicFolderKey, MutableValue::string(*version.musicFolder));
 }
 
 }  // namespace
 
-ov::plist::Handle OVMelvanoPlugin::dictionaryWithPlaylists(const std::vector<OVMediaGroupPtr>& groups) const {
+ov::plist::Handle dictionaryWithPlaylists(const std::vector<OVMediaGroupPtr>& groups, const LibraryVersionKeys& version) {
     MutableValue playlists = MutableValue::array();
     TrackEntries tracks;
     for (const auto& group : groups) {
@@ -72,18 +62,18 @@ ov::plist::Handle OVMelvanoPlugin::dictionaryWithPlaylists(const std::vector<OVM
     MutableValue result = MutableValue::dictionary();
     result.set(OVMelvanoPlaylistsKey, std::move(playlists));
     result.set(OVMelvanoTracksKey, tracks.build());
-    addVersionKeys(result, MelvanoApplicationVersion(), musicFolderPath());
+    addVersionKeys(result, version);
     return ov::plist::buildHandle(result);
 }
 
-ov::plist::Handle OVMelvanoPlugin::dictionaryWithSongs(const std::vector<OVMediaObjectPtr>& objects) const {
+ov::plist::Handle dictionaryWithSongs(const std::vector<OVMediaObjectPtr>& objects, const LibraryVersionKeys& version) {
     TrackEntries tracks;
     MutableValue items = MutableValue::array();
     for (const auto& object : objects) {
         if (!hasTrack(object)) continue;
         tracks.add(*object);
         MutableValue item = MutableValue::dictionary();
-        item.set(OVMelvanoTrackIDKey, MutableValue::integer(ov::library::leadingInteger32(*object->ID())));
+        item.set(OVMelvanoTrackIDKey, MutableValue::integer(leadingInteger32(*object->ID())));
         items.append(std::move(item));
     }
     MutableValue playlist = MutableValue::dictionary();
@@ -96,6 +86,8 @@ ov::plist::Handle OVMelvanoPlugin::dictionaryWithSongs(const std::vector<OVMedia
     MutableValue result = MutableValue::dictionary();
     result.set(OVMelvanoPlaylistsKey, std::move(playlists));
     result.set("Tracks", tracks.build());
-    addVersionKeys(result, MelvanoApplicationVersion(), musicFolderPath());
+    addVersionKeys(result, version);
     return ov::plist::buildHandle(result);
 }
+
+}  // namespace ov::library

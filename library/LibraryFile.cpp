@@ -1,0 +1,37 @@
+//===- LibraryFile.cpp - the library file's date, its reading and what it says of itself ---*- C++ -*-===//
+#include "library/LibraryFile.h"
+
+#include "host/OVConstants.h"
+#include "library/LibraryValues.h"
+#include "platform/Files.h"
+
+namespace ov::library {
+
+ov::platform::Timestamp libraryFileDate(const std::optional<std::string>& path) {
+    if (path)
+        if (const auto date = ov::platform::modificationDate(*path)) return *date;
+    return ov::platform::Timestamp::distantPast();
+}
+
+std::optional<LibraryFile> readLibraryFile(const std::optional<std::string>& path) {
+    if (!path) return std::nullopt;
+    LibraryFile file{ov::plist::readFile(*path)};
+    const ov::plist::Value library = file.dictionary();
+    if (!library.is(ov::plist::Type::Dictionary) || library.size() == 0) return std::nullopt;
+    return file;
+}
+
+std::intptr_t majorVersionOf(std::string_view versionText) noexcept {
+    // The leading integer stops at the first "." anyway: the first piece's reading.
+    return static_cast<std::intptr_t>(leadingInteger(versionText));
+}
+
+LibraryVersion libraryVersion(ov::plist::Value library) {
+    LibraryVersion version;
+    version.text = ownedTextFor(library, OVMelvanoAppVersionKey);
+    if (version.text) version.major = majorVersionOf(*version.text);
+    version.musicFolder = ownedTextFor(library, OVMelvanoMusicFolderKey);
+    return version;
+}
+
+}  // namespace ov::library
