@@ -41,9 +41,11 @@ const ov::app::ToolSpec& tool() {
             CommandSpec{"watch", "print the tree, then a new one each time the library changes", "", 0, 0,
                         {OptionSpec{"json", 0, "", "one JSON document per line"}, kDepth, kObjects},
                         "Loads and prints the tree (with --json, the document of tree --json on one\n"
-                        "line), then prints a new one each time a new tree is published. Reports each\n"
-                        "change of the library file on standard error. Ends on SIGINT or SIGTERM, or\n"
-                        "when standard output is closed."},
+                        "line), then prints a new one each time a new tree is published. Each change\n"
+                        "is told on standard error, one line each with the local time: \"reloading\",\n"
+                        "then \"new tree: N groups, M objects (T ms)\" (written before the tree) or \"kept\n"
+                        "the last tree: FILE: REASON\". Ends on SIGINT or SIGTERM, or when standard\n"
+                        "output is closed."},
             CommandSpec{"info", "print the plug-in's identity and the library it finds", "", 0, 0,
                         {OptionSpec{"json", 0, "", "print one JSON document"}},
                         "Prints the plug-in's identity, the library path it found (or none), whether it\n"

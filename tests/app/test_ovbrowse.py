@@ -28,6 +28,7 @@ RUN_LIMIT = 300.0
 
 DATE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
 LINE_COLUMN = re.compile(r"line \d+, column \d+")
+EVENT = re.compile(r"^ovbrowse watch: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d (.*)$")
 
 
 def read_bytes(path):
@@ -503,21 +504,30 @@ class WatchTest(Fixture):
             if f and not f.closed:
                 f.close()
 
-    def read_line(self, p, buffer):
-        """The next line of p's output within LINE_LIMIT seconds."""
+    def read_line(self, p, buffer, stream=None):
+        """The next line of p's output (standard output, as JSON; or the text of the
+        given stream) within LINE_LIMIT seconds."""
+        f = stream or p.stdout
         deadline = time.monotonic() + LINE_LIMIT
         with selectors.DefaultSelector() as sel:
-            sel.register(p.stdout, selectors.EVENT_READ)
+            sel.register(f, selectors.EVENT_READ)
             while b"\n" not in buffer[0]:
                 left = deadline - time.monotonic()
                 self.assertGreater(left, 0, "no line within %g s" % LINE_LIMIT)
                 if sel.select(left):
-                    chunk = os.read(p.stdout.fileno(), 1 << 20)
+                    chunk = os.read(f.fileno(), 1 << 20)
                     if not chunk:
-                        self.fail("ovbrowse watch ended early: %s" % p.stderr.read().decode())
+                        self.fail("ovbrowse watch ended early")
                     buffer[0] += chunk
         line, buffer[0] = buffer[0].split(b"\n", 1)
-        return json.loads(line)
+        return line.decode() if stream else json.loads(line)
+
+    def read_event(self, p, buffer):
+        """The next event line on standard error, without its prefix and time."""
+        line = self.read_line(p, buffer, p.stderr)
+        m = EVENT.match(line)
+        self.assertIsNotNone(m, line)
+        return m.group(1)
 
     def replace_by_rename(self, path, data):
         fresh = path + ".new"
@@ -540,7 +550,28 @@ class WatchTest(Fixture):
         self.assertNotIn("Favourites", names)
         p.send_signal(signal.SIGTERM)
         self.assertEqual(p.wait(timeout=RUN_LIMIT), 0)
-        self.assertIn("library changed: reloading", p.stderr.read().decode())
+        events = p.stderr.read().decode().splitlines()
+        self.assertEqual([EVENT.match(l).group(1).split(":")[0] for l in events], ["reloading", "new tree"], events)
+
+    def test_a_damaged_replacement_keeps_the_tree_and_a_good_one_recovers(self):
+        original = read_bytes(EXAMPLE)
+        lib = self.scratch.write("Library.xml", original)
+        p = self.start(lib)
+        out, err = [b""], [b""]
+        first = self.read_line(p, out)
+        self.replace_by_rename(lib, original[: len(original) // 2])
+        self.assertEqual(self.read_event(p, err), "reloading")
+        kept = self.read_event(p, err)
+        self.assertTrue(kept.startswith("kept the last tree: %s: " % lib), kept)
+        self.assertRegex(kept, LINE_COLUMN)
+        self.replace_by_rename(lib, original.replace(b"<string>Favourites</string>", b"<string>Best Of</string>"))
+        self.assertEqual(self.read_event(p, err), "reloading")
+        self.assertRegex(self.read_event(p, err), r"^new tree: \d+ groups, \d+ objects \(\d+ ms\)$")
+        second = self.read_line(p, out)
+        self.assertIn("Best Of", [g["name"] for g in groups(second["root"])])
+        self.assertEqual(len(list(groups(second["root"]))), len(list(groups(first["root"]))))
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(p.wait(timeout=RUN_LIMIT), 0)
 
     def test_ends_when_stdout_is_closed(self):
         p = self.start(EXAMPLE)
