@@ -11,7 +11,8 @@
 #include <system_error>
 #include <vector>
 
-#include "host/OVLibraryLocation.h"
+#include "app/common/TerminalText.h"
+#include "app/ovbrowse/LibraryPreference.h"
 #include "host/OVConstants.h"
 #include "host/OVPathWatcher.h"
 #include "host/OVPluginManager.h"
@@ -26,13 +27,6 @@ namespace ovbrowse {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The plug-in's own reading at construction; the host only wants to know whether the
-// user's preferences name a library at all.
-bool preferencesNameALibrary() {
-    const OVLibraryEntry entry = OVReadLibraryEntry(ov::platform::PreferencesStore::standard());
-    return OVLibraryPathForEntry(entry, OVLibraryEntryRules::Construction).has_value();
-}
 
 std::optional<std::string> programFolder() {
     std::error_code ec;
@@ -69,6 +63,8 @@ bool BrowseHost::start(const std::optional<std::string>& library, bool showExamp
     } else if (!loadPlugin(&error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         ok = false;
+    } else {
+        _preference = readLibraryPreference();
     }
     if (!ok || !keepPreferences) discardPrivatePreferences();
     return ok;
@@ -95,11 +91,16 @@ void BrowseHost::discardPrivatePreferences() {
 bool BrowseHost::preparePreferences(const std::optional<std::string>& library, bool showExample,
                                     std::string* error) {
     std::optional<std::string> path = library;
-    if (!path && showExample && !preferencesNameALibrary()) {
-        path = exampleLibraryPath();
-        if (path)
-            std::fprintf(stderr, "ovbrowse: no library in the preferences; showing the example library %s\n",
-                         path->c_str());
+    // Only a user who has no preferences at all sees the example; broken preferences are
+    // told, never papered over.
+    if (!path && showExample) {
+        LibraryPreference preference = readLibraryPreference();
+        if (preference.state == LibraryPreference::State::NoFile) {
+            path = exampleLibraryPath();
+            if (path)
+                std::fprintf(stderr, "ovbrowse: %s; showing the example library %s\n",
+                             ov::app::terminalSafe(preference.problem).c_str(), ov::app::terminalSafe(*path).c_str());
+        }
     }
     if (!path) return true;
 
@@ -185,8 +186,12 @@ bool BrowseHost::loadAndWait(std::chrono::milliseconds limit) {
 
 std::string BrowseHost::whyNoTree() const {
     std::optional<std::string> path = _description->dBasePath();
-    if (!path) return "no library is named in the preferences (" + OVTavrosPrefsPath() + ")";
+    if (!path) {
+        if (_preference.state != LibraryPreference::State::Usable) return _preference.problem;
+        return "no library is named in the preferences (" + _preference.file + ")";
+    }
     if (path->empty() || !ov::platform::fileExists(*path)) return "the library cannot be found: " + *path;
+    if (ov::platform::isDirectory(*path)) return *path + " is a folder, not a library file";
     ov::plist::ReadResult read = ov::plist::readFile(*path);
     if (!read) return "cannot read the library " + *path + ": " + read.error.describe();
     ov::plist::Value root = read.root();

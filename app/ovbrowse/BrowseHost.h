@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "app/ovbrowse/LibraryPreference.h"
 #include "host/OVMediaManager.h"
 #include "host/OVMediaManagerDescription.h"
 
@@ -38,7 +39,8 @@ public:
 
     /// Must run before anything touches the preferences store. With a library, makes the
     /// private folder; without one and with showExample, falls back to the example
-    /// library when the user's preferences name none (and says so on stderr). False with
+    /// library when the user has no shared preferences file at all (and says so on
+    /// stderr); preferences that exist but name no usable library get no fallback. False with
     /// a one-line *error when the private folder cannot be made.
     [[nodiscard]] bool preparePreferences(const std::optional<std::string>& library, bool showExample,
                                           std::string* error);
@@ -58,6 +60,8 @@ public:
     void discardPrivatePreferences();
 
     [[nodiscard]] OVMediaManager& manager() const noexcept { return *_manager; }
+    /// The shared preferences as the plug-in found them when it was made.
+    [[nodiscard]] const LibraryPreference& preference() const noexcept { return _preference; }
     [[nodiscard]] OVMediaManagerDescription& description() const noexcept { return *_description; }
 
     /// Calls loadData and drives the main loop until the load worker has ended; false
@@ -77,6 +81,7 @@ public:
 private:
     std::string _command;
     std::string _privateFolder;
+    LibraryPreference _preference;
     sigset_t _signalsBefore{};
     bool _signalsHeld = false;
     OVMediaManagerPtr _manager;

@@ -20,11 +20,12 @@ using ov::app::kExitSuccess;
 using ov::app::kExitUsage;
 
 struct Options {
-    std::string command;                 // "info", "tree" or "watch"
+    std::string command;                 // "info", "tree", "watch" or "library"
     std::optional<std::string> library;  // --library PATH
     bool json = false;
     bool objects = false;
     int depth = -1;  // --depth N; -1 shows every level
+    std::vector<std::string> operands;  // library: "show", or "set" PATH
 };
 
 /// The command-line table of ovbrowse.
@@ -36,5 +37,6 @@ struct Options {
 int runInfo(const Options& options);
 int runTree(const Options& options);
 int runWatch(const Options& options);
+int runLibrary(const Options& options);
 
 }  // namespace ovbrowse

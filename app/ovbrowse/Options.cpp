@@ -51,6 +51,12 @@ const ov::app::ToolSpec& tool() {
                         "Prints the plug-in's identity, the library path it found (or none), whether it\n"
                         "can load, whether the player is installed, whether artwork is available, and\n"
                         "its media types."},
+            CommandSpec{"library", "show or set the library the shared preferences name", "show | set PATH", 1, 2,
+                        {},
+                        "show prints the shared preferences file, its first library entry and the\n"
+                        "library it names, or says why that entry is not usable (exit 1). set PATH\n"
+                        "writes PATH, a library file, as the entry: a correctly encoded file URL, the\n"
+                        "file replaced atomically and its other keys kept."},
         },
         "tree",
         "Without --library the plug-in reads the user's own preferences; when they name\n"
@@ -70,6 +76,7 @@ std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string
         }
         options.library = std::move(*library);
     }
+    options.operands = line.operands;
     options.json = line.has("json");
     options.objects = line.has("objects");
     if (std::optional<std::string> depth = line.value("depth")) {

@@ -223,7 +223,7 @@ int runWatch(const Options& options) {
         return kExitFailure;
     }
     BrowseHost host("watch");
-    if (!host.start(options.library, /*showExample=*/true, /*keepPreferences=*/true)) return kExitFailure;
+    if (!host.start(options.library, /*showExample=*/!options.json, /*keepPreferences=*/true)) return kExitFailure;
     return Watcher(options, host, stop).run();
 }
 

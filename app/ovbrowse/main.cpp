@@ -22,6 +22,7 @@ int run(int argc, char** argv) {
     }
     if (options->command == "info") return ovbrowse::runInfo(*options);
     if (options->command == "watch") return ovbrowse::runWatch(*options);
+    if (options->command == "library") return ovbrowse::runLibrary(*options);
     return ovbrowse::runTree(*options);
 }
 

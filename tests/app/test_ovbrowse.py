@@ -18,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 import unittest
 
 BIN = None
@@ -200,10 +201,14 @@ class TreeTest(Fixture):
                 self.assertGreater(o["resolution"][0], 0)
 
     def test_default_command_shows_the_example_without_a_library(self):
-        r = run(self.scratch, "--json")
+        r = run(self.scratch)
         self.assertEqual(r.returncode, 0, r.stderr.decode())
         self.assertIn("showing the example library", r.stderr.decode())
-        self.assertIsNotNone(json.loads(r.stdout)["root"])
+        self.assertTrue(r.stdout.startswith(b"Melvano  [MelvanoRootGroup"), r.stdout[:200])
+        # A script asking for JSON gets no stand-in for the library it did not name.
+        r = run(self.scratch, "--json")
+        self.assertEqual(r.returncode, 1)
+        self.assertIsNone(json.loads(r.stdout)["root"])
 
     def test_outline_depth_and_objects(self):
         def outline(*args):
@@ -323,6 +328,94 @@ class RepeatedGroupTest(Fixture):
         lines = r.stdout.decode().splitlines()
         self.assertEqual(len(lines), len(written))
         self.assertEqual(sum(l.endswith(" (repeated)") for l in lines), sum(1 for g in written if g.get("repeated")))
+
+
+class PreferencesTest(Fixture):
+    """Without --library: the shared preferences as the plug-in reads them, and what
+    ovbrowse says when they name no usable library."""
+
+    def shared(self):
+        return os.path.join(self.scratch.prefs, "org.tavros.shared.plist")
+
+    def write_entry(self, *entries, other=True):
+        value = {"Other": "kept"} if other else {}
+        value["MelvanoRecentDatabases"] = list(entries)
+        with open(self.shared(), "wb") as f:
+            f.write(plistlib.dumps(value))
+
+    def test_broken_preferences_are_told_and_never_papered_over(self):
+        folder = self.scratch.path("My Music")
+        os.mkdir(folder)
+        lib = os.path.join(folder, "My Library.xml")
+        shutil.copy(EXAMPLE, lib)
+        encoded = "file://" + urllib.parse.quote(lib)
+        prefs = self.shared()
+        cases = [
+            # name, how to make the preferences, exit without --json, the error line's text
+            ("missing file", lambda: None, 0, "the preferences file %s does not exist" % prefs),
+            ("malformed", lambda: self.scratch.write(prefs, "<plist><dict><key>x</key></plist>"), 1,
+             re.compile(re.escape(prefs) + r": line \d+, column \d+: ")),
+            ("key absent", lambda: self.scratch.write(prefs, plistlib.dumps({"Other": 1})), 1,
+             "%s has no MelvanoRecentDatabases list" % prefs),
+            ("a plain path", lambda: self.write_entry(lib), 1, "is not a file URL; write " + encoded),
+            ("a raw space", lambda: self.write_entry("file://" + lib), 1, "is not a file URL; write " + encoded),
+            ("not a file URL", lambda: self.write_entry("http://example.com/Library.xml"), 1, "is not a file URL"),
+            ("a file URL to a folder", lambda: self.write_entry("file://" + urllib.parse.quote(folder)), 1,
+             "%s is a folder, not a library file" % folder),
+            ("good", lambda: self.write_entry(encoded, "file:///elsewhere.xml"), 0, None),
+        ]
+        for name, make, plain_code, why in cases:
+            with self.subTest(name):
+                if os.path.exists(prefs):
+                    os.remove(prefs)
+                make()
+                doc, stderr = self.tree_json(code=0 if why is None else 1)
+                if why is None:
+                    self.assertEqual(stderr, "")
+                    self.assertIn("Favourites", [g["name"] for g in groups(doc["root"])])
+                    continue
+                self.assertIsNone(doc["root"], "no fallback with --json")
+                line = self.assert_one_error_line(stderr, "ovbrowse tree: ")
+                if isinstance(why, str):
+                    self.assertIn(why, line)
+                else:
+                    self.assertRegex(line, why)
+                r = run(self.scratch, "tree", "--depth", "0")
+                self.assertEqual(r.returncode, plain_code, r.stderr)
+                if plain_code == 0:
+                    self.assertIn(b"showing the example library", r.stderr, "only a missing file shows it")
+
+    def test_info_names_the_preferences_file_and_its_entry(self):
+        self.write_entry("file:///nowhere/Library.xml")
+        r = run(self.scratch, "info", "--json")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        info = json.loads(r.stdout)
+        self.assertEqual(info["preferencesFile"], self.shared())
+        self.assertEqual(info["preferencesEntry"], "file:///nowhere/Library.xml")
+        self.assertIn("does not exist", info["preferencesProblem"])
+
+    def test_library_set_writes_an_encoded_url_and_keeps_the_other_keys(self):
+        lib = self.scratch.write("a b#c.xml", read_bytes(EXAMPLE))
+        self.write_entry("file:///old.xml")
+        r = run(self.scratch, "library", "set", lib)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        value = plistlib.loads(read_bytes(self.shared()))
+        self.assertEqual(value["Other"], "kept")
+        self.assertEqual(value["MelvanoRecentDatabases"], ["file://" + urllib.parse.quote(lib)])
+        r = run(self.scratch, "library", "show")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(("library:     %s\n" % lib).encode(), r.stdout)
+        doc, _ = self.tree_json()
+        self.assertIsNotNone(doc["root"])
+        for bad, why in ((self.scratch.path("none.xml"), "No such file"), (self.scratch.dir, "is a folder")):
+            with self.subTest(why):
+                r = run(self.scratch, "library", "set", bad)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(why, self.assert_one_error_line(r.stderr.decode(), "ovbrowse library set: "))
+        self.scratch.write(self.shared(), "<plist><dict>")
+        r = run(self.scratch, "library", "set", lib)
+        self.assertEqual(r.returncode, 1, "a damaged file is not rewritten")
+        self.assertEqual(read_bytes(self.shared()), b"<plist><dict>")
 
 
 class CleanupTest(Fixture):
