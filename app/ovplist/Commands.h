@@ -20,6 +20,7 @@ int lintCommand(const ov::app::CommandLine& line);
 int jsonCommand(const ov::app::CommandLine& line);
 int convertCommand(const ov::app::CommandLine& line);
 int statsCommand(const ov::app::CommandLine& line);
+int getCommand(const ov::app::CommandLine& line);
 
 /// "error at line 3, column 7: reason", "error at byte 40: reason" or "error: reason".
 std::string describeFailure(const ov::plist::ReadError& e);

@@ -64,6 +64,10 @@ const ov::app::ToolSpec& tool() {
                         "permissions; an OUT that is not a regular file (a named pipe, a device, a\n"
                         "folder) is refused. A text XML cannot carry (a control character other than\n"
                         "tab, line feed and carriage return) is refused with its key path for XML."},
+            CommandSpec{"get", "one value, for scripts: a text as it is, anything else as JSON", "FILE KEYPATH", 2, 2,
+                        {},
+                        "Prints the value at KEYPATH (\"Tracks.12.Name\", \"Playlists[3].Name\"): a text as it\n"
+                        "is, any other value as ovplist json writes it. Exit 1 when there is none."},
             CommandSpec{"stats", "counts of each value type, deepest nesting, read time, memory", "FILE", 1, 1,
                         {OptionSpec{"json", 0, "", "write one JSON object instead"}},
                         "Counts of each value type, deepest nesting (the root is depth 0), read time, and\n"
@@ -83,5 +87,6 @@ int main(int argc, char** argv) {
     if (line.command == "lint") return ovplist::lintCommand(line);
     if (line.command == "json") return ovplist::jsonCommand(line);
     if (line.command == "convert") return ovplist::convertCommand(line);
+    if (line.command == "get") return ovplist::getCommand(line);
     return ovplist::statsCommand(line);
 }

@@ -153,8 +153,21 @@ class ConvertTest(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(plistlib.loads(r.stdout), value)
 
+    def test_get_prints_one_value(self):
+        value = {"Tracks": {"12": {"Name": "a b", "Total Time": 1000}}, "Playlists": [{"Name": "x"}, {"Name": "y"}]}
+        source = self.path("get.plist")
+        with open(source, "wb") as f:
+            f.write(plistlib.dumps(value))
+        cases = [("Tracks.12.Name", 0, b"a b\n"), ("Tracks.12.Total Time", 0, b"1000\n"),
+                 ("Playlists[1].Name", 0, b"y\n"), ("Playlists[1]", 0, b'{"Name":"y"}\n'),
+                 ("Tracks.13", 1, b""), ("Playlists[2]", 1, b""), ("Tracks[0]", 1, b"")]
+        for keypath, code, out in cases:
+            with self.subTest(keypath):
+                r = ovplist("get", source, keypath)
+                self.assertEqual((r.returncode, r.stdout), (code, out), r.stderr)
+
     def test_the_command_line_follows_the_conventions(self):
-        for command in ("lint", "json", "convert", "stats"):
+        for command in ("lint", "json", "convert", "get", "stats"):
             with self.subTest(command):
                 r = ovplist(command, "--version")
                 self.assertEqual(r.returncode, 0)
