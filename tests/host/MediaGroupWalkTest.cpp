@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -31,6 +32,20 @@ std::string trace(OVMediaGroupWalk walk, const OVMediaGroup* top) {
         },
         [&](const OVMediaGroup&, const OVGroupPlace&) { out += ')'; });
     return out;
+}
+
+// Groups that stand inside themselves keep themselves alive: cut every child list.
+void takeApart(const OVMediaGroupPtr& top) {
+    std::vector<OVMediaGroupPtr> pending{top}, all;
+    std::unordered_set<const OVMediaGroup*> seen;
+    while (!pending.empty()) {
+        OVMediaGroupPtr g = pending.back();
+        pending.pop_back();
+        if (!g || !seen.insert(g.get()).second) continue;
+        all.push_back(g);
+        for (const OVMediaGroupPtr& child : g->childGroups()) pending.push_back(child);
+    }
+    for (const OVMediaGroupPtr& g : all) g->setChildGroups({});
 }
 
 struct Shape {
@@ -72,7 +87,7 @@ TEST(OVMediaGroupWalk, ShapesInBothModes) {
         EXPECT_EQ(trace(OVMediaGroupWalk::eachGroupOnce(), top.get()), shape.eachGroupOnce);
         std::size_t distinct = OVMediaGroupWalk::countDistinctGroups({top.get()});
         EXPECT_EQ(trace(OVMediaGroupWalk::everyPlace(distinct), top.get()), shape.everyPlace);
-        top->setChildGroups({});  // a group that is its own child would keep itself alive
+        takeApart(top);
     }
 }
 
