@@ -14,8 +14,8 @@ constexpr int kLongBase = 256;
 // Nearer than this (edits) is offered as what the user meant.
 constexpr std::size_t kSuggestDistance = 2;
 
-const OptionSpec kHelp{"help", 'h', "", "show this help"};
-const OptionSpec kVersion{"version", 0, "", "print the version"};
+const OptionEntry kHelp{"help", 'h', "", "show this help"};
+const OptionEntry kVersion{"version", 0, "", "print the version"};
 
 std::size_t editDistance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -32,17 +32,17 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
-const CommandSpec* findCommand(const ToolSpec& tool, std::string_view name) {
-    for (const CommandSpec& c : tool.commands)
+const CommandEntry* findCommand(const ToolTable& tool, std::string_view name) {
+    for (const CommandEntry& c : tool.commands)
         if (c.name == name) return &c;
     return nullptr;
 }
 
-std::string unknownCommand(const ToolSpec& tool, std::string_view word) {
+std::string unknownCommand(const ToolTable& tool, std::string_view word) {
     std::string line = std::string(tool.name) + ": unknown command '" + std::string(word) + "'";
-    const CommandSpec* nearest = nullptr;
+    const CommandEntry* nearest = nullptr;
     std::size_t best = kSuggestDistance + 1;
-    for (const CommandSpec& c : tool.commands) {
+    for (const CommandEntry& c : tool.commands) {
         std::size_t d = editDistance(word, c.name);
         if (d < best) best = d, nearest = &c;
     }
@@ -53,12 +53,12 @@ std::string unknownCommand(const ToolSpec& tool, std::string_view word) {
 
 // One getopt_long pass over args[0..] (args[0] stands for the program or command name).
 // Stops at the first operand when inOrder. Returns false with line.error set.
-bool runGetopt(std::vector<std::string>& args, const std::vector<const OptionSpec*>& table, bool inOrder,
+bool runGetopt(std::vector<std::string>& args, const std::vector<const OptionEntry*>& table, bool inOrder,
                const std::string& who, const std::string& tryHelp, CommandLine& line, std::vector<std::string>& rest) {
     std::vector<option> longs;
     std::string shorts = inOrder ? "+:" : ":";
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const OptionSpec& o = *table[i];
+        const OptionEntry& o = *table[i];
         longs.push_back(option{o.name.data(), o.value.empty() ? no_argument : required_argument, nullptr,
                                kLongBase + static_cast<int>(i)});
         if (o.shortName) {
@@ -72,9 +72,9 @@ bool runGetopt(std::vector<std::string>& args, const std::vector<const OptionSpe
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    auto byValue = [&](int value) -> const OptionSpec* {
+    auto byValue = [&](int value) -> const OptionEntry* {
         if (value >= kLongBase && value < kLongBase + static_cast<int>(table.size())) return table[value - kLongBase];
-        for (const OptionSpec* o : table)
+        for (const OptionEntry* o : table)
             if (o->shortName && o->shortName == value) return o;
         return nullptr;
     };
@@ -92,7 +92,7 @@ bool runGetopt(std::vector<std::string>& args, const std::vector<const OptionSpe
         int c = getopt_long(argc, argv.data(), shorts.c_str(), longs.data(), &index);
         if (c == -1) break;
         if (c == '?' || c == ':') {
-            const OptionSpec* o = byValue(optopt);
+            const OptionEntry* o = byValue(optopt);
             std::string given = optind > 0 && optind <= argc ? std::string(argv[optind - 1]) : std::string();
             if (c == ':' && o)
                 return fail("--" + std::string(o->name) + " needs a value (" + std::string(o->value) + ")");
@@ -100,7 +100,7 @@ bool runGetopt(std::vector<std::string>& args, const std::vector<const OptionSpe
             if (optopt && optopt < kLongBase) return fail("unknown option -" + std::string(1, static_cast<char>(optopt)));
             return fail("unknown option " + given.substr(0, given.find('=')));
         }
-        const OptionSpec* o = byValue(c);
+        const OptionEntry* o = byValue(c);
         if (!o) return fail("unknown option");
         line.options[std::string(o->name)] = o->value.empty() ? std::string() : std::string(optarg ? optarg : "");
     }
@@ -110,9 +110,9 @@ bool runGetopt(std::vector<std::string>& args, const std::vector<const OptionSpe
     return true;
 }
 
-std::string optionLines(const std::vector<OptionSpec>& options) {
+std::string optionLines(const std::vector<OptionEntry>& options) {
     std::string out;
-    for (const OptionSpec& o : options) {
+    for (const OptionEntry& o : options) {
         std::string left = "  ";
         left += o.shortName ? std::string("-") + o.shortName + ", " : std::string("    ");
         left += "--" + std::string(o.name);
@@ -125,20 +125,20 @@ std::string optionLines(const std::vector<OptionSpec>& options) {
 
 }  // namespace
 
-CommandLine parseCommandLine(const ToolSpec& tool, int argc, char* const* argv) {
+CommandLine parseCommandLine(const ToolTable& tool, int argc, char* const* argv) {
     CommandLine line;
     const std::string toolName(tool.name);
     std::vector<std::string> args{toolName};
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
-    std::vector<const OptionSpec*> globals{&kHelp, &kVersion};
-    for (const OptionSpec& o : tool.globalOptions) globals.push_back(&o);
+    std::vector<const OptionEntry*> globals{&kHelp, &kVersion};
+    for (const OptionEntry& o : tool.globalOptions) globals.push_back(&o);
 
     // The global options, up to the first word, as git reads them.
     std::vector<std::string> rest;
     CommandLine before;
     bool globalsOk = runGetopt(args, globals, /*inOrder=*/true, toolName, toolName + " --help", before, rest);
-    const CommandSpec* command = nullptr;
+    const CommandEntry* command = nullptr;
     if (globalsOk && before.has("version")) {
         line.outcome = CommandLine::Outcome::Version;
         return line;
@@ -185,8 +185,8 @@ CommandLine parseCommandLine(const ToolSpec& tool, int argc, char* const* argv) 
     }
 
     line.command = std::string(command->name);
-    std::vector<const OptionSpec*> table = globals;
-    for (const OptionSpec& o : command->options) table.push_back(&o);
+    std::vector<const OptionEntry*> table = globals;
+    for (const OptionEntry& o : command->options) table.push_back(&o);
     const std::string who = toolName + " " + line.command;
     std::vector<std::string> operands;
     if (!runGetopt(rest, table, /*inOrder=*/false, who, who + " --help", line, operands)) return line;
@@ -214,19 +214,19 @@ CommandLine parseCommandLine(const ToolSpec& tool, int argc, char* const* argv) 
     return line;
 }
 
-std::string helpText(const ToolSpec& tool, std::string_view name) {
+std::string helpText(const ToolTable& tool, std::string_view name) {
     const std::string toolName(tool.name);
-    const CommandSpec* command = findCommand(tool, name);
+    const CommandEntry* command = findCommand(tool, name);
     std::string out;
     if (!command) {
         out = "usage: " + toolName + " [OPTIONS] COMMAND [ARGS]\n\n" + std::string(tool.summary) + "\n\ncommands:\n";
-        for (const CommandSpec& c : tool.commands) {
+        for (const CommandEntry& c : tool.commands) {
             std::string left = "  " + std::string(c.name);
             left.resize(std::max<std::size_t>(left.size() + 2, 12), ' ');
             out += left + std::string(c.summary) + "\n";
         }
         out += "  help      show a command's help (" + toolName + " help COMMAND)\n\noptions:\n";
-        std::vector<OptionSpec> globals{kHelp, kVersion};
+        std::vector<OptionEntry> globals{kHelp, kVersion};
         globals.insert(globals.end(), tool.globalOptions.begin(), tool.globalOptions.end());
         out += optionLines(globals);
         if (!tool.footer.empty()) out += "\n" + std::string(tool.footer);
@@ -235,16 +235,16 @@ std::string helpText(const ToolSpec& tool, std::string_view name) {
     out = "usage: " + toolName + " " + std::string(command->name) + " [OPTIONS]" +
           (command->operands.empty() ? "" : " " + std::string(command->operands)) + "\n\n" +
           std::string(command->description) + "\n\noptions:\n";
-    std::vector<OptionSpec> all = command->options;
+    std::vector<OptionEntry> all = command->options;
     all.insert(all.end(), tool.globalOptions.begin(), tool.globalOptions.end());
     all.push_back(kHelp);
     out += optionLines(all);
     return out;
 }
 
-std::string versionText(const ToolSpec& tool) { return std::string(tool.name) + " " + std::string(tool.version) + "\n"; }
+std::string versionText(const ToolTable& tool) { return std::string(tool.name) + " " + std::string(tool.version) + "\n"; }
 
-std::optional<int> answerWithoutRunning(const ToolSpec& tool, const CommandLine& line) {
+std::optional<int> answerWithoutRunning(const ToolTable& tool, const CommandLine& line) {
     switch (line.outcome) {
     case CommandLine::Outcome::Run: return std::nullopt;
     case CommandLine::Outcome::Help: std::fputs(helpText(tool, line.command).c_str(), stdout); return kExitSuccess;

@@ -9,7 +9,7 @@
 // operand, and an unknown command (with the nearest one suggested) are usage errors,
 // each one line.
 //
-// Owns: nothing; specs are the tools' constant tables. Threads: main thread only
+// Owns: nothing; tables are the tools' constant tables. Threads: main thread only
 // (getopt_long keeps global state).
 //===----------------------------------------------------------------------------===//
 #pragma once
@@ -28,7 +28,7 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
-struct OptionSpec {
+struct OptionEntry {
     std::string_view name;   // the long name, without "--"
     char shortName = 0;      // 0 for none
     std::string_view value;  // the value's name in help ("PATH"); empty for a flag
@@ -37,22 +37,22 @@ struct OptionSpec {
 
 inline constexpr std::size_t kAnyNumber = std::numeric_limits<std::size_t>::max();
 
-struct CommandSpec {
+struct CommandEntry {
     std::string_view name;
     std::string_view summary;   // one line in the tool's help
     std::string_view operands;  // as usage shows them ("FILE..."); empty for none
     std::size_t minOperands = 0;
     std::size_t maxOperands = 0;
-    std::vector<OptionSpec> options;
+    std::vector<OptionEntry> options;
     std::string_view description;  // the paragraph of the command's help
 };
 
-struct ToolSpec {
+struct ToolTable {
     std::string_view name;
     std::string_view version;
     std::string_view summary;
-    std::vector<OptionSpec> globalOptions;
-    std::vector<CommandSpec> commands;
+    std::vector<OptionEntry> globalOptions;
+    std::vector<CommandEntry> commands;
     std::string_view defaultCommand;  // run when none is named; empty: a command is required
     std::string_view footer;          // the end of the tool's help (exit status and so on)
 };
@@ -72,13 +72,13 @@ struct CommandLine {
     }
 };
 
-[[nodiscard]] CommandLine parseCommandLine(const ToolSpec& tool, int argc, char* const* argv);
+[[nodiscard]] CommandLine parseCommandLine(const ToolTable& tool, int argc, char* const* argv);
 /// The tool's help (command empty) or a command's, in one style: "usage: ..." first.
-[[nodiscard]] std::string helpText(const ToolSpec& tool, std::string_view command);
+[[nodiscard]] std::string helpText(const ToolTable& tool, std::string_view command);
 /// "ovbrowse 0.252.0".
-[[nodiscard]] std::string versionText(const ToolSpec& tool);
+[[nodiscard]] std::string versionText(const ToolTable& tool);
 /// The usual end of a command: help or version on stdout (0), a usage error on stderr
 /// (2); none when the command is to run.
-[[nodiscard]] std::optional<int> answerWithoutRunning(const ToolSpec& tool, const CommandLine& line);
+[[nodiscard]] std::optional<int> answerWithoutRunning(const ToolTable& tool, const CommandLine& line);
 
 }  // namespace ov::app

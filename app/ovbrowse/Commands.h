@@ -29,7 +29,7 @@ struct Options {
 };
 
 /// The command-line table of ovbrowse.
-[[nodiscard]] const ov::app::ToolSpec& tool();
+[[nodiscard]] const ov::app::ToolTable& tool();
 /// The options of a parsed command line; none with the one-line *error when a value is
 /// not one the command can use.
 [[nodiscard]] std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string* error);
