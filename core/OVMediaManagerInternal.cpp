@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -117,6 +118,8 @@ void OVMediaManagerInternal::_loadDataThreaded(OVMediaManager& manager) const {
         }
     } catch (const ov::platform::OVException& e) {
         endFailedLoad(manager, batchOpen, e.description());
+    } catch (const std::bad_alloc&) {
+        endFailedLoad(manager, batchOpen, "out of memory");
     } catch (const std::exception& e) {
         // Anything else (out of memory on a huge file) would end the host's process from a
         // detached thread: it ends this load the same way instead.

@@ -194,6 +194,16 @@ std::optional<std::string> OVMelvanoPlugin::musicFolderPath() const {
     return _musicFolderPath;
 }
 
+std::optional<std::string> OVMelvanoPlugin::loadFailure() const {
+    std::lock_guard guard(_fieldsLock);
+    return _loadFailure;
+}
+
+void OVMelvanoPlugin::setLoadFailure(std::optional<std::string> reason) {
+    std::lock_guard guard(_fieldsLock);
+    std::swap(_loadFailure, reason);
+}
+
 void OVMelvanoPlugin::setMelvanoAppVersionString(std::optional<std::string> version) {
     std::lock_guard guard(_fieldsLock);
     std::swap(_MelvanoAppVersionString, version);

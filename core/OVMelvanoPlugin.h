@@ -23,7 +23,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/OVMediaManagerContextMenus.h"
 #include "host/OVMediaManagerDescription.h"
+#include "host/OVMediaManagerExchange.h"
 #include "host/OVMelvanoMediaManager.h"
 #include "host/OVPathWatcher.h"
 #include "library/LibraryContext.h"
@@ -37,7 +39,10 @@ using OVTrackTable = ov::library::TrackTable;
 class OVMelvanoPlugin final : public OVMelvanoMediaManager,
                               public OVMediaManagerPlugin_MustImplement,
                               public OVPathWatcherObserver,
-                              public OVMediaManagerDescription {
+                              public OVMediaManagerDescription,
+                              public OVMediaManagerContextMenus,
+                              public OVMediaManagerExchange,
+                              public ov::platform::OVMenuTarget {
     struct PrivateTag {};
 
 public:
@@ -94,10 +99,37 @@ public:
     [[nodiscard]] std::intptr_t maxRating() const noexcept { return 100; }
     [[nodiscard]] OVImagePtr iconForMediaGroupTypeIdentifier(OVGroupType typeIdentifier) override;
 
+    // ---- Context menus and open/reveal actions (ui/OVMelvanoPluginMenus.cpp) ----------
+    [[nodiscard]] ov::platform::OVMenuPtr contextMenuForMediaGroup(const OVMediaGroupPtr& group) override;
+    [[nodiscard]] ov::platform::OVMenuPtr contextMenuForMediaObject(const OVMediaObjectPtr& object,
+                                                                  const OVMediaGroupPtr& group) override;
+    void contextMenuOpen(const ov::platform::OVMenuItem& sender);
+    void contextMenuReveal(const ov::platform::OVMenuItem& sender);
+    /// "contextMenuOpen" and "contextMenuReveal", the actions of the plug-in's menu items.
+    bool performMenuAction(const std::string& action, const ov::platform::OVMenuItem& sender) override;
+    // ---- end of context menus ---------------------------------------------------------
+
     // Fields the load driver writes and the host's threads read.
     [[nodiscard]] std::intptr_t majorAppVersion() const noexcept override { return _majorAppVersion.load(); }
     void setMajorAppVersion(std::intptr_t version) noexcept { _majorAppVersion.store(version); }
     [[nodiscard]] std::optional<std::string> musicFolderPath() const override;
+    [[nodiscard]] std::optional<std::string> loadFailure() const override;
+
+    // ---- Search options and the pasteboard (ui/OVMelvanoPluginSearch.cpp,
+    // ui/OVMelvanoPluginPasteboard.cpp) ----
+    /// searchOptions: the bundle's resource SearchOptions.plist, read afresh into a new
+    /// document for each call.
+    [[nodiscard]] ov::plist::Handle searchOptions(const OVMediaGroup* group) const override;
+    /// The one flavor the writers add, as a flat list.
+    [[nodiscard]] static std::vector<std::string> supportedPasteboardTypes();
+    [[nodiscard]] std::vector<std::string> pasteboardTypes() const override { return supportedPasteboardTypes(); }
+    bool writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups, ov::platform::OVPasteboard& pasteboard) override;
+    bool writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects, ov::platform::OVPasteboard& pasteboard) override;
+    [[nodiscard]] std::optional<std::vector<OVMediaGroupPtr>> mediaGroupsFromPasteboard(
+        const ov::platform::OVPasteboard& pasteboard) const override;
+    [[nodiscard]] std::optional<std::vector<OVMediaObjectPtr>> mediaObjectsFromPasteboard(
+        const ov::platform::OVPasteboard& pasteboard) const override;
+    // ---- end of search options and the pasteboard ----
 
     /// The preferences path with its tilde expanded (worked out afresh each time).
     [[nodiscard]] static std::string preferencesPath();
@@ -120,6 +152,8 @@ private:
     void applyThreadPriorityPreference();
     void setMelvanoAppVersionString(std::optional<std::string> version);
     void setMusicFolderPath(std::optional<std::string> path);
+    void setLoadFailure(std::optional<std::string> reason);
+    [[nodiscard]] OVMediaGroupPtr readAndBuildTree();
 
     /// The model's context from the fields as they are now.
     [[nodiscard]] ov::library::LibraryContext libraryContext() const;
@@ -139,10 +173,11 @@ private:
     Icons _icons{*this};
     std::vector<OVMediaGroupPtr> _movieGroups;
 
-    mutable std::mutex _fieldsLock;  // guards the three texts below: copies only
+    mutable std::mutex _fieldsLock;  // guards the four texts below: copies only
     std::optional<std::string> _dBasePath;
     std::optional<std::string> _MelvanoAppVersionString;
     std::optional<std::string> _musicFolderPath;
+    std::optional<std::string> _loadFailure;
     std::atomic<std::intptr_t> _majorAppVersion{0};
 
     std::shared_ptr<ov::platform::LoadedLibrary> _artworkBundle;

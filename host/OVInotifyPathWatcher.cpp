@@ -5,8 +5,15 @@
 // so a descriptor is shared by every registration that reaches that inode; the table
 // counts its uses, and its mask only grows (IN_MASK_ADD) until the last use goes.
 //
+// When the system refuses the instance or a watch (its per-user limits are shared by every
+// program), the affected entries are checked every second instead: their item's identity
+// and date (device, inode, size, modification time) against what they were, with the
+// same reports, and a watch tried again each time, until one can be made.
+//
 //===----------------------------------------------------------------------------===//
 #include "host/OVInotifyPathWatcher.h"
+
+#include "host/OVLog.h"
 
 #include <algorithm>
 #include <atomic>
@@ -46,6 +53,7 @@ constexpr std::chrono::milliseconds kDefaultSettle{100};
 constexpr long kMaxSettleMs = 60000;
 // Bounds the re-walk when folders keep appearing while an entry is armed.
 constexpr int kMaxArmAttempts = 64;
+constexpr std::chrono::seconds kCheckInterval{1};
 
 struct Identity {
     dev_t device = 0;
@@ -57,6 +65,24 @@ struct ItemState {
     std::optional<Identity> identity;
     bool folder = false;
 };
+
+/// What checking instead of watching compares.
+struct Snapshot {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t mtimeSec = 0;
+    long mtimeNsec = 0;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshotOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+}
 
 ItemState itemStateOf(const std::string& path) {
     struct stat st {};
@@ -133,6 +159,8 @@ struct Entry {
     bool anchorIsParent = false;
     std::string anchorChild;  // the name below the anchor on the way to target
     std::optional<Identity> identity;
+    bool checked = false;  // a watch it needs was refused: checked every second instead
+    Snapshot snapshot;     // while checked: the item as last seen
 };
 
 struct WatchUse {
@@ -151,8 +179,9 @@ struct Pending {
 
 class OVInotifyPathWatcher::Core {
 public:
-    Core() : _settleMs(settleFromEnvironment().count()) {
+    explicit Core(std::size_t maxWatches) : _settleMs(settleFromEnvironment().count()), _maxWatches(maxWatches) {
         _inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        _inotifyErrno = _inotify < 0 ? errno : 0;
         _wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     }
     ~Core() {
@@ -190,13 +219,20 @@ private:
     void dropUse(int wd, Entry& entry, Role role);
     void eraseObserver(Entry& entry, OVPathWatcherObserver* observer);
     void dropPending(const std::string& text, OVPathWatcherObserver* observer);
+    void noteRefusal(Entry& entry, int err);
+    void checkEntries();
+    bool anyChecked() const;
     std::optional<Clock::time_point> nearestDeadline() const;
     bool takeDueReport(Clock::time_point now, PendingKey& key, std::uint64_t& flags);
 
     std::mutex _lock;
     std::condition_variable _deliveryEnded;
     int _inotify = -1;
+    int _inotifyErrno = 0;
     int _wake = -1;
+    const std::size_t _maxWatches;
+    bool _refusalLogged = false;
+    Clock::time_point _nextCheck;
     bool _stopping = false;
     std::thread::id _deliveryThread;
     OVPathWatcherObserver* _delivering = nullptr;
@@ -210,11 +246,22 @@ private:
 // Watch table
 
 int OVInotifyPathWatcher::Core::addUse(const std::string& path, std::uint32_t mask, Entry& entry, Role role) {
-    if (_inotify < 0)
+    if (_inotify < 0) {
+        noteRefusal(entry, _inotifyErrno);
+        errno = _inotifyErrno;
         return -1;
+    }
     int wd = ::inotify_add_watch(_inotify, path.c_str(), mask | IN_MASK_ADD);
-    if (wd < 0)
+    if (wd >= 0 && _watches.size() >= _maxWatches && !_watches.contains(wd)) {
+        // Over this watcher's own limit: refused as the system refuses one over its own.
+        ::inotify_rm_watch(_inotify, wd);
+        wd = -1;
+        errno = ENOSPC;
+    }
+    if (wd < 0) {
+        noteRefusal(entry, errno);
         return -1;
+    }
     _watches[wd].push_back({&entry, role});
     return wd;
 }
@@ -243,6 +290,7 @@ void OVInotifyPathWatcher::Core::arm(Entry& entry) {
     entry.anchorWd = -1;
     entry.anchorIsParent = false;
     entry.anchorChild.clear();
+    entry.checked = false;
 
     const std::string& target = entry.target;
     if (target != "/") {
@@ -279,6 +327,8 @@ void OVInotifyPathWatcher::Core::arm(Entry& entry) {
     entry.itemIsFolder = item.folder;
     if (item.identity)
         entry.itemWd = addUse(target, item.folder ? kFolderItemMask : kFileItemMask, entry, Role::item);
+    if (entry.checked)
+        entry.snapshot = snapshotOf(target);
 
     if (oldItem >= 0)
         dropUse(oldItem, entry, Role::item);
@@ -307,6 +357,54 @@ void OVInotifyPathWatcher::Core::rearmAndReportChange(Entry& entry) {
         report(entry, OVPathDeleted);
     else
         report(entry, OVPathRenamed | OVPathWritten);
+}
+
+// Only a refusal for want of room makes an entry checked: a path that cannot be
+// watched for any other reason (a missing folder, no permission) is what it is.
+void OVInotifyPathWatcher::Core::noteRefusal(Entry& entry, int err) {
+    if (err != ENOSPC && err != ENOMEM && err != EMFILE && err != ENFILE)
+        return;
+    if (!entry.checked && !anyChecked()) {
+        _nextCheck = Clock::now() + kCheckInterval;
+        wakeUp();  // the delivery thread may be waiting with no deadline
+    }
+    entry.checked = true;
+    if (_refusalLogged)
+        return;
+    _refusalLogged = true;
+    const bool noInstance = _inotify < 0;
+    const std::string what = noInstance ? "the system's limit of inotify instances is reached (fs.inotify.max_user_instances)"
+                                        : "the system's limit of inotify watches is reached (fs.inotify.max_user_watches)";
+    OVLog("cannot watch %@: " + what + "; checking every second instead", OVLogLevelFailure, this, entry.text);
+}
+
+bool OVInotifyPathWatcher::Core::anyChecked() const {
+    for (const auto& [text, entry] : _entries)
+        if (entry->checked)
+            return true;
+    return false;
+}
+
+// The reports a watch would have made, from what the item is now against what it was.
+void OVInotifyPathWatcher::Core::checkEntries() {
+    for (auto& [text, entryPtr] : _entries) {
+        Entry& entry = *entryPtr;
+        if (!entry.checked)
+            continue;
+        const Snapshot before = entry.snapshot;
+        arm(entry);  // a watch may be had again; either way the snapshot is fresh
+        const Snapshot after = entry.checked ? entry.snapshot : snapshotOf(entry.target);
+        if (before == after)
+            continue;
+        std::uint64_t flags = 0;
+        if (!after.exists)
+            flags = OVPathDeleted;
+        else if (!before.exists || before.device != after.device || before.inode != after.inode)
+            flags = OVPathRenamed | OVPathWritten;
+        else if (!entry.itemIsFolder)
+            flags = OVPathWritten;
+        report(entry, flags);
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -473,8 +571,17 @@ void OVInotifyPathWatcher::Core::run() {
         if (_stopping)
             break;
 
+        const bool checking = anyChecked();
+        if (checking && Clock::now() >= _nextCheck) {
+            checkEntries();
+            _nextCheck = Clock::now() + kCheckInterval;
+            continue;
+        }
+        std::optional<Clock::time_point> deadline = nearestDeadline();
+        if (checking && (!deadline || _nextCheck < *deadline))
+            deadline = _nextCheck;
         int timeout = -1;
-        if (auto deadline = nearestDeadline()) {
+        if (deadline) {
             auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
             timeout = static_cast<int>(std::clamp<long long>(wait, 0, INT_MAX));
         }
@@ -599,7 +706,7 @@ void OVInotifyPathWatcher::Core::simulateQueueOverflow() {
 // ---------------------------------------------------------------------------------------
 // OVInotifyPathWatcher
 
-OVInotifyPathWatcher::OVInotifyPathWatcher() : _core(std::make_shared<Core>()) {
+OVInotifyPathWatcher::OVInotifyPathWatcher(std::size_t maxWatches) : _core(std::make_shared<Core>(maxWatches)) {
     _core->_thread = std::thread([core = _core] { core->run(); });
 }
 

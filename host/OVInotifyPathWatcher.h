@@ -25,6 +25,11 @@
 // OVPathAttributesChanged and OVPathEntriesChanged are never reported: those events need
 // no re-reading of the item, and observers tell only 0 from not 0.
 //
+// When the system refuses the inotify instance or a watch for want of room (its limits
+// are per user, shared with every other program), or this watcher's own limit is reached,
+// the paths concerned are checked every second instead, with the same reports, until a
+// watch can be made again; the first refusal is logged once, at level 2.
+//
 // Owns: its inotify descriptor, watch table and delivery thread; observers are plain
 // pointers. Threads: every operation from any thread, also from inside a report; reports
 // come on the delivery thread, never while the watcher's lock is held.
@@ -32,14 +37,20 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "host/OVPathWatcher.h"
 
 class OVInotifyPathWatcher final : public OVPathWatcher {
 public:
+    static constexpr std::size_t kNoWatchLimit = SIZE_MAX;
+
     /// The settle time is $OV_PATH_WATCHER_SETTLE_MS milliseconds (0 to 60000), else 100.
-    OVInotifyPathWatcher();
+    /// At most maxWatches inotify watches are held at once (the system's limit applies as
+    /// well).
+    explicit OVInotifyPathWatcher(std::size_t maxWatches = kNoWatchLimit);
     ~OVInotifyPathWatcher() override;
     OVInotifyPathWatcher(const OVInotifyPathWatcher&) = delete;
     OVInotifyPathWatcher& operator=(const OVInotifyPathWatcher&) = delete;

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "host/OVMediaGroupTraversal.h"
+#include "platform/Localization.h"
 #include "platform/RunLoop.h"
 #include "platform/plist/PlistReader.h"
 
@@ -118,7 +119,8 @@ std::optional<std::string> OVMediaManager::localizedString(std::string_view key)
     if (!_stringTableRead) {
         _stringTableRead = true;
         if (_pluginBundle) {
-            if (auto path = _pluginBundle->pathForResource("Localizable", "plist")) {
+            if (auto path = ov::platform::pathForLocalizedResource(*_pluginBundle, "Localizable", "plist",
+                                                                   ov::platform::preferredLanguages())) {
                 ov::plist::ReadResult result = ov::plist::readFile(*path);
                 if (result) _stringTable = result.root().retain();
             }

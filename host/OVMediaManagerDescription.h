@@ -35,6 +35,10 @@ public:
     [[nodiscard]] virtual std::optional<std::string> MelvanoApplicationVersion() const = 0;
     /// The media folder as the library names it.
     [[nodiscard]] virtual std::optional<std::string> musicFolderPath() const = 0;
+    /// Why the last load that read the library published no tree, as that read found it
+    /// ("cannot read /a/x.xml: not a regular file: a named pipe"); none after a load that
+    /// published one, or before any.
+    [[nodiscard]] virtual std::optional<std::string> loadFailure() const = 0;
     /// Bit masks of the media types the manager offers, in all and per browser type.
     [[nodiscard]] virtual std::uintptr_t mediaTypesSupported() const = 0;
     [[nodiscard]] virtual std::uintptr_t displayMediaTypesForBrowserType(std::uintptr_t browserType) const = 0;

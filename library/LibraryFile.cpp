@@ -13,11 +13,22 @@ ov::platform::Timestamp libraryFileDate(const std::optional<std::string>& path) 
     return ov::platform::Timestamp::distantPast();
 }
 
-std::optional<LibraryFile> readLibraryFile(const std::optional<std::string>& path) {
-    if (!path) return std::nullopt;
-    LibraryFile file{ov::plist::readFile(*path)};
+LibraryFile readLibraryFile(const std::optional<std::string>& path) {
+    LibraryFile file;
+    if (!path) {
+        file.failure = "no library is named";
+        return file;
+    }
+    file.read = ov::plist::readFile(*path);
     const ov::plist::Value library = file.dictionary();
-    if (!library.is(ov::plist::Type::Dictionary) || library.size() == 0) return std::nullopt;
+    if (!file.read)
+        file.failure = file.read.error.code == ov::plist::ReadErrorCode::Io
+                           ? file.read.error.message
+                           : "cannot read the library " + *path + ": " + file.read.error.describe();
+    else if (!library.is(ov::plist::Type::Dictionary))
+        file.failure = *path + " is not a library: its root is " + ov::plist::typeName(library.type()) + ", not a dictionary";
+    else if (library.size() == 0)
+        file.failure = *path + " holds no playlist";
     return file;
 }
 

@@ -24,9 +24,13 @@ inline constexpr std::intptr_t kVersionOfUnversionedLibrary = 3;
 /// The whole file read as a property list; only a dictionary with at least one key is a library.
 struct LibraryFile {
     ov::plist::ReadResult read;
+    /// Why the file is no library, "" when it is one: the read's own reason ("cannot read
+    /// /a/x.xml: not a regular file: a named pipe"), or what the file holds instead.
+    std::string failure;
+    [[nodiscard]] explicit operator bool() const noexcept { return failure.empty(); }
     [[nodiscard]] ov::plist::Value dictionary() const noexcept { return read.root(); }
 };
-[[nodiscard]] std::optional<LibraryFile> readLibraryFile(const std::optional<std::string>& path);
+[[nodiscard]] LibraryFile readLibraryFile(const std::optional<std::string>& path);
 
 /// What a library says of the player that wrote it.
 struct LibraryVersion {

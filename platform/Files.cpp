@@ -3,10 +3,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace ov::platform {
@@ -70,25 +72,123 @@ std::string expandTilde(std::string_view path) {
     return std::string(path);
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-    if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
+ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
+    if (this != &other) {
+        if (_fd >= 0) ::close(_fd);
+        _fd = std::exchange(other._fd, -1);
+        _size = other._size;
+    }
+    return *this;
+}
+
+ReadableFile::~ReadableFile() {
+    if (_fd >= 0) ::close(_fd);
+}
+
+namespace {
+
+const char* kindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISDIR(mode)) return "a folder";
+    return "not a file";
+}
+
+OpenResult refused(OpenFailure failure, std::string reason) {
+    OpenResult r;
+    r.failure = failure;
+    r.reason = std::move(reason);
+    return r;
+}
+
+// The first folder on the way to path that may not be searched, or "" when every one
+// may (so that the file itself is what is refused).
+std::string unsearchableFolderOn(const std::string& path) {
+    std::size_t slash = path.find('/', 1);
+    while (slash != std::string::npos) {
+        const std::string folder = path.substr(0, slash);
+        if (::access(folder.c_str(), X_OK) != 0 && errno == EACCES) return folder;
+        slash = path.find('/', slash + 1);
+    }
+    return {};
+}
+
+OpenResult refusedBySystem(const std::string& path, int err) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR: return refused(OpenFailure::NotFound, "cannot open " + path + ": no such file");
+    case EACCES:
+    case EPERM: {
+        const std::string folder = unsearchableFolderOn(path);
+        if (!folder.empty())
+            return refused(OpenFailure::NotPermitted, "cannot open " + path + ": permission denied on the folder " + folder);
+        return refused(OpenFailure::NotPermitted, "cannot open " + path + ": permission denied");
+    }
+    case ENOMEM: return refused(OpenFailure::Other, "cannot open " + path + ": out of memory");
+    default: return refused(OpenFailure::Other, "cannot open " + path + ": " + std::strerror(err));
+    }
+}
+
+OpenResult checkedFile(const std::string& path, const struct stat& st, std::uint64_t maxBytes) {
+    if (!S_ISREG(st.st_mode))
+        return refused(OpenFailure::NotRegularFile, "cannot read " + path + ": not a regular file: " + kindOf(st.st_mode));
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+        return refused(OpenFailure::TooLarge, "cannot read " + path + ": larger than " + std::to_string(maxBytes) + " bytes");
+    return {};
+}
+
+}  // namespace
+
+OpenResult openForReading(const std::string& path, std::uint64_t maxBytes) {
+    if (path.empty() || path.find('\0') != std::string::npos) return refused(OpenFailure::NotFound, "cannot open " + path + ": no such file");
+    // Judged before the open as well as after it: opening a device or a pipe may itself
+    // act on it (a terminal, a tape), and a pipe with a writer is nothing to read whole.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    if (::stat(path.c_str(), &st) != 0) return refusedBySystem(path, errno);
+    if (OpenResult r = checkedFile(path, st, maxBytes); r.failure != OpenFailure::None) return r;
+    // The path may have been replaced in between: O_NONBLOCK keeps a pipe put there from
+    // holding the open, and fstat judges what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return refusedBySystem(path, errno);
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return refusedBySystem(path, err);
+    }
+    if (OpenResult bad = checkedFile(path, st, maxBytes); bad.failure != OpenFailure::None) {
+        ::close(fd);
+        return bad;
+    }
+    OpenResult r;
+    r.file.emplace(fd, static_cast<std::uint64_t>(st.st_size));
+    return r;
+}
+
+std::string whyNotReadable(const std::string& path) {
+    OpenResult r = openForReading(path, UINT64_MAX);
+    return r ? std::string() : r.reason;
+}
+
+std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes) {
+    OpenResult opened = openForReading(path, maxBytes);
+    if (!opened) return std::nullopt;
+    const int fd = opened.file->fd();
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(opened.file->size()));
     char chunk[65536];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
             return std::nullopt;
         }
+        // A file that grows while it is read stops at the limit.
+        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) return std::nullopt;
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return bytes;
 }
 

@@ -1,9 +1,10 @@
-//===- Files.h - existence, folder test and dates of files ---*- C++ -*-===//
+//===- Files.h - existence, folder test and dates of files; opening for reading ---*- C++ -*-===//
 //
-// Owns: nothing. Threads: any.
+// Owns: a ReadableFile owns its descriptor. Threads: any.
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +26,56 @@ namespace ov::platform {
 [[nodiscard]] std::string expandTilde(std::string_view path);
 /// The current user's home folder ($HOME, else the password database).
 [[nodiscard]] std::string homeDirectory();
-/// Reads a whole file; none when it cannot be read.
-[[nodiscard]] std::optional<std::string> readWholeFile(const std::string& path);
+/// A file opened by openForReading: its descriptor, closed with the object, and its size
+/// as fstat gave it when it was opened.
+class ReadableFile {
+public:
+    ReadableFile(int fd, std::uint64_t size) noexcept : _fd(fd), _size(size) {}
+    ReadableFile(ReadableFile&& other) noexcept : _fd(other._fd), _size(other._size) { other._fd = -1; }
+    ReadableFile& operator=(ReadableFile&& other) noexcept;
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+    ~ReadableFile();
+
+    [[nodiscard]] int fd() const noexcept { return _fd; }
+    [[nodiscard]] std::uint64_t size() const noexcept { return _size; }
+
+private:
+    int _fd;
+    std::uint64_t _size;
+};
+
+/// Why openForReading refused a path.
+enum class OpenFailure {
+    None,
+    NotFound,        ///< nothing at the path, or a folder on the way is missing
+    NotPermitted,    ///< the file may not be read, or a folder on its path not searched
+    NotRegularFile,  ///< a named pipe, device, socket or folder
+    TooLarge,        ///< larger than the caller's limit
+    Other,           ///< any other refusal of the system's (the reason names it)
+};
+
+struct OpenResult {
+    std::optional<ReadableFile> file;
+    OpenFailure failure = OpenFailure::None;
+    /// The whole reason, path included: "cannot read /a/x.xml: not a regular file: a named
+    /// pipe", "cannot open /a/x.xml: permission denied on the folder /a".
+    std::string reason;
+
+    [[nodiscard]] explicit operator bool() const noexcept { return file.has_value(); }
+};
+
+/// The one way to open a file for reading: without blocking (a named pipe with no
+/// writer, or a device, never holds the caller) and close-on-exec; checked with fstat to
+/// be a regular file of at most maxBytes before any byte is read. Symbolic links are
+/// followed, so a link is judged by what it leads to.
+[[nodiscard]] OpenResult openForReading(const std::string& path, std::uint64_t maxBytes);
+/// Why nothing can be opened at path (as openForReading would say); "" when it can be.
+[[nodiscard]] std::string whyNotReadable(const std::string& path);
+
+/// Reads a whole regular file (see openForReading) of at most maxBytes; none when it
+/// cannot be read.
+[[nodiscard]] std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes = std::uint64_t{1} << 30);
 /// Writes a file by writing a temporary file in the same folder and renaming it over path.
 [[nodiscard]] bool writeFileAtomically(const std::string& path, std::string_view bytes);
 

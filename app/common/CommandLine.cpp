@@ -102,7 +102,9 @@ bool runGetopt(std::vector<std::string>& args, const std::vector<const OptionEnt
         }
         const OptionEntry* o = byValue(c);
         if (!o) return fail("unknown option");
-        line.options[std::string(o->name)] = o->value.empty() ? std::string() : std::string(optarg ? optarg : "");
+        std::string value = o->value.empty() ? std::string() : std::string(optarg ? optarg : "");
+        line.options[std::string(o->name)] = value;
+        line.given.emplace_back(std::string(o->name), std::move(value));
     }
     // getopt_long reorders argv, not args: the operands are argv's tail.
     rest.clear();
@@ -166,6 +168,7 @@ CommandLine parseCommandLine(const ToolTable& tool, int argc, char* const* argv)
             return line;
         }
         line.options = std::move(before.options);
+        line.given = std::move(before.given);
     } else if (globalsOk && before.has("help")) {
         line.outcome = CommandLine::Outcome::Help;
         return line;
@@ -182,6 +185,7 @@ CommandLine parseCommandLine(const ToolTable& tool, int argc, char* const* argv)
         rest = args;
         rest[0] = std::string(command->name);
         line.options.clear();
+        line.given.clear();
     }
 
     line.command = std::string(command->name);

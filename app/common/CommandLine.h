@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ov::app {
@@ -61,7 +62,8 @@ struct CommandLine {
     enum class Outcome { Run, Help, Version, UsageError };
     Outcome outcome = Outcome::Run;
     std::string command;  // for Help: the command whose help, or "" for the tool's
-    std::map<std::string, std::string, std::less<>> options;  // given options; a flag maps to ""
+    std::map<std::string, std::string, std::less<>> options;  // given options (the last of each); a flag maps to ""
+    std::vector<std::pair<std::string, std::string>> given;    // every option given, in order
     std::vector<std::string> operands;
     std::string error;  // the whole line for UsageError, without its line end
 
@@ -69,6 +71,13 @@ struct CommandLine {
     [[nodiscard]] std::optional<std::string> value(std::string_view name) const {
         auto it = options.find(name);
         return it == options.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    /// Every value of a repeatable option, in the order given.
+    [[nodiscard]] std::vector<std::string> values(std::string_view name) const {
+        std::vector<std::string> out;
+        for (const auto& [option, value] : given)
+            if (option == name) out.push_back(value);
+        return out;
     }
 };
 

@@ -190,14 +190,13 @@ std::string BrowseHost::whyNoTree() const {
         if (_preference.state != LibraryPreference::State::Usable) return _preference.problem;
         return "no library is named in the preferences (" + _preference.file + ")";
     }
-    if (path->empty() || !ov::platform::fileExists(*path)) return "the library cannot be found: " + *path;
-    if (ov::platform::isDirectory(*path)) return *path + " is a folder, not a library file";
-    ov::plist::ReadResult read = ov::plist::readFile(*path);
-    if (!read) return "cannot read the library " + *path + ": " + read.error.describe();
-    ov::plist::Value root = read.root();
-    if (!root.is(ov::plist::Type::Dictionary))
-        return *path + " is not a library: its root is " + ov::plist::typeName(root.type()) + ", not a dictionary";
-    return *path + " holds no playlist";
+    if (path->empty()) return "the library cannot be found: " + *path;
+    // The load's own reason: reading the file again could block, take long or differ.
+    if (std::optional<std::string> failure = _description->loadFailure()) return *failure;
+    ov::platform::OpenResult opened = ov::platform::openForReading(*path, 0);
+    if (opened.failure == ov::platform::OpenFailure::NotFound) return "the library cannot be found: " + *path;
+    if (opened.failure == ov::platform::OpenFailure::NotPermitted) return opened.reason;
+    return "no tree was published from " + *path;
 }
 
 void BrowseHost::stopWatching() {

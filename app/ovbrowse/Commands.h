@@ -20,12 +20,20 @@ using ov::app::kExitSuccess;
 using ov::app::kExitUsage;
 
 struct Options {
-    std::string command;                 // "info", "tree", "watch" or "library"
+    std::string command;                 // a command of tool()
     std::optional<std::string> library;  // --library PATH
     bool json = false;
     bool objects = false;
-    int depth = -1;  // --depth N; -1 shows every level
-    std::vector<std::string> operands;  // library: "show", or "set" PATH
+    int depth = -1;                 // --depth N; -1 shows every level
+    std::vector<std::string> maps;  // --map FROM=TO, in the order given
+    // menu, open, reveal
+    std::optional<std::string> group;  // GROUP
+    std::optional<std::string> track;  // --track ID
+    std::optional<std::string> in;     // --in GROUP
+    bool dryRun = false;
+    std::vector<std::string> operands;
+    /// The whole parsed line, for the commands with options of their own (search, copy, paste).
+    ov::app::CommandLine line;
 };
 
 /// The command-line table of ovbrowse.
@@ -38,5 +46,11 @@ int runInfo(const Options& options);
 int runTree(const Options& options);
 int runWatch(const Options& options);
 int runLibrary(const Options& options);
+int runMenu(const Options& options);
+int runOpen(const Options& options);
+int runReveal(const Options& options);
+int runSearch(const Options& options);
+int runCopy(const Options& options);
+int runPaste(const Options& options);
 
 }  // namespace ovbrowse

@@ -2,8 +2,10 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -18,7 +20,6 @@
 #include "host/OVPathWatcher.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
-#include "platform/plist/PlistReader.h"
 
 namespace ovbrowse {
 namespace {
@@ -82,16 +83,13 @@ private:
     std::atomic<unsigned> _handled{0};
 };
 
-// Why the library the plug-in reads gave no new tree, as the file reader tells it.
-std::string whyKept(const std::optional<std::string>& path) {
+// Why the library the plug-in reads gave no new tree: the load's own reason (the file is
+// not read again: a pipe put in its place would block).
+std::string whyKept(const OVMediaManagerDescription& description) {
+    std::optional<std::string> path = description.dBasePath();
     if (!path || path->empty()) return "no library";
     if (!ov::platform::fileExists(*path)) return *path + ": missing";
-    ov::plist::ReadResult read = ov::plist::readFile(*path);
-    if (!read) {
-        if (read.error.code == ov::plist::ReadErrorCode::Io) return *path + ": unreadable: " + read.error.message;
-        return *path + ": " + read.error.describe();
-    }
-    if (!read.root().is(ov::plist::Type::Dictionary)) return *path + ": not a library (its root is no dictionary)";
+    if (std::optional<std::string> failure = description.loadFailure()) return *failure;
     return *path + ": unchanged";
 }
 
@@ -144,7 +142,7 @@ public:
                 // The plug-in acted on the change and its load ended with no new tree.
                 told = _follower.handled();
                 _announcer.close();
-                writeEventLine("kept the last tree: " + whyKept(_host.description().dBasePath()));
+                writeEventLine("kept the last tree: " + whyKept(_host.description()));
             }
             followLibraryPath(_announcer);
             followLibraryPath(_follower);
@@ -157,7 +155,14 @@ public:
         _host.stopWatching();
         (void)_host.waitForLoadToEnd(std::chrono::seconds(30));
         manager.removeObserver(_observerToken);
-        return kExitSuccess;
+        // A reader that went away ends the command as it wanted; any other failure to
+        // write (a full disk) is ours.
+        if (ok || _writeErrno == EPIPE) {
+            std::clearerr(stdout);
+            return kExitSuccess;
+        }
+        std::fprintf(stderr, "ovbrowse watch: cannot write standard output: %s\n", std::strerror(_writeErrno));
+        return kExitFailure;
     }
 
 private:
@@ -184,7 +189,9 @@ private:
             appendTreeOutline(out, view, _options.depth, _options.objects);
             out += '\n';
         }
-        return writeToStdout(out);
+        if (writeToStdout(out)) return true;
+        _writeErrno = errno;
+        return false;
     }
 
     // The plug-in may follow the preferences to another file; watch the one it reads.
@@ -209,6 +216,7 @@ private:
     std::optional<std::string> _announcedPath;
     std::optional<std::string> _followedPath;
     OVMediaGroupPtr _lastRoot;
+    int _writeErrno = 0;
 };
 
 }  // namespace

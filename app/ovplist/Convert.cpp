@@ -62,25 +62,32 @@ int convertCommand(const ov::app::CommandLine& line) {
         if (!r) return 1;
     }
 
-    std::string text;
     if (format == "xml") {
         if (std::optional<std::string> where = ov::plist::findTextXmlCannotCarry(r.root())) {
             complain("convert", "the text at " + ov::app::terminalSafe(*where) +
                                     " holds a control character that XML cannot carry; write it with --format binary");
             return 1;
         }
-        text = ov::plist::writeXml(r.root());
-    } else if (format == "binary") {
-        text = ov::plist::writeBinary(r.root());
-    } else {
-        text = ov::plist::toJson(r.root(), true);
-        text.push_back('\n');
     }
 
     ov::platform::OutputFile output;
     std::string error;
-    if (!output.open(out, &error) || !output.write(text, &error) || !output.commit(&error)) {
-        complain("convert", ov::app::terminalSafe(error));
+    if (!output.open(out, &error)) {
+        complain("convert", error);
+        return 1;
+    }
+    // XML and JSON go out in pieces, so that a large list's text never sits whole in memory.
+    const ov::plist::TextSink sink = [&](std::string_view piece) { return output.write(piece, &error); };
+    bool written = false;
+    if (format == "xml") {
+        written = ov::plist::writeXml(r.root(), sink);
+    } else if (format == "binary") {
+        written = output.write(ov::plist::writeBinary(r.root()), &error);
+    } else {
+        written = ov::plist::writeJson(r.root(), true, sink);
+    }
+    if (!written || !output.commit(&error)) {
+        complain("convert", error);
         return 1;
     }
     return 0;

@@ -3,7 +3,9 @@
 
 #include "platform/plist/PlistJson.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace ovplist {
 
@@ -12,10 +14,12 @@ int jsonCommand(const ov::app::CommandLine& line) {
     const bool pretty = line.has("pretty");
     ov::plist::ReadResult r = readOrComplain("json", file);
     if (!r) return 1;
-    std::string out = ov::plist::toJson(r.root(), pretty);
-    out.push_back('\n');
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-        complain("json", "cannot write standard output");
+    // In pieces: the text of a large list is many times its size in memory.
+    const bool written = ov::plist::writeJson(r.root(), pretty, [](std::string_view piece) {
+        return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+    });
+    if (!written || std::fflush(stdout) != 0) {
+        complain("json", std::string("cannot write standard output: ") + std::strerror(errno));
         return 1;
     }
     return 0;

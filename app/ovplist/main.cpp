@@ -2,8 +2,10 @@
 #include "app/ovplist/Commands.h"
 
 #include <cstdio>
+#include <new>
 #include <optional>
 
+#include "app/StandardOutput.h"
 #include "app/common/TerminalText.h"
 #include "app/common/Version.h"
 
@@ -11,7 +13,8 @@ namespace ovplist {
 
 std::string describeFailure(const ov::plist::ReadError& e) {
     using ov::plist::ReadErrorCode;
-    if (e.code == ReadErrorCode::Io || (e.line == 0 && !e.binary)) return "error: " + e.message;
+    if (e.code == ReadErrorCode::Io || e.code == ReadErrorCode::OutOfMemory || (e.line == 0 && !e.binary))
+        return "error: " + e.message;
     if (e.binary) return "error at byte " + std::to_string(e.byteOffset) + ": " + e.message;
     return "error at line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " + e.message;
 }
@@ -79,9 +82,7 @@ const ov::app::ToolTable& tool() {
     return table;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     ov::app::CommandLine line = ov::app::parseCommandLine(tool(), argc, argv);
     if (std::optional<int> done = ov::app::answerWithoutRunning(tool(), line)) return *done;
     if (line.command == "lint") return ovplist::lintCommand(line);
@@ -89,4 +90,17 @@ int main(int argc, char** argv) {
     if (line.command == "convert") return ovplist::convertCommand(line);
     if (line.command == "get") return ovplist::getCommand(line);
     return ovplist::statsCommand(line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string program = argc > 1 && argv[1][0] != '-' ? std::string("ovplist ") + argv[1] : "ovplist";
+    int status = 1;
+    try {
+        status = run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", program.c_str());
+    }
+    return ovapp::closeStandardOutput(program, status);
 }

@@ -1,14 +1,17 @@
 //===- PlistBinaryReader.cpp - the binary ("bplist00") property-list reader ---*- C++ -*-===//
 //
 // Every offset, count and reference is checked against the file before it is used.
-// Objects may be shared in a binary list; they are expanded into the tree, so the
-// number of nodes is capped (a list whose sharing would expand past the cap is refused
-// as too large) and converted strings are remembered per object, keeping both time
-// and memory bounded by the input's size.
+// Objects may be shared in a binary list; they are expanded into the tree. A string
+// shared a thousand times is one span in the document, but a thousand texts to whoever
+// reads the tree (a name copied per group, a JSON text per value): so what the tree
+// expands to, its nodes and the bytes of every string and data value as often as it is
+// reached, is bounded in proportion to the input, as an XML reader refuses entities that
+// expand. Converted strings are remembered per object, keeping the time bounded too.
 //===----------------------------------------------------------------------------===//
 #include "platform/plist/PlistInternal.h"
 #include "platform/plist/PlistReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +19,11 @@ namespace ov::plist::detail {
 namespace {
 
 constexpr double kEpoch2001 = 978307200.0;
+
+// The XML form of a list is a few times its binary form; a hundred times the input is no
+// library's, and the cap keeps a large input from being multiplied at all.
+constexpr std::uint64_t kMaxExpansionPerInputByte = 64;
+constexpr std::uint64_t kMaxExpandedBytes = std::uint64_t{4} << 30;
 
 enum : std::uint8_t { kOnPath = 1, kChecked = 2 };
 
@@ -44,12 +52,19 @@ private:
     bool ref(std::uint64_t at, std::uint64_t& idx);
     bool object(std::uint64_t idx, std::uint64_t refAt, std::size_t depth, Node& out);
     bool utf16(std::uint64_t idx, std::uint64_t body, std::uint64_t units, Node& out);
+    bool expand(std::uint64_t bytes, std::uint64_t at) {
+        _expanded += bytes;
+        if (_expanded <= _maxExpanded) return true;
+        return fail(ReadErrorCode::TooLarge, at,
+                    "shared objects expand to more than " + std::to_string(_maxExpanded) + " bytes of values");
+    }
 
     Document& _doc;
     const unsigned char* _b;
     std::size_t _size;
     unsigned _offSize = 0, _refSize = 0;
     std::uint64_t _objects = 0, _top = 0, _table = 0;
+    std::uint64_t _expanded = 0, _maxExpanded = 0;
     std::vector<std::uint8_t> _state;
     std::vector<std::uint64_t> _converted;  // per object: side-arena offset << 32 | length, +1
     std::vector<Node> _stack;
@@ -94,7 +109,7 @@ bool BinaryReader::utf16(std::uint64_t idx, std::uint64_t body, std::uint64_t un
     if (std::uint64_t c = _converted[idx]) {
         --c;
         out = makeSpan(Type::String, static_cast<std::uint32_t>(c >> 32), static_cast<std::uint32_t>(c), kSideArena);
-        return true;
+        return expand(out.b, body);
     }
     std::string& side = DocumentAccess::side(_doc);
     std::size_t start = side.size();
@@ -114,7 +129,7 @@ bool BinaryReader::utf16(std::uint64_t idx, std::uint64_t body, std::uint64_t un
     auto len = static_cast<std::uint32_t>(side.size() - start);
     _converted[idx] = (static_cast<std::uint64_t>(start) << 32 | len) + 1;
     out = makeSpan(Type::String, static_cast<std::uint32_t>(start), len, kSideArena);
-    return true;
+    return expand(len, body);
 }
 
 bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t depth, Node& out) {
@@ -180,6 +195,7 @@ bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t de
         std::uint64_t bytes = hi == 0x6 ? n * 2 : n;
         if ((hi == 0x6 && n > _table) || !fits(body, bytes)) return fail(ReadErrorCode::BadBinary, o, "object runs past the object table");
         if (hi == 0x6) return utf16(idx, body, n, out);
+        if (!expand(n, o)) return false;
         if (hi == 0x5 && !(_state[idx] & kChecked)) {
             for (std::uint64_t i = 0; i < n; ++i)
                 if (_b[body + i] >= 0x80) return fail(ReadErrorCode::BadBinary, body + i, "non-ASCII byte in an ASCII string");
@@ -222,6 +238,7 @@ bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t de
             count = entries * 2;
         }
         if (!_arena.hasRoom(count)) return fail(ReadErrorCode::TooLarge, o, "shared objects expand to too many values");
+        if (!expand(count * sizeof(Node), o)) return false;
         std::uint32_t first = _arena.append(_stack.data() + base, count);
         _stack.resize(base);
         out = makeSpan(hi == 0xD ? Type::Dictionary : Type::Array, first, static_cast<std::uint32_t>(entries));
@@ -252,10 +269,11 @@ bool BinaryReader::run() {
     if (_table < 9 || _table > t) return fail(ReadErrorCode::BadBinary, t + 24, "offset table out of range");
     if (_objects > (t - _table) / _offSize) return fail(ReadErrorCode::BadBinary, t + 8, "object count exceeds the offset table");
     _state.assign(_objects, 0);
+    _maxExpanded = std::min<std::uint64_t>(kMaxExpansionPerInputByte * _size, kMaxExpandedBytes);
     // A tree needs one node per reference; sharing may need more, up to this cap.
     std::size_t cap = 4 * _size + 64;
     if (cap > 0xFFFFFFF0u) cap = 0xFFFFFFF0u;
-    if (!_arena.reserve(cap)) return fail(ReadErrorCode::TooLarge, 0, "cannot map room for the values");
+    if (!_arena.reserve(cap)) return fail(ReadErrorCode::OutOfMemory, 0, "out of memory");
     _arena.appendOne(Node{});
     Node root;
     if (!object(_top, t + 16, 0, root)) return false;

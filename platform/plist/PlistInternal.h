@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/plist/PlistDocument.h"
+#include "platform/plist/PlistJson.h"
 #include "platform/plist/PlistNode.h"
 #include "platform/plist/PlistReader.h"
 
@@ -190,6 +191,21 @@ void appendEscapedText(std::string& out, std::string_view s, IsSpecial special, 
         escape(out, static_cast<unsigned>(*p++));
     }
 }
+
+/// What a streaming writer does with its text: hands it to the sink once it holds a
+/// piece (no sink: keeps it whole); after a refusal nothing more is written.
+struct TextSpill {
+    const TextSink* write = nullptr;
+    bool failed = false;
+    /// True when the writer should stop.
+    bool full(std::string& out) {
+        if (failed) return true;
+        if (!write || out.size() < kTextPieceBytes) return false;
+        failed = !(*write)(out);
+        out.clear();
+        return failed;
+    }
+};
 
 /// Base64 with white space inside; padding optional. Returns false on a bad character,
 /// misplaced padding or a length that cannot be base64; `badAt` is the offending offset.

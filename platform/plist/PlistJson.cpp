@@ -71,7 +71,8 @@ void newline(std::string& out, bool pretty, int depth) {
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
 }
 
-void emit(std::string& out, Value v, bool pretty, int depth) {
+
+void emit(std::string& out, Value v, bool pretty, int depth, detail::TextSpill* spill) {
     if (!v) { out.append("null"); return; }
     switch (v.type()) {
     case Type::String: appendJsonString(out, *v.asString()); break;
@@ -97,9 +98,10 @@ void emit(std::string& out, Value v, bool pretty, int depth) {
     case Type::Array: {
         out.push_back('[');
         for (std::size_t i = 0, n = v.size(); i < n; ++i) {
+            if (spill && spill->full(out)) return;
             if (i) out.push_back(',');
             newline(out, pretty, depth + 1);
-            emit(out, v.at(i), pretty, depth + 1);
+            emit(out, v.at(i), pretty, depth + 1, spill);
         }
         if (v.size()) newline(out, pretty, depth);
         out.push_back(']');
@@ -108,11 +110,12 @@ void emit(std::string& out, Value v, bool pretty, int depth) {
     case Type::Dictionary: {
         out.push_back('{');
         for (std::size_t i = 0, n = v.size(); i < n; ++i) {
+            if (spill && spill->full(out)) return;
             if (i) out.push_back(',');
             newline(out, pretty, depth + 1);
             appendJsonString(out, v.keyAt(i));
             out.append(pretty ? ": " : ":");
-            emit(out, v.valueAt(i), pretty, depth + 1);
+            emit(out, v.valueAt(i), pretty, depth + 1, spill);
         }
         if (v.size()) newline(out, pretty, depth);
         out.push_back('}');
@@ -123,12 +126,21 @@ void emit(std::string& out, Value v, bool pretty, int depth) {
 
 }  // namespace
 
-void appendJson(std::string& out, Value v) { emit(out, v, false, 0); }
+void appendJson(std::string& out, Value v) { emit(out, v, false, 0, nullptr); }
 
 std::string toJson(Value v, bool pretty) {
     std::string out;
-    emit(out, v, pretty, 0);
+    emit(out, v, pretty, 0, nullptr);
     return out;
+}
+
+bool writeJson(Value v, bool pretty, const TextSink& write) {
+    std::string out;
+    detail::TextSpill spill{&write};
+    emit(out, v, pretty, 0, &spill);
+    if (spill.failed) return false;
+    out.push_back('\n');
+    return write(out);
 }
 
 }  // namespace ov::plist

@@ -11,14 +11,25 @@
 
 #include "platform/plist/PlistValue.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace ov::plist {
 
+/// Takes one piece of a text being written; false stops the writer.
+using TextSink = std::function<bool(std::string_view piece)>;
+/// About the size of the pieces the streaming writers hand over (a longer string or data
+/// value makes its piece longer).
+inline constexpr std::size_t kTextPieceBytes = std::size_t{1} << 20;
+
 /// None gives "null". Pretty output indents by two spaces.
 [[nodiscard]] std::string toJson(Value v, bool pretty = false);
 void appendJson(std::string& out, Value v);
+/// The same text as toJson and a line end, handed to write in pieces, so that a large
+/// value's text never sits whole in memory; false as soon as write refuses a piece.
+[[nodiscard]] bool writeJson(Value v, bool pretty, const TextSink& write);
 /// A JSON string literal with quotes; control characters, '"' and '\\' escaped,
 /// other UTF-8 kept as is, invalid bytes replaced by U+FFFD.
 void appendJsonString(std::string& out, std::string_view utf8);

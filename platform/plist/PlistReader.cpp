@@ -1,6 +1,7 @@
 //===- PlistReader.cpp - format detection, file input, error text ---*- C++ -*-===//
 #include "platform/plist/PlistReader.h"
 
+#include "platform/Files.h"
 #include "platform/Threads.h"
 #include "platform/plist/PlistInternal.h"
 
@@ -10,12 +11,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace ov::plist {
 
 std::string ReadError::describe() const {
     if (code == ReadErrorCode::None) return "no error";
-    if (code == ReadErrorCode::Io || (code == ReadErrorCode::TooLarge && line == 0 && !binary)) return message;
+    if (code == ReadErrorCode::Io || code == ReadErrorCode::OutOfMemory || (code == ReadErrorCode::TooLarge && line == 0 && !binary)) return message;
     if (binary) return "byte " + std::to_string(byteOffset) + ": " + message;
     return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message;
 }
@@ -40,6 +42,7 @@ const char* readErrorCodeName(ReadErrorCode code) noexcept {
     case ReadErrorCode::BadBinary: return "BadBinary";
     case ReadErrorCode::BinaryCycle: return "BinaryCycle";
     case ReadErrorCode::TrailingData: return "TrailingData";
+    case ReadErrorCode::OutOfMemory: return "OutOfMemory";
     }
     return "Unknown";
 }
@@ -55,11 +58,24 @@ ReadResult tooLarge() {
     return r;
 }
 
+ReadResult outOfMemory() {
+    ReadResult r;
+    r.error.code = ReadErrorCode::OutOfMemory;
+    r.error.message = "out of memory";
+    return r;
+}
+
 ReadResult fromDocument(std::shared_ptr<Document> doc) {
     std::string_view b(detail::DocumentAccess::base(*doc), detail::DocumentAccess::size(*doc));
     if (b.size() > kMaxInput) return tooLarge();
-    if (b.substr(0, 6) == "bplist") return detail::readBinary(std::move(doc));
-    return detail::readXml(std::move(doc));
+    // The readers' own tables grow with the input; running out of room for them is the
+    // read's failure, with its own reason, not the caller's.
+    try {
+        if (b.substr(0, 6) == "bplist") return detail::readBinary(std::move(doc));
+        return detail::readXml(std::move(doc));
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
 }
 
 ReadResult ioError(const std::string& path, const char* what, int err) {
@@ -67,20 +83,6 @@ ReadResult ioError(const std::string& path, const char* what, int err) {
     r.error.code = ReadErrorCode::Io;
     r.error.message = std::string(what) + " " + path + ": " + std::strerror(err);
     return r;
-}
-
-// A failed call on an open fd: closes it, keeping the reason the call gave.
-ReadResult failedOn(int fd, const std::string& path, const char* what) {
-    int e = errno;
-    ::close(fd);
-    return ioError(path, what, e);
-}
-
-ssize_t readRetrying(int fd, char* buf, std::size_t n) {
-    for (;;) {
-        ssize_t got = ::read(fd, buf, n);
-        if (got >= 0 || errno != EINTR) return got;
-    }
 }
 
 /// Reads up to n bytes at offset; the count read (short only at the end of the file), or
@@ -125,55 +127,39 @@ ssize_t readWhole(int fd, char* buf, std::size_t want) {
 }  // namespace
 
 ReadResult readFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ioError(path, "cannot open", errno);
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return failedOn(fd, path, "cannot stat");
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return ioError(path, "cannot read", EISDIR);
+    platform::OpenResult opened = platform::openForReading(path, kMaxInput);
+    if (!opened) {
+        if (opened.failure == platform::OpenFailure::TooLarge) return tooLarge();
+        ReadResult r;
+        r.error.code = ReadErrorCode::Io;
+        r.error.message = std::move(opened.reason);
+        return r;
     }
-    // Read up to the size stat gave in one buffer; files whose size is unknown
-    // (pipes, /proc) fall back to growing a string.
-    if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        auto want = static_cast<std::size_t>(st.st_size);
-        if (want > kMaxInput) {
-            ::close(fd);
-            return tooLarge();
-        }
-        // An anonymous mapping rather than the heap: huge pages make filling it about
-        // twice as fast, and it is zero-filled, so the sentinel NUL is already there.
-        // The file itself is not mapped: a document lives as long as handles into it,
-        // and a file that is rewritten in place would change or vanish under them.
-        std::size_t mapBytes = want + 1;
-        auto* buf = static_cast<char*>(detail::mapAnonymous(mapBytes, true));
-        if (!buf) {
-            ::close(fd);
-            return ioError(path, "cannot read", ENOMEM);
-        }
-        auto doc = detail::DocumentAccess::make();
-        detail::DocumentAccess::setInputMap(*doc, buf, mapBytes, 0);
-        const ssize_t n = readWhole(fd, buf, want);
-        if (n < 0) return failedOn(fd, path, "cannot read");
-        const auto got = static_cast<std::size_t>(n);
-        ::close(fd);
-        detail::DocumentAccess::setInputMap(*doc, buf, mapBytes, got);
-        return fromDocument(std::move(doc));
-    }
-    std::string s;
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = readRetrying(fd, chunk, sizeof chunk);
-        if (n < 0) return failedOn(fd, path, "cannot read");
-        if (n == 0) break;
-        s.append(chunk, static_cast<std::size_t>(n));
-        if (s.size() > kMaxInput) break;
-    }
-    ::close(fd);
-    return readBuffer(std::move(s));
+    const int fd = opened.file->fd();
+    const auto want = static_cast<std::size_t>(opened.file->size());
+    // An anonymous mapping rather than the heap: huge pages make filling it about twice
+    // as fast, and it is zero-filled, so the sentinel NUL is already there. The file
+    // itself is not mapped: a document lives as long as handles into it, and a file that
+    // is rewritten in place would change or vanish under them.
+    std::size_t mapBytes = want + 1;
+    auto* buf = static_cast<char*>(detail::mapAnonymous(mapBytes, true));
+    if (!buf) return outOfMemory();
+    auto doc = detail::DocumentAccess::make();
+    detail::DocumentAccess::setInputMap(*doc, buf, mapBytes, 0);
+    // A file that grows while it is read is taken at the size it had when it was opened.
+    const ssize_t n = readWhole(fd, buf, want);
+    if (n < 0) return ioError(path, "cannot read", errno);
+    detail::DocumentAccess::setInputMap(*doc, buf, mapBytes, static_cast<std::size_t>(n));
+    return fromDocument(std::move(doc));
 }
 
-ReadResult readMemory(std::string_view bytes) { return readBuffer(std::string(bytes)); }
+ReadResult readMemory(std::string_view bytes) {
+    try {
+        return readBuffer(std::string(bytes));
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
+}
 
 ReadResult readBuffer(std::string&& bytes) {
     auto doc = detail::DocumentAccess::make();

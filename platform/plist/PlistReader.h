@@ -25,7 +25,7 @@ namespace ov::plist {
 
 enum class ReadErrorCode {
     None,
-    Io,               ///< the file could not be opened or read (message names the OS reason)
+    Io,               ///< the file could not be opened or read, or is not a regular file (message names the reason)
     Empty,            ///< no value at all
     Truncated,        ///< the input ends inside a value
     Syntax,           ///< malformed markup, text where none may be, a misplaced element
@@ -42,6 +42,7 @@ enum class ReadErrorCode {
     BadBinary,        ///< a binary list's header, trailer, offsets or objects are malformed
     BinaryCycle,      ///< a binary list's object references loop
     TrailingData,     ///< something other than white space or comments after the value
+    OutOfMemory,      ///< memory for the document could not be had ("out of memory")
 };
 
 struct ReadError {

@@ -35,9 +35,10 @@ void appendEscaped(std::string& out, std::string_view s) {
 
 void indent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth), '\t'); }
 
-void writeValue(std::string& out, Value v, int depth, bool onKeyLine);
 
-void writeScalarOrOpen(std::string& out, Value v, int depth) {
+void writeValue(std::string& out, Value v, int depth, bool onKeyLine, detail::TextSpill& spill);
+
+void writeScalarOrOpen(std::string& out, Value v, int depth, detail::TextSpill& spill) {
     switch (v.type()) {
     case Type::String:
         out.append("<string>");
@@ -81,7 +82,10 @@ void writeScalarOrOpen(std::string& out, Value v, int depth) {
             break;
         }
         out.append("<array>\n");
-        for (std::size_t i = 0; i < v.size(); ++i) writeValue(out, v.at(i), depth + 1, false);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (spill.full(out)) return;
+            writeValue(out, v.at(i), depth + 1, false, spill);
+        }
         indent(out, depth);
         out.append("</array>\n");
         break;
@@ -92,6 +96,7 @@ void writeScalarOrOpen(std::string& out, Value v, int depth) {
         }
         out.append("<dict>\n");
         for (std::size_t i = 0; i < v.size(); ++i) {
+            if (spill.full(out)) return;
             indent(out, depth + 1);
             out.append("<key>");
             appendEscaped(out, v.keyAt(i));
@@ -100,9 +105,9 @@ void writeScalarOrOpen(std::string& out, Value v, int depth) {
             bool container = (child.is(Type::Array) || child.is(Type::Dictionary)) && child.size();
             if (container || child.is(Type::Data)) {
                 out.push_back('\n');
-                writeValue(out, child, depth + 1, false);
+                writeValue(out, child, depth + 1, false, spill);
             } else {
-                writeValue(out, child, depth + 1, true);
+                writeValue(out, child, depth + 1, true, spill);
             }
         }
         indent(out, depth);
@@ -111,9 +116,19 @@ void writeScalarOrOpen(std::string& out, Value v, int depth) {
     }
 }
 
-void writeValue(std::string& out, Value v, int depth, bool onKeyLine) {
+void writeValue(std::string& out, Value v, int depth, bool onKeyLine, detail::TextSpill& spill) {
     if (!onKeyLine) indent(out, depth);
-    writeScalarOrOpen(out, v, depth);
+    writeScalarOrOpen(out, v, depth, spill);
+}
+
+void writeDocument(std::string& out, Value root, detail::TextSpill& spill) {
+    out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE plist PUBLIC \"-//OV//DTD PLIST 1.0//EN\" "
+               "\"http://www.ovbrowse.example/DTDs/PropertyList-1.0.dtd\">\n"
+               "<plist version=\"1.0\">\n");
+    if (root) writeValue(out, root, 0, false, spill);
+    else out.append("<dict/>\n");
+    out.append("</plist>\n");
 }
 
 bool xmlCannotCarry(std::string_view text) {
@@ -153,14 +168,16 @@ std::optional<std::string> findTextXmlCannotCarry(Value root) {
 std::string writeXml(Value root) {
     std::string out;
     if (root.document()) out.reserve(root.document()->inputBytes() + root.document()->nodeCount() * 8);
-    out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<!DOCTYPE plist PUBLIC \"-//OV//DTD PLIST 1.0//EN\" "
-               "\"http://www.ovbrowse.example/DTDs/PropertyList-1.0.dtd\">\n"
-               "<plist version=\"1.0\">\n");
-    if (root) writeValue(out, root, 0, false);
-    else out.append("<dict/>\n");
-    out.append("</plist>\n");
+    detail::TextSpill none;
+    writeDocument(out, root, none);
     return out;
+}
+
+bool writeXml(Value root, const TextSink& write) {
+    std::string out;
+    detail::TextSpill spill{&write};
+    writeDocument(out, root, spill);
+    return !spill.failed && write(out);
 }
 
 bool writeXmlFile(Value root, const std::string& path, std::string* error) {
@@ -168,7 +185,12 @@ bool writeXmlFile(Value root, const std::string& path, std::string* error) {
         if (error) *error = what + ": " + std::strerror(err);
         return false;
     };
-    std::string text = writeXml(root);
+    // Renaming over a device, a pipe or a folder would replace it, not write to it.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        if (error) *error = "cannot replace " + path + ": not a regular file";
+        return false;
+    }
     std::string dir = ".";
     std::string::size_type slash = path.rfind('/');
     if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
@@ -179,19 +201,23 @@ bool writeXmlFile(Value root, const std::string& path, std::string* error) {
     struct stat st {};
     mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     fchmod(fd, mode);
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            ::unlink(tmpl.c_str());
-            return failWith("cannot write " + tmpl, e);
+    int writeErrno = 0;
+    const bool written = writeXml(root, [&](std::string_view piece) {
+        while (!piece.empty()) {
+            ssize_t n = ::write(fd, piece.data(), piece.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                writeErrno = n < 0 ? errno : EIO;
+                return false;
+            }
+            piece.remove_prefix(static_cast<std::size_t>(n));
         }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+        return true;
+    });
+    if (!written) {
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        return failWith("cannot write " + tmpl, writeErrno ? writeErrno : ENOMEM);
     }
     if (::fsync(fd) != 0) {
         int e = errno;

@@ -10,6 +10,7 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/plist/PlistJson.h"
 #include "platform/plist/PlistValue.h"
 
 #include <optional>
@@ -19,6 +20,9 @@ namespace ov::plist {
 
 /// None writes an empty dictionary.
 [[nodiscard]] std::string writeXml(Value root);
+/// The same text handed to write in pieces, so that a large value's text never sits
+/// whole in memory; false as soon as write refuses a piece.
+[[nodiscard]] bool writeXml(Value root, const TextSink& write);
 
 /// The binary form ("bplist00"): every value the readers give reads back equal, dates
 /// with their fractions. None writes an empty dictionary.
@@ -30,7 +34,7 @@ namespace ov::plist {
 /// written. writeXml writes such characters as references that XML readers refuse.
 [[nodiscard]] std::optional<std::string> findTextXmlCannotCarry(Value root);
 
-/// Writes to a temporary file in the same folder, fsyncs it, then renames it over
+/// Writes (in pieces) to a temporary file in the same folder, fsyncs it, then renames it over
 /// path; on failure path is left as it was and *error (if given) says why.
 [[nodiscard]] bool writeXmlFile(Value root, const std::string& path, std::string* error = nullptr);
 

@@ -262,7 +262,26 @@ private:
     bool startsWith(const char* q, std::string_view lit) const {
         return static_cast<std::size_t>(_end - q) >= lit.size() && !std::memcmp(q, lit.data(), lit.size());
     }
-    bool failEnd(const char* what) { return fail(ReadErrorCode::Truncated, _end, std::string("input ends ") + what); }
+    /// The input ends inside what began at `start`: reported where it began, since that is
+    /// where a cut file still shows something.
+    bool failEnd(std::string_view what, const char* start) {
+        return fail(ReadErrorCode::Truncated, start, "input ends inside " + std::string(what));
+    }
+    /// Markup at q cut by the end of the input ("<", "<!-", "<![CD"): true, with the
+    /// error set; false when it is something else.
+    bool failCutMarkup(const char* q) {
+        const std::string_view rest(q, static_cast<std::size_t>(_end - q));
+        if (rest.size() < 2) return !failEnd("a tag", q);
+        if (std::string_view("<!--").starts_with(rest)) return !failEnd("a comment", q);
+        if (std::string_view("<![CDATA[").starts_with(rest)) return !failEnd("a CDATA section", q);
+        if (std::string_view("<!DOCTYPE").starts_with(rest)) return !failEnd("the DOCTYPE", q);
+        if (rest.find('>') == std::string_view::npos) return !failEnd("a tag", q);
+        return false;
+    }
+    /// The same inside the element whose name is `name` (its '<' is just before it).
+    bool failEndInElement(const char* name, std::size_t len) {
+        return failEnd("<" + std::string(name, len) + ">", name - 1);
+    }
 
     void skipWs() {
         while (cls(_p) & kWs) ++_p;
@@ -274,9 +293,9 @@ private:
     bool skipCdata(const char*& q);
     bool skipDoctype();
     bool checkChars(const char* from, const char* to);
-    bool startTagRest(bool& selfClosing);
+    bool startTagRest(bool& selfClosing, const char* tagStart);
     bool expectClose(const char* name, std::size_t len);
-    bool readName(const char*& name, std::size_t& len);
+    bool readName(const char*& name, std::size_t& len, const char* tagStart);
     bool element();
     bool closeTag();
     bool text(const char* name, std::size_t nameLen, std::uint32_t& off, std::uint32_t& len, bool& pending);
@@ -343,7 +362,7 @@ bool XmlReader::checkChars(const char* from, const char* to) {
 bool XmlReader::skipComment(const char*& q) {
     const char* start = q;
     auto* e = static_cast<const char*>(memmem(q + 4, static_cast<std::size_t>(_end - q - 4), "-->", 3));
-    if (!e) return fail(ReadErrorCode::Truncated, start, "unterminated comment");
+    if (!e) return fail(ReadErrorCode::Truncated, start, "input ends inside a comment");
     if (!checkChars(q + 4, e)) return false;
     q = e + 3;
     return true;
@@ -352,7 +371,7 @@ bool XmlReader::skipComment(const char*& q) {
 bool XmlReader::skipPi(const char*& q) {
     const char* start = q;
     auto* e = static_cast<const char*>(memmem(q + 2, static_cast<std::size_t>(_end - q - 2), "?>", 2));
-    if (!e) return fail(ReadErrorCode::Truncated, start, "unterminated processing instruction");
+    if (!e) return fail(ReadErrorCode::Truncated, start, "input ends inside a processing instruction");
     if (!checkChars(q + 2, e)) return false;
     q = e + 2;
     return true;
@@ -361,7 +380,7 @@ bool XmlReader::skipPi(const char*& q) {
 bool XmlReader::skipCdata(const char*& q) {
     const char* start = q;
     auto* e = static_cast<const char*>(memmem(q + 9, static_cast<std::size_t>(_end - q - 9), "]]>", 3));
-    if (!e) return fail(ReadErrorCode::Truncated, start, "unterminated CDATA section");
+    if (!e) return fail(ReadErrorCode::Truncated, start, "input ends inside a CDATA section");
     if (!checkChars(q + 9, e)) return false;
     q = e + 3;
     return true;
@@ -388,10 +407,10 @@ bool XmlReader::skipDoctype() {
     int depth = 0;
     for (;;) {
         char c = *q;
-        if (q == _end) return fail(ReadErrorCode::Truncated, start, "unterminated DOCTYPE");
+        if (q == _end) return fail(ReadErrorCode::Truncated, start, "input ends inside the DOCTYPE");
         if (c == '"' || c == '\'') {
             auto* e = static_cast<const char*>(std::memchr(q + 1, c, static_cast<std::size_t>(_end - q - 1)));
-            if (!e) return fail(ReadErrorCode::Truncated, start, "unterminated DOCTYPE");
+            if (!e) return fail(ReadErrorCode::Truncated, start, "input ends inside the DOCTYPE");
             q = e + 1;
         } else if (c == '<' && q[1] == '!' && q[2] == '-' && q[3] == '-') {
             if (!skipComment(q)) return false;
@@ -447,19 +466,18 @@ bool XmlReader::prolog() {
     }
 }
 
-bool XmlReader::readName(const char*& name, std::size_t& len) {
+bool XmlReader::readName(const char*& name, std::size_t& len, const char* tagStart) {
     name = _p;
     while (cls(_p) & kName) ++_p;
     len = static_cast<std::size_t>(_p - name);
-    if (len == 0) {
-        if (_p == _end) return failEnd("inside a tag");
-        return fail(ReadErrorCode::Syntax, _p, "malformed tag");
-    }
+    // A name that runs to the end may be cut short: it is no name to judge.
+    if (_p == _end) return failEnd("a tag name", tagStart);
+    if (len == 0) return fail(ReadErrorCode::Syntax, _p, "malformed tag");
     return true;
 }
 
 // After an element's name: attributes (skipped), then ">" or "/>".
-bool XmlReader::startTagRest(bool& selfClosing) {
+bool XmlReader::startTagRest(bool& selfClosing, const char* tagStart) {
     for (;;) {
         skipWs();
         char c = *_p;
@@ -473,18 +491,18 @@ bool XmlReader::startTagRest(bool& selfClosing) {
             selfClosing = true;
             return true;
         }
-        if (_p == _end) return failEnd("inside a tag");
+        if (_p == _end || (c == '/' && _p + 1 == _end)) return failEnd("a tag", tagStart);
         if (!(cls(_p) & kName)) return fail(ReadErrorCode::Syntax, _p, "malformed tag");
         while (cls(_p) & kName) ++_p;
         skipWs();
-        if (*_p != '=') return _p == _end ? failEnd("inside a tag") : fail(ReadErrorCode::Syntax, _p, "malformed attribute");
+        if (*_p != '=') return _p == _end ? failEnd("a tag", tagStart) : fail(ReadErrorCode::Syntax, _p, "malformed attribute");
         ++_p;
         skipWs();
         char q = *_p;
-        if (q != '"' && q != '\'') return _p == _end ? failEnd("inside a tag") : fail(ReadErrorCode::Syntax, _p, "malformed attribute");
+        if (q != '"' && q != '\'') return _p == _end ? failEnd("a tag", tagStart) : fail(ReadErrorCode::Syntax, _p, "malformed attribute");
         const char* v = _p + 1;
         auto* e = static_cast<const char*>(std::memchr(v, q, static_cast<std::size_t>(_end - v)));
-        if (!e) return failEnd("inside an attribute");
+        if (!e) return failEnd("a tag", tagStart);
         if (std::memchr(v, '<', static_cast<std::size_t>(e - v))) return fail(ReadErrorCode::Syntax, v, "'<' in an attribute");
         if (!checkChars(v, e)) return false;
         _p = e + 1;
@@ -501,18 +519,19 @@ bool XmlReader::expectClose(const char* name, std::size_t len) {
             ++_p;
             return true;
         }
-        if (_p == _end) return failEnd("inside a tag");
+        if (_p == _end) return failEnd("a tag", at);
         return fail(ReadErrorCode::Syntax, _p, "malformed closing tag");
     }
-    if (_p == _end) return failEnd(std::string("inside <").append(name, len).append(">").c_str());
+    if (_p == _end) return failEndInElement(name, len);
     if (_p[0] == '<' && _p[1] == '/') {
         _p += 2;
         const char* n;
         std::size_t nl;
-        if (!readName(n, nl)) return false;
+        if (!readName(n, nl, at)) return false;
         return fail(ReadErrorCode::UnbalancedTag, at,
                     "closing tag </" + std::string(n, nl) + "> does not match <" + std::string(name, len) + ">");
     }
+    if (failCutMarkup(at)) return false;
     return fail(ReadErrorCode::Syntax, at, "expected </" + std::string(name, len) + ">");
 }
 
@@ -554,11 +573,13 @@ bool XmlReader::text(const char* name, std::size_t nameLen, std::uint32_t& off, 
             } else if (q[1] == '?') {
                 if (!skipPi(q)) return false;
             } else {
+                if (failCutMarkup(q)) return false;
                 return fail(ReadErrorCode::Syntax, q, "element inside <" + std::string(name, nameLen) + ">");
             }
             pending = true;
         } else if (c == '&') {
             std::size_t n = entityLength(q);
+            if (!n && !std::memchr(q, ';', static_cast<std::size_t>(_end - q))) return failEndInElement(name, nameLen);
             if (!n) return fail(ReadErrorCode::BadEntity, q, "unknown entity or bad character reference");
             q += n;
             pending = true;
@@ -570,7 +591,7 @@ bool XmlReader::text(const char* name, std::size_t nameLen, std::uint32_t& off, 
             if (!n) return fail(ReadErrorCode::BadUtf8, q, "invalid UTF-8");
             q += n;
         } else if (q == _end) {
-            return failEnd(std::string("inside <").append(name, nameLen).append(">").c_str());
+            return failEndInElement(name, nameLen);
         } else {
             return fail(ReadErrorCode::Syntax, q, "control character in text");
         }
@@ -595,7 +616,7 @@ inline bool XmlReader::fastClose(const char* name, std::size_t nl) {
 bool XmlReader::scalarContent(const char* name, std::size_t nameLen, const char*& from, const char*& to) {
     from = _p;
     auto* e = static_cast<const char*>(std::memchr(_p, '<', static_cast<std::size_t>(_end - _p)));
-    if (!e) return failEnd(std::string("inside <").append(name, nameLen).append(">").c_str());
+    if (!e) return failEndInElement(name, nameLen);
     to = e;
     _p = e;
     return true;
@@ -751,11 +772,11 @@ bool XmlReader::element() {
         if (!placeCheck(tag, at, name, nl)) return false;
     } else {
         ++_p;
-        if (!readName(name, nl)) return false;
+        if (!readName(name, nl, at)) return false;
         tag = tagOf(name, nl);
         if (tag == Tag::Unknown) return fail(ReadErrorCode::UnknownTag, at, "unknown tag <" + std::string(name, nl) + ">");
         if (!placeCheck(tag, at, name, nl)) return false;
-        if (!startTagRest(selfClosing)) return false;
+        if (!startTagRest(selfClosing, at)) return false;
     }
     switch (tag) {
     case Tag::Key:
@@ -777,7 +798,7 @@ bool XmlReader::element() {
         return openContainer(tag == Tag::Dict ? FrameKind::Dict : FrameKind::Array, at);
     case Tag::Data: {
         if (selfClosing) return pushValue(makeSpan(Type::Data, 0, 0));
-        const char *from, *to;
+        const char *from = nullptr, *to = nullptr;
         if (!scalarContent(name, nl, from, to)) return false;
         std::size_t length, badAt;
         if (!base64DecodedLength(std::string_view(from, static_cast<std::size_t>(to - from)), length, badAt))
@@ -802,7 +823,7 @@ bool XmlReader::element() {
                 _p = content;
             }
         }
-        const char *from, *to;
+        const char *from = nullptr, *to = nullptr;
         if (!scalarContent(name, nl, from, to)) return false;
         const char* q = from;
         bool neg = false;
@@ -827,7 +848,7 @@ bool XmlReader::element() {
     }
     case Tag::Real: {
         if (selfClosing) return fail(ReadErrorCode::BadNumber, at, "empty <real>");
-        const char *from, *to;
+        const char *from = nullptr, *to = nullptr;
         if (!scalarContent(name, nl, from, to)) return false;
         const char* q = from;
         if (q < to && *q == '+' && q + 1 < to && q[1] != '-') ++q;
@@ -844,7 +865,7 @@ bool XmlReader::element() {
     }
     case Tag::Date: {
         if (selfClosing) return fail(ReadErrorCode::BadDate, at, "empty <date>");
-        const char *from, *to;
+        const char *from = nullptr, *to = nullptr;
         if (_end - _p > 20 && _p[20] == '<' && !std::memchr(_p, '<', 20)) {
             from = _p;
             to = _p += 20;
@@ -879,9 +900,9 @@ bool XmlReader::closeTag() {
     _p += 2;
     const char* name;
     std::size_t nl;
-    if (!readName(name, nl)) return false;
+    if (!readName(name, nl, at)) return false;
     skipWs();
-    if (*_p != '>') return _p == _end ? failEnd("inside a tag") : fail(ReadErrorCode::Syntax, _p, "malformed closing tag");
+    if (*_p != '>') return _p == _end ? failEnd("a tag", at) : fail(ReadErrorCode::Syntax, _p, "malformed closing tag");
     ++_p;
     Frame& f = _frames.back();
     Tag tag = tagOf(name, nl);
@@ -920,7 +941,7 @@ bool XmlReader::run() {
     std::size_t size = static_cast<std::size_t>(_end - _b);
     // Every value needs at least 6 bytes of markup ("<key/>"), so this bound holds.
     if (!_arena.reserve(size / 6 + 16) || !_stack.reserve(_arena.capacity()))
-        return fail(ReadErrorCode::TooLarge, _b, "cannot map room for the values");
+        return fail(ReadErrorCode::OutOfMemory, _b, "out of memory");
     // A library file holds a node per 25-30 bytes; a low estimate keeps the pages
     // faulted ahead within what the document keeps.
     _arena.prefault(size / 32);
@@ -931,7 +952,7 @@ bool XmlReader::run() {
         const char* at = _p;
         _p += 6;
         bool selfClosing;
-        if (!startTagRest(selfClosing)) return false;
+        if (!startTagRest(selfClosing, at)) return false;
         if (selfClosing) return fail(ReadErrorCode::Empty, at, "<plist> holds no value");
         _frames.push_back(Frame{FrameKind::Plist, false, 0, at, 0});
     } else {
@@ -943,9 +964,10 @@ bool XmlReader::run() {
             if (_p == _end) {
                 if (_frames.size() == 1 && _frames[0].kind == FrameKind::Bare && !_stack.empty()) break;
                 if (_frames.size() == 1 && _stack.empty()) return fail(ReadErrorCode::Empty, _p, "no value");
-                return failEnd(_frames.back().kind == FrameKind::Dict    ? "inside <dict>"
-                               : _frames.back().kind == FrameKind::Array ? "inside <array>"
-                                                                         : "inside <plist>");
+                return failEnd(_frames.back().kind == FrameKind::Dict    ? "<dict>"
+                               : _frames.back().kind == FrameKind::Array ? "<array>"
+                                                                         : "<plist>",
+                               _frames.back().open);
             }
             if (_frames.back().kind == FrameKind::Bare && !_stack.empty())
                 return fail(ReadErrorCode::TrailingData, _p, "data after the value");
@@ -958,6 +980,8 @@ bool XmlReader::run() {
         } else if (c == '!') {
             if (_p[2] == '-' && _p[3] == '-') {
                 if (!skipComment(_p)) return false;
+            } else if (failCutMarkup(_p)) {
+                return false;
             } else if (startsWith(_p, "<![CDATA[")) {
                 return fail(ReadErrorCode::Syntax, _p, "CDATA section outside a string");
             } else {

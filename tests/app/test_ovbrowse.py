@@ -361,7 +361,7 @@ class PreferencesTest(Fixture):
             ("a raw space", lambda: self.write_entry("file://" + lib), 1, "is not a file URL; write " + encoded),
             ("not a file URL", lambda: self.write_entry("http://example.com/Library.xml"), 1, "is not a file URL"),
             ("a file URL to a folder", lambda: self.write_entry("file://" + urllib.parse.quote(folder)), 1,
-             "%s is a folder, not a library file" % folder),
+             "%s: not a regular file: a folder" % folder),
             ("good", lambda: self.write_entry(encoded, "file:///elsewhere.xml"), 0, None),
         ]
         for name, make, plain_code, why in cases:
@@ -559,7 +559,7 @@ class UsageTest(Fixture):
                 r = run(self.scratch, *args)
                 self.assertEqual(r.returncode, 0)
                 self.assertRegex(r.stdout.decode(), r"^ovbrowse 0\.\d+\.\d+\n$")
-        for command in ("tree", "watch", "info"):
+        for command in ("tree", "watch", "info", "library", "menu", "open", "reveal", "search", "copy", "paste"):
             with self.subTest("help " + command):
                 self.assertEqual(run(self.scratch, "help", command).stdout, run(self.scratch, command, "--help").stdout)
         r = run(self.scratch, "tre")
@@ -655,7 +655,8 @@ class WatchTest(Fixture):
         self.replace_by_rename(lib, original[: len(original) // 2])
         self.assertEqual(self.read_event(p, err), "reloading")
         kept = self.read_event(p, err)
-        self.assertTrue(kept.startswith("kept the last tree: %s: " % lib), kept)
+        self.assertTrue(kept.startswith("kept the last tree: "), kept)
+        self.assertIn(lib, kept)
         self.assertRegex(kept, LINE_COLUMN)
         self.replace_by_rename(lib, original.replace(b"<string>Favourites</string>", b"<string>Best Of</string>"))
         self.assertEqual(self.read_event(p, err), "reloading")

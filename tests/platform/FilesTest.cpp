@@ -3,7 +3,12 @@
 
 #include <filesystem>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +131,70 @@ TEST(Timestamp, FromSecondsSince1970Floors) {
     EXPECT_GT(Timestamp::fromSecondsSince1970(1e300), (Timestamp{1700000000, 0}));
     EXPECT_EQ(Timestamp::fromSecondsSince1970(std::numeric_limits<double>::quiet_NaN()), Timestamp{});
     EXPECT_LT(Timestamp::distantPast(), Timestamp::fromSecondsSince1970(-1e12));
+}
+
+TEST(Files, OpenForReadingTakesOnlyRegularFilesWithinTheLimit) {
+    test::TempFolder tmp;
+    const std::string file = tmp.write("f.xml", "12345");
+    const std::string fifo = tmp.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A writer waiting on the pipe: opening it must not take its bytes, nor wait for it.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "x", 1), 1);
+    const std::string socketPath = tmp.file("socket");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string folder = tmp.file("folder");
+    std::filesystem::create_directory(folder);
+    for (const char* target : {"fifo", "socket", "folder", "f.xml"})
+        std::filesystem::create_symlink(tmp.file(target), tmp.file(std::string("link-") + target));
+    std::filesystem::create_symlink("/dev/null", tmp.file("link-device"));
+
+    struct Case {
+        std::string path;
+        std::uint64_t limit;
+        OpenFailure failure;
+        std::string reason;  // after "cannot read PATH: " or "cannot open PATH: "
+    } cases[] = {
+        {file, 5, OpenFailure::None, ""},
+        {tmp.file("link-f.xml"), 100, OpenFailure::None, ""},
+        {file, 4, OpenFailure::TooLarge, "larger than 4 bytes"},
+        {fifo, 100, OpenFailure::NotRegularFile, "not a regular file: a named pipe"},
+        {tmp.file("link-fifo"), 100, OpenFailure::NotRegularFile, "not a regular file: a named pipe"},
+        {"/dev/null", 100, OpenFailure::NotRegularFile, "not a regular file: a character device"},
+        {tmp.file("link-device"), 100, OpenFailure::NotRegularFile, "not a regular file: a character device"},
+        {socketPath, 100, OpenFailure::NotRegularFile, "not a regular file: a socket"},
+        {tmp.file("link-socket"), 100, OpenFailure::NotRegularFile, "not a regular file: a socket"},
+        {folder, 100, OpenFailure::NotRegularFile, "not a regular file: a folder"},
+        {tmp.file("link-folder"), 100, OpenFailure::NotRegularFile, "not a regular file: a folder"},
+        {tmp.file("missing"), 100, OpenFailure::NotFound, "no such file"},
+        {file + "/below", 100, OpenFailure::NotFound, "no such file"},
+        {"", 100, OpenFailure::NotFound, "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        OpenResult r = openForReading(c.path, c.limit);
+        EXPECT_EQ(r.failure, c.failure);
+        EXPECT_EQ(static_cast<bool>(r), c.failure == OpenFailure::None);
+        if (r) {
+            EXPECT_EQ(r.file->size(), 5u);
+            EXPECT_TRUE(::fcntl(r.file->fd(), F_GETFD) & FD_CLOEXEC);
+            EXPECT_TRUE(r.reason.empty());
+        } else {
+            EXPECT_TRUE(r.reason.ends_with(c.path + ": " + c.reason)) << r.reason;
+        }
+    }
+    char byte = 0;
+    EXPECT_EQ(::read(writer, &byte, 1), 1) << "the pipe's byte is still there for its reader";
+    ::close(writer);
+    ::close(sock);
+    EXPECT_EQ(readWholeFile(file), "12345");
+    EXPECT_EQ(readWholeFile(file, 4), std::nullopt);
+    EXPECT_EQ(readWholeFile(fifo), std::nullopt);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(PlistXmlFastPath, ErrorsBeyondTheShortCutKeepTheirPosition) {
         {"date one byte short", "<date>2021-07-15T07:00:4Z</date>", ReadErrorCode::BadDate, 1, 7},
         {"integer closed as string", "<integer>5</string>", ReadErrorCode::UnbalancedTag, 1, 11},
         {"key closed by a prefix of its name", "<dict><key>a</ke></dict>", ReadErrorCode::UnbalancedTag, 1, 13},
-        {"string ends at the close's last byte", "<string>abc</string", ReadErrorCode::Truncated, 1, 20},
+        {"string ends at the close's last byte", "<string>abc</string", ReadErrorCode::Truncated, 1, 12},
         {"tab then control character", "<string>aaaaaaaaaaaaaaaaaaaa\t\x02</string>", ReadErrorCode::Syntax, 1, 30},
         {"dict closed while a key waits", "<dict><key>a</key></dict>", ReadErrorCode::KeyWithoutValue, 1, 19},
         {"array closed as dict", "<array><true/></dict>", ReadErrorCode::UnbalancedTag, 1, 15},
@@ -156,13 +156,14 @@ TEST_F(PlistFileSizes, PageBoundariesAndMissingNewline) {
             ASSERT_TRUE(f) << f.error.describe();
             EXPECT_EQ(f.document->inputBytes(), size);
             EXPECT_EQ(json(f), json(readMemory(text)));
-            // Cut inside the string's close: the file's end is where the error is.
+            // Cut inside the string: read to the file's end, reported where the string began.
             std::string cut = text.substr(0, head.size() + 10);
             cut.resize(size, 'y');
             ReadResult e = readFile(write(cut));
             ASSERT_FALSE(e);
             EXPECT_EQ(e.error.code, ReadErrorCode::Truncated);
-            EXPECT_EQ(e.error.byteOffset, size);
+            EXPECT_EQ(e.error.byteOffset, head.size() - 8);
+            EXPECT_EQ(e.error.message, "input ends inside <string>");
             EXPECT_EQ(e.error.describe(), readMemory(cut).error.describe());
         }
     }

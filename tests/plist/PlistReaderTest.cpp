@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -127,9 +128,9 @@ const ErrorCase kErrors[] = {
     {"empty input", "", ReadErrorCode::Empty, 1, 1},
     {"only a prolog", "<?xml version=\"1.0\"?>\n", ReadErrorCode::Empty, 2, 1},
     {"empty plist", "<plist>\n</plist>", ReadErrorCode::Empty, 2, 1},
-    {"truncated in string", "<plist>\n<string>abc", ReadErrorCode::Truncated, 2, 12},
-    {"truncated in dict", "<plist>\n<dict>\n<key>a</key><true/>\n", ReadErrorCode::Truncated, 4, 1},
-    {"truncated in tag", "<plist><dict", ReadErrorCode::Truncated, 1, 13},
+    {"truncated in string", "<plist>\n<string>abc", ReadErrorCode::Truncated, 2, 1},
+    {"truncated in dict", "<plist>\n<dict>\n<key>a</key><true/>\n", ReadErrorCode::Truncated, 2, 1},
+    {"truncated in tag", "<plist><dict", ReadErrorCode::Truncated, 1, 8},
     {"unknown tag", "<plist>\n  <dict><key>a</key><foo/></dict></plist>", ReadErrorCode::UnknownTag, 2, 21},
     {"unbalanced", "<plist>\n<array>\n</dict>", ReadErrorCode::UnbalancedTag, 3, 1},
     {"mismatched close of scalar", "<plist><string>a</key></plist>", ReadErrorCode::UnbalancedTag, 1, 17},
@@ -165,6 +166,8 @@ const ErrorCase kErrors[] = {
     {"reference to a surrogate", "<plist><string>&#xD800;</string></plist>", ReadErrorCode::BadEntity, 1, 16},
     {"reference beyond Unicode", "<plist><string>&#x110000;</string></plist>", ReadErrorCode::BadEntity, 1, 16},
     {"unterminated comment", "<plist><!-- ", ReadErrorCode::Truncated, 1, 8},
+    {"cut comment opener", "<plist>\n  <!-", ReadErrorCode::Truncated, 2, 3},
+    {"cut entity", "<plist><string>a&am", ReadErrorCode::Truncated, 1, 8},
     {"NUL byte", std::string("<plist><array>\0</array></plist>", 31), ReadErrorCode::Syntax, 1, 15},
     {"control character in string", "<plist><string>a\x01</string></plist>", ReadErrorCode::Syntax, 1, 17},
     {"unsupported encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist/>", ReadErrorCode::Syntax, 1, 31},
@@ -183,6 +186,55 @@ TEST(PlistXmlReader, RefusesMalformedInputWithPosition) {
         EXPECT_EQ(r.error.line, c.line) << r.error.describe();
         EXPECT_EQ(r.error.column, c.column) << r.error.describe();
         EXPECT_FALSE(r.error.binary);
+    }
+}
+
+// The example library cut at every byte of a few of its tags and values: each cut says
+// what it ends inside, where that began.
+struct CutRange {
+    const char* context;  // its first occurrence in the file
+    std::size_t from, to;  // cuts keep [0, start + n) for n in [from, to)
+    const char* message;   // the message begins so
+    std::size_t reportedAt;
+};
+
+const CutRange kCuts[] = {
+    {"<?xml version", 2, 38, "input ends inside a processing instruction", 0},
+    {"<!DOCTYPE plist", 3, 106, "input ends inside the DOCTYPE", 0},
+    {"<plist version=\"1.0\">", 1, 21, "input ends inside a tag", 0},
+    {"<key>Track ID</key><integer>1001</integer>", 1, 5, "input ends inside a tag", 0},
+    {"<key>Track ID</key><integer>1001</integer>", 5, 14, "input ends inside <key>", 0},
+    {"<key>Track ID</key><integer>1001</integer>", 14, 19, "input ends inside a tag", 13},
+    {"<key>Track ID</key><integer>1001</integer>", 20, 28, "input ends inside a tag", 19},
+    {"<key>Track ID</key><integer>1001</integer>", 28, 33, "input ends inside <integer>", 19},
+    {"<key>Track ID</key><integer>1001</integer>", 33, 42, "input ends inside a tag", 32},
+    {"<true/>", 1, 7, "input ends inside a tag", 0},
+    {"<date>2015-01-01T08:01:00Z</date>", 6, 27, "input ends inside <date>", 0},
+    {"</dict>", 1, 7, "input ends inside a tag", 0},
+};
+
+TEST(PlistXmlReader, ExampleLibraryCutInsideMarkup) {
+    std::ifstream f(OV_EXAMPLE_LIBRARY, std::ios::binary);
+    std::stringstream buffer;
+    buffer << f.rdbuf();
+    const std::string library = buffer.str();
+    ASSERT_TRUE(readMemory(library));
+    for (const CutRange& c : kCuts) {
+        const std::size_t start = library.find(c.context);
+        ASSERT_NE(start, std::string::npos) << c.context;
+        const std::size_t at = start + c.reportedAt;
+        const auto line = static_cast<std::uint32_t>(1 + std::count(library.begin(), library.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        const std::size_t lineStart = at == 0 ? 0 : library.rfind('\n', at - 1) + 1;  // npos + 1 is 0
+        const auto column = static_cast<std::uint32_t>(at - lineStart + 1);
+        for (std::size_t n = c.from; n < c.to; ++n) {
+            SCOPED_TRACE(std::string(c.context) + " cut after " + std::to_string(n) + " bytes");
+            ReadResult r = readMemory(std::string_view(library.data(), start + n));
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error.code, ReadErrorCode::Truncated) << r.error.describe();
+            EXPECT_EQ(r.error.message.rfind(c.message, 0), 0u) << r.error.describe();
+            EXPECT_EQ(r.error.line, line) << r.error.describe();
+            EXPECT_EQ(r.error.column, column) << r.error.describe();
+        }
     }
 }
 
@@ -218,7 +270,7 @@ TEST(PlistReader, DescribesErrors) {
     ReadResult io = readFile("/nonexistent/dir/file.plist");
     ASSERT_FALSE(io);
     EXPECT_EQ(io.error.code, ReadErrorCode::Io);
-    EXPECT_NE(io.error.describe().find("No such file or directory"), std::string::npos) << io.error.describe();
+    EXPECT_EQ(io.error.describe(), "cannot open /nonexistent/dir/file.plist: no such file");
 }
 
 TEST(PlistReader, ReadBufferAndReadFileAgree) {
@@ -344,6 +396,51 @@ TEST(PlistBinaryReader, SharedObjectsThatExpandTooFarAreRefused) {
     ReadResult r = readMemory(f);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error.code, ReadErrorCode::TooLarge) << r.error.describe();
+}
+
+// One array of `refs` references to one ASCII string of `length` bytes.
+std::string sharedStringList(std::size_t refs, std::size_t length) {
+    std::string f = "bplist00";
+    auto be = [&](std::uint64_t v, int bytes) {
+        for (int s = 8 * (bytes - 1); s >= 0; s -= 8) f += static_cast<char>((v >> s) & 0xFF);
+    };
+    const std::size_t arrayAt = f.size();
+    f += "\xAF\x12";
+    be(refs, 4);
+    f.append(refs, '\x01');
+    const std::size_t stringAt = f.size();
+    f += "\x5F\x12";
+    be(length, 4);
+    f.append(length, 'x');
+    const std::size_t table = f.size();
+    be(arrayAt, 4);
+    be(stringAt, 4);
+    f.append(6, '\0');
+    f += '\x04';  // offset size
+    f += '\x01';  // reference size
+    be(2, 8);
+    be(0, 8);
+    be(table, 8);
+    return f;
+}
+
+TEST(PlistBinaryReader, SharedTextIsBoundedByTheInputSize) {
+    // A tree may hold 64 bytes of values (text as often as it is reached, 12 per node)
+    // for each byte of input: the most references that stay within that are read, one
+    // more is refused.
+    for (std::size_t length : {std::size_t{1000}, std::size_t{100000}}) {
+        SCOPED_TRACE(length);
+        auto expanded = [&](std::size_t refs) { return refs * (length + 12); };
+        std::size_t refs = 1;
+        while (expanded(refs + 1) <= 64 * sharedStringList(refs + 1, length).size()) ++refs;
+        ReadResult under = readMemory(sharedStringList(refs, length));
+        ASSERT_TRUE(under) << under.error.describe();
+        EXPECT_EQ(under.root().size(), refs);
+        ReadResult over = readMemory(sharedStringList(refs + 1, length));
+        ASSERT_FALSE(over);
+        EXPECT_EQ(over.error.code, ReadErrorCode::TooLarge);
+        EXPECT_NE(over.error.message.find("shared objects expand to more than"), std::string::npos) << over.error.describe();
+    }
 }
 
 }  // namespace

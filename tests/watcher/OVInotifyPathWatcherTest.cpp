@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/OVLog.h"
 #include "tests/watcher/RecordingObserver.h"
 #include "tests/watcher/WatcherTestSupport.h"
 
@@ -655,6 +656,81 @@ TEST_F(PathWatcherTest, SharedWatcherIsMadeOnceAndMayBeReplaced) {
     auto fresh = OVPathWatcher::sharedPathWatcher();
     EXPECT_NE(fresh, nullptr);
     EXPECT_NE(fresh, _watcher);
+}
+
+// --- Checking instead of watching -------------------------------------------------------
+
+// A watcher allowed no watches checks every path every second: each change is reported
+// with the flags a watch gives.
+struct CheckedCase {
+    const char* name;
+    bool existsAtStart;
+    std::function<void(const std::string& file)> change;
+};
+
+const CheckedCase kCheckedCases[] = {
+    {"appended", true, [](const std::string& f) { ovtest::appendFile(f, "more"); }},
+    {"replaced by a rename", true, [](const std::string& f) { ovtest::replaceByRename(f, "other"); }},
+    {"deleted", true, [](const std::string& f) { std::filesystem::remove(f); }},
+    {"made", false, [](const std::string& f) { ovtest::writeFile(f, "new"); }},
+};
+
+TEST(PathWatcherWithoutWatches, ReportsWhatAWatchReports) {
+    std::vector<std::string> logged;
+    std::mutex logLock;
+    OVLogSetSink([&](int, const std::string& line) {
+        std::lock_guard guard(logLock);
+        logged.push_back(line);
+    });
+    for (const CheckedCase& c : kCheckedCases) {
+        SCOPED_TRACE(c.name);
+        std::uint64_t flags[2] = {};
+        for (int limited = 0; limited < 2; ++limited) {
+            TempFolder folder{"ovwatch"};
+            const std::string file = folder / "lib.xml";
+            if (c.existsAtStart)
+                ovtest::writeFile(file, "one");
+            auto watcher = std::make_shared<OVInotifyPathWatcher>(limited ? 0 : OVInotifyPathWatcher::kNoWatchLimit);
+            watcher->setSettleTime(20ms);
+            RecordingObserver observer(watcher.get());
+            watcher->watchPath(file, &observer);
+            c.change(file);
+            ASSERT_TRUE(observer.waitForReports(file, 1));
+            flags[limited] = lastFlags(observer, file);
+        }
+        EXPECT_NE(flags[0], 0u);
+        EXPECT_EQ(flags[1], flags[0]);
+    }
+    OVLogSetSink({});
+    std::lock_guard guard(logLock);
+    EXPECT_EQ(logged.size(), std::size(kCheckedCases)) << "one line per limited watcher";
+}
+
+TEST(PathWatcherWithoutWatches, SaysSoOnceAtLevelTwo) {
+    std::vector<std::pair<int, std::string>> logged;
+    std::mutex logLock;
+    OVLogSetSink([&](int level, const std::string& line) {
+        std::lock_guard guard(logLock);
+        logged.emplace_back(level, line);
+    });
+    TempFolder folder{"ovwatch"};
+    const std::string first = folder / "a.xml", second = folder / "b.xml";
+    {
+        OVInotifyPathWatcher watcher(0);
+        RecordingObserver observer(&watcher);
+        watcher.watchPath(first, &observer);
+        watcher.watchPath(second, &observer);
+        watcher.refreshAllPaths(&observer);
+        ovtest::writeFile(second, "x");
+        ASSERT_TRUE(observer.waitForReports(second, 1));
+    }
+    OVLogSetSink({});
+    std::lock_guard guard(logLock);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].first, 2);
+    EXPECT_EQ(logged[0].second, "ovbrowse[2]: cannot watch " + first +
+                                    ": the system's limit of inotify watches is reached (fs.inotify.max_user_watches); "
+                                    "checking every second instead");
 }
 
 // --- Settings ---------------------------------------------------------------------------
