@@ -242,6 +242,7 @@ std::string helpText(const ToolTable& tool, std::string_view name) {
     std::vector<OptionEntry> all = command->options;
     all.insert(all.end(), tool.globalOptions.begin(), tool.globalOptions.end());
     all.push_back(kHelp);
+    all.push_back(kVersion);
     out += optionLines(all);
     return out;
 }
