@@ -77,8 +77,9 @@ public:
         OVMediaManager::checkAndCreateRootMediaGroup(keepCurrent);
     }
     void setRootMediaGroup(OVMediaGroupPtr root) override {
-        _rootPublications.fetch_add(1);
         OVMediaManager::setRootMediaGroup(std::move(root));
+        // Counted once published: a test that waits for the count then reads the root.
+        _rootPublications.fetch_add(1);
     }
     void setLoaded() override {
         _setLoadedCount.fetch_add(1);
