@@ -324,6 +324,32 @@ TEST_F(PathWatcherTest, SamePathForTwoObserversReportsToBoth) {
     EXPECT_EQ(first.reportsFor(file).size(), 1u);
 }
 
+// A host that tells the user about a change registers before the plug-in that reloads.
+TEST_F(PathWatcherTest, ObserversOfOnePathHearInTheOrderTheyRegistered) {
+    const std::string file = _folder / "lib.xml";
+    ovtest::writeFile(file, "one");
+    RecordingObserver first(_watcher.get()), second(_watcher.get()), third(_watcher.get());
+    std::mutex lock;
+    std::string order;
+    auto record = [&](char name) {
+        return [&, name](const std::string&, std::uint64_t) {
+            std::lock_guard guard(lock);
+            order += name;
+        };
+    };
+    first.setHook(record('1'));
+    second.setHook(record('2'));
+    third.setHook(record('3'));
+    for (RecordingObserver* o : {&first, &second, &third}) _watcher->watchPath(file, o);
+
+    ovtest::appendFile(file, "two");
+    ASSERT_TRUE(third.waitForReports(file, 1));
+    ovtest::replaceByRename(file, "three");
+    ASSERT_TRUE(third.waitForReports(file, 2));
+    std::lock_guard guard(lock);
+    EXPECT_EQ(order, "123123");
+}
+
 TEST_F(PathWatcherTest, RepeatedRegistrationIsOneRegistration) {
     const std::string file = _folder / "lib.xml";
     ovtest::writeFile(file, "one");
