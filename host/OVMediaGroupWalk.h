@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -60,47 +61,89 @@ public:
     /// opened group, after its children. A null top or child is skipped.
     template <class Open, class Close>
     void walk(const OVMediaGroup* top, Open&& open, Close&& close) {
+        static_assert(!std::is_invocable_v<Open&, const OVMediaGroupPtr&, const OVGroupPlace&>,
+                      "a walk from a plain top has no shared pointer to give: walk from a shared top");
+        walkFrom(top, nullptr, open, close);
+    }
+
+    /// The same from a shared top, for callers that keep the groups: open and close may
+    /// then take the group's shared pointer (const OVMediaGroupPtr&) in place of the group.
+    template <class Open, class Close>
+    void walk(const OVMediaGroupPtr& top, Open&& open, Close&& close) {
+        walkFrom(top.get(), &top, open, close);
+    }
+
+    /// Calls visit(const OVMediaGroupPtr&) for each distinct group of the tops, each once
+    /// at its first place, a group before its children, in order.
+    template <class Visit>
+    static void forEachGroupOnce(const std::vector<OVMediaGroupPtr>& tops, Visit&& visit) {
+        OVMediaGroupWalk walk = eachGroupOnce();
+        for (const OVMediaGroupPtr& top : tops)
+            walk.walk(
+                top,
+                [&](const OVMediaGroupPtr& group, const OVGroupPlace&) {
+                    visit(group);
+                    return true;
+                },
+                [](const OVMediaGroup&, const OVGroupPlace&) {});
+    }
+
+private:
+    // shared is the top's shared pointer, or none; children always have theirs.
+    template <class Fn>
+    static decltype(auto) call(Fn& fn, const OVMediaGroup& group, const OVMediaGroupPtr* shared,
+                               const OVGroupPlace& place) {
+        if constexpr (std::is_invocable_v<Fn&, const OVMediaGroupPtr&, const OVGroupPlace&>)
+            return fn(*shared, place);
+        else
+            return fn(group, place);
+    }
+
+    template <class Open, class Close>
+    void walkFrom(const OVMediaGroup* top, const OVMediaGroupPtr* topShared, Open& open, Close& close) {
         if (!top) return;
         struct Frame {
             const OVMediaGroup* group;
+            const OVMediaGroupPtr* shared;
             std::size_t next = 0;
             std::size_t opened = 0;
             bool descend = false;
             OVGroupPlace place;
         };
         std::vector<Frame> stack;
-        auto enter = [&](const OVMediaGroup* group, std::size_t depth, bool first) {
+        auto enter = [&](const OVMediaGroup* group, const OVMediaGroupPtr* shared, std::size_t depth, bool first) {
             bool known = !_visited.insert(group).second;
             if (known && !_everyPlace) return false;
             ++_places;
             OVGroupPlace place{depth, first, known && (_places > _limit || _onPath.count(group) != 0)};
-            bool descend = open(*group, place) && !place.repeated;
+            bool descend = call(open, *group, shared, place) && !place.repeated;
             // Only a group whose children are walked can meet itself below.
             if (descend) _onPath.insert(group);
-            stack.push_back(Frame{group, 0, 0, descend, place});
+            stack.push_back(Frame{group, shared, 0, 0, descend, place});
             return true;
         };
-        enter(top, 0, true);
+        enter(top, topShared, 0, true);
         while (!stack.empty()) {
             Frame& frame = stack.back();
             const std::vector<OVMediaGroupPtr>& children = frame.group->childGroups();
             if (frame.descend && frame.next < children.size()) {
-                const OVMediaGroup* child = children[frame.next++].get();
+                const OVMediaGroupPtr* childShared = &children[frame.next++];
+                const OVMediaGroup* child = childShared->get();
                 if (!child) continue;
                 std::size_t depth = stack.size();
                 bool first = frame.opened == 0;
-                if (enter(child, depth, first)) stack[depth - 1].opened++;  // enter may move frames
+                if (enter(child, childShared, depth, first)) stack[depth - 1].opened++;  // enter may move frames
             } else {
                 const OVMediaGroup* group = frame.group;
+                const OVMediaGroupPtr* shared = frame.shared;
                 const OVGroupPlace place = frame.place;
                 if (frame.descend) _onPath.erase(group);
                 stack.pop_back();
-                close(*group, place);
+                call(close, *group, shared, place);
             }
         }
     }
 
-private:
     OVMediaGroupWalk(bool everyPlace, std::size_t limit) : _everyPlace(everyPlace), _limit(limit) {}
 
     bool _everyPlace;
