@@ -65,9 +65,6 @@ public:
     void setSettleTime(std::chrono::milliseconds settle);
     [[nodiscard]] std::chrono::milliseconds settleTime() const;
 
-    /// Runs what the watcher does when the kernel's event queue overflowed; for tests.
-    void simulateQueueOverflow();
-
     class Core;
 
 private:
