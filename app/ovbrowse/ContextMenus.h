@@ -16,10 +16,6 @@
 
 namespace ovbrowse {
 
-/// The help text of menu, open or reveal; none for any other command.
-[[nodiscard]] std::optional<std::string> contextMenuHelp(std::string_view command);
-[[nodiscard]] bool isContextMenuCommand(std::string_view command);
-
 /// Runs menu, open or reveal; action is the item to choose (empty: print the menu).
 int runContextMenuCommand(const Options& options, std::string_view action);
 
