@@ -91,29 +91,13 @@ bool decodePasteboardFile(std::string&& bytes, OVPasteboard& pasteboard, const v
 
 std::optional<std::string> readBoundedInput(const std::string& path, std::uint64_t limit, std::string* error) {
     if (path == "-") return readAll(STDIN_FILENO, limit, "standard input", error);
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        if (error) *error = "cannot open '" + path + "'";
+    OpenResult opened = openForReading(path, limit);
+    if (!opened) {
+        if (error) *error = opened.failure == OpenFailure::TooLarge ? path + " is larger than " + gibibytes(limit)
+                                                                    : opened.reason;
         return std::nullopt;
     }
-    // Without blocking, so that a named pipe with no writer cannot hold us; the type and
-    // size are judged on the opened file, not on a name that may change meanwhile.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    struct stat st {};
-    std::optional<std::string> bytes;
-    if (::fstat(fd, &st) != 0) {
-        if (error) *error = "cannot examine " + path + ": " + std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        if (error) *error = "cannot read " + path + ": not a regular file";
-    } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
-        if (error) *error = path + " is larger than " + gibibytes(limit);
-    } else {
-        bytes = readAll(fd, limit, path, error);
-    }
-    ::close(fd);
+    std::optional<std::string> bytes = readAll(opened.file->fd(), limit, path, error);
     return bytes;
 }
 
