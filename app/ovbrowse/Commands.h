@@ -59,5 +59,7 @@ int runReveal(const Options& options);
 int runSearch(const Options& options);
 int runCopy(const Options& options);
 int runPaste(const Options& options);
+[[nodiscard]] std::string serveHelp();
+int runServe(const Options& options);
 
 }  // namespace ovbrowse

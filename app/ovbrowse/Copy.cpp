@@ -6,6 +6,7 @@
 
 #include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/CommandArguments.h"
+#include "app/ovbrowse/CopyOut.h"
 #include "app/ovbrowse/Commands.h"
 #include "app/ovbrowse/LibraryLookup.h"
 #include "app/ovbrowse/Output.h"
@@ -60,6 +61,8 @@ std::optional<std::string> parse(const Options& options, CopyArguments& a) {
     return std::nullopt;
 }
 
+}  // namespace
+
 // A folder is copied with what it holds: the group, then the groups below it, depth first,
 // each once, so that pasting rebuilds the folder.
 void appendWithDescendants(const OVMediaGroupPtr& top, std::vector<OVMediaGroupPtr>& out, std::unordered_set<const OVMediaGroup*>& seen) {
@@ -103,8 +106,6 @@ std::string asLibraryFile(const std::string& flavor) {
         file.set(library.keyAt(i), library.keyAt(i) == OVMelvanoPlaylistsKey ? std::move(list) : ov::plist::MutableValue::copyOf(library.valueAt(i)));
     return ov::plist::writeXml(ov::plist::buildHandle(file).value());
 }
-
-}  // namespace
 
 int runCopy(const Options& options) {
     CopyArguments a;

@@ -3,9 +3,10 @@
 
 namespace ovbrowse {
 
-bool readsOwnArguments(const std::string& command) { return command == "search" || command == "copy" || command == "paste"; }
+bool readsOwnArguments(const std::string& command) { return command == "search" || command == "copy" || command == "paste" || command == "serve"; }
 
 std::string ownArgumentsHelp(const std::string& command) {
+    if (command == "serve") return serveHelp();
     if (command == "search")
         return "Usage: ovbrowse search QUERY [--in GROUP] [--json] [--limit N] [--library PATH]\n"
                "\n"

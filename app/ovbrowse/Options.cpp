@@ -141,6 +141,7 @@ std::string generalHelp() {
            "  search  search a group the way the plug-in says it should be searched\n"
            "  copy    copy groups or tracks as a pasteboard file in the player's shape\n"
            "  paste   read a pasteboard file back through the plug-in\n"
+           "  serve   show the library as a page in the browser, on 127.0.0.1\n"
            "  help    show the help of a command (ovbrowse help tree)\n"
            "\n"
            "Without --library the plug-in reads the user's own preferences; when they name\n"
