@@ -272,7 +272,7 @@ searchEl.addEventListener('input', () => {
   searchTimer = setTimeout(() => {
     state.query = searchEl.value;
     if (state.selectedKey) loadList();
-  }, 60);
+  }, 30);
 });
 
 // ---- the plug-in's context menus ----
