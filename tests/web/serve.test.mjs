@@ -247,7 +247,7 @@ if (!BENCH) {
       const k0 = Date.now();
       await page.keyboard.type(ch);
       await page.waitForFunction((x) => document.body.dataset.listReady !== x, b);
-      keystrokes.push(Date.now() - k0);
+      keystrokes.push({ roundTripMs: Date.now() - k0, inPageMs: Number(await page.evaluate(() => document.body.dataset.searchMs)) });
     }
     figures.keystrokeMs = keystrokes;
     await page.fill('#search', '');

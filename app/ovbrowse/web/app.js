@@ -201,6 +201,9 @@ async function loadList() {
   renderRows();
   document.body.dataset.listReady = String(listToken);
   document.body.dataset.listMs = String(Math.round(performance.now() - started));
+  // From the keystroke to its results drawn, debounce included.
+  if (state.typedAt) document.body.dataset.searchMs = String(Math.round(performance.now() - state.typedAt));
+  state.typedAt = 0;
   setStatus(first.total + (first.total === 1 ? ' item' : ' items'));
 }
 
@@ -269,6 +272,7 @@ rowsEl.addEventListener('click', (e) => {
 let searchTimer = 0;
 searchEl.addEventListener('input', () => {
   clearTimeout(searchTimer);
+  state.typedAt = performance.now();
   searchTimer = setTimeout(() => {
     state.query = searchEl.value;
     if (state.selectedKey) loadList();
