@@ -267,7 +267,13 @@ private:
         });
         for (const WebAsset& asset : webAssets()) {
             if (asset.name == "index.html") continue;
-            _http.Get("/" + std::string(asset.name), [&asset](const httplib::Request&, httplib::Response& res) {
+            // Routes are patterns: the dots of a file name match only dots.
+            std::string route = "/";
+            for (char c : asset.name) {
+                if (c == '.') route += '\\';
+                route += c;
+            }
+            _http.Get(route, [&asset](const httplib::Request&, httplib::Response& res) {
                 res.set_content(std::string(asset.bytes), std::string(asset.contentType).c_str());
             });
         }

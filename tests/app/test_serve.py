@@ -9,6 +9,7 @@ paths outside the page's files and the API, oversized requests.
 
 import argparse
 import http.client
+import json
 import os
 import shutil
 import signal
@@ -124,7 +125,7 @@ class Serve(unittest.TestCase):
     def test_paths_outside_the_page_and_the_api(self):
         for path in ("/etc/passwd", "/../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/icons/..%2F..%2Fetc%2Fpasswd",
                      "/icons/../app.js", "/icons/MBMelvano7Folder.png/..", "/icons/%2Ftmp%2Fx.png",
-                     "/icons/nosuchicon.png", "/app.js/", "/index.html", "/api/", "/api/tree/..", "/web/app.js"):
+                     "/icons/nosuchicon.png", "/app.js/", "/appxjs", "/style-css", "/index.html", "/api/", "/api/tree/..", "/web/app.js"):
             with self.subTest(path):
                 res, _ = self.s.request("GET", path)
                 self.assertEqual(res.status, 404)
@@ -158,6 +159,55 @@ class Serve(unittest.TestCase):
             with self.subTest(key):
                 res, _ = self.s.request("GET", "/api/objects?group=" + urllib.parse.quote(key))
                 self.assertEqual(res.status, 409)
+
+
+class Startup(unittest.TestCase):
+    def test_missing_library_is_told_in_the_tree(self):
+        scratch = test_ovbrowse.Scratch()
+        try:
+            proc = subprocess.Popen([os.path.join(BIN, "ovbrowse"), "serve", "--library", scratch.path("none.xml")],
+                                    env=scratch.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            address = proc.stdout.readline().decode().strip()
+            url = urllib.parse.urlsplit(address)
+            token = urllib.parse.parse_qs(url.query)["token"][0]
+            conn = http.client.HTTPConnection("127.0.0.1", url.port, timeout=30)
+            conn.request("GET", "/api/tree", headers={"Host": "localhost:%d" % url.port, "X-OVBrowse-Token": token,
+                                                      "Cookie": "ovbrowse_%d=%s" % (url.port, token)})
+            tree = json.loads(conn.getresponse().read())
+            conn.close()
+            self.assertIsNone(tree["root"])
+            self.assertTrue(tree["error"])
+            proc.send_signal(signal.SIGINT)
+            proc.communicate(timeout=60)
+            self.assertEqual(proc.returncode, 0)
+        finally:
+            scratch.close()
+
+    def test_open_hands_the_address_to_xdg_open(self):
+        scratch = test_ovbrowse.Scratch()
+        try:
+            tools = scratch.path("tools")
+            os.mkdir(tools)
+            # The fake browser writes the arguments it got into a pipe: the read below waits
+            # for it, with ctest's limit as the bound.
+            record = scratch.path("opened")
+            os.mkfifo(record)
+            fake = os.path.join(tools, "xdg-open")
+            with open(fake, "w") as f:
+                f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" > %s\n" % record)
+            os.chmod(fake, 0o755)
+            env = scratch.env()
+            env["PATH"] = tools + os.pathsep + env.get("PATH", "")
+            proc = subprocess.Popen([os.path.join(BIN, "ovbrowse"), "serve", "--library", EXAMPLE, "--open"],
+                                    env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            address = proc.stdout.readline().decode().strip()
+            with open(record) as f:
+                opened = f.read().splitlines()
+            proc.send_signal(signal.SIGTERM)
+            proc.communicate(timeout=60)
+            self.assertEqual(opened, [address])
+        finally:
+            scratch.close()
 
 
 class Usage(unittest.TestCase):
