@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/OVMediaArtworkProvider.h"
 #include "host/OVMediaManagerContextMenus.h"
 #include "host/OVMediaManagerDescription.h"
 #include "host/OVMediaManagerExchange.h"
@@ -42,7 +43,8 @@ class OVMelvanoPlugin final : public OVMelvanoMediaManager,
                               public OVMediaManagerDescription,
                               public OVMediaManagerContextMenus,
                               public OVMediaManagerExchange,
-                              public ov::platform::OVMenuTarget {
+                              public ov::platform::OVMenuTarget,
+                              public OVMediaArtworkProvider {
     struct PrivateTag {};
 
 public:
@@ -108,6 +110,14 @@ public:
     /// "contextMenuOpen" and "contextMenuReveal", the actions of the plug-in's menu items.
     bool performMenuAction(const std::string& action, const ov::platform::OVMenuItem& sender) override;
     // ---- end of context menus ---------------------------------------------------------
+
+    // --- Album artwork (ui/OVMelvanoPluginArtwork.cpp) ---
+    /// albumArtworkForTrack: a video's desktop thumbnail, else the artwork library's picture;
+    /// none without the bound library. Any thread; the library is entered under
+    /// _MelvanoAccessLock, decoding runs outside it.
+    [[nodiscard]] OVImagePtr albumArtworkForTrack(const OVMediaObject& track) override;
+    [[nodiscard]] std::optional<std::string> artworkFrameworkPath() const override;
+    // --- end of album artwork ---
 
     // Fields the load driver writes and the host's threads read.
     [[nodiscard]] std::intptr_t majorAppVersion() const noexcept override { return _majorAppVersion.load(); }

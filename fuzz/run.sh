@@ -5,7 +5,8 @@
 #   fuzz/run.sh TARGET=SECONDS...           the targets named, each for its own time,
 #                                           e.g. fuzz/run.sh library=3600 xml=600
 # Targets: xml, binary (the property-list readers), library (the whole load), exec (desktop
-# entries' Exec lines), script (the host's reading of the two reveal scripts).
+# entries' Exec lines), script (the host's reading of the two reveal scripts), image (the
+# image decoder), index (the artwork library's track scan).
 # FUZZ_BUILD_DIR overrides the build folder, FUZZ_CXX the compiler, FUZZ_JOBS the build jobs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,8 +17,9 @@ command -v "$cxx" >/dev/null || cxx=clang++-14
 
 # Each target's seeds are in corpus/TARGET/.
 declare -A targets=([xml]=xml_reader_fuzzer [binary]=binary_reader_fuzzer [library]=library_load_fuzzer
-                    [exec]=exec_line_fuzzer [script]=reveal_script_fuzzer)
-all=(xml binary library exec script)
+                    [exec]=exec_line_fuzzer [script]=reveal_script_fuzzer
+                    [image]=image_decoder_fuzzer [index]=index_scan_fuzzer)
+all=(xml binary library exec script image index)
 declare -A seconds
 if [ $# -eq 0 ] || { [ $# -eq 1 ] && [[ $1 =~ ^[0-9]+$ ]]; }; then
   for kind in "${all[@]}"; do seconds[$kind]=${1:-60}; done

@@ -192,7 +192,7 @@ std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t 
     return bytes;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes) {
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::optional<unsigned> mode) {
     if (path.empty() || path.find('\0') != std::string::npos || path.back() == '/') return false;
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
@@ -203,7 +203,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes) {
     // mkstemp makes the file private; keep the mode of the file being replaced, else the
     // usual mode of a file the user makes.
     struct stat old {};
-    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    ::fchmod(fd, mode ? static_cast<mode_t>(*mode) : ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
     bool ok = true;
     std::size_t written = 0;
     while (ok && written < bytes.size()) {

@@ -77,6 +77,8 @@ struct OpenResult {
 /// cannot be read.
 [[nodiscard]] std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes = std::uint64_t{1} << 30);
 /// Writes a file by writing a temporary file in the same folder and renaming it over path.
-[[nodiscard]] bool writeFileAtomically(const std::string& path, std::string_view bytes);
+/// The file gets mode when given, else the mode of the file it replaces, else 0644.
+[[nodiscard]] bool writeFileAtomically(const std::string& path, std::string_view bytes,
+                                       std::optional<unsigned> mode = std::nullopt);
 
 }  // namespace ov::platform

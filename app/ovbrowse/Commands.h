@@ -18,7 +18,7 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 struct Options {
-    std::string command;                 // "info", "tree", "watch", "menu", "open" or "reveal"
+    std::string command;                 // "info", "tree", "watch", "menu", "open", "reveal", "artwork"
     std::optional<std::string> library;  // --library PATH
     bool json = false;
     bool objects = false;
@@ -32,6 +32,9 @@ struct Options {
     bool dryRun = false;
     /// search, copy and paste read their own arguments: everything after the command.
     std::vector<std::string> arguments;
+    // artwork TRACK [-o FILE] [--size N]: TRACK goes in track
+    std::optional<std::string> output;
+    std::optional<int> size;
 };
 
 /// The parsed command line, or a usage error (message without the program's name).
@@ -59,6 +62,7 @@ int runReveal(const Options& options);
 int runSearch(const Options& options);
 int runCopy(const Options& options);
 int runPaste(const Options& options);
+int runArtwork(const Options& options);
 [[nodiscard]] std::string serveHelp();
 int runServe(const Options& options);
 

@@ -6,6 +6,7 @@
 #include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/Commands.h"
 #include "app/ovbrowse/Output.h"
+#include "host/OVMediaArtworkProvider.h"
 #include "platform/plist/PlistJson.h"
 
 namespace ovbrowse {
@@ -23,6 +24,7 @@ struct Info {
     bool canLoadData = false;
     bool appInstalled = false;
     bool artwork = false;
+    std::optional<std::string> artworkFolder;
     std::uintptr_t mediaTypes = 0;
     std::uintptr_t displayMediaTypes[std::size(kBrowserTypes)] = {};
 };
@@ -42,6 +44,7 @@ Info gatherInfo(BrowseHost& host) {
     info.canLoadData = manager.canLoadData();
     info.appInstalled = description.appInstalled();
     info.artwork = description.loadedMelvanoArtworkFramework();
+    if (auto* artwork = dynamic_cast<OVMediaArtworkProvider*>(&manager)) info.artworkFolder = artwork->artworkFrameworkPath();
     info.mediaTypes = description.mediaTypesSupported();
     for (std::size_t i = 0; i < std::size(kBrowserTypes); ++i)
         info.displayMediaTypes[i] = description.displayMediaTypesForBrowserType(kBrowserTypes[i]);
@@ -71,6 +74,7 @@ std::string infoJson(const Info& info) {
     boolean("canLoadData", info.canLoadData);
     boolean("appInstalled", info.appInstalled);
     boolean("loadedMelvanoArtworkFramework", info.artwork);
+    text("artworkFramework", info.artworkFolder);
     out += ",\"mediaTypesSupported\":";
     out += std::to_string(info.mediaTypes);
     out += ",\"displayMediaTypesForBrowserType\":{";
@@ -104,6 +108,7 @@ std::string infoText(const Info& info) {
     line("canLoadData", yesNo(info.canLoadData));
     line("appInstalled", yesNo(info.appInstalled));
     line("loadedMelvanoArtworkFramework", yesNo(info.artwork));
+    line("artworkFramework", info.artworkFolder.value_or("none"));
     line("mediaTypesSupported", std::to_string(info.mediaTypes));
     std::string display;
     for (std::size_t i = 0; i < std::size(kBrowserTypes); ++i) {

@@ -12,7 +12,7 @@ namespace {
 
 bool isCommand(std::string_view word) {
     return word == "info" || word == "tree" || word == "watch" || isContextMenuCommand(word) ||
-           readsOwnArguments(std::string(word));
+           readsOwnArguments(std::string(word)) || word == "artwork";
 }
 
 // Which options each command takes; anything else is a usage error, so that a misspelt
@@ -117,12 +117,24 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             options.dryRun = true;
         } else if (isContextMenuCommand(command) && !argument.starts_with("-") && !options.group) {
             options.group = std::string(argument);
+        } else if ((name == "-o" || name == "--output") && command == "artwork") {
+            std::optional<std::string> value = takeValue();
+            if (!value || value->empty()) return fail("-o needs a file name");
+            options.output = std::move(*value);
+        } else if (name == "--size" && command == "artwork") {
+            std::optional<std::string> value = takeValue();
+            std::optional<int> size = value ? parseDepth(*value) : std::nullopt;
+            if (!size || *size < 1 || *size > 8192) return fail("--size needs a whole number from 1 to 8192");
+            options.size = *size;
         } else if (argument.starts_with("-")) {
             return fail("unknown option " + std::string(argument));
+        } else if (command == "artwork" && !options.track) {
+            options.track = std::string(argument);
         } else {
             return fail("unexpected argument " + std::string(argument));
         }
     }
+    if (command == "artwork" && !options.track && !options.help) return fail("artwork needs a track");
     return parsed;
 }
 
@@ -141,6 +153,7 @@ std::string generalHelp() {
            "  search  search a group the way the plug-in says it should be searched\n"
            "  copy    copy groups or tracks as a pasteboard file in the player's shape\n"
            "  paste   read a pasteboard file back through the plug-in\n"
+           "  artwork write a track's picture as PNG (ovbrowse artwork TRACK -o FILE.png)\n"
            "  serve   show the library as a page in the browser, on 127.0.0.1\n"
            "  help    show the help of a command (ovbrowse help tree)\n"
            "\n"
@@ -162,6 +175,19 @@ std::string commandHelp(const std::string& command) {
                "\n"
                "  --library PATH  give the plug-in private preferences that name PATH\n"
                "  --json          print one JSON document\n";
+    if (command == "artwork")
+        return "Usage: ovbrowse artwork TRACK [-o FILE.png] [--size N] [--library PATH] [--map FROM=TO]\n"
+               "\n"
+               "Loads the library and writes the picture of the track whose Track ID or persistent\n"
+               "ID is TRACK, as the host would show it: the cover in a song's file or beside it,\n"
+               "the desktop's thumbnail of a video. Writes PNG to FILE, or to standard output when\n"
+               "that is not a terminal. Exits 1, saying why, when there is no artwork library, no\n"
+               "such track or no picture.\n"
+               "\n"
+               "  -o FILE         write the PNG to FILE\n"
+               "  --size N        at most N by N pixels (the shape is kept)\n"
+               "  --library PATH  give the plug-in private preferences that name PATH\n"
+               "  --map FROM=TO   look for files under TO instead of FROM (repeatable)\n";
     if (command == "watch")
         return "Usage: ovbrowse watch [--library PATH] [--json] [--depth N] [--objects]\n"
                "\n"

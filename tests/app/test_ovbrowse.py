@@ -137,7 +137,9 @@ class InfoTest(Fixture):
         self.assertTrue(info["bundlePath"].endswith("OVMBMelvanoPlugin.ovplugin"), info["bundlePath"])
         self.assertEqual(os.path.realpath(info["library"]), os.path.realpath(EXAMPLE))
         self.assertTrue(info["canLoadData"])
-        self.assertFalse(info["loadedMelvanoArtworkFramework"])
+        # The build puts the artwork library beside the plug-ins folder.
+        self.assertTrue(info["loadedMelvanoArtworkFramework"])
+        self.assertTrue(info["artworkFramework"].endswith("Frameworks/MelvanoAccess.framework"), info)
         self.assertEqual(info["mediaTypesSupported"], 5)
         self.assertEqual(info["displayMediaTypesForBrowserType"], {"0": 5, "2": 4, "3": 7})
 
