@@ -37,6 +37,8 @@ constexpr std::size_t kMaxQueryChars = 256;
 constexpr std::size_t kMaxRowsPerPage = 2000;
 constexpr std::size_t kMaxTracksPerCopy = 100000;
 constexpr unsigned kMaxEventStreams = 8;
+constexpr std::size_t kArtworkSize = 256;
+constexpr std::size_t kMostArtworkSize = 1024;
 constexpr std::chrono::seconds kEventKeepAlive{10};
 constexpr std::chrono::seconds kReadTimeLimit{5};
 
@@ -283,6 +285,13 @@ private:
             res.set_content(it->second, "image/png");
         });
 
+        // Pictures by Track ID alone, scaled here: an <img> sends the cookie, not the header,
+        // and the answer is only an image.
+        _http.Get(R"(/artwork/([0-9A-Za-z]{1,32})\.png)", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string track = req.matches[1].str();
+            const auto size = static_cast<std::uint32_t>(numberParam(req, "size", kArtworkSize, kMostArtworkSize));
+            send(res, ask([&](ServedLibrary& l) { return l.artwork(track, std::max<std::uint32_t>(size, 16)); }));
+        });
         _http.Get("/api/tree", [this](const httplib::Request&, httplib::Response& res) {
             send(res, ask([](ServedLibrary& l) { return l.tree(); }));
         });

@@ -50,6 +50,9 @@ public:
     /// it); with libraryFile, the library-shaped file instead.
     [[nodiscard]] ServeAnswer copy(std::string_view group, const std::vector<std::string>& tracks, bool libraryFile) const;
 
+    /// The track's album artwork as PNG, scaled down to fit size pixels a side.
+    [[nodiscard]] ServeAnswer artwork(std::string_view track, std::uint32_t size) const;
+
 private:
     [[nodiscard]] OVMediaGroupPtr groupNamed(std::string_view key) const;
     [[nodiscard]] OVMediaObjectPtr trackNamed(std::string_view id) const;

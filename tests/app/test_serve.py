@@ -81,6 +81,7 @@ class Serve(unittest.TestCase):
             ("the API with the header but no cookie", "GET", "/api/tree", {"X-OVBrowse-Token": s.token}, False, 403),
             ("the cookie of another port", "GET", "/app.js", {"Cookie": "ovbrowse_1=%s" % s.token}, False, 403),
             ("an icon without the cookie", "GET", "/icons/MBMelvano7Folder.png", {}, False, 403),
+            ("artwork without the cookie", "GET", "/artwork/1001.png", {}, False, 403),
             ("a wrong token in both", "GET", "/api/tree",
              {"Cookie": "ovbrowse_%d=%s" % (s.port, "f" * 64), "X-OVBrowse-Token": "f" * 64}, False, 403),
             ("an action from another origin", "POST", "/api/perform", {"Origin": "http://example.org",
@@ -125,7 +126,9 @@ class Serve(unittest.TestCase):
     def test_paths_outside_the_page_and_the_api(self):
         for path in ("/etc/passwd", "/../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/icons/..%2F..%2Fetc%2Fpasswd",
                      "/icons/../app.js", "/icons/MBMelvano7Folder.png/..", "/icons/%2Ftmp%2Fx.png",
-                     "/icons/nosuchicon.png", "/app.js/", "/appxjs", "/style-css", "/index.html", "/api/", "/api/tree/..", "/web/app.js"):
+                     "/icons/nosuchicon.png", "/app.js/", "/appxjs", "/style-css", "/index.html", "/api/", "/api/tree/..", "/web/app.js",
+                     "/artwork/1001", "/artwork/..%2F..%2Fetc%2Fpasswd.png", "/artwork/%2Fetc%2Fpasswd.png",
+                     "/artwork/1001.png/..", "/artwork/99999.png", "/artwork/1001.png"):
             with self.subTest(path):
                 res, _ = self.s.request("GET", path)
                 self.assertEqual(res.status, 404)

@@ -59,8 +59,17 @@ before(async () => {
   } else {
     // A track and a playlist named as markup: the page must show those characters.
     const xssXml = XSS.replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    // One song with a picture in it, made here: the first track of the example points at it.
+    const ffmpeg = (...args) => execFileSync('ffmpeg', ['-nostdin', '-v', 'error', '-y', ...args], { timeout: 120000 });
+    const cover = path.join(scratch, 'cover.png');
+    const song = path.join(scratch, 'song.mp3');
+    ffmpeg('-f', 'lavfi', '-i', 'color=c=red:s=64x48', '-frames:v', '1', cover);
+    ffmpeg('-f', 'lavfi', '-i', 'sine=d=0.2', '-i', cover, '-map', '0:a', '-map', '1', '-c:a', 'libmp3lame',
+           '-c:v', 'copy', '-id3v2_version', '3', '-metadata:s:v:0', 'comment=Cover (front)', song);
     const text = fs.readFileSync(EXAMPLE, 'utf8')
       .replace('<key>Name</key><string>Paper Boats</string>', '<key>Name</key><string>' + xssXml + '</string>')
+      .replace('file:///home/alex/Music/Melvano/Melvano%20Media/Music/The%20Velvet%20Harbor/Lanterns/01%20Northern%20Lights.m4a',
+               'file://' + encodeURI(song))
       .replace('<key>Name</key><string>Summer Hits</string>', '<key>Name</key><string>' + xssXml + ' hits</string>');
     fs.writeFileSync(library, text);
   }
@@ -147,6 +156,20 @@ if (!BENCH) {
     const artists = await page.$$eval('#rows [role=row] [role=gridcell]:nth-child(2)', (c) => c.map((x) => x.textContent));
     for (const a of artists) assert.match(a, /Velvet/i);
     await page.fill('#search', '');
+  });
+
+  test('artwork appears beside the table for a track that has some', async () => {
+    await selectAndWait(treeItem('Music'));
+    const row = (name) => page.locator('#rows .row', { has: page.locator('[role=gridcell]', { hasText: new RegExp('^' + name + '$') }) }).first();
+    await row('Northern Lights').click();
+    await page.waitForFunction(() => document.body.dataset.artwork === '1001');
+    const img = page.locator('#artwork-image');
+    assert.equal(await img.isVisible(), true);
+    // Scaled by the server to fit the panel's size, the picture keeps its shape.
+    assert.deepEqual(await img.evaluate((i) => [i.naturalWidth, i.naturalHeight]), [64, 48]);
+    await row('The Lighthouse Song').click();
+    await page.waitForFunction(() => document.body.dataset.artwork === '');
+    assert.equal(await page.textContent('#artwork-none'), 'No artwork');
   });
 
   test('names made of markup are shown as text', async () => {

@@ -265,7 +265,35 @@ rowsEl.addEventListener('click', (e) => {
   if (!(e.ctrlKey || e.metaKey)) state.selectedRows.clear();
   state.selectedRows.add(row.dataset.track);
   renderRows();
+  showArtwork(row.dataset.track);
 });
+
+// ---- the chosen track's artwork, scaled by the server for this screen ----
+
+const artworkImage = $('artwork-image'), artworkNone = $('artwork-none');
+artworkImage.addEventListener('load', () => {
+  artworkImage.hidden = false;
+  artworkNone.hidden = true;
+  document.body.dataset.artwork = artworkImage.dataset.track;
+});
+artworkImage.addEventListener('error', () => {
+  artworkImage.hidden = true;
+  artworkNone.hidden = false;
+  artworkNone.textContent = 'No artwork';
+  document.body.dataset.artwork = '';
+});
+
+function showArtwork(track) {
+  if (!/^[0-9A-Za-z]{1,32}$/.test(track || '')) {
+    artworkImage.hidden = true;
+    artworkNone.hidden = false;
+    artworkNone.textContent = 'No track chosen';
+    return;
+  }
+  const size = Math.round(200 * (window.devicePixelRatio || 1));
+  artworkImage.dataset.track = track;
+  artworkImage.src = '/artwork/' + track + '.png?size=' + size;
+}
 
 // ---- search as the user types ----
 
