@@ -36,7 +36,10 @@ constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 constexpr std::size_t kMaxQueryChars = 256;
 constexpr std::size_t kMaxRowsPerPage = 2000;
 constexpr std::size_t kMaxTracksPerCopy = 100000;
-constexpr unsigned kMaxEventStreams = 8;
+constexpr unsigned kMaxEventStreams = 4;
+// Each event stream holds a thread of the pool for as long as its page is open.
+constexpr std::size_t kServerThreads = 16;
+constexpr std::size_t kMaxHeaders = 64;
 constexpr std::size_t kArtworkSize = 256;
 constexpr std::size_t kMostArtworkSize = 1024;
 constexpr std::chrono::seconds kEventKeepAlive{10};
@@ -223,6 +226,7 @@ private:
         };
         // A page of another site can point a name of its own at 127.0.0.1; the browser
         // then sends that name here.
+        if (req.headers.size() > kMaxHeaders) return refuse(431, "too many header fields");
         if (!access.hostAllowed(req.get_header_value("Host"))) return refuse(421, "not a name of this server");
         if (req.method == "GET" && req.path == "/" && req.has_param("token")) {
             if (!access.tokenMatches(req.get_param_value("token"))) return refuse(403, "wrong token");
@@ -253,6 +257,7 @@ private:
             {"Cross-Origin-Opener-Policy", "same-origin"},
             {"Cache-Control", "no-store"},
         });
+        _http.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
         _http.set_payload_max_length(kMaxBodyBytes);
         _http.set_read_timeout(kReadTimeLimit);
         _http.set_keep_alive_timeout(2);

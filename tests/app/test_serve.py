@@ -156,6 +156,10 @@ class Serve(unittest.TestCase):
         self.assertEqual(res.status, 414)
         res, _ = self.s.request("GET", "/", headers={"X-Big": "y" * 20000})
         self.assertGreaterEqual(res.status, 400)
+        res, _ = self.s.request("GET", "/", headers={"X-Field-%d" % i: "z" for i in range(100)})
+        self.assertEqual(res.status, 431)
+        res, _ = self.s.request("GET", "/api/objects?group=1.0&pad=" + "p" * 10000)
+        self.assertEqual(res.status, 414)
 
     def test_groups_of_another_tree_are_refused(self):
         for key in ("2.1", "0.1", "1.99999", "1.", "x", "1.1x", ""):
