@@ -3,7 +3,7 @@
 
 #include <unordered_set>
 
-#include "host/OVMediaGroupTraversal.h"
+#include "host/OVMediaGroupWalk.h"
 #include "platform/Localization.h"
 #include "platform/RunLoop.h"
 #include "platform/plist/PlistReader.h"
@@ -134,7 +134,7 @@ std::vector<OVMediaGroupPtr> OVMediaManager::mediaGroups() const {
     std::vector<OVMediaGroupPtr> groups;
     OVMediaGroupPtr root = rootMediaGroup();
     if (!root) return groups;
-    OVForEachGroupOnce({root}, [&](const OVMediaGroupPtr& group) { groups.push_back(group); });
+    OVMediaGroupWalk::forEachGroupOnce({root}, [&](const OVMediaGroupPtr& group) { groups.push_back(group); });
     return groups;
 }
 

@@ -41,41 +41,6 @@ void installHostReporters(const HostReport& report, bool dryRun) {
         });
 }
 
-bool isContextMenuCommand(std::string_view command) {
-    return command == "menu" || command == "open" || command == "reveal";
-}
-
-std::optional<std::string> contextMenuHelp(std::string_view command) {
-    const char* common =
-        "\n"
-        "GROUP is a playlist's persistent ID or a path of names below the root\n"
-        "(\"Mixtapes/Summer\"; the first group of each name); the root's own name is the root.\n"
-        "ID is a Track ID or a track's persistent ID.\n"
-        "\n"
-        "  --library PATH  give the plug-in private preferences that name PATH\n";
-    if (command == "menu")
-        return std::string("Usage: ovbrowse menu GROUP | --track ID [--in GROUP]  [--library PATH]\n"
-                           "\n"
-                           "Prints the context menu the plug-in gives for a group or a track: its\n"
-                           "title, then each item's title.\n") +
-               common;
-    const char* dryRun =
-        "  --dry-run       print what the host would be asked to do, and do nothing\n";
-    if (command == "open")
-        return std::string("Usage: ovbrowse open GROUP | --track ID [--in GROUP]  [--library PATH] [--dry-run]\n"
-                           "\n"
-                           "Chooses the open item of the menu and lets the plug-in act: it runs a reveal\n"
-                           "script or starts the player. Prints each request of the host (the program\n"
-                           "started, the D-Bus call, the script run) on standard error.\n") +
-               common + dryRun;
-    if (command == "reveal")
-        return std::string("Usage: ovbrowse reveal --track ID [--in GROUP]  [--library PATH] [--dry-run]\n"
-                           "\n"
-                           "Chooses the item that shows the track's file in the file manager. Prints\n"
-                           "each request of the host on standard error.\n") +
-               common + dryRun;
-    return std::nullopt;
-}
 
 int runContextMenuCommand(const Options& options, std::string_view action) {
     const bool forTrack = options.track.has_value();

@@ -17,10 +17,6 @@
 
 namespace ovbrowse {
 
-/// The help text of menu, open or reveal; none for any other command.
-[[nodiscard]] std::optional<std::string> contextMenuHelp(std::string_view command);
-[[nodiscard]] bool isContextMenuCommand(std::string_view command);
-
 using HostReport = std::function<void(const std::string& line)>;
 
 /// Sends every request of the host's workspace and script runner, and the plug-in's

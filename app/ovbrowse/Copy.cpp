@@ -29,33 +29,20 @@ struct CopyArguments {
     std::optional<std::string> library;
     bool libraryFile = false;
     bool clipboard = false;
-    bool help = false;
 };
 
+// The table of tool() has checked the options; this takes their values.
 std::optional<std::string> parse(const Options& options, CopyArguments& a) {
-    CommandArguments args(options.arguments);
-    std::optional<std::string> error;
-    while (args.next()) {
-        if (args.takeCommon(a.help, a.library, error)) {
-            if (error) return error;
-        } else if (args.isFlag("--library-file")) {
-            a.libraryFile = true;
-        } else if (args.isFlag("--clipboard")) {
-            a.clipboard = true;
-        } else if (args.is("--track")) {
-            std::optional<std::string> v = args.value();
-            if (!v || v->empty()) return "--track needs a Track ID or a persistent ID";
-            a.tracks.push_back(std::move(*v));
-        } else if (args.is("-o") || args.is("--output")) {
-            a.output = args.value();
-            if (!a.output || a.output->empty()) return "-o needs a file (or - for standard output)";
-        } else if (args.isOption()) {
-            return "unknown option " + args.current();
-        } else {
-            a.groups.push_back(args.current());
-        }
-    }
-    if (a.help) return std::nullopt;
+    const ov::app::CommandLine& line = options.line;
+    a.groups = line.operands;
+    a.tracks = line.values("track");
+    for (const std::string& track : a.tracks)
+        if (track.empty()) return "--track needs a Track ID or a persistent ID";
+    a.output = line.value("output");
+    if (a.output && a.output->empty()) return "-o needs a file (or - for standard output)";
+    a.library = options.library;
+    a.libraryFile = line.has("library-file");
+    a.clipboard = line.has("clipboard");
     if (a.groups.empty() == a.tracks.empty()) return "needs either GROUP... or --track ID...";
     if (a.clipboard && a.output) return "--clipboard and -o cannot be used together";
     return std::nullopt;
@@ -110,7 +97,6 @@ std::string asLibraryFile(const std::string& flavor) {
 int runCopy(const Options& options) {
     CopyArguments a;
     if (std::optional<std::string> error = parse(options, a)) return usageError("copy", *error);
-    if (a.help) return writeToStdout(ownArgumentsHelp("copy")) ? kExitSuccess : kExitFailure;
 
     BrowseHost host("copy");
     if (!host.start(a.library, /*showExample=*/true)) return kExitFailure;

@@ -22,27 +22,15 @@ struct PasteArguments {
     std::optional<std::string> library;
     bool json = false;
     bool clipboard = false;
-    bool help = false;
 };
 
+// The table of tool() has checked the options; this takes their values.
 std::optional<std::string> parse(const Options& options, PasteArguments& a) {
-    CommandArguments args(options.arguments);
-    std::optional<std::string> error;
-    while (args.next()) {
-        if (args.takeCommon(a.help, a.library, error)) {
-            if (error) return error;
-        } else if (args.isFlag("--json")) {
-            a.json = true;
-        } else if (args.isFlag("--clipboard")) {
-            a.clipboard = true;
-        } else if (args.isOption()) {
-            return "unknown option " + args.current();
-        } else if (a.input) {
-            return "unexpected argument " + args.current();
-        } else {
-            a.input = args.current();
-        }
-    }
+    const ov::app::CommandLine& line = options.line;
+    if (!line.operands.empty()) a.input = line.operands[0];
+    a.library = options.library;
+    a.json = options.json;
+    a.clipboard = line.has("clipboard");
     if (a.clipboard && a.input) return "--clipboard and FILE cannot be used together";
     return std::nullopt;
 }
@@ -74,7 +62,6 @@ int fail(const PasteArguments& a, const std::string& message) {
 int runPaste(const Options& options) {
     PasteArguments a;
     if (std::optional<std::string> error = parse(options, a)) return usageError("paste", *error);
-    if (a.help) return writeToStdout(ownArgumentsHelp("paste")) ? kExitSuccess : kExitFailure;
 
     std::string error;
     ov::platform::OVPasteboard pasteboard{std::string(ov::platform::OVGeneralPasteboard)};

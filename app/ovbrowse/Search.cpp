@@ -22,34 +22,19 @@ struct SearchArguments {
     std::optional<std::string> library;
     std::optional<long> limit;
     bool json = false;
-    bool help = false;
 };
 
+// The table of tool() has checked the options; this takes their values.
 std::optional<std::string> parse(const Options& options, SearchArguments& a) {
-    CommandArguments args(options.arguments);
-    std::optional<std::string> error;
-    while (args.next()) {
-        if (args.takeCommon(a.help, a.library, error)) {
-            if (error) return error;
-        } else if (args.isFlag("--json")) {
-            a.json = true;
-        } else if (args.is("--in")) {
-            a.group = args.value();
-            if (!a.group) return "--in needs a group";
-        } else if (args.is("--limit")) {
-            std::optional<std::string> v = args.value();
-            if (!v) return "--limit needs a number";
-            a.limit = CommandArguments::wholeNumber(*v);
-            if (!a.limit) return "--limit needs a whole number of at least 0, not '" + *v + "'";
-        } else if (args.isOption()) {
-            return "unknown option " + args.current();
-        } else if (a.query) {
-            return "unexpected argument " + args.current() + " (quote a query of several words)";
-        } else {
-            a.query = args.current();
-        }
+    const ov::app::CommandLine& line = options.line;
+    a.query = line.operands.at(0);
+    a.group = line.value("in");
+    a.library = options.library;
+    a.json = options.json;
+    if (std::optional<std::string> v = line.value("limit")) {
+        a.limit = wholeNumber(*v);
+        if (!a.limit) return "--limit needs a whole number of at least 0, not '" + *v + "'";
     }
-    if (!a.help && !a.query) return "needs a QUERY";
     return std::nullopt;
 }
 
@@ -123,7 +108,6 @@ std::string column(std::string text) {
 int runSearch(const Options& options) {
     SearchArguments a;
     if (std::optional<std::string> error = parse(options, a)) return usageError("search", *error);
-    if (a.help) return writeToStdout(ownArgumentsHelp("search")) ? kExitSuccess : kExitFailure;
 
     BrowseHost host("search");
     if (!host.start(a.library, /*showExample=*/true)) return kExitFailure;

@@ -50,29 +50,17 @@ struct ServeArguments {
     std::optional<int> port;
     bool open = false;
     bool dryRun = false;
-    bool help = false;
 };
 
 std::optional<std::string> parse(const Options& options, ServeArguments& a) {
-    CommandArguments args(options.arguments);
-    std::optional<std::string> error;
-    while (args.next()) {
-        if (args.takeCommon(a.help, a.library, error)) {
-            if (error) return error;
-        } else if (args.isFlag("--open")) {
-            a.open = true;
-        } else if (args.isFlag("--dry-run")) {
-            a.dryRun = true;
-        } else if (args.is("--port")) {
-            std::optional<std::string> v = args.value();
-            std::optional<long> port = v ? CommandArguments::wholeNumber(*v) : std::nullopt;
-            if (!port || *port < 1 || *port > 65535) return "--port needs a port number from 1 to 65535";
-            a.port = static_cast<int>(*port);
-        } else if (args.isOption()) {
-            return "unknown option " + args.current();
-        } else {
-            return "unexpected argument " + args.current();
-        }
+    const ov::app::CommandLine& line = options.line;
+    a.library = options.library;
+    a.open = line.has("open");
+    a.dryRun = options.dryRun;
+    if (std::optional<std::string> v = line.value("port")) {
+        std::optional<long> port = wholeNumber(*v);
+        if (!port || *port < 1 || *port > 65535) return "--port needs a port number from 1 to 65535, not '" + *v + "'";
+        a.port = static_cast<int>(*port);
     }
     return std::nullopt;
 }
@@ -140,7 +128,7 @@ void send(httplib::Response& res, ServeAnswer answer) {
 
 std::size_t numberParam(const httplib::Request& req, const char* name, std::size_t fallback, std::size_t most) {
     if (!req.has_param(name)) return fallback;
-    std::optional<long> v = CommandArguments::wholeNumber(req.get_param_value(name));
+    std::optional<long> v = wholeNumber(req.get_param_value(name));
     return v ? std::min<std::size_t>(static_cast<std::size_t>(*v), most) : fallback;
 }
 
@@ -340,7 +328,7 @@ private:
             });
         _http.Post("/api/perform", [this](const httplib::Request& req, httplib::Response& res) {
             std::string group = req.get_param_value("group"), track = req.get_param_value("track");
-            std::optional<long> index = CommandArguments::wholeNumber(req.get_param_value("index"));
+            std::optional<long> index = wholeNumber(req.get_param_value("index"));
             if (!index) return send(res, errorAnswer(400, "needs the item's index"));
             send(res, ask([&](ServedLibrary& l) { return l.perform(group, track, static_cast<std::size_t>(*index)); }));
         });
@@ -368,30 +356,17 @@ private:
 
 }  // namespace
 
-std::string serveHelp() {
-    return "Usage: ovbrowse serve [--library PATH] [--port N] [--open] [--dry-run]\n"
-           "\n"
-           "Shows the library as a page in the browser: a server on 127.0.0.1 (a free port\n"
-           "unless --port) prints the page's address, with its access token, and runs until\n"
-           "interrupted, reloading when the player rewrites its library.\n"
-           "\n"
-           "  --port N        listen on port N\n"
-           "  --open          hand the address to the desktop's browser (xdg-open)\n"
-           "  --dry-run       the page's menu actions report what the host would be asked\n"
-           "                  to do, and do nothing\n"
-           "  --library PATH  give the plug-in private preferences that name PATH\n";
-}
-
 int runServe(const Options& options) {
     ServeArguments a;
     if (std::optional<std::string> error = parse(options, a)) return usageError("serve", *error);
-    if (a.help) return std::fputs(serveHelp().c_str(), stdout) >= 0 ? kExitSuccess : kExitFailure;
     ::signal(SIGPIPE, SIG_IGN);
     StopRequests stop;  // first: before any thread starts
     std::string error;
     if (!stop.start(&error)) return failure("serve", error);
     BrowseHost host("serve");
-    if (!host.start(a.library, /*showExample=*/true)) return kExitFailure;
+    // The private preferences stay while the server runs: the plug-in reads them again at
+    // each reload, and the artwork library at each new library file.
+    if (!host.start(a.library, /*showExample=*/true, /*keepPreferences=*/true)) return kExitFailure;
     return Server(host, stop, a).run();
 }
 

@@ -9,7 +9,7 @@
 #include "app/ovbrowse/TreeOutput.h"
 #include "host/OVMediaArtworkProvider.h"
 #include "host/OVMediaGroupSearch.h"
-#include "host/OVMediaGroupTraversal.h"
+#include "host/OVMediaGroupWalk.h"
 #include "host/OVMediaManagerContextMenus.h"
 #include "host/OVMediaManagerExchange.h"
 #include "host/OVMelvanoMediaManager.h"
@@ -71,65 +71,44 @@ bool ServedLibrary::takePublishedTree() {
     if (_root) tops.push_back(_root);
     if (_movies) tops.push_back(_movies);
     std::unordered_map<const OVMediaGroup*, std::size_t> places;
-    OVForEachGroupOnce(tops, [&](const OVMediaGroupPtr& group) {
+    OVMediaGroupWalk::forEachGroupOnce(tops, [&](const OVMediaGroupPtr& group) {
         places.emplace(group.get(), _groups.size());
         _groups.push_back(group);
         for (const OVMediaObjectPtr& object : group->mediaObjects())
             if (object && object->ID()) _tracksByID.emplace(*object->ID(), object);
     });
 
-    // Nested as the tree is; a group that stands in several places carries its children
-    // at the first of them only, so that a cycle ends.
+    // Nested as the tree is; a group that is its own ancestor stands without its children.
     std::string& out = _treeJson;
     out = "{\"generation\":" + std::to_string(_generation) + ",\"dryRun\":" + (_dryRun ? "true" : "false");
     if (!_root) {
         out += ",\"error\":";
         ov::plist::appendJsonString(out, _host.whyNoTree());
     }
-    std::unordered_set<const OVMediaGroup*> expanded;
-    struct Frame {
-        const OVMediaGroup* group;
-        std::size_t next;
+    OVMediaGroupWalk walk = OVMediaGroupWalk::everyPlace(_groups.size());
+    auto open = [&](const OVMediaGroup& group, const OVGroupPlace& place) {
+        if (!place.firstSibling) out += ',';
+        out += "{\"key\":";
+        ov::plist::appendJsonString(out, groupKey(_generation, places.at(&group)));
+        out += ",\"id\":";
+        appendText(out, group.ID());
+        out += ",\"name\":";
+        appendText(out, group.name());
+        out += ",\"kind\":";
+        appendText(out, group.typeIdentifier() ? std::optional<std::string_view>(group.typeIdentifier()->text)
+                                               : std::nullopt);
+        out += ",\"icon\":";
+        appendText(out, group.icon() ? std::optional<std::string_view>(group.icon()->name()) : std::nullopt);
+        out += ",\"count\":" + std::to_string(group.mediaObjects().size()) + ",\"children\":[";
+        return true;
     };
-    for (const auto& [label, top] : {std::pair<const char*, OVMediaGroupPtr>{"root", _root}, {"movies", _movies}}) {
+    auto close = [&](const OVMediaGroup&, const OVGroupPlace&) { out += "]}"; };
+    for (const auto& [label, top] : {std::pair<const char*, const OVMediaGroupPtr&>{"root", _root}, {"movies", _movies}}) {
         out += ",\"";
         out += label;
         out += "\":";
-        if (!top) {
-            out += "null";
-            continue;
-        }
-        std::vector<Frame> stack;
-        auto open = [&](const OVMediaGroup& group) {
-            out += "{\"key\":";
-            ov::plist::appendJsonString(out, groupKey(_generation, places.at(&group)));
-            out += ",\"id\":";
-            appendText(out, group.ID());
-            out += ",\"name\":";
-            appendText(out, group.name());
-            out += ",\"kind\":";
-            appendText(out, group.typeIdentifier() ? std::optional<std::string_view>(group.typeIdentifier()->text)
-                                                   : std::nullopt);
-            out += ",\"icon\":";
-            appendText(out, group.icon() ? std::optional<std::string_view>(group.icon()->name()) : std::nullopt);
-            out += ",\"count\":" + std::to_string(group.mediaObjects().size()) + ",\"children\":[";
-            stack.push_back({&group, expanded.insert(&group).second ? 0 : group.childGroups().size()});
-        };
-        open(*top);
-        while (!stack.empty()) {
-            Frame& frame = stack.back();
-            const auto& children = frame.group->childGroups();
-            while (frame.next < children.size() && !children[frame.next]) ++frame.next;
-            if (frame.next == children.size()) {
-                out += "]}";
-                stack.pop_back();
-                continue;
-            }
-            const OVMediaGroup& child = *children[frame.next];
-            ++frame.next;
-            if (out.back() != '[') out += ',';
-            open(child);
-        }
+        if (top) walk.walk(top.get(), open, close);
+        else out += "null";
     }
     out += '}';
 

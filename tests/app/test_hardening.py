@@ -330,7 +330,7 @@ class FullOutputTest(unittest.TestCase):
     def test_convert_does_not_replace_a_device(self):
         r = run(self.scratch, "ovplist", "convert", EXAMPLE, "-o", "/dev/full")
         self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stderr.decode(), "ovplist convert: cannot replace /dev/full: not a regular file\n")
+        self.assertEqual(r.stderr.decode(), "ovplist convert: /dev/full is a character device, not a regular file; not replaced\n")
         self.assertTrue(stat.S_ISCHR(os.stat("/dev/full").st_mode))
         self.assertFalse([n for n in os.listdir("/dev") if n.startswith(".full")])
 

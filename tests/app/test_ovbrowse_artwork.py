@@ -127,7 +127,7 @@ class ArtworkTest(unittest.TestCase):
         self.assert_fails(self.run_artwork("11", "--library", self.library), 1, "has no picture")  # not mapped
         self.assert_fails(self.mapped("11", env={"OV_MELVANO_ACCESS_FRAMEWORK": "/nonexistent/"}), 1,
                           "no artwork library")
-        self.assert_fails(self.run_artwork(), 2, "needs a track")
+        self.assert_fails(self.run_artwork(), 2, "no TRACK given")
         self.assert_fails(self.mapped("11", "--size", "0"), 2, "--size")
 
     def test_never_onto_a_terminal(self):

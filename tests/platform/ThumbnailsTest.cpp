@@ -220,7 +220,7 @@ TEST_F(Thumbnails, AFailureIsMarkedAndNotRetriedUntilTheFileChanges) {
     EXPECT_FALSE(thumbnailForFile(video, 512));
     EXPECT_FALSE(thumbnailForFile(video, 512));
     EXPECT_EQ(runs(), "run\n");
-    const std::string marker = onlyFileIn(folder / "cache/thumbnails/fail/ovbrowse-252");
+    const std::string marker = onlyFileIn(folder / "cache/thumbnails/fail/ovbrowse-" OVTEST_VERSION_TEXT);
     ASSERT_FALSE(marker.empty());
     EXPECT_EQ(entry(*entriesOf(marker), "Thumb::URI"), thumbnailURIForPath(video));
 
@@ -242,7 +242,7 @@ TEST_F(Thumbnails, AThumbnailerThatHangsIsKilledAtTheLimit) {
     ASSERT_GT(pid, 0);
     EXPECT_EQ(::kill(pid, 0), -1) << "the thumbnailer is gone";
     EXPECT_EQ(errno, ESRCH);
-    EXPECT_FALSE(onlyFileIn(folder / "cache/thumbnails/fail/ovbrowse-252").empty());
+    EXPECT_FALSE(onlyFileIn(folder / "cache/thumbnails/fail/ovbrowse-" OVTEST_VERSION_TEXT).empty());
 }
 
 TEST_F(Thumbnails, NoThumbnailsOfTheCacheItselfAndTryExecIsHonoured) {

@@ -79,6 +79,7 @@ public:
     }
     void setRootMediaGroup(OVMediaGroupPtr root) override {
         OVMediaManager::setRootMediaGroup(std::move(root));
+        // Counted once published: a test that waits for the count then reads the root.
         _rootPublications.fetch_add(1);
         wakeUp();
     }

@@ -96,7 +96,7 @@ function renderTree(tree) {
   if (tree.error && !tree.root) {
     problemEl.hidden = false;
     problemEl.textContent = 'No library to show: ' + tree.error +
-      '\nStart ovbrowse serve with --library PATH naming a Melvano library file.';
+      '\nTo fix it, name the library file and start again:\n    ovbrowse library set PATH\n(or start ovbrowse serve --library PATH).';
   }
   for (const top of [tree.root, tree.movies]) if (top) treeEl.append(buildNode(top, 1));
   document.body.dataset.generation = String(tree.generation);
