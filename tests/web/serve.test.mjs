@@ -238,6 +238,23 @@ if (!BENCH) {
     assert.equal(await treeItem('Mixtapes').getAttribute('aria-expanded'), 'false');
   });
 
+  test('without a library the page says so, and how to name one', async () => {
+    const empty = fs.mkdtempSync(path.join(scratch, 'empty-'));
+    const other = await startServer(empty, path.join(empty, 'missing.xml'));
+    const second = await page.context().newPage();
+    try {
+      await second.goto(other.address);
+      await second.waitForSelector('#problem:not([hidden])');
+      const text = await second.textContent('#problem');
+      assert.match(text, /No library to show: /);
+      assert.match(text, /ovbrowse library set PATH/);
+      assert.equal(await second.locator('li[role=treeitem]').count(), 0);
+    } finally {
+      await second.close();
+      await stopServer(other);
+    }
+  });
+
   test('a rewrite of the library updates the page within 2 s, keeping the selection', async () => {
     await selectAndWait(treeItem('Music'));
     const generation = await page.evaluate(() => document.body.dataset.generation);
@@ -250,6 +267,9 @@ if (!BENCH) {
     await treeItem('Mixtapes Renamed').waitFor({ timeout: 2000 });
     assert.ok(Date.now() - started <= 2000);
     assert.equal(await treeItem('Music').getAttribute('aria-selected'), 'true');
+    // The main view, for a person to look at: a track with artwork chosen.
+    await page.locator('#rows .row', { has: page.locator('[role=gridcell]', { hasText: /^Northern Lights$/ }) }).first().click();
+    await page.waitForFunction(() => document.body.dataset.artwork === '1001');
     await page.screenshot({ path: path.join(OUT, 'serve-main-view.png') });
   });
 } else {
