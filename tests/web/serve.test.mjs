@@ -120,6 +120,7 @@ if (!BENCH) {
     walk(tree.root);
     if (tree.movies) walk(tree.movies);
     assert.ok(all.length > 20);
+    await page.waitForFunction(() => [...document.querySelectorAll('#tree img[src]')].every((i) => i.complete));
     const shown = await page.$$eval('li[role=treeitem]', (lis) => lis.map((li) => ({
       key: li.dataset.key,
       name: li.querySelector(':scope > .label > .name').textContent,
@@ -132,14 +133,12 @@ if (!BENCH) {
       const s = byKey.get(n.key);
       assert.ok(s, 'group ' + n.name + ' is shown');
       assert.equal(s.name, n.name);
-      if (n.icon && n.icon.startsWith('MBMelvano') && n.icon !== 'MBMelvanoAppIcon') {
+      if (n.icon) {
         assert.equal(s.icon, '/icons/' + n.icon + '.png');
         assert.match(s.srcset, /@2x\.png 2x/);
+        assert.equal(s.loaded, 32, 'the icon of ' + n.name + ' loaded');
       }
     }
-    // Icons of the groups in view have loaded.
-    const music = shown.find((s) => s.name === 'Music');
-    assert.equal(music.loaded, 32);
   });
 
   test('clicking a group fills the table; search narrows it', async () => {
