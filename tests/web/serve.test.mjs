@@ -237,6 +237,22 @@ if (!BENCH) {
     assert.equal(await treeItem('Mixtapes').getAttribute('aria-expanded'), 'false');
   });
 
+  test('keyboard navigation of the table', async () => {
+    await selectAndWait(treeItem('Music'));
+    const names = await page.$$eval('#rows .row [role=gridcell]:first-child', (c) => c.map((x) => x.textContent));
+    await page.focus('#grid');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    const chosen = () => page.$$eval('#rows .row[aria-selected=true] [role=gridcell]:first-child', (c) => c.map((x) => x.textContent));
+    assert.deepEqual(await chosen(), [names[1]]);
+    await page.keyboard.press('ArrowUp');
+    assert.deepEqual(await chosen(), [names[0]]);
+    await page.waitForFunction(() => document.body.dataset.artwork === '1001');
+    await page.keyboard.press('End');
+    const total = Number(await page.getAttribute('#grid', 'aria-rowcount')) - 1;
+    assert.equal(await page.getAttribute('#rows .row[aria-selected=true]', 'aria-rowindex'), String(total + 1));
+  });
+
   test('without a library the page says so, and how to name one', async () => {
     const empty = fs.mkdtempSync(path.join(scratch, 'empty-'));
     const other = await startServer(empty, path.join(empty, 'missing.xml'));

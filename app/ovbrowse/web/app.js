@@ -183,6 +183,7 @@ async function loadList() {
   const listToken = ++state.listToken;
   state.pages = new Map();
   state.selectedRows.clear();
+  state.cursor = null;
   const started = performance.now();
   let first;
   try {
@@ -264,8 +265,30 @@ rowsEl.addEventListener('click', (e) => {
   if (!row || !row.dataset.track) return;
   if (!(e.ctrlKey || e.metaKey)) state.selectedRows.clear();
   state.selectedRows.add(row.dataset.track);
+  state.cursor = Number(row.getAttribute('aria-rowindex')) - 2;
   renderRows();
   showArtwork(row.dataset.track);
+});
+
+// The arrow keys move the chosen row, a page at a time with Page Up and Down.
+grid.addEventListener('keydown', (e) => {
+  const pageRows = Math.max(1, Math.floor(viewport.clientHeight / ROW_HEIGHT) - 1);
+  const steps = { ArrowDown: 1, ArrowUp: -1, PageDown: pageRows, PageUp: -pageRows, Home: -Infinity, End: Infinity };
+  if (!(e.key in steps) || !state.total) return;
+  e.preventDefault();
+  const from = state.cursor == null ? -1 : state.cursor;
+  const i = Math.min(state.total - 1, Math.max(0, from + steps[e.key]));
+  state.cursor = i;
+  if (i * ROW_HEIGHT < viewport.scrollTop) viewport.scrollTop = i * ROW_HEIGHT;
+  else if ((i + 1) * ROW_HEIGHT > viewport.scrollTop + viewport.clientHeight)
+    viewport.scrollTop = (i + 1) * ROW_HEIGHT - viewport.clientHeight;
+  const row = rowAt(i);
+  state.selectedRows.clear();
+  if (row && row[0] != null) {
+    state.selectedRows.add(row[0]);
+    showArtwork(row[0]);
+  }
+  renderRows();
 });
 
 // ---- the chosen track's artwork, scaled by the server for this screen ----
