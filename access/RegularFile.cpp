@@ -37,14 +37,8 @@ long RegularFile::read(char* into, std::size_t size) const {
 
 std::optional<std::string> RegularFile::readAll(std::uint64_t limit) const {
     if (_identity.size > limit) return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(_identity.size), '\0');
-    const long n = read(bytes.data(), bytes.size());
-    if (n < 0) return std::nullopt;
-    bytes.resize(static_cast<std::size_t>(n));
-    // A file that grew since it was opened is read no further than its limit.
-    char extra;
-    if (static_cast<std::uint64_t>(n) == _identity.size && read(&extra, 1) == 1) return std::nullopt;
-    return bytes;
+    // A file that grew since it was opened is read no further than the size it had.
+    return platform::readToEnd(_file.fd(), _identity.size);
 }
 
 int RegularFile::duplicateDescriptor() const noexcept { return ::fcntl(_file.fd(), F_DUPFD_CLOEXEC, 0); }

@@ -4,6 +4,7 @@
 // an expansion never loses a file: with one file given, some argument holds it whole.
 //===----------------------------------------------------------------------------===//
 #include "platform/DesktopExec.h"
+#include "platform/KeyFile.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,9 +2,9 @@
 #include "host/OVDesktopScriptRunner.h"
 
 #include "host/OVBrindleScriptForms.h"
+#include "platform/ChildProcess.h"
 #include "platform/Mpris.h"
 #include "platform/Preferences.h"
-#include "platform/Processes.h"
 #include "platform/SessionBus.h"
 #include "platform/Workspace.h"
 #include "platform/plist/PlistJson.h"
@@ -47,9 +47,14 @@ bool OVDesktopScriptRunner::executeBrindleScript(const std::string& script) {
     if (std::vector<std::string> runner = configuredRunner(); !runner.empty()) {
         report("start " + ov::platform::OVDesktopWorkspace::describeList(runner) + " with the script on standard input");
         if (_settings.dryRun) return true;
-        const ov::platform::ProgramOutcome outcome = ov::platform::runWithInput(runner, script, _settings.runnerLimit);
-        if (outcome.timedOut) report("stopped the script runner at its time limit");
-        return outcome.started && !outcome.timedOut && outcome.exitStatus == 0;
+        ov::platform::ChildOptions options;
+        options.timeLimit = _settings.runnerLimit;
+        options.input = script;
+        options.keepStandardError = true;
+        options.standardOutputToStandardError = true;
+        const ov::platform::ChildOutcome outcome = ov::platform::runChildProcess(runner, options);
+        if (outcome.kind == ov::platform::ChildOutcome::Kind::TimedOut) report("stopped the script runner at its time limit");
+        return outcome.succeeded();
     }
     return raiseOrLaunchPlayer();
 }

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "host/OVMediaGroupWalk.h"
+
 namespace {
 
 // Each folded word is written after this byte, so that "begins a word" is one substring
@@ -79,8 +81,8 @@ bool hasObjects(const OVMediaGroup& group) {
     return false;
 }
 
-// The group's own objects, or else the distinct objects below it, depth first; an
-// explicit stack and a visited set, so that a deep or looping tree of damaged data ends.
+// The group's own objects, or else the distinct objects below it, depth first, each group
+// once, so that a deep or looping tree of damaged data ends.
 std::vector<OVMediaObjectPtr> objectsSearched(const OVMediaGroup& group) {
     std::vector<OVMediaObjectPtr> objects;
     if (hasObjects(group)) {
@@ -88,23 +90,16 @@ std::vector<OVMediaObjectPtr> objectsSearched(const OVMediaGroup& group) {
             if (object) objects.push_back(object);
         return objects;
     }
-    std::unordered_set<const OVMediaGroup*> visited{&group};
+    // The group itself has no objects, so walking from it gathers only those below it.
     std::unordered_set<const OVMediaObject*> seen;
-    std::vector<const OVMediaGroup*> stack;
-    auto pushChildren = [&](const OVMediaGroup& g) {
-        const auto& children = g.childGroups();
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            if (*it && !visited.count(it->get())) stack.push_back(it->get());
-    };
-    pushChildren(group);
-    while (!stack.empty()) {
-        const OVMediaGroup* g = stack.back();
-        stack.pop_back();
-        if (!visited.insert(g).second) continue;
-        for (const auto& object : g->mediaObjects())
-            if (object && seen.insert(object.get()).second) objects.push_back(object);
-        pushChildren(*g);
-    }
+    OVMediaGroupWalk::eachGroupOnce().walk(
+        &group,
+        [&](const OVMediaGroup& g, const OVGroupPlace&) {
+            for (const auto& object : g.mediaObjects())
+                if (object && seen.insert(object.get()).second) objects.push_back(object);
+            return true;
+        },
+        [](const OVMediaGroup&, const OVGroupPlace&) {});
     return objects;
 }
 

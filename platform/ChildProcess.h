@@ -1,8 +1,10 @@
 //===- ChildProcess.h - running a program in a child process, with a time limit ---*- C++ -*-===//
 //
 // The program gets an argument vector (no shell ever reads it), standard input from
-// /dev/null, standard output and error to /dev/null unless asked otherwise, and a process
-// group of its own, so that the limit ends whatever it started too.
+// /dev/null or fed from a string, standard output and error to /dev/null unless asked
+// otherwise, default signal handling, and a process group of its own, so that the limit
+// ends whatever it started too. (A program started for the user and left running is
+// startDetached's, in Processes.h.)
 //
 // Owns: nothing once it returns (the child is always reaped). Threads: any.
 //===----------------------------------------------------------------------------===//
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ov::platform {
@@ -35,9 +38,15 @@ struct ChildOptions {
     bool keepStandardError = false;
     /// A file that receives standard output (made or emptied); else /dev/null.
     std::optional<std::string> standardOutputFile;
+    /// Send standard output to our standard error instead (a runner whose output is only
+    /// messages).
+    bool standardOutputToStandardError = false;
+    /// Sent on standard input while the child runs, then end of file; else /dev/null. A
+    /// child that stops reading ends the sending, never the host (no SIGPIPE).
+    std::optional<std::string_view> input;
 };
 
-/// Runs argv[0] (looked up in $PATH when it has no "/") to its end or its time limit.
+/// Runs argv[0] (found by findExecutable) to its end or its time limit.
 [[nodiscard]] ChildOutcome runChildProcess(const std::vector<std::string>& argv, const ChildOptions& options = {});
 
 }  // namespace ov::platform

@@ -8,9 +8,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/Files.h"
+#include "platform/Processes.h"
 
 extern char** environ;
 
@@ -22,22 +24,7 @@ bool isSet(const char* name) {
     return v && *v;
 }
 
-bool onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string_view rest = path ? path : "/usr/bin:/bin";
-    while (true) {
-        const auto colon = rest.find(':');
-        std::string dir(rest.substr(0, colon));
-        if (!dir.empty()) {
-            const std::string candidate = dir + "/" + program;
-            struct stat st {};
-            if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-                return true;
-        }
-        if (colon == std::string_view::npos) return false;
-        rest.remove_prefix(colon + 1);
-    }
-}
+bool onPath(const std::string& program) { return findExecutable(program).has_value(); }
 
 struct Child {
     pid_t pid = -1;
@@ -64,9 +51,7 @@ std::optional<Child> spawn(const std::vector<std::string>& argv, bool feed, std:
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args = argumentPointers(argv);
     pid_t pid = -1;
     const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -147,24 +132,10 @@ std::optional<std::string> pasteFromClipboard(std::string_view mime, std::uint64
     if (!tool) return std::nullopt;
     std::optional<Child> child = spawn(tool->paste, /*feed=*/false, error);
     if (!child) return std::nullopt;
-    std::string bytes;
-    bool tooLarge = false, failed = false;
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(child->fd, chunk, sizeof chunk);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failed = true;
-            if (error) *error = "cannot read from " + tool->paste[0] + ": " + std::strerror(errno);
-            break;
-        }
-        if (bytes.size() + static_cast<std::uint64_t>(n) > limit) {
-            tooLarge = true;
-            break;
-        }
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
+    int failure = 0;
+    std::optional<std::string> bytes = readToEnd(child->fd, limit, &failure);
+    const bool tooLarge = !bytes && failure == EFBIG, failed = !bytes && !tooLarge;
+    if (failed && error) *error = "cannot read from " + tool->paste[0] + ": " + std::strerror(failure);
     ::close(child->fd);
     if (tooLarge) ::kill(child->pid, SIGTERM);
     std::string waitError;

@@ -2,68 +2,17 @@
 #include "platform/DesktopEntry.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
 
-#include "platform/DesktopExec.h"
+#include "platform/BaseFolders.h"
 #include "platform/Files.h"
+#include "platform/KeyFile.h"
 #include "platform/Processes.h"
 
 namespace ov::platform {
 namespace {
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
-}
-
-/// Calls visit(key, value) for each entry of the named group of a key file's text.
-void forEachKey(std::string_view text, std::string_view group,
-                const std::function<void(std::string_view, std::string_view)>& visit) {
-    bool inGroup = false;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = trim(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inGroup = line == "[" + std::string(group) + "]";
-            continue;
-        }
-        if (!inGroup) continue;
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        visit(trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
-    }
-}
-
-std::vector<std::string> splitList(std::string_view value, char separator) {
-    std::vector<std::string> items;
-    while (!value.empty()) {
-        const std::size_t end = value.find(separator);
-        std::string_view item = value.substr(0, end);
-        if (!item.empty()) items.emplace_back(item);
-        if (end == std::string_view::npos) break;
-        value.remove_prefix(end + 1);
-    }
-    return items;
-}
-
-/// An XDG base folder variable: its value when absolute, else the fallback.
-std::string baseFolder(const char* variable, std::string_view homeRelative) {
-    if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
-    return homeDirectory() + "/" + std::string(homeRelative);
-}
-
-std::vector<std::string> baseFolderList(const char* variable, std::string_view fallback) {
-    const char* value = std::getenv(variable);
-    std::vector<std::string> folders = splitList(value && *value ? value : fallback, ':');
-    std::erase_if(folders, [](const std::string& f) { return f.front() != '/'; });
-    return folders;
-}
 
 /// Every entry of the application folders in precedence order, the first of each ID only.
 void forEachEntry(const std::function<bool(const DesktopEntry&)>& visit) {
@@ -104,10 +53,7 @@ std::optional<DesktopEntry> readDesktopEntry(const std::string& path, std::strin
     DesktopEntry entry;
     entry.path = path;
     entry.id = std::move(id);
-    bool any = false;
-    forEachKey(*text, "Desktop Entry", [&](std::string_view key, std::string_view raw) {
-        any = true;
-        const std::string value = unescapeKeyFileValue(raw);
+    const bool found = forEachKeyFileEntry(*text, "Desktop Entry", [&](std::string_view key, const std::string& value) {
         if (key == "Type") entry.type = value;
         else if (key == "Name") entry.name = value;
         else if (key == "Exec") entry.exec = value;
@@ -118,14 +64,13 @@ std::optional<DesktopEntry> readDesktopEntry(const std::string& path, std::strin
         else if (key == "Hidden") entry.hidden = value == "true";
         else if (key == "DBusActivatable") entry.dbusActivatable = value == "true";
     });
-    if (!any && text->find("[Desktop Entry]") == std::string::npos) return std::nullopt;
+    if (!found) return std::nullopt;
     return entry;
 }
 
 std::vector<std::string> applicationFolders() {
-    std::vector<std::string> folders{baseFolder("XDG_DATA_HOME", ".local/share") + "/applications"};
-    for (const std::string& dir : baseFolderList("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))
-        folders.push_back(dir + "/applications");
+    std::vector<std::string> folders = dataFolders();
+    for (std::string& folder : folders) folder += "/applications";
     return folders;
 }
 
@@ -147,7 +92,7 @@ std::optional<DesktopEntry> defaultApplicationForType(std::string_view mimeType)
         std::optional<std::string> text = readWholeFile(list);
         if (!text) continue;
         std::vector<std::string> named;
-        forEachKey(*text, "Default Applications", [&](std::string_view key, std::string_view value) {
+        forEachKeyFileEntry(*text, "Default Applications", [&](std::string_view key, const std::string& value) {
             if (key == mimeType) named = splitList(value, ';');
         });
         for (const std::string& id : named) {

@@ -1,7 +1,6 @@
 //===- DesktopExec.h - a desktop entry's Exec line as an argument vector ---*- C++ -*-===//
 //
-// Follows the freedesktop.org desktop entry format: arguments are split at blanks, a quoted
-// argument keeps its blanks and takes \" \` \$ \\ as escapes; field codes %f %u (one file)
+// The words come from splitExecLine (ExecLine.h); field codes %f %u (one file)
 // and %F %U (every file, each one argument) take files and URIs, %i the icon, %c the name,
 // %k the entry's file, %% a percent sign; the deprecated %d %D %n %N %v %m expand to
 // nothing; any other code makes the entry invalid. No shell ever sees the result.
@@ -29,8 +28,5 @@ struct ExecArguments {
 /// as arguments at the end when the line has no file code, so that a file is never lost.
 [[nodiscard]] ExecArguments execArguments(const DesktopEntry& entry, const std::vector<std::string>& files,
                                           bool appendFiles);
-
-/// Undoes the string escapes of a key file value (\s \n \t \r \\).
-[[nodiscard]] std::string unescapeKeyFileValue(std::string_view value);
 
 }  // namespace ov::platform

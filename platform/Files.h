@@ -73,6 +73,9 @@ struct OpenResult {
 /// Why nothing can be opened at path (as openForReading would say); "" when it can be.
 [[nodiscard]] std::string whyNotReadable(const std::string& path);
 
+/// Reads fd (a file, a pipe) to its end; none when a read fails, *failure then holding its
+/// errno, or when more than maxBytes come, *failure then EFBIG.
+[[nodiscard]] std::optional<std::string> readToEnd(int fd, std::uint64_t maxBytes, int* failure = nullptr);
 /// Reads a whole regular file (see openForReading) of at most maxBytes; none when it
 /// cannot be read.
 [[nodiscard]] std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes = std::uint64_t{1} << 30);

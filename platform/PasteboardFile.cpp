@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/Files.h"
 #include "platform/plist/PlistBuilder.h"
 #include "platform/plist/PlistReader.h"
 #include "platform/plist/PlistWriter.h"
@@ -26,28 +27,12 @@ constexpr TypeName kKnownTypes[] = {
 
 std::string gibibytes(std::uint64_t bytes) { return std::to_string(bytes >> 30) + " GiB"; }
 
-// Reads until the end or one byte past the limit, which tells an input too large even
-// where its size is not known beforehand (a pipe).
 std::optional<std::string> readAll(int fd, std::uint64_t limit, const std::string& what, std::string* error) {
-    std::string bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (error) *error = "cannot read " + what + ": " + std::strerror(errno);
-            return std::nullopt;
-        }
-        if (bytes.size() + static_cast<std::uint64_t>(n) > limit) {
-            if (error) *error = what + " is larger than " + gibibytes(limit);
-            return std::nullopt;
-        }
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
+    int failure = 0;
+    std::optional<std::string> bytes = readToEnd(fd, limit, &failure);
+    if (!bytes && error)
+        *error = failure == EFBIG ? what + " is larger than " + gibibytes(limit)
+                                  : "cannot read " + what + ": " + std::strerror(failure);
     return bytes;
 }
 

@@ -2,10 +2,7 @@
 #include "platform/Processes.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -25,23 +22,6 @@ namespace {
 bool isExecutableFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-std::vector<char*> pointersTo(const std::vector<std::string>& argv) {
-    std::vector<char*> pointers;
-    for (const std::string& a : argv) pointers.push_back(const_cast<char*>(a.c_str()));
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-// Whatever the caller's mask and dispositions, the program starts with none blocked and
-// every signal at its default (a host may ignore SIGPIPE or block SIGCHLD).
-void defaultSignals(posix_spawnattr_t& attributes) {
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
 }
 
 void closeFrom(int first) {
@@ -72,6 +52,14 @@ std::optional<std::string> findExecutable(std::string_view name) {
     }
 }
 
+std::vector<char*> argumentPointers(const std::vector<std::string>& argv) {
+    std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
+    for (const std::string& a : argv) pointers.push_back(const_cast<char*>(a.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 bool startDetached(const std::vector<std::string>& argv, const std::string& workingFolder, std::string* error) {
     auto fail = [&](std::string reason) {
         if (error) *error = std::move(reason);
@@ -81,7 +69,7 @@ bool startDetached(const std::vector<std::string>& argv, const std::string& work
     std::optional<std::string> program = findExecutable(argv[0]);
     if (!program) return fail("no program " + argv[0]);
     const std::string folder = isDirectory(workingFolder) ? workingFolder : homeDirectory();
-    std::vector<char*> args = pointersTo(argv);
+    std::vector<char*> args = argumentPointers(argv);
 
     // The grandchild reports a failed exec through this pipe; a successful exec closes it.
     int report[2];
@@ -128,81 +116,6 @@ bool startDetached(const std::vector<std::string>& argv, const std::string& work
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail("could not start " + argv[0]);
     if (n == static_cast<ssize_t>(sizeof childErrno)) return fail(argv[0] + ": " + std::strerror(childErrno));
     return true;
-}
-
-ProgramOutcome runWithInput(const std::vector<std::string>& argv, std::string_view input,
-                            std::chrono::milliseconds limit) {
-    ProgramOutcome outcome;
-    if (argv.empty()) return outcome;
-    std::optional<std::string> program = findExecutable(argv[0]);
-    if (!program) return outcome;
-    // A socket rather than a pipe for standard input: sending with MSG_NOSIGNAL to a
-    // program that quit without reading gives an error, not SIGPIPE to the host.
-    int channel[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return outcome;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, channel[1], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    defaultSignals(attributes);
-    std::vector<char*> args = pointersTo(argv);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program->c_str(), &actions, &attributes, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    ::close(channel[1]);
-    if (spawned != 0) {
-        ::close(channel[0]);
-        return outcome;
-    }
-    outcome.started = true;
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    auto remainingMs = [&]() {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        return static_cast<int>(std::max<std::int64_t>(0, left.count()));
-    };
-    // Send the input while the program runs, never blocking past the limit.
-    std::size_t sent = 0;
-    ::fcntl(channel[0], F_SETFL, O_NONBLOCK);
-    while (sent < input.size()) {
-        pollfd fds[2] = {{channel[0], POLLOUT, 0}, {pidfd, POLLIN, 0}};
-        if (::poll(fds, pidfd >= 0 ? 2 : 1, remainingMs()) <= 0) break;
-        if (fds[0].revents & (POLLERR | POLLHUP)) break;
-        if (pidfd >= 0 && (fds[1].revents & POLLIN)) break;
-        const ssize_t n = ::send(channel[0], input.data() + sent, input.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno != EAGAIN && errno != EINTR) break;
-        if (n > 0) sent += static_cast<std::size_t>(n);
-    }
-    ::shutdown(channel[0], SHUT_WR);
-
-    bool ended = false;
-    if (pidfd >= 0) {
-        pollfd fd{pidfd, POLLIN, 0};
-        int r;
-        while ((r = ::poll(&fd, 1, remainingMs())) < 0 && errno == EINTR) {
-        }
-        ended = r > 0;
-    } else {
-        // No process descriptors on this kernel: wait without a limit.
-        ended = true;
-    }
-    if (!ended) {
-        outcome.timedOut = true;
-        ::kill(-pid, SIGKILL);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!outcome.timedOut && WIFEXITED(status)) outcome.exitStatus = WEXITSTATUS(status);
-    if (pidfd >= 0) ::close(pidfd);
-    ::close(channel[0]);
-    return outcome;
 }
 
 }  // namespace ov::platform

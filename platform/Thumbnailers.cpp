@@ -8,35 +8,21 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/BaseFolders.h"
+#include "platform/ExecLine.h"
 #include "platform/Files.h"
+#include "platform/KeyFile.h"
 #include "platform/Processes.h"
 
 namespace ov::platform {
 
 namespace {
 
-std::vector<std::string> splitList(std::string_view text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(separator, start), text.size());
-        if (end > start) parts.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 std::string lowered(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
-}
-
-std::string trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    return std::string(text);
 }
 
 struct ThumbnailerEntry {
@@ -46,26 +32,14 @@ struct ThumbnailerEntry {
 };
 
 std::optional<ThumbnailerEntry> readThumbnailer(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return std::nullopt;
+    const std::optional<std::string> text = readWholeFile(path);
+    if (!text) return std::nullopt;
     ThumbnailerEntry entry;
-    bool inGroup = false;
-    for (std::string line; std::getline(in, line);) {
-        const std::string text = trimmed(line);
-        if (text.empty() || text[0] == '#') continue;
-        if (text[0] == '[') {
-            inGroup = text == "[Thumbnailer Entry]";
-            continue;
-        }
-        if (!inGroup) continue;
-        const std::size_t equals = text.find('=');
-        if (equals == std::string::npos) continue;
-        const std::string key = trimmed(std::string_view(text).substr(0, equals));
-        const std::string value = trimmed(std::string_view(text).substr(equals + 1));
+    forEachKeyFileEntry(*text, "Thumbnailer Entry", [&](std::string_view key, const std::string& value) {
         if (key == "Exec") entry.exec = value;
         else if (key == "TryExec") entry.tryExec = value;
         else if (key == "MimeType") entry.mimeTypes = splitList(value, ';');
-    }
+    });
     if (entry.exec.empty()) return std::nullopt;
     return entry;
 }
@@ -80,19 +54,6 @@ std::vector<std::string> namesInFolder(const std::string& folder) {
 }
 
 }  // namespace
-
-std::vector<std::string> dataFolders() {
-    std::vector<std::string> folders;
-    const char* home = std::getenv("XDG_DATA_HOME");
-    // Relative values are invalid by the base-directory rules and are ignored.
-    if (home && home[0] == '/') folders.emplace_back(home);
-    else folders.push_back(homeDirectory() + "/.local/share");
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
-    const std::vector<std::string> listed = splitList(dirs && *dirs ? dirs : "/usr/local/share:/usr/share", ':');
-    for (const std::string& folder : listed)
-        if (folder[0] == '/') folders.push_back(folder);
-    return folders;
-}
 
 std::optional<std::string> mimeTypeForFileName(std::string_view name) {
     const std::string lowerName = lowered(name);
@@ -146,49 +107,26 @@ std::optional<std::string> thumbnailerCommandFor(std::string_view mimeType) {
 std::optional<std::vector<std::string>> thumbnailerArguments(std::string_view exec, std::string_view input,
                                                              std::string_view uri, std::string_view output,
                                                              unsigned size) {
+    const ExecWords split = splitExecLine(exec);
+    if (!split.words || split.words->empty()) return std::nullopt;
     std::vector<std::string> arguments;
-    std::string current;
-    bool inWord = false, quoted = false;
-    for (std::size_t i = 0; i < exec.size(); ++i) {
-        const char c = exec[i];
-        if (quoted) {
-            if (c == '"') {
-                quoted = false;
-            } else if (c == '\\' && i + 1 < exec.size() && std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos) {
-                current += exec[++i];
-            } else if (c == '%') {
-                return std::nullopt;  // a field code inside quotes is not allowed
-            } else {
-                current += c;
+    for (const ExecWord& word : *split.words) {
+        std::string& argument = arguments.emplace_back();
+        for (const ExecPiece& piece : word) {
+            if (piece.code == 0) {
+                argument += piece.text;
+                continue;
             }
-            continue;
-        }
-        if (c == ' ' || c == '\t') {
-            if (inWord) arguments.push_back(std::move(current));
-            current.clear();
-            inWord = false;
-            continue;
-        }
-        inWord = true;
-        if (c == '"') {
-            quoted = true;
-        } else if (c == '%') {
-            if (i + 1 >= exec.size()) return std::nullopt;
-            switch (exec[++i]) {
-                case 'i': current += input; break;
-                case 'u': current += uri; break;
-                case 'o': current += output; break;
-                case 's': current += std::to_string(size); break;
-                case '%': current += '%'; break;
+            if (piece.quoted) return std::nullopt;  // a field code inside quotes is not allowed
+            switch (piece.code) {
+                case 'i': argument += input; break;
+                case 'u': argument += uri; break;
+                case 'o': argument += output; break;
+                case 's': argument += std::to_string(size); break;
                 default: return std::nullopt;
             }
-        } else {
-            current += c;
         }
     }
-    if (quoted) return std::nullopt;
-    if (inWord) arguments.push_back(std::move(current));
-    if (arguments.empty()) return std::nullopt;
     return arguments;
 }
 

@@ -1,7 +1,7 @@
 //===- Thumbnailers.h - the desktop's thumbnailer programs and file types ---*- C++ -*-===//
 //
 // A thumbnailer is a ".thumbnailer" key file in $XDG_DATA_HOME/thumbnailers or
-// $XDG_DATA_DIRS/*/thumbnailers (those earlier in that order win): its "Exec" line, the
+// $XDG_DATA_DIRS/*/thumbnailers (dataFolders(), those earlier in that order win): its "Exec" line, the
 // "MimeType"s it serves, and a "TryExec" program that must be installed. File types come
 // from the shared MIME database's globs2 files, by name.
 //
@@ -16,10 +16,6 @@
 
 namespace ov::platform {
 
-/// The data folders in the order they are searched: $XDG_DATA_HOME (else
-/// ~/.local/share), then $XDG_DATA_DIRS (else /usr/local/share:/usr/share).
-[[nodiscard]] std::vector<std::string> dataFolders();
-
 /// The MIME type of a file by its name (the strongest, longest matching glob); none
 /// when no glob matches.
 [[nodiscard]] std::optional<std::string> mimeTypeForFileName(std::string_view name);
@@ -27,9 +23,8 @@ namespace ov::platform {
 /// The Exec line of the first installed thumbnailer for mimeType; none when none is.
 [[nodiscard]] std::optional<std::string> thumbnailerCommandFor(std::string_view mimeType);
 
-/// Splits an Exec line into arguments as the desktop entry rules quote them, and puts
-/// the values into %i (input path), %u (input URI), %o (output path), %s (size) and %%;
-/// none when the line is malformed (an unclosed quote, an unknown field code) or empty.
+/// Splits an Exec line into arguments (splitExecLine) and puts the values into %i (input
+/// path), %u (input URI), %o (output path), %s (size) and %%; none when the line is malformed (an unclosed quote, an unknown field code) or empty.
 [[nodiscard]] std::optional<std::vector<std::string>> thumbnailerArguments(std::string_view exec,
                                                                            std::string_view input,
                                                                            std::string_view uri,

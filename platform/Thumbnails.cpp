@@ -14,6 +14,7 @@
 #include "platform/ImageDecoding.h"
 #include "platform/PNGText.h"
 #include "platform/Thumbnailers.h"
+#include "platform/URL.h"
 
 namespace ov::platform {
 
@@ -166,21 +167,7 @@ std::pair<Made, std::shared_ptr<const Bitmap>> makeThumbnail(const std::string& 
 std::string thumbnailURIForPath(std::string_view absolutePath) {
     // As GLib escapes a file name for a URI: unreserved characters, the sub-delimiters
     // but ";", and ":", "@", "/" stay; every other byte becomes %XX.
-    static constexpr std::string_view kKept = "-._~!$&'()*+,=:@/";
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (const char c : absolutePath) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-            kKept.find(c) != std::string_view::npos) {
-            uri += c;
-        } else {
-            uri += '%';
-            uri += kHex[byte >> 4];
-            uri += kHex[byte & 0xF];
-        }
-    }
-    return uri;
+    return "file://" + percentEncoded(absolutePath, "-._~!$&'()*+,=:@/");
 }
 
 std::optional<std::string> thumbnailCacheRoot() {

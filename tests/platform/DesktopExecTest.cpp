@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/DesktopExec.h"
+#include "platform/KeyFile.h"
 
 using ov::platform::DesktopEntry;
 using ov::platform::execArguments;

@@ -8,6 +8,7 @@
 
 #include "LaunchReport.h"
 #include "TestFiles.h"
+#include "platform/ChildProcess.h"
 #include "platform/Processes.h"
 
 namespace {
@@ -42,25 +43,32 @@ TEST(Processes, DetachedStartReportsWhatIsMissing) {
 }
 
 TEST(Processes, ProgramsRunWithInputGiveTheirExitStatusAndAreStoppedAtTheLimit) {
+    using Kind = ov::platform::ChildOutcome::Kind;
     ovtest::TempFolder dir("ovprocess");
     const std::string out = dir.file("input");
-    auto copied = ov::platform::runWithInput({"/bin/sh", "-c", "cat > \"$1\"; exit 3", "sh", out}, "line 1\nline 2",
-                                             std::chrono::seconds(20));
-    EXPECT_TRUE(copied.started);
-    EXPECT_FALSE(copied.timedOut);
-    EXPECT_EQ(copied.exitStatus, 3);
+    auto withInput = [](std::string_view input, std::chrono::milliseconds limit) {
+        ov::platform::ChildOptions options;
+        options.input = input;
+        options.timeLimit = limit;
+        return options;
+    };
+    auto copied = ov::platform::runChildProcess({"/bin/sh", "-c", "cat > \"$1\"; exit 3", "sh", out},
+                                                withInput("line 1\nline 2", std::chrono::seconds(20)));
+    EXPECT_EQ(copied.kind, Kind::Exited);
+    EXPECT_EQ(copied.status, 3);
     std::ifstream in(out);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "line 1\nline 2");
 
     // A program that neither reads nor ends; its child is stopped with it.
-    auto hung = ov::platform::runWithInput({"/bin/sh", "-c", "sleep 600 & wait"}, std::string(1 << 20, 'x'),
-                                           std::chrono::milliseconds(200));
-    EXPECT_TRUE(hung.started);
-    EXPECT_TRUE(hung.timedOut);
-    EXPECT_EQ(hung.exitStatus, -1);
+    const std::string unread(1 << 20, 'x');
+    auto hung = ov::platform::runChildProcess({"/bin/sh", "-c", "sleep 600 & wait"},
+                                              withInput(unread, std::chrono::milliseconds(200)));
+    EXPECT_EQ(hung.kind, Kind::TimedOut);
 
-    EXPECT_FALSE(ov::platform::runWithInput({"/no/such/program"}, "", std::chrono::seconds(1)).started);
+    EXPECT_EQ(ov::platform::runChildProcess({"/no/such/program"}, withInput("", std::chrono::seconds(1))).kind,
+              Kind::NotStarted);
+    EXPECT_EQ(ov::platform::runChildProcess({"no-such-program-anywhere"}).kind, Kind::NotStarted);
 }
 
 TEST(Processes, ExecutablesAreFoundInPath) {

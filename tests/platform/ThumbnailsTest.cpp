@@ -154,6 +154,8 @@ TEST(Thumbnailers, ExecLinesBecomeArgumentVectors) {
         {"thumb %x", std::nullopt},
         {"thumb \"unclosed", std::nullopt},
         {"thumb \"%i\"", std::nullopt},
+        {"thumb \"\" a\\ b %i%s", std::vector<std::string>{"thumb", "", "a b", "/v/a b.mp4512"}},
+        {"thumb %", std::nullopt},
         {"   ", std::nullopt},
     };
     for (const Case& c : cases) {
