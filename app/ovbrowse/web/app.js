@@ -231,29 +231,38 @@ function renderRows() {
   frameAsked = false;
   const first = Math.max(0, Math.floor(viewport.scrollTop / ROW_HEIGHT) - 5);
   const last = Math.min(state.total, Math.ceil((viewport.scrollTop + viewport.clientHeight) / ROW_HEIGHT) + 5);
-  const made = [];
-  for (let i = first; i < last; ++i) {
-    const row = rowAt(i);
-    if (row === undefined) fetchPage(Math.floor(i / PAGE_ROWS));
+  // The row elements are kept and refilled: a scroll makes no garbage.
+  while (rowsEl.childElementCount < last - first) {
     const div = document.createElement('div');
     div.className = 'row';
     div.setAttribute('role', 'row');
+    for (let c = 0; c < 5; ++c) {
+      const cell = document.createElement('span');
+      cell.setAttribute('role', 'gridcell');
+      div.append(cell);
+    }
+    rowsEl.append(div);
+  }
+  while (rowsEl.childElementCount > last - first) rowsEl.lastElementChild.remove();
+  let div = rowsEl.firstElementChild;
+  for (let i = first; i < last; ++i, div = div.nextElementSibling) {
+    const row = rowAt(i);
+    if (row === undefined) fetchPage(Math.floor(i / PAGE_ROWS));
     div.setAttribute('aria-rowindex', String(i + 2));
     div.style.top = (i * ROW_HEIGHT) + 'px';
     const cells = row ? [row[1], row[2], row[3], formatTime(row[4]), row[5]] : ['', '', '', '', ''];
+    let cell = div.firstElementChild;
     for (const text of cells) {
-      const cell = document.createElement('span');
-      cell.setAttribute('role', 'gridcell');
-      cell.textContent = text == null ? '' : String(text);
-      div.append(cell);
+      const value = text == null ? '' : String(text);
+      if (cell.textContent !== value) cell.textContent = value;
+      cell = cell.nextElementSibling;
     }
-    if (row) {
-      div.dataset.track = row[0] == null ? '' : row[0];
-      if (state.selectedRows.has(div.dataset.track)) div.setAttribute('aria-selected', 'true');
-    }
-    made.push(div);
+    const track = row && row[0] != null ? row[0] : '';
+    if (track) div.dataset.track = track;
+    else delete div.dataset.track;
+    if (track && state.selectedRows.has(track)) div.setAttribute('aria-selected', 'true');
+    else div.removeAttribute('aria-selected');
   }
-  rowsEl.replaceChildren(...made);
 }
 
 viewport.addEventListener('scroll', () => {
