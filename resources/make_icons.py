@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 #===- make_icons.py - draws the plug-in bundle's icon images ---*- Python -*-===#
-"""Draw the bundle's icons and write them as 32x32 RGBA PNG files.
+"""Draw the bundle's icons and write them as 32x32 RGBA PNG files, and at 64x64
+as NAME@2x.png beside each for high-density screens.
 
 The drawing descriptions below are the source of the artwork; the PNG files
 are build products. Each kind of group has one picture, drawn in up to three
@@ -9,7 +10,7 @@ libraries ask for, "soft" (gentle gradient and outline) for the middle names
 and "flat" (one colour) for the "_10" names.
 
 Usage:
-  make_icons.py OUTDIR     write NAME.png for every name into OUTDIR
+  make_icons.py OUTDIR     write NAME.png and NAME@2x.png for every name into OUTDIR
   make_icons.py --list     print the names, one a line
 
 Standard library only, so that the build needs nothing but Python 3.
@@ -21,7 +22,9 @@ import struct
 import sys
 import zlib
 
-SIZE = 32          # output pixels; drawings use a 32-unit space, y down
+UNITS = 32         # drawings use a 32-unit space, y down
+SIZE = UNITS       # output pixels of the image being drawn (main sets it per scale)
+SCALES = ((1, ""), (2, "@2x"))
 SUBROWS = 8        # vertical samples per pixel; horizontal coverage is exact
 
 # ---------------------------------------------------------------------------
@@ -148,11 +151,13 @@ def transform(shape, dx=0.0, dy=0.0, s=1.0, rot_deg=0.0, about=(16, 16)):
 
 
 def mask(shape):
+    k = SIZE / UNITS
     edges = []
     for p in shape:
         for i in range(len(p)):
             x0, y0 = p[i]
             x1, y1 = p[(i + 1) % len(p)]
+            x0, y0, x1, y1 = x0 * k, y0 * k, x1 * k, y1 * k
             if y0 == y1:
                 continue
             d = 1
@@ -599,12 +604,15 @@ def main(argv):
         return 0
     out = argv[1]
     os.makedirs(out, exist_ok=True)
-    for n, _, _ in ICONS:
-        data = draw(n).png()
-        tmp = os.path.join(out, n + ".png.tmp")
-        with open(tmp, "wb") as f:
-            f.write(data)
-        os.replace(tmp, os.path.join(out, n + ".png"))
+    global SIZE
+    for scale, suffix in SCALES:
+        SIZE = UNITS * scale
+        for n, _, _ in ICONS:
+            data = draw(n).png()
+            tmp = os.path.join(out, n + suffix + ".png.tmp")
+            with open(tmp, "wb") as f:
+                f.write(data)
+            os.replace(tmp, os.path.join(out, n + suffix + ".png"))
     return 0
 
 

@@ -56,5 +56,6 @@ int runSearch(const Options& options);
 int runCopy(const Options& options);
 int runPaste(const Options& options);
 int runArtwork(const Options& options);
+int runServe(const Options& options);
 
 }  // namespace ovbrowse

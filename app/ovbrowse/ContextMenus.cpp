@@ -24,21 +24,16 @@ int failure(const Options& options, const std::string& message) {
     return kExitFailure;
 }
 
-/// Sends every request of the host's workspace and script runner to standard error, and
-/// with --dry-run makes none of them; *reported counts the lines.
-void installReporters(const Options& options, std::shared_ptr<int> reported) {
-    const std::string prefix = "ovbrowse " + options.command + ": ";
-    auto report = [prefix, reported](const std::string& line) {
-        ++*reported;
-        std::fprintf(stderr, "%s%s\n", prefix.c_str(), line.c_str());
-    };
+}  // namespace
+
+void installHostReporters(const HostReport& report, bool dryRun) {
     ov::platform::DesktopSettings desktop;
     desktop.report = report;
-    desktop.dryRun = options.dryRun;
+    desktop.dryRun = dryRun;
     ov::platform::OVWorkspace::setShared(std::make_shared<ov::platform::OVDesktopWorkspace>(desktop));
     OVScriptRunnerSettings runner;
     runner.report = report;
-    runner.dryRun = options.dryRun;
+    runner.dryRun = dryRun;
     OVMediaBrowserUtilities::setShared(std::make_shared<OVDesktopScriptRunner>(runner));
     (void)ov::platform::OVNotificationCenter::defaultCenter().addObserver(
         std::string(OVWillOpenOrRevealInSourceNotification), [report](const ov::platform::OVNotification& n) {
@@ -46,7 +41,6 @@ void installReporters(const Options& options, std::shared_ptr<int> reported) {
         });
 }
 
-}  // namespace
 
 int runContextMenuCommand(const Options& options, std::string_view action) {
     const bool forTrack = options.track.has_value();
@@ -86,7 +80,13 @@ int runContextMenuCommand(const Options& options, std::string_view action) {
     for (const auto& item : menu->items()) {
         if (item.action() != action) continue;
         auto reported = std::make_shared<int>(0);
-        installReporters(options, reported);
+        const std::string prefix = "ovbrowse " + options.command + ": ";
+        installHostReporters(
+            [prefix, reported](const std::string& line) {
+                ++*reported;
+                std::fprintf(stderr, "%s%s\n", prefix.c_str(), line.c_str());
+            },
+            options.dryRun);
         // The plug-in reports nothing back; a request the host was not asked for shows
         // that it had nothing to act on (no usable playlist or persistent ID, no file).
         if (!item.perform() || *reported == 0) return failure(options, "the plug-in asked the host for nothing");

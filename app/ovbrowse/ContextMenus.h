@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,13 @@
 #include "app/ovbrowse/Commands.h"
 
 namespace ovbrowse {
+
+using HostReport = std::function<void(const std::string& line)>;
+
+/// Sends every request of the host's workspace and script runner, and the plug-in's
+/// open-or-reveal notification, to report; with dryRun the host makes none of them.
+/// Install once per process: the notification observer stays.
+void installHostReporters(const HostReport& report, bool dryRun);
 
 /// Runs menu, open or reveal; action is the item to choose (empty: print the menu).
 int runContextMenuCommand(const Options& options, std::string_view action);

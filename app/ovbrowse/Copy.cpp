@@ -6,6 +6,7 @@
 
 #include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/CommandArguments.h"
+#include "app/ovbrowse/CopyOut.h"
 #include "app/ovbrowse/Commands.h"
 #include "app/ovbrowse/LibraryLookup.h"
 #include "app/ovbrowse/Output.h"
@@ -46,6 +47,8 @@ std::optional<std::string> parse(const Options& options, CopyArguments& a) {
     if (a.clipboard && a.output) return "--clipboard and -o cannot be used together";
     return std::nullopt;
 }
+
+}  // namespace
 
 // A folder is copied with what it holds: the group, then the groups below it, depth first,
 // each once, so that pasting rebuilds the folder.
@@ -90,8 +93,6 @@ std::string asLibraryFile(const std::string& flavor) {
         file.set(library.keyAt(i), library.keyAt(i) == OVMelvanoPlaylistsKey ? std::move(list) : ov::plist::MutableValue::copyOf(library.valueAt(i)));
     return ov::plist::writeXml(ov::plist::buildHandle(file).value());
 }
-
-}  // namespace
 
 int runCopy(const Options& options) {
     CopyArguments a;

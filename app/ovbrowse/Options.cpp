@@ -125,6 +125,16 @@ const ov::app::ToolTable& tool() {
                          "the desktop's thumbnail of a video. Writes PNG to FILE, or to standard output when\n"
                          "that is not a terminal. Exits 1, saying why, when there is no artwork library, no\n"
                          "such track or no picture."},
+            CommandEntry{"serve", "show the library as a page in the browser, on 127.0.0.1", "", 0, 0,
+                         {OptionEntry{"port", 0, "N", "listen on port N (a free port unless given)"},
+                          OptionEntry{"open", 0, "", "hand the page's address to the desktop's browser (xdg-open)"},
+                          OptionEntry{"dry-run", 0, "",
+                                      "the page's menu actions report what the host would be asked to do,\n"
+                                      "                          and do nothing"}},
+                         "Loads the library and serves it as a page on 127.0.0.1: prints the page's\n"
+                         "address, with its access token, then runs until SIGINT or SIGTERM, reloading\n"
+                         "when the player rewrites its library. The page needs the token: nobody else on\n"
+                         "the machine, and no other site, can read the library through it."},
         },
         "tree",
         "Without --library the plug-in reads the user's own preferences; when there are none,\n"

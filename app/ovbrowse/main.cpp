@@ -39,6 +39,7 @@ int run(int argc, char** argv) {
     if (options.command == "copy") return ovbrowse::runCopy(options);
     if (options.command == "paste") return ovbrowse::runPaste(options);
     if (options.command == "artwork") return ovbrowse::runArtwork(options);
+    if (options.command == "serve") return ovbrowse::runServe(options);
     return ovbrowse::runTree(options);
 }
 

@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+#===- test_serve.py - ovbrowse serve at the HTTP level, without a browser ---===#
+"""Starts ovbrowse serve on the example library (--dry-run) and asks it as a client
+that is not the page would: without the token, with a foreign Host, an action by GET,
+paths outside the page's files and the API, oversized requests.
+
+  test_serve.py --bin BUILD/bin --example PATH [unittest args]
+"""
+
+import argparse
+import http.client
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import unittest
+import urllib.parse
+
+import test_ovbrowse
+
+BIN = None
+EXAMPLE = None
+
+
+class Server:
+    """ovbrowse serve in a scratch folder; the address it prints, split up."""
+
+    def __init__(self, *extra):
+        self.scratch = test_ovbrowse.Scratch()
+        lib = self.scratch.path("Library.xml")
+        shutil.copyfile(EXAMPLE, lib)
+        self.proc = subprocess.Popen([os.path.join(BIN, "ovbrowse"), "serve", "--library", lib, "--dry-run", *extra],
+                                     env=self.scratch.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.address = self.proc.stdout.readline().decode().strip()
+        url = urllib.parse.urlsplit(self.address)
+        self.port = url.port
+        self.token = urllib.parse.parse_qs(url.query)["token"][0]
+
+    def request(self, method, path, headers=None, body=None, host=None, auth=True):
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+        h = {"Host": host or "127.0.0.1:%d" % self.port}
+        if auth:
+            h["Cookie"] = "ovbrowse_%d=%s" % (self.port, self.token)
+            h["X-OVBrowse-Token"] = self.token
+        h.update(headers or {})
+        conn.request(method, path, body=body, headers=h)
+        res = conn.getresponse()
+        data = res.read()
+        conn.close()
+        return res, data
+
+    def close(self):
+        self.proc.send_signal(signal.SIGTERM)
+        _, err = self.proc.communicate(timeout=60)
+        self.scratch.close()
+        return self.proc.returncode, err
+
+
+class Serve(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Server()
+        if not cls.s.address.startswith("http://127.0.0.1:"):
+            raise AssertionError("no address printed: %r" % cls.s.address)
+
+    @classmethod
+    def tearDownClass(cls):
+        code, err = cls.s.close()
+        if code != 0:
+            raise AssertionError("serve ended with %d: %s" % (code, err.decode(errors="replace")))
+
+    def test_token_is_required(self):
+        s = self.s
+        cases = [
+            # (what, method, path, headers, auth, status)
+            ("no token at all", "GET", "/", {}, False, 403),
+            ("a wrong token in the address", "GET", "/?token=" + "0" * 64, {}, False, 403),
+            ("the API without the header", "GET", "/api/tree", {"Cookie": "ovbrowse_%d=%s" % (s.port, s.token)}, False, 403),
+            ("the API with the header but no cookie", "GET", "/api/tree", {"X-OVBrowse-Token": s.token}, False, 403),
+            ("the cookie of another port", "GET", "/app.js", {"Cookie": "ovbrowse_1=%s" % s.token}, False, 403),
+            ("an icon without the cookie", "GET", "/icons/MBMelvano7Folder.png", {}, False, 403),
+            ("artwork without the cookie", "GET", "/artwork/1001.png", {}, False, 403),
+            ("a wrong token in both", "GET", "/api/tree",
+             {"Cookie": "ovbrowse_%d=%s" % (s.port, "f" * 64), "X-OVBrowse-Token": "f" * 64}, False, 403),
+            ("an action from another origin", "POST", "/api/perform", {"Origin": "http://example.org",
+             "Content-Type": "application/x-www-form-urlencoded"}, True, 403),
+            ("the page", "GET", "/", {}, True, 200),
+            ("the API", "GET", "/api/tree", {}, True, 200),
+        ]
+        for what, method, path, headers, auth, status in cases:
+            with self.subTest(what):
+                res, _ = s.request(method, path, headers=headers, auth=auth,
+                                   body="group=1.1&index=0" if method == "POST" else None)
+                self.assertEqual(res.status, status)
+
+    def test_first_load_trades_the_token_for_a_cookie(self):
+        res, _ = self.s.request("GET", "/?token=" + self.s.token, auth=False)
+        self.assertEqual(res.status, 303)
+        self.assertEqual(res.getheader("Location"), "/")
+        cookie = res.getheader("Set-Cookie")
+        self.assertIn("ovbrowse_%d=%s" % (self.s.port, self.s.token), cookie)
+        self.assertIn("HttpOnly", cookie)
+        self.assertIn("SameSite=Strict", cookie)
+
+    def test_foreign_host_is_misdirected(self):
+        for host in ("evil.example:%d" % self.s.port, "127.0.0.1", "localhost:1", "127.0.0.2:%d" % self.s.port, ""):
+            with self.subTest(host):
+                res, _ = self.s.request("GET", "/", host=host or " ")
+                self.assertEqual(res.status, 421)
+        res, _ = self.s.request("GET", "/api/tree", host="localhost:%d" % self.s.port)
+        self.assertEqual(res.status, 200)
+
+    def test_actions_only_by_post(self):
+        for path in ("/api/perform?group=1.1&index=0", "/api/copy?group=1.0"):
+            with self.subTest(path):
+                res, _ = self.s.request("GET", path)
+                self.assertEqual(res.status, 405)
+                self.assertEqual(res.getheader("Allow"), "POST")
+        res, body = self.s.request("POST", "/api/perform", body="group=1.1&index=0",
+                                   headers={"Content-Type": "application/x-www-form-urlencoded"})
+        self.assertEqual(res.status, 200)
+        self.assertIn(b'"dryRun":true', body)
+
+    def test_paths_outside_the_page_and_the_api(self):
+        for path in ("/etc/passwd", "/../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/icons/..%2F..%2Fetc%2Fpasswd",
+                     "/icons/../app.js", "/icons/MBMelvano7Folder.png/..", "/icons/%2Ftmp%2Fx.png",
+                     "/icons/nosuchicon.png", "/app.js/", "/appxjs", "/style-css", "/index.html", "/api/", "/api/tree/..", "/web/app.js",
+                     "/artwork/1001", "/artwork/..%2F..%2Fetc%2Fpasswd.png", "/artwork/%2Fetc%2Fpasswd.png",
+                     "/artwork/1001.png/..", "/artwork/99999.png", "/artwork/1001.png"):
+            with self.subTest(path):
+                res, _ = self.s.request("GET", path)
+                self.assertEqual(res.status, 404)
+        for path in ("/app.js", "/style.css", "/icons/MBMelvano7Folder.png", "/icons/MBMelvano7Folder@2x.png"):
+            with self.subTest(path):
+                res, _ = self.s.request("GET", path)
+                self.assertEqual(res.status, 200)
+
+    def test_every_answer_carries_the_strict_headers(self):
+        for path, auth in (("/", True), ("/api/tree", True), ("/app.js", True), ("/", False), ("/nothing", True)):
+            with self.subTest(path):
+                res, _ = self.s.request("GET", path, auth=auth, headers={"Origin": "http://example.org"})
+                csp = res.getheader("Content-Security-Policy") or ""
+                self.assertIn("default-src 'none'", csp)
+                self.assertIn("script-src 'self'", csp)
+                self.assertNotIn("unsafe-inline", csp)
+                self.assertEqual(res.getheader("X-Content-Type-Options"), "nosniff")
+                self.assertIsNone(res.getheader("Access-Control-Allow-Origin"))
+
+    def test_request_limits(self):
+        res, _ = self.s.request("POST", "/api/copy", body="x" * (1 << 20),
+                                headers={"Content-Type": "application/x-www-form-urlencoded"})
+        self.assertEqual(res.status, 413)
+        res, _ = self.s.request("GET", "/api/objects?group=1.0&q=" + "a" * 300)
+        self.assertEqual(res.status, 414)
+        res, _ = self.s.request("GET", "/", headers={"X-Big": "y" * 20000})
+        self.assertGreaterEqual(res.status, 400)
+        res, _ = self.s.request("GET", "/", headers={"X-Field-%d" % i: "z" for i in range(100)})
+        self.assertEqual(res.status, 431)
+        res, _ = self.s.request("GET", "/api/objects?group=1.0&pad=" + "p" * 10000)
+        self.assertEqual(res.status, 414)
+
+    def test_groups_of_another_tree_are_refused(self):
+        for key in ("2.1", "0.1", "1.99999", "1.", "x", "1.1x", ""):
+            with self.subTest(key):
+                res, _ = self.s.request("GET", "/api/objects?group=" + urllib.parse.quote(key))
+                self.assertEqual(res.status, 409)
+
+
+class Startup(unittest.TestCase):
+    def test_missing_library_is_told_in_the_tree(self):
+        scratch = test_ovbrowse.Scratch()
+        try:
+            proc = subprocess.Popen([os.path.join(BIN, "ovbrowse"), "serve", "--library", scratch.path("none.xml")],
+                                    env=scratch.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            address = proc.stdout.readline().decode().strip()
+            url = urllib.parse.urlsplit(address)
+            token = urllib.parse.parse_qs(url.query)["token"][0]
+            conn = http.client.HTTPConnection("127.0.0.1", url.port, timeout=30)
+            conn.request("GET", "/api/tree", headers={"Host": "localhost:%d" % url.port, "X-OVBrowse-Token": token,
+                                                      "Cookie": "ovbrowse_%d=%s" % (url.port, token)})
+            tree = json.loads(conn.getresponse().read())
+            conn.close()
+            self.assertIsNone(tree["root"])
+            self.assertTrue(tree["error"])
+            proc.send_signal(signal.SIGINT)
+            proc.communicate(timeout=60)
+            self.assertEqual(proc.returncode, 0)
+        finally:
+            scratch.close()
+
+    def test_open_hands_the_address_to_xdg_open(self):
+        scratch = test_ovbrowse.Scratch()
+        try:
+            tools = scratch.path("tools")
+            os.mkdir(tools)
+            # The fake browser writes the arguments it got into a pipe: the read below waits
+            # for it, with ctest's limit as the bound.
+            record = scratch.path("opened")
+            os.mkfifo(record)
+            fake = os.path.join(tools, "xdg-open")
+            with open(fake, "w") as f:
+                f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" > %s\n" % record)
+            os.chmod(fake, 0o755)
+            env = scratch.env()
+            env["PATH"] = tools + os.pathsep + env.get("PATH", "")
+            proc = subprocess.Popen([os.path.join(BIN, "ovbrowse"), "serve", "--library", EXAMPLE, "--open"],
+                                    env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            address = proc.stdout.readline().decode().strip()
+            with open(record) as f:
+                opened = f.read().splitlines()
+            proc.send_signal(signal.SIGTERM)
+            proc.communicate(timeout=60)
+            self.assertEqual(opened, [address])
+        finally:
+            scratch.close()
+
+
+class Usage(unittest.TestCase):
+    def test_bad_arguments(self):
+        scratch = test_ovbrowse.Scratch()
+        try:
+            for args in (["--port", "0"], ["--port", "70000"], ["--port", "x"], ["--bogus"], ["extra"]):
+                with self.subTest(args):
+                    r = subprocess.run([os.path.join(BIN, "ovbrowse"), "serve", *args], env=scratch.env(),
+                                       capture_output=True, timeout=60)
+                    self.assertEqual(r.returncode, 2)
+                    self.assertTrue(r.stderr.startswith(b"ovbrowse serve: "))
+        finally:
+            scratch.close()
+
+
+def main():
+    global BIN, EXAMPLE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--example", required=True)
+    args, rest = parser.parse_known_args()
+    BIN, EXAMPLE = args.bin, args.example
+    test_ovbrowse.BIN = BIN
+    unittest.main(argv=[sys.argv[0], *rest])
+
+
+if __name__ == "__main__":
+    main()

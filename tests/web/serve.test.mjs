@@ -1,0 +1,319 @@
+// serve.test.mjs - ovbrowse serve's page in the system's headless Chromium, by Playwright.
+//
+//   OV_BIN=BUILD/bin OV_EXAMPLE=examples/Library.xml OV_OUT=BUILD/web node --test serve.test.mjs
+// With OV_BENCH_LIBRARY=FILE (a make-library file) it measures the page on that library
+// instead and prints the figures.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import { once } from 'node:events';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { chromium } from 'playwright-core';
+
+const BIN = process.env.OV_BIN;
+const EXAMPLE = process.env.OV_EXAMPLE;
+const OUT = process.env.OV_OUT || os.tmpdir();
+const BENCH = process.env.OV_BENCH_LIBRARY;
+const XSS = '<img src=x onerror=alert(1)>';
+
+function findChromium() {
+  if (process.env.OV_CHROMIUM) return process.env.OV_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const p = path.join(dir, name);
+      try { fs.accessSync(p, fs.constants.X_OK); return p; } catch { /* next */ }
+    }
+  }
+  throw new Error('no chromium on PATH (set OV_CHROMIUM)');
+}
+
+// ovbrowse serve in a scratch folder; resolves with its address once printed.
+async function startServer(scratch, library, ...extra) {
+  const env = { ...process.env, OV_PREFERENCES_DIR: path.join(scratch, 'prefs') };
+  fs.mkdirSync(env.OV_PREFERENCES_DIR, { recursive: true });
+  const proc = spawn(path.join(BIN, 'ovbrowse'), ['serve', '--library', library, ...extra],
+                     { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stderr = '';
+  proc.stderr.on('data', (d) => { stderr += d; });
+  const lines = readline.createInterface({ input: proc.stdout });
+  const [address] = await once(lines, 'line');
+  return { proc, address, printedAt: performance.now(), env, stderr: () => stderr };
+}
+
+async function stopServer(server) {
+  server.proc.kill('SIGTERM');
+  const [code] = await once(server.proc, 'exit');
+  assert.equal(code, 0, 'serve ended with ' + code + ': ' + server.stderr());
+}
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'ovbrowse-web-'));
+let browser, server, page, library;
+
+before(async () => {
+  library = path.join(scratch, 'Library.xml');
+  if (BENCH) {
+    fs.copyFileSync(BENCH, library);
+  } else {
+    // A track and a playlist named as markup: the page must show those characters.
+    const xssXml = XSS.replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    // One song with a picture in it, made here: the first track of the example points at it.
+    const ffmpeg = (...args) => execFileSync('ffmpeg', ['-nostdin', '-v', 'error', '-y', ...args], { timeout: 120000 });
+    const cover = path.join(scratch, 'cover.png');
+    const song = path.join(scratch, 'song.mp3');
+    ffmpeg('-f', 'lavfi', '-i', 'color=c=red:s=64x48', '-frames:v', '1', cover);
+    ffmpeg('-f', 'lavfi', '-i', 'sine=d=0.2', '-i', cover, '-map', '0:a', '-map', '1', '-c:a', 'libmp3lame',
+           '-c:v', 'copy', '-id3v2_version', '3', '-metadata:s:v:0', 'comment=Cover (front)', song);
+    const text = fs.readFileSync(EXAMPLE, 'utf8')
+      .replace('<key>Name</key><string>Paper Boats</string>', '<key>Name</key><string>' + xssXml + '</string>')
+      .replace('file:///home/alex/Music/Melvano/Melvano%20Media/Music/The%20Velvet%20Harbor/Lanterns/01%20Northern%20Lights.m4a',
+               'file://' + encodeURI(song))
+      .replace('<key>Name</key><string>Summer Hits</string>', '<key>Name</key><string>' + xssXml + ' hits</string>');
+    fs.writeFileSync(library, text);
+  }
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1200, height: 800 } });
+  page = await context.newPage();
+  page.on('dialog', (d) => { page.dialogSeen = d.message(); d.dismiss(); });
+  await page.addInitScript(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.longTasks.push(e.duration); })
+      .observe({ type: 'longtask', buffered: true });
+  });
+  server = await startServer(scratch, library, '--dry-run');
+  await page.goto(server.address);
+  await page.waitForSelector('body[data-tree-ready]');
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await stopServer(server);
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+const treeItem = (name) => page.locator('li[role=treeitem]', { has: page.locator(':scope > .label > .name', { hasText: new RegExp('^' + name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$') }) }).first();
+
+async function apiTree() {
+  return page.evaluate(async () => {
+    const token = document.querySelector('meta[name="ovbrowse-token"]').content;
+    return (await fetch('/api/tree', { headers: { 'X-OVBrowse-Token': token } })).json();
+  });
+}
+
+async function selectAndWait(locator) {
+  const before = await page.evaluate(() => document.body.dataset.listReady || '0');
+  await locator.locator(':scope > .label').click();
+  await page.waitForFunction((b) => (document.body.dataset.listReady || '0') !== b, before);
+}
+
+if (!BENCH) {
+  test('the tree shows every group with its name and icon', async () => {
+    const tree = await apiTree();
+    const all = [];
+    const walk = (n) => { all.push(n); for (const c of n.children) walk(c); };
+    walk(tree.root);
+    if (tree.movies) walk(tree.movies);
+    assert.ok(all.length > 20);
+    await page.waitForFunction(() => [...document.querySelectorAll('#tree img[src]')].every((i) => i.complete));
+    const shown = await page.$$eval('li[role=treeitem]', (lis) => lis.map((li) => ({
+      key: li.dataset.key,
+      name: li.querySelector(':scope > .label > .name').textContent,
+      icon: li.querySelector(':scope > .label > img').getAttribute('src'),
+      srcset: li.querySelector(':scope > .label > img').getAttribute('srcset'),
+      loaded: li.querySelector(':scope > .label > img').naturalWidth,
+    })));
+    const byKey = new Map(shown.map((s) => [s.key, s]));
+    for (const n of all) {
+      const s = byKey.get(n.key);
+      assert.ok(s, 'group ' + n.name + ' is shown');
+      assert.equal(s.name, n.name);
+      if (n.icon) {
+        assert.equal(s.icon, '/icons/' + n.icon + '.png');
+        assert.match(s.srcset, /@2x\.png 2x/);
+        assert.equal(s.loaded, 32, 'the icon of ' + n.name + ' loaded');
+      }
+    }
+  });
+
+  test('clicking a group fills the table; search narrows it', async () => {
+    await selectAndWait(treeItem('Music'));
+    const total = Number(await page.getAttribute('#grid', 'aria-rowcount')) - 1;
+    assert.ok(total > 10, 'Music has ' + total + ' rows');
+    assert.ok(await page.locator('#rows [role=row]').count() > 5);
+    assert.match(await page.getAttribute('#search', 'placeholder'), /Search/);
+    const before = await page.evaluate(() => document.body.dataset.listReady);
+    await page.fill('#search', 'velvet');
+    await page.waitForFunction((b) => document.body.dataset.listReady !== b, before);
+    const narrowed = Number(await page.getAttribute('#grid', 'aria-rowcount')) - 1;
+    assert.ok(narrowed > 0 && narrowed < total, narrowed + ' of ' + total);
+    const artists = await page.$$eval('#rows [role=row] [role=gridcell]:nth-child(2)', (c) => c.map((x) => x.textContent));
+    for (const a of artists) assert.match(a, /Velvet/i);
+    await page.fill('#search', '');
+  });
+
+  test('artwork appears beside the table for a track that has some', async () => {
+    await selectAndWait(treeItem('Music'));
+    const row = (name) => page.locator('#rows .row', { has: page.locator('[role=gridcell]', { hasText: new RegExp('^' + name + '$') }) }).first();
+    await row('Northern Lights').click();
+    await page.waitForFunction(() => document.body.dataset.artwork === '1001');
+    const img = page.locator('#artwork-image');
+    assert.equal(await img.isVisible(), true);
+    // Scaled by the server to fit the panel's size, the picture keeps its shape.
+    assert.deepEqual(await img.evaluate((i) => [i.naturalWidth, i.naturalHeight]), [64, 48]);
+    await row('The Lighthouse Song').click();
+    await page.waitForFunction(() => document.body.dataset.artwork === '');
+    assert.equal(await page.textContent('#artwork-none'), 'No artwork');
+  });
+
+  test('names made of markup are shown as text', async () => {
+    await selectAndWait(treeItem('Music'));
+    const cell = page.locator('#rows [role=gridcell]', { hasText: XSS });
+    await cell.first().waitFor();
+    assert.equal(await cell.first().textContent(), XSS);
+    assert.equal(await page.locator('img[src="x"]').count(), 0);
+    assert.ok(await treeItem(XSS + ' hits').count() === 1);
+    assert.equal(page.dialogSeen, undefined);
+  });
+
+  test('the context menu shows the plug-in\'s titles; a dry-run action is reported', async () => {
+    await treeItem('Music').locator(':scope > .label').click({ button: 'right' });
+    await page.waitForSelector('#menu:not([hidden]) [role=menuitem]');
+    assert.equal(await page.textContent('#menu .title'), 'Group Context Menu');
+    const items = await page.$$eval('#menu [role=menuitem]', (l) => l.map((x) => x.textContent));
+    assert.deepEqual(items, ['Open in Melvano']);
+    await page.click('#menu [role=menuitem]');
+    await page.waitForFunction(() => /dry run/.test(document.getElementById('status').textContent));
+    assert.match(await page.textContent('#status'), /Would have done \(dry run\): .*reveal playlist id/);
+    // A track's menu too.
+    await page.locator('#rows .row').first().click({ button: 'right' });
+    await page.waitForSelector('#menu:not([hidden]) [role=menuitem]');
+    assert.equal(await page.textContent('#menu .title'), 'Object Context Menu');
+    await page.keyboard.press('Escape');
+  });
+
+  test('Copy downloads a pasteboard file that ovbrowse paste reads back', async () => {
+    await selectAndWait(treeItem('Mixtapes'));
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#copy')]);
+    const file = path.join(scratch, 'copied.plist');
+    await download.saveAs(file);
+    const r = spawnSync(path.join(BIN, 'ovbrowse'), ['paste', file], { env: server.env, encoding: 'utf8' });
+    assert.equal(r.status, 0, r.stderr);
+    assert.match(r.stdout, /Mixtapes/);
+    assert.match(r.stdout, /Summer/);
+    const [exported] = await Promise.all([page.waitForEvent('download'), page.click('#export')]);
+    const libraryFile = path.join(scratch, 'exported.xml');
+    await exported.saveAs(libraryFile);
+    const t = spawnSync(path.join(BIN, 'ovbrowse'), ['tree', '--library', libraryFile], { env: server.env, encoding: 'utf8' });
+    assert.equal(t.status, 0, t.stderr);
+    assert.match(t.stdout, /Summer/);
+  });
+
+  test('keyboard navigation of the tree', async () => {
+    await treeItem('Music').locator(':scope > .label').click();
+    await page.keyboard.press('ArrowDown');
+    const next = await page.evaluate(() => document.activeElement.querySelector(':scope > .label > .name').textContent);
+    assert.notEqual(next, 'Music');
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-selected')), 'true');
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await page.evaluate(() => document.activeElement.querySelector(':scope > .label > .name').textContent), 'Music');
+    // A folder opens with ArrowRight, its first child is reached with another; ArrowLeft
+    // goes back to the folder and then closes it.
+    await treeItem('Mixtapes').locator(':scope > .label').click();
+    assert.equal(await treeItem('Mixtapes').getAttribute('aria-expanded'), 'false');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await treeItem('Mixtapes').getAttribute('aria-expanded'), 'true');
+    await page.keyboard.press('ArrowRight');
+    const parent = () => page.evaluate(() => document.activeElement.parentElement.closest('li[role=treeitem]').querySelector(':scope > .label > .name').textContent);
+    assert.equal(await parent(), 'Mixtapes');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal(await page.evaluate(() => document.activeElement.querySelector(':scope > .label > .name').textContent), 'Mixtapes');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal(await treeItem('Mixtapes').getAttribute('aria-expanded'), 'false');
+  });
+
+  test('keyboard navigation of the table', async () => {
+    await selectAndWait(treeItem('Music'));
+    const names = await page.$$eval('#rows .row [role=gridcell]:first-child', (c) => c.map((x) => x.textContent));
+    await page.focus('#grid');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    const chosen = () => page.$$eval('#rows .row[aria-selected=true] [role=gridcell]:first-child', (c) => c.map((x) => x.textContent));
+    assert.deepEqual(await chosen(), [names[1]]);
+    await page.keyboard.press('ArrowUp');
+    assert.deepEqual(await chosen(), [names[0]]);
+    await page.waitForFunction(() => document.body.dataset.artwork === '1001');
+    await page.keyboard.press('End');
+    const total = Number(await page.getAttribute('#grid', 'aria-rowcount')) - 1;
+    assert.equal(await page.getAttribute('#rows .row[aria-selected=true]', 'aria-rowindex'), String(total + 1));
+  });
+
+  test('without a library the page says so, and how to name one', async () => {
+    const empty = fs.mkdtempSync(path.join(scratch, 'empty-'));
+    const other = await startServer(empty, path.join(empty, 'missing.xml'));
+    const second = await page.context().newPage();
+    try {
+      await second.goto(other.address);
+      await second.waitForSelector('#problem:not([hidden])');
+      const text = await second.textContent('#problem');
+      assert.match(text, /No library to show: /);
+      assert.match(text, /ovbrowse library set PATH/);
+      assert.equal(await second.locator('li[role=treeitem]').count(), 0);
+    } finally {
+      await second.close();
+      await stopServer(other);
+    }
+  });
+
+  test('a rewrite of the library updates the page within 2 s, keeping the selection', async () => {
+    await selectAndWait(treeItem('Music'));
+    const generation = await page.evaluate(() => document.body.dataset.generation);
+    const text = fs.readFileSync(library, 'utf8').replace('<key>Name</key><string>Mixtapes</string>', '<key>Name</key><string>Mixtapes Renamed</string>');
+    const tmp = library + '.new';
+    fs.writeFileSync(tmp, text);
+    const started = Date.now();
+    fs.renameSync(tmp, library);
+    await page.waitForFunction((g) => document.body.dataset.generation !== g, generation, { timeout: 2000 });
+    await treeItem('Mixtapes Renamed').waitFor({ timeout: 2000 });
+    assert.ok(Date.now() - started <= 2000);
+    assert.equal(await treeItem('Music').getAttribute('aria-selected'), 'true');
+    // The main view, for a person to look at: a track with artwork chosen.
+    await page.locator('#rows .row', { has: page.locator('[role=gridcell]', { hasText: /^Northern Lights$/ }) }).first().click();
+    await page.waitForFunction(() => document.body.dataset.artwork === '1001');
+    await page.screenshot({ path: path.join(OUT, 'serve-main-view.png') });
+  });
+} else {
+  test('speed on a large library', async () => {
+    const figures = {};
+    figures.treeReadyMs = Math.round(performance.now() - server.printedAt);
+    const root = page.locator('li[role=treeitem][aria-level="1"]').first();
+    const before = await page.evaluate(() => document.body.dataset.listReady || '0');
+    const t0 = Date.now();
+    await root.locator(':scope > .label').click();
+    await page.waitForFunction((b) => (document.body.dataset.listReady || '0') !== b, before);
+    figures.groupShownMs = Date.now() - t0;
+    figures.groupRows = Number(await page.getAttribute('#grid', 'aria-rowcount')) - 1;
+    const keystrokes = [];
+    await page.focus('#search');
+    for (const ch of 'love') {
+      const b = await page.evaluate(() => document.body.dataset.listReady);
+      const k0 = Date.now();
+      await page.keyboard.type(ch);
+      await page.waitForFunction((x) => document.body.dataset.listReady !== x, b);
+      keystrokes.push({ roundTripMs: Date.now() - k0, inPageMs: Number(await page.evaluate(() => document.body.dataset.searchMs)) });
+    }
+    figures.keystrokeMs = keystrokes;
+    await page.fill('#search', '');
+    await page.waitForTimeout(300);
+    await page.evaluate(() => { window.longTasks = []; });
+    await page.mouse.move(600, 400);
+    for (let i = 0; i < 100; ++i) await page.mouse.wheel(0, 600);
+    figures.longTasksWhileScrolling = await page.evaluate(() => window.longTasks.slice());
+    console.log('speed: ' + JSON.stringify(figures));
+  });
+}
