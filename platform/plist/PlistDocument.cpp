@@ -196,6 +196,11 @@ void DocumentAccess::setInputString(Document& d, std::string&& s) {
     d._size = d._inputSize = d._owned.size();
 }
 
+void DocumentAccess::setText(Document& d, char* map, std::size_t mapBytes, std::size_t used, std::size_t inputSize) {
+    setInputMap(d, map, mapBytes, used);
+    d._inputSize = inputSize;
+}
+
 void DocumentAccess::markBuilt(Document& d) { d._inputSize = 0; }
 
 void DocumentAccess::setNodes(Document& d, Node* nodes, std::size_t count, std::size_t mapBytes) {

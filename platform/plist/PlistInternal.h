@@ -147,7 +147,23 @@ struct DocumentAccess {
     static std::size_t size(const Document& d) { return d._size; }
     static std::string& side(Document& d) { return d._side; }
     static void setNodes(Document& d, Node* nodes, std::size_t count, std::size_t mapBytes);
+    /// Takes a mapping made by mapAnonymous holding `used` bytes of text, read from an
+    /// input of `inputSize` bytes that the document does not keep.
+    static void setText(Document& d, char* map, std::size_t mapBytes, std::size_t used, std::size_t inputSize);
 };
+
+/// Where the XML reader takes its bytes from: a file (read at offsets, never mapped)
+/// or a caller's buffer, `size` bytes either way, in pieces of `pieceBytes`.
+struct XmlInput {
+    int fd = -1;
+    std::string_view bytes;  // when fd < 0
+    std::size_t size = 0;
+    std::size_t pieceBytes = kDefaultPieceBytes;
+    /// Reads up to n bytes at offset (short only at the end); -1 with errno set.
+    [[nodiscard]] long long readAt(char* out, std::size_t n, std::uint64_t offset) const noexcept;
+};
+
+ReadResult readXml(const XmlInput& in);
 
 /// Runs a reader made over doc's input: on failure its error and no document, else doc
 /// holding the reader's nodes.
