@@ -76,7 +76,7 @@ public:
     std::size_t merge(Node* entries, std::size_t n, KeyOf keyOf);
 
 private:
-    static std::uint32_t hash(std::string_view k) noexcept;
+    static std::uint32_t hash(std::string_view k) noexcept { return KeyTable::hash(k); }
     std::size_t compact(Node* entries, std::size_t n);
     std::vector<std::uint64_t> _slots;
     std::vector<std::uint8_t> _dropped;
@@ -131,6 +131,19 @@ std::size_t KeyMerger::merge(Node* entries, std::size_t n, KeyOf keyOf) {
     return any ? compact(entries, n) : n;
 }
 
+/// Packs a dictionary's `entries` (key node, value node) pairs, in place, into one node
+/// per entry: the value with its key's number, keyId(i). Returns false when the key
+/// table is full.
+template <class KeyId>
+bool packEntries(Node* pairs, std::size_t entries, KeyId keyId) {
+    for (std::size_t i = 0; i < entries; ++i) {
+        std::uint32_t id = keyId(i);
+        if (id >= kMaxKeys) return false;
+        pairs[i] = withKey(pairs[2 * i + 1], id);
+    }
+    return true;
+}
+
 /// A private anonymous mapping of at least `bytes` (rounded up to pages, written
 /// back), zero-filled, reserving no swap; with `huge`, huge pages are asked for when it
 /// is large. Null on failure.
@@ -146,6 +159,8 @@ struct DocumentAccess {
     static char* base(Document& d) { return d._base; }
     static std::size_t size(const Document& d) { return d._size; }
     static std::string& side(Document& d) { return d._side; }
+    static KeyTable& keys(Document& d) { return d._keys; }
+    static void setKeys(Document& d, KeyTable&& keys);
     static void setNodes(Document& d, Node* nodes, std::size_t count, std::size_t mapBytes);
     /// Takes a mapping made by mapAnonymous holding `used` bytes of text, read from an
     /// input of `inputSize` bytes that the document does not keep.

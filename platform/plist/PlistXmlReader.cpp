@@ -264,6 +264,7 @@ public:
     bool run();
     NodeArena& arena() { return _arena; }
     ReadError& error() { return _err; }
+    KeyTable&& takeKeys() { return std::move(_keys); }
     /// Moves the text arena into doc (its unused tail given back).
     void handTextTo(Document& doc) noexcept;
     /// Counts the error's line and column on the input (only when reporting).
@@ -286,7 +287,7 @@ private:
     bool topLevelStep();
     bool trailerStep(bool& end);
     std::uint32_t storeText(const char* from, std::size_t len, bool decode, std::uint32_t& outLen);
-    std::uint32_t internKey(const char* from, std::size_t len, bool decode, std::uint32_t& outLen);
+    std::uint32_t internKey(const char* from, std::size_t len, bool decode);
     bool startsWith(const char* q, std::string_view lit) const {
         return static_cast<std::size_t>(_end - q) >= lit.size() && !std::memcmp(q, lit.data(), lit.size());
     }
@@ -349,9 +350,7 @@ private:
     char* _text = nullptr;         // the text arena: one mapping as large as the input
     std::size_t _textMapBytes = 0;
     std::size_t _textUsed = 0;
-    std::vector<std::uint64_t> _keySlots;  // hash << 32 | (key's arena offset + 1); 0 empty
-    std::vector<std::uint32_t> _keyLengths;
-    std::size_t _keys = 0;
+    KeyTable _keys;
     NodeArena _arena;
     NodeStack _stack;
     std::vector<Frame> _frames;
@@ -470,48 +469,13 @@ std::uint32_t XmlReader::storeText(const char* from, std::size_t len, bool decod
     return off;
 }
 
-// A library repeats a few dozen key texts in every track: each is stored once.
-std::uint32_t XmlReader::internKey(const char* from, std::size_t len, bool decode, std::uint32_t& outLen) {
+// A library repeats a few dozen key texts in every track: each is stored once, in the
+// key table; an entity-bearing key is decoded first, at the text arena's free end.
+std::uint32_t XmlReader::internKey(const char* from, std::size_t len, bool decode) {
+    if (!decode) return _keys.intern(std::string_view(from, len));
     char* out = _text + _textUsed;
     std::memcpy(out, from, len);
-    if (decode) len = decodeText(out, len);
-    outLen = static_cast<std::uint32_t>(len);
-    const std::string_view k(out, len);
-    std::uint64_t h = 0xcbf29ce484222325ull ^ len;
-    for (unsigned char c : k) h = (h ^ c) * 0x100000001b3ull;
-    const auto h32 = static_cast<std::uint32_t>(h ^ (h >> 32));
-    if (_keySlots.empty()) _keySlots.assign(1024, 0);
-    std::size_t mask = _keySlots.size() - 1;
-    for (std::size_t s = h32 & mask;; s = (s + 1) & mask) {
-        std::uint64_t slot = _keySlots[s];
-        if (slot == 0) break;
-        if ((slot >> 32) != h32) continue;
-        auto off = static_cast<std::uint32_t>(slot) - 1;
-        if (_keyLengths[s] == len && std::memcmp(_text + off, out, len) == 0) return off;
-    }
-    auto off = static_cast<std::uint32_t>(_textUsed);
-    _textUsed += len;
-    if (++_keys * 2 > _keySlots.size()) {
-        std::vector<std::uint64_t> slots(_keySlots.size() * 2, 0);
-        std::vector<std::uint32_t> lengths(slots.size(), 0);
-        std::size_t m = slots.size() - 1;
-        for (std::size_t i = 0; i < _keySlots.size(); ++i) {
-            if (!_keySlots[i]) continue;
-            std::size_t s = (_keySlots[i] >> 32) & m;
-            while (slots[s]) s = (s + 1) & m;
-            slots[s] = _keySlots[i];
-            lengths[s] = _keyLengths[i];
-        }
-        _keySlots.swap(slots);
-        _keyLengths.swap(lengths);
-        mask = m;
-    }
-    if (_keyLengths.size() != _keySlots.size()) _keyLengths.resize(_keySlots.size(), 0);
-    std::size_t s = h32 & mask;
-    while (_keySlots[s]) s = (s + 1) & mask;
-    _keySlots[s] = static_cast<std::uint64_t>(h32) << 32 | (static_cast<std::uint64_t>(off) + 1);
-    _keyLengths[s] = static_cast<std::uint32_t>(len);
-    return off;
+    return _keys.intern(std::string_view(out, decodeText(out, len)));
 }
 
 void XmlReader::handTextTo(Document& doc) noexcept {
@@ -836,17 +800,16 @@ bool XmlReader::commit() {
     std::size_t count = n;
     if (f.kind == FrameKind::Dict) {
         std::size_t entries = n / 2;
-        entries = _merger.merge(children, entries, [&](std::size_t i) {
-            const Node& k = children[2 * i];
-            return std::string_view(_text + k.a, k.b);
-        });
-        count = entries * 2;
+        // Keys are numbered once per text, so equal numbers are equal keys.
+        entries = _merger.merge(children, entries, [&](std::size_t i) { return _keys.text(children[2 * i].a); });
+        (void)packEntries(children, entries, [&](std::size_t i) { return children[2 * i].a; });
+        count = entries;
     }
     if (!_arena.hasRoom(count)) return failAt(ReadErrorCode::TooLarge, f.open, "too many values");
     std::uint32_t first = _arena.append(children, count);
     _stack.resize(f.base);
     Type t = f.kind == FrameKind::Dict ? Type::Dictionary : Type::Array;
-    return pushValue(makeSpan(t, first, static_cast<std::uint32_t>(f.kind == FrameKind::Dict ? count / 2 : count)));
+    return pushValue(makeSpan(t, first, static_cast<std::uint32_t>(count)));
 }
 
 // Whether an element `tag` may stand here; errors name it as written.
@@ -951,10 +914,15 @@ bool XmlReader::element() {
         std::uint32_t off = 0, len = 0;
         bool pending = false;
         if (!selfClosing && !text(name, nl, off, len, pending)) return false;
+        if (tag == Tag::Key) {
+            // A key node holds the key's number until its dictionary closes.
+            std::uint32_t id = internKey(_b + off, len, pending);
+            if (id >= kMaxKeys) return fail(ReadErrorCode::TooLarge, _p, "more distinct keys than a document can number");
+            return pushKey(makeSpan(Type::String, id, 0));
+        }
         std::uint32_t stored = 0, storedLen = 0;
-        if (len) stored = tag == Tag::Key ? internKey(_b + off, len, pending, storedLen) : storeText(_b + off, len, pending, storedLen);
-        Node n = makeSpan(Type::String, stored, storedLen);
-        return tag == Tag::Key ? pushKey(n) : pushValue(n);
+        if (len) stored = storeText(_b + off, len, pending, storedLen);
+        return pushValue(makeSpan(Type::String, stored, storedLen));
     }
     case Tag::True:
     case Tag::False:
@@ -1219,6 +1187,7 @@ ReadResult readXml(const XmlInput& in) {
     }
     auto doc = DocumentAccess::make();
     reader.handTextTo(*doc);
+    DocumentAccess::setKeys(*doc, reader.takeKeys());
     reader.arena().handTo(*doc);
     r.document = std::move(doc);
     return r;
