@@ -52,7 +52,7 @@ for n in $tracks; do
   [ -s "$f" ] || python3 "$make_library" --tracks "$n" --seed 7 --out "$f"
   size=$(stat -c %s "$f")
   cat "$f" >/dev/null  # warm the page cache
-  readers="floor ours"
+  readers="floor stream ours"
   [ "$have_libplist" = 1 ] && readers="$readers libplist"
   [ "${SKIP_PLISTLIB:-0}" = 1 ] || readers="$readers plistlib"
   for r in $readers; do

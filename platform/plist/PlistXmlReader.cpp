@@ -288,6 +288,7 @@ private:
     bool trailerStep(bool& end);
     std::uint32_t storeText(const char* from, std::size_t len, bool decode, std::uint32_t& outLen);
     std::uint32_t internKey(const char* from, std::size_t len, bool decode);
+    std::size_t mergeRepeatedKeys(Node* pairs, std::size_t entries);
     bool startsWith(const char* q, std::string_view lit) const {
         return static_cast<std::size_t>(_end - q) >= lit.size() && !std::memcmp(q, lit.data(), lit.size());
     }
@@ -354,7 +355,10 @@ private:
     NodeArena _arena;
     NodeStack _stack;
     std::vector<Frame> _frames;
-    KeyMerger _merger;
+    std::vector<std::uint32_t> _successor;  // per previous key's number + 1 ([0]: none): the key that followed it
+    std::uint32_t _prevKey = kMaxKeys;
+    std::vector<std::uint32_t> _seenIn, _seenAt;  // per key number: last dictionary merged, entry there
+    std::uint32_t _dictionaries = 0;
     ReadError _err;
     bool _done = false;
 };
@@ -471,11 +475,57 @@ std::uint32_t XmlReader::storeText(const char* from, std::size_t len, bool decod
 
 // A library repeats a few dozen key texts in every track: each is stored once, in the
 // key table; an entity-bearing key is decoded first, at the text arena's free end.
+// Dictionaries of one kind list their keys in one order, so the key that followed the
+// previous one last time is tried first, with one compare instead of a hash.
 std::uint32_t XmlReader::internKey(const char* from, std::size_t len, bool decode) {
-    if (!decode) return _keys.intern(std::string_view(from, len));
-    char* out = _text + _textUsed;
-    std::memcpy(out, from, len);
-    return _keys.intern(std::string_view(out, decodeText(out, len)));
+    std::string_view key(from, len);
+    if (decode) {
+        char* out = _text + _textUsed;
+        std::memcpy(out, from, len);
+        key = std::string_view(out, decodeText(out, len));
+    }
+    const std::size_t slot = _prevKey == kMaxKeys ? 0 : std::size_t{_prevKey} + 1;
+    if (slot < _successor.size()) {
+        std::uint32_t guess = _successor[slot];
+        if (guess < kMaxKeys && _keys.text(guess) == key) return _prevKey = guess;
+    }
+    std::uint32_t id = _keys.intern(key);
+    if (id >= kMaxKeys) return id;
+    if (slot >= _successor.size()) _successor.resize(std::max(slot + 1, 2 * _successor.size()), kMaxKeys);
+    _successor[slot] = id;
+    return _prevKey = id;
+}
+
+// A later entry's value replaces an earlier one's under the same key, which keeps its
+// position. Keys are numbered once per text, so a table by number finds repeats.
+std::size_t XmlReader::mergeRepeatedKeys(Node* pairs, std::size_t entries) {
+    if (entries < 2) return entries;
+    if (_seenIn.size() < _keys.size()) {
+        _seenIn.resize(_keys.size() * 2, 0);
+        _seenAt.resize(_seenIn.size(), 0);
+    }
+    const std::uint32_t dict = ++_dictionaries;
+    bool any = false;
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::uint32_t id = pairs[2 * i].a;
+        if (_seenIn[id] != dict) {
+            _seenIn[id] = dict;
+            _seenAt[id] = static_cast<std::uint32_t>(i);
+            continue;
+        }
+        pairs[2 * _seenAt[id] + 1] = pairs[2 * i + 1];
+        pairs[2 * i].word |= kPending;  // dropped
+        any = true;
+    }
+    if (!any) return entries;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < entries; ++i) {
+        if (pairs[2 * i].word & kPending) continue;
+        pairs[2 * out] = pairs[2 * i];
+        pairs[2 * out + 1] = pairs[2 * i + 1];
+        ++out;
+    }
+    return out;
 }
 
 void XmlReader::handTextTo(Document& doc) noexcept {
@@ -789,6 +839,7 @@ inline bool XmlReader::pushKey(const Node& n) {
 bool XmlReader::openContainer(FrameKind kind, const char* at) {
     if (_frames.size() > kMaxDepth) return fail(ReadErrorCode::TooDeep, at, "nesting deeper than " + std::to_string(kMaxDepth));
     _frames.push_back(Frame{kind, false, static_cast<std::uint32_t>(_stack.size()), offsetOf(at), 0});
+    if (kind == FrameKind::Dict) _prevKey = kMaxKeys;
     return true;
 }
 
@@ -801,7 +852,7 @@ bool XmlReader::commit() {
     if (f.kind == FrameKind::Dict) {
         std::size_t entries = n / 2;
         // Keys are numbered once per text, so equal numbers are equal keys.
-        entries = _merger.merge(children, entries, [&](std::size_t i) { return _keys.text(children[2 * i].a); });
+        entries = mergeRepeatedKeys(children, entries);
         (void)packEntries(children, entries, [&](std::size_t i) { return children[2 * i].a; });
         count = entries;
     }
@@ -1140,9 +1191,9 @@ bool XmlReader::run() {
     _textMapBytes = size + 1;
     _text = static_cast<char*>(mapAnonymous(_textMapBytes, false));
     if (!_text) return failAt(ReadErrorCode::OutOfMemory, 0, "out of memory");
-    // A library file holds a node per 25-30 bytes; a low estimate keeps the pages
-    // faulted ahead within what the document keeps.
-    _arena.prefault(size / 32);
+    // A library file holds a node per 50 bytes (an entry is one node); a low estimate
+    // keeps the pages faulted ahead within what the document keeps.
+    _arena.prefault(size / 64);
     _arena.appendOne(Node{});  // the root's slot
     _windowBytes = std::max<std::size_t>(_in.pieceBytes, 1);
     _window = std::make_unique<char[]>(_windowBytes + 1);
