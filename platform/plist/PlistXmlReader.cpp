@@ -1132,8 +1132,8 @@ bool XmlReader::begin() {
         if (selfClosing) return fail(ReadErrorCode::Empty, at, "<plist> holds no value");
         _frames.push_back(Frame{FrameKind::Plist, false, 0, offsetOf(at), 0});
     } else {
-        // Whether this is "<plist" took a few bytes to see.
-        if (!_eof && _end - _p < static_cast<std::ptrdiff_t>(kLookahead)) return failEnd("the prolog", _p);
+        // Whether this is "<plist" or a cut "<!DOCTYPE" takes a few bytes to see.
+        if (!_eof && _end - _p < 16) return failEnd("the prolog", _p);
         _frames.push_back(Frame{FrameKind::Bare, false, 0, offsetOf(_p), 0});
     }
     return true;
