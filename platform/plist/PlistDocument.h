@@ -1,8 +1,9 @@
 //===- PlistDocument.h - one immutable property-list document ---*- C++ -*-===//
 //
-// A Document is the unit of ownership of a property list: its bytes (the input, with
-// strings unescaped in place, plus a side arena for text that had to be converted) and
-// one array of compact nodes, mapped once and never reallocated.
+// A Document is the unit of ownership of a property list: its text (the decoded texts
+// and data of an XML list, or a binary list's input, plus a side arena for text that
+// had to be converted), its key table and one array of compact nodes, mapped once and
+// never reallocated.
 //
 // Owns: its bytes and its nodes. Threads: immutable once made; any number of readers.
 //===----------------------------------------------------------------------------===//

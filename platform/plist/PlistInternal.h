@@ -2,8 +2,8 @@
 //
 // Internal to platform/plist: the node arena (one anonymous mapping sized from an
 // upper bound, never reallocated, tail given back), the repeated-key merge of
-// dictionaries, the hand-over at the end of a read, and text helpers (UTF-8 checks and
-// escaping, base64, dates).
+// dictionaries and the packing of their entries, the hand-over at the end of a read,
+// the XML reader's input, and text helpers (UTF-8 checks and escaping, base64, dates).
 //
 // Owns: a NodeArena owns its mapping until handed to a Document. Threads: one reader
 // per instance; a NodeArena may run one prefault thread of its own, joined before its
