@@ -357,6 +357,7 @@ private:
     std::vector<Frame> _frames;
     std::vector<std::uint32_t> _successor;  // per previous key's number + 1 ([0]: none): the key that followed it
     std::uint32_t _prevKey = kMaxKeys;
+    std::vector<Node> _lastText;  // per key number: the text last stored under it
     std::vector<std::uint32_t> _seenIn, _seenAt;  // per key number: last dictionary merged, entry there
     std::uint32_t _dictionaries = 0;
     ReadError _err;
@@ -463,13 +464,27 @@ bool XmlReader::retrying(Step step) {
     }
 }
 
+// A dictionary entry's text that equals the last text under the same key (a kind, a
+// genre, an album's artist in track after track) is stored once.
 std::uint32_t XmlReader::storeText(const char* from, std::size_t len, bool decode, std::uint32_t& outLen) {
     char* out = _text + _textUsed;
     std::memcpy(out, from, len);
     if (decode) len = decodeText(out, len);
     outLen = static_cast<std::uint32_t>(len);
+    const Frame& f = _frames.back();
+    const bool entry = f.kind == FrameKind::Dict && f.haveKey;
+    if (entry) {
+        const std::uint32_t key = _stack[_stack.size() - 1].a;
+        if (key < _lastText.size()) {
+            const Node& last = _lastText[key];
+            if (last.b == len && std::memcmp(_text + last.a, out, len) == 0) return last.a;
+        } else {
+            _lastText.resize(std::max<std::size_t>(key + 1, 2 * _lastText.size()), Node{0, 0, UINT32_MAX});
+        }
+    }
     auto off = static_cast<std::uint32_t>(_textUsed);
     _textUsed += len;
+    if (entry) _lastText[_stack[_stack.size() - 1].a] = makeSpan(Type::String, off, static_cast<std::uint32_t>(len));
     return off;
 }
 
