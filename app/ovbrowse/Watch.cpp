@@ -56,13 +56,15 @@ public:
         // the library wait for it to exist.
         (void)manager.loadDataLock(true);
         _published.store(false);
+        // Watched before the first tree is printed, so that a change made as soon as it
+        // is read is seen (and told) too.
+        followLibraryPath();
         bool ok = print();
         if (ok && !_lastRoot)
             std::fprintf(stderr, "ovbrowse watch: %s; waiting for the library\n",
                          ended ? _host.whyNoTree().c_str() : "the first load did not end within 10 minutes");
 
         manager.setAutoReloadEnabled(true);
-        followLibraryPath();
         unsigned seenReports = 0;
         while (ok && !_stop.stopRequested()) {
             ov::platform::MainRunLoop::standard().runUntil(
@@ -71,13 +73,15 @@ public:
                            (_published.load() && _host.loadHasEnded());
                 },
                 std::chrono::hours(24));
-            if (_stop.stopRequested()) break;
+            // A change seen is told even when a stop came with it: the plug-in's own
+            // watch may have reloaded and published before this one's report woke us.
             if (_changes.reports() != seenReports) {
                 seenReports = _changes.reports();
                 bool present = _watchedPath && ov::platform::fileExists(*_watchedPath);
                 std::fprintf(stderr, "ovbrowse watch: %s\n",
                              present ? "library changed: reloading" : "library missing: keeping the last tree");
             }
+            if (_stop.stopRequested()) break;
             if (_published.load() && _host.loadHasEnded()) {
                 _published.store(false);
                 ok = print();
