@@ -73,7 +73,7 @@ printf "%-8s %7s %9s %9s %9s %10s %11s %8s %9s %8s %9s %13s\n" \
 for n in $tracks; do
   f="$dir/library-$n.xml"
   [ -s "$f" ] || python3 "$make_library" --tracks "$n" --seed 7 --out "$f"
-  size=$(stat -c %s "$f")
+  size=$(stat -L -c %s "$f")
   cat "$f" >/dev/null  # warm the page cache
   SIZE[$n]=$size
   # Alternating, so that the machine's load falls on each alike.
