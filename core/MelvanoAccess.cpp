@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "platform/Bundle.h"
+
 // The bundle exports these slots under the functions' own names; they start empty.
 extern "C" {
 MVAccessContextCreateFunction MVAccessContextCreate = nullptr;
@@ -12,8 +14,9 @@ MVAccessCopyArtworkFunction MVAccessCopyArtwork = nullptr;
 MVAccessCopyArtworkWithURLFunction MVAccessCopyArtworkWithURL = nullptr;
 }
 
-const char* OVMelvanoAccessFrameworkPath() {
+std::string OVMelvanoAccessFrameworkPath() {
     // A built-in location is only a default: hosts and tests name another one.
     if (const char* path = std::getenv("OV_MELVANO_ACCESS_FRAMEWORK"); path && *path) return path;
-    return "/System/Library/PrivateFrameworks/MelvanoAccess.framework/";
+    // Installed like the plug-ins folder, relative to the host's program.
+    return ov::platform::programSiblingPath("Frameworks/MelvanoAccess.framework") + "/";
 }

@@ -9,17 +9,11 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
-#include <cstdint>
+#include <string>
+
+#include "access/MelvanoAccessContract.h"
 
 extern "C" {
-typedef std::int32_t (*MVAccessContextCreateFunction)(void* reserved, void** outContext);
-typedef void* (*MVAccessContextRetainFunction)(void* context);
-typedef void (*MVAccessContextReleaseFunction)(void* context);
-typedef std::int32_t (*MVAccessCopyArtworkFunction)(void* context, std::uint64_t persistentID, std::int32_t reserved,
-                                                    void** outData, std::int32_t* outInfo);
-typedef std::int32_t (*MVAccessCopyArtworkWithURLFunction)(void* context, const char* url, std::int32_t reserved,
-                                                           void** outData, std::int32_t* outInfo);
-
 extern MVAccessContextCreateFunction MVAccessContextCreate;
 extern MVAccessContextRetainFunction MVAccessContextRetain;
 extern MVAccessContextReleaseFunction MVAccessContextRelease;
@@ -28,5 +22,6 @@ extern MVAccessCopyArtworkWithURLFunction MVAccessCopyArtworkWithURL;
 }
 
 /// The folder of the artwork-access library: $OV_MELVANO_ACCESS_FRAMEWORK when set, else
-/// "/System/Library/PrivateFrameworks/MelvanoAccess.framework/".
-[[nodiscard]] const char* OVMelvanoAccessFrameworkPath();
+/// the one installed beside the plug-ins folder, bin/../Frameworks/MelvanoAccess.framework/
+/// from the running program.
+[[nodiscard]] std::string OVMelvanoAccessFrameworkPath();

@@ -23,7 +23,10 @@
 #include <string_view>
 #include <vector>
 
+#include "host/OVMediaArtworkProvider.h"
+#include "host/OVMediaManagerContextMenus.h"
 #include "host/OVMediaManagerDescription.h"
+#include "host/OVMediaManagerExchange.h"
 #include "host/OVMelvanoMediaManager.h"
 #include "host/OVPathWatcher.h"
 #include "library/LibraryContext.h"
@@ -37,7 +40,11 @@ using OVTrackTable = ov::library::TrackTable;
 class OVMelvanoPlugin final : public OVMelvanoMediaManager,
                               public OVMediaManagerPlugin_MustImplement,
                               public OVPathWatcherObserver,
-                              public OVMediaManagerDescription {
+                              public OVMediaManagerDescription,
+                              public OVMediaManagerContextMenus,
+                              public OVMediaManagerExchange,
+                              public ov::platform::OVMenuTarget,
+                              public OVMediaArtworkProvider {
     struct PrivateTag {};
 
 public:
@@ -94,11 +101,45 @@ public:
     [[nodiscard]] std::intptr_t maxRating() const noexcept { return 100; }
     [[nodiscard]] OVImagePtr iconForMediaGroupTypeIdentifier(OVGroupType typeIdentifier) override;
 
+    // ---- Context menus and open/reveal actions (ui/OVMelvanoPluginMenus.cpp) ----------
+    [[nodiscard]] ov::platform::OVMenuPtr contextMenuForMediaGroup(const OVMediaGroupPtr& group) override;
+    [[nodiscard]] ov::platform::OVMenuPtr contextMenuForMediaObject(const OVMediaObjectPtr& object,
+                                                                  const OVMediaGroupPtr& group) override;
+    void contextMenuOpen(const ov::platform::OVMenuItem& sender);
+    void contextMenuReveal(const ov::platform::OVMenuItem& sender);
+    /// "contextMenuOpen" and "contextMenuReveal", the actions of the plug-in's menu items.
+    bool performMenuAction(const std::string& action, const ov::platform::OVMenuItem& sender) override;
+    // ---- end of context menus ---------------------------------------------------------
+
+    // --- Album artwork (ui/OVMelvanoPluginArtwork.cpp) ---
+    /// albumArtworkForTrack: a video's desktop thumbnail, else the artwork library's picture;
+    /// none without the bound library. Any thread; the library is entered under
+    /// _MelvanoAccessLock, decoding runs outside it.
+    [[nodiscard]] OVImagePtr albumArtworkForTrack(const OVMediaObject& track) override;
+    [[nodiscard]] std::optional<std::string> artworkFrameworkPath() const override;
+    // --- end of album artwork ---
+
     // Fields the load driver writes and the host's threads read.
     [[nodiscard]] std::intptr_t majorAppVersion() const noexcept override { return _majorAppVersion.load(); }
     void setMajorAppVersion(std::intptr_t version) noexcept { _majorAppVersion.store(version); }
     [[nodiscard]] std::optional<std::string> musicFolderPath() const override;
     [[nodiscard]] std::optional<std::string> loadFailure() const override;
+
+    // ---- Search options and the pasteboard (ui/OVMelvanoPluginSearch.cpp,
+    // ui/OVMelvanoPluginPasteboard.cpp) ----
+    /// searchOptions: the bundle's resource SearchOptions.plist, read afresh into a new
+    /// document for each call.
+    [[nodiscard]] ov::plist::Handle searchOptions(const OVMediaGroup* group) const override;
+    /// The one flavor the writers add, as a flat list.
+    [[nodiscard]] static std::vector<std::string> supportedPasteboardTypes();
+    [[nodiscard]] std::vector<std::string> pasteboardTypes() const override { return supportedPasteboardTypes(); }
+    bool writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups, ov::platform::OVPasteboard& pasteboard) override;
+    bool writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects, ov::platform::OVPasteboard& pasteboard) override;
+    [[nodiscard]] std::optional<std::vector<OVMediaGroupPtr>> mediaGroupsFromPasteboard(
+        const ov::platform::OVPasteboard& pasteboard) const override;
+    [[nodiscard]] std::optional<std::vector<OVMediaObjectPtr>> mediaObjectsFromPasteboard(
+        const ov::platform::OVPasteboard& pasteboard) const override;
+    // ---- end of search options and the pasteboard ----
 
     /// The preferences path with its tilde expanded (worked out afresh each time).
     [[nodiscard]] static std::string preferencesPath();

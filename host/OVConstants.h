@@ -77,6 +77,8 @@ inline constexpr std::string_view OVMelvanoMajorVersionKey = "Major Version";
 inline constexpr std::string_view OVMelvanoMinorVersionKey = "Minor Version";
 inline constexpr std::string_view OVMelvanoFeaturesKey = "Features";
 inline constexpr std::string_view OVMelvanoAppVersionKey = "Application Version";
+/// The player's pasteboard flavor (four-character code "mlvx"): a library-shaped property list.
+inline constexpr std::string_view OVMelvanoPasteboardFlavorType = "CorePasteboardFlavorType 0x6D6C7678";
 
 // Media types.
 inline constexpr unsigned OVMediaTypeAudio = 1;

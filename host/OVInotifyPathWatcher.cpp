@@ -199,7 +199,6 @@ public:
     void refreshPath(const std::string& text, OVPathWatcherObserver* observer);
     void removeAllPaths(OVPathWatcherObserver* observer);
     void refreshAllPaths(OVPathWatcherObserver* observer);
-    void simulateQueueOverflow();
 
     std::atomic<long> _settleMs;
     std::thread _thread;
@@ -695,14 +694,6 @@ void OVInotifyPathWatcher::Core::refreshAllPaths(OVPathWatcherObserver* observer
     }
 }
 
-void OVInotifyPathWatcher::Core::simulateQueueOverflow() {
-    {
-        std::lock_guard lock(_lock);
-        handleOverflow();
-    }
-    wakeUp();
-}
-
 // ---------------------------------------------------------------------------------------
 // OVInotifyPathWatcher
 
@@ -751,6 +742,3 @@ std::chrono::milliseconds OVInotifyPathWatcher::settleTime() const {
     return std::chrono::milliseconds(_core->_settleMs.load());
 }
 
-void OVInotifyPathWatcher::simulateQueueOverflow() {
-    _core->simulateQueueOverflow();
-}

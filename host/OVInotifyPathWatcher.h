@@ -18,6 +18,10 @@
 //   the item moved away                             | OVPathRenamed
 //   the kernel's event queue overflowed             | OVPathWritten, for every path
 //
+// The reports of one change reach the path's observers one after the other, in the order
+// in which they registered the path, so an observer registered first hears of a change
+// before the others act on it.
+//
 // OVPathAttributesChanged and OVPathEntriesChanged are never reported: those events need
 // no re-reading of the item, and observers tell only 0 from not 0.
 //
@@ -60,9 +64,6 @@ public:
     /// Applies to events that come after the call.
     void setSettleTime(std::chrono::milliseconds settle);
     [[nodiscard]] std::chrono::milliseconds settleTime() const;
-
-    /// Runs what the watcher does when the kernel's event queue overflowed; for tests.
-    void simulateQueueOverflow();
 
     class Core;
 

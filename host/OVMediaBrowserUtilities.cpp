@@ -1,20 +1,12 @@
 //===- OVMediaBrowserUtilities.cpp - the shared script runner slot ---*- C++ -*-===//
 #include "host/OVMediaBrowserUtilities.h"
 
-#include <mutex>
+#include "host/OVDesktopScriptRunner.h"
+#include "platform/SharedSlot.h"
 
 namespace {
 
-// This host has no scripting bridge to the player: every script is reported as not run.
-class OVNoScriptUtilities final : public OVMediaBrowserUtilities {
-public:
-    bool executeBrindleScript(const std::string& /*script*/) override { return false; }
-};
-
-struct UtilitiesSlot {
-    std::mutex lock;
-    std::shared_ptr<OVMediaBrowserUtilities> utilities = std::make_shared<OVNoScriptUtilities>();
-};
+using UtilitiesSlot = ov::platform::SharedSlot<OVMediaBrowserUtilities, OVDesktopScriptRunner>;
 
 UtilitiesSlot& slot() {
     static UtilitiesSlot instance;
@@ -23,15 +15,8 @@ UtilitiesSlot& slot() {
 
 }  // namespace
 
-std::shared_ptr<OVMediaBrowserUtilities> OVMediaBrowserUtilities::shared() {
-    UtilitiesSlot& s = slot();
-    std::lock_guard guard(s.lock);
-    return s.utilities;
-}
+std::shared_ptr<OVMediaBrowserUtilities> OVMediaBrowserUtilities::shared() { return slot().get(); }
 
 void OVMediaBrowserUtilities::setShared(std::shared_ptr<OVMediaBrowserUtilities> utilities) {
-    UtilitiesSlot& s = slot();
-    if (!utilities) utilities = std::make_shared<OVNoScriptUtilities>();
-    std::lock_guard guard(s.lock);
-    s.utilities = std::move(utilities);
+    slot().set(std::move(utilities));
 }

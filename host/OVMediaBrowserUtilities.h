@@ -11,7 +11,8 @@ class OVMediaBrowserUtilities {
 public:
     virtual ~OVMediaBrowserUtilities() = default;
     [[nodiscard]] static std::shared_ptr<OVMediaBrowserUtilities> shared();
-    /// Puts utilities in the shared slot; none restores the default, which runs nothing.
+    /// Puts utilities in the shared slot; none restores the default, the desktop's runner
+    /// (OVDesktopScriptRunner.h).
     static void setShared(std::shared_ptr<OVMediaBrowserUtilities> utilities);
     /// Runs a script of the player's scripting language; false when it could not run.
     virtual bool executeBrindleScript(const std::string& script) = 0;

@@ -89,3 +89,13 @@ void OVMediaGroup::sortByCaseInsensitiveName(std::vector<OVMediaGroupPtr>& group
     for (std::size_t i : order) sorted.push_back(std::move(groups[i]));
     groups = std::move(sorted);
 }
+
+std::shared_ptr<const OVGroupSearchKeys> OVMediaGroup::searchKeys() const {
+    std::lock_guard guard(_searchKeysLock);
+    return _searchKeys;
+}
+
+void OVMediaGroup::setSearchKeys(std::shared_ptr<const OVGroupSearchKeys> keys) const {
+    std::lock_guard guard(_searchKeysLock);
+    _searchKeys = std::move(keys);
+}

@@ -1,11 +1,13 @@
 //===- OVMediaGroup.h - a group of media objects: playlist, folder, root ---*- C++ -*-===//
 //
 // Owns: its child groups and its share of its media objects, attributes and icon.
-// Threads: built by one thread, then read-only once published; no locks.
+// Threads: built by one thread, then read-only once published; only the search keys
+// slot is written later, under its own short lock.
 //===----------------------------------------------------------------------------===//
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,7 @@
 #include "host/OVMediaObject.h"
 
 class OVMediaGroup;
+class OVGroupSearchKeys;
 using OVMediaGroupPtr = std::shared_ptr<OVMediaGroup>;
 
 class OVMediaGroup {
@@ -65,6 +68,11 @@ public:
     static void sortByMelvanoFoldersBeforePlaylistsDisplayOrder(std::vector<OVMediaGroupPtr>& groups);
     static void sortByCaseInsensitiveName(std::vector<OVMediaGroupPtr>& groups);
 
+    /// What the host's search made of this group's objects on its first search
+    /// (OVMediaGroupSearch); it goes with the group. Copied under a short lock.
+    [[nodiscard]] std::shared_ptr<const OVGroupSearchKeys> searchKeys() const;
+    void setSearchKeys(std::shared_ptr<const OVGroupSearchKeys> keys) const;
+
 private:
     OVGroupType _typeIdentifier;
     std::optional<std::string> _name;
@@ -76,4 +84,6 @@ private:
     std::vector<OVMediaGroupPtr> _childGroups;
     std::optional<ov::platform::Timestamp> _modificationDate;
     std::shared_ptr<const std::string> _sourcePluginIdentifier;
+    mutable std::mutex _searchKeysLock;  // guards _searchKeys
+    mutable std::shared_ptr<const OVGroupSearchKeys> _searchKeys;
 };

@@ -3,7 +3,8 @@
 
 #include <unordered_set>
 
-#include "host/OVMediaGroupTraversal.h"
+#include "host/OVMediaGroupWalk.h"
+#include "platform/Localization.h"
 #include "platform/RunLoop.h"
 #include "platform/plist/PlistReader.h"
 
@@ -118,7 +119,8 @@ std::optional<std::string> OVMediaManager::localizedString(std::string_view key)
     if (!_stringTableRead) {
         _stringTableRead = true;
         if (_pluginBundle) {
-            if (auto path = _pluginBundle->pathForResource("Localizable", "plist")) {
+            if (auto path = ov::platform::pathForLocalizedResource(*_pluginBundle, "Localizable", "plist",
+                                                                   ov::platform::preferredLanguages())) {
                 ov::plist::ReadResult result = ov::plist::readFile(*path);
                 if (result) _stringTable = result.root().retain();
             }
@@ -132,7 +134,7 @@ std::vector<OVMediaGroupPtr> OVMediaManager::mediaGroups() const {
     std::vector<OVMediaGroupPtr> groups;
     OVMediaGroupPtr root = rootMediaGroup();
     if (!root) return groups;
-    OVForEachGroupOnce({root}, [&](const OVMediaGroupPtr& group) { groups.push_back(group); });
+    OVMediaGroupWalk::forEachGroupOnce({root}, [&](const OVMediaGroupPtr& group) { groups.push_back(group); });
     return groups;
 }
 

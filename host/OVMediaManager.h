@@ -121,7 +121,8 @@ public:
     void setPluginIdentifier(std::string identifier);
     [[nodiscard]] std::shared_ptr<ov::platform::Bundle> pluginBundle() const;
     void setPluginBundle(std::shared_ptr<ov::platform::Bundle> bundle);
-    /// The bundle's string table entry (Resources/Localizable.plist); none when missing.
+    /// The entry of the bundle's string table in the user's language (Resources/LANG.lproj/
+    /// Localizable.plist, else Resources/Localizable.plist); none when missing.
     [[nodiscard]] std::optional<std::string> localizedString(std::string_view key) const;
 
     /// Every group reachable from the published root through child groups, depth first,

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "host/OVConstants.h"
+#include "host/OVFileResolution.h"
 
 OVMediaObject::OVMediaObject(unsigned mediaType, std::optional<std::string> name)
     : _mediaType(mediaType), _name(std::move(name)) {}
@@ -65,6 +66,6 @@ bool OVMediaObject::isProtected() const noexcept {
 }
 
 std::optional<std::string> OVMediaObject::aliasResolvedPath() const {
-    if (!_URL || !_URL->isFileURL()) return std::nullopt;
-    return _URL->path();
+    if (!_URL) return std::nullopt;
+    return OVFileResolution::shared().resolvedPathForURL(*_URL);
 }

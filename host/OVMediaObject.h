@@ -64,7 +64,8 @@ public:
     /// True when the source properties hold the marker "Protected" (boolean true, or a
     /// number other than 0).
     [[nodiscard]] bool isProtected() const noexcept;
-    /// The file path of the object's file URL, or none.
+    /// The path of the file that the object's file URL names, as found on this machine
+    /// (OVFileResolution); none for another URL.
     [[nodiscard]] std::optional<std::string> aliasResolvedPath() const;
 
 private:

@@ -1,4 +1,38 @@
 //===- OVMelvanoMediaManager.cpp - base of managers of a music player's library ---*- C++ -*-===//
 #include "host/OVMelvanoMediaManager.h"
 
+#include <string>
+
 OVImagePtr OVMelvanoMediaManager::iconForMediaGroupTypeIdentifier(OVGroupType /*typeIdentifier*/) { return nullptr; }
+
+bool OVMelvanoMediaManager::writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects, ov::platform::OVPasteboard& pasteboard) {
+    if (objects.empty()) return false;
+    std::string uris, names;
+    for (const auto& object : objects) {
+        if (!object) continue;
+        // The list's lines end in CR LF, as text/uri-list is defined.
+        if (object->URL()) uris += object->URL()->absoluteString() + "\r\n";
+        if (object->name()) names += *object->name() + "\n";
+    }
+    std::vector<std::string> types;
+    if (!uris.empty()) types.emplace_back(OVPasteboardURIListType);
+    if (!names.empty()) types.emplace_back(OVPasteboardTextType);
+    // New content even when there is nothing to write: the copy must not leave an older
+    // copy's data beside whatever a subclass adds.
+    pasteboard.declareTypes(types, this);
+    if (!uris.empty()) pasteboard.setData(std::move(uris), OVPasteboardURIListType);
+    if (!names.empty()) pasteboard.setData(std::move(names), OVPasteboardTextType);
+    return !types.empty();
+}
+
+bool OVMelvanoMediaManager::writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups, ov::platform::OVPasteboard& pasteboard) {
+    if (groups.empty()) return false;
+    std::vector<OVMediaObjectPtr> objects;
+    for (const auto& group : groups)
+        if (group) objects.insert(objects.end(), group->mediaObjects().begin(), group->mediaObjects().end());
+    if (objects.empty()) {
+        pasteboard.declareTypes({}, this);
+        return false;
+    }
+    return writeMediaObjects(objects, pasteboard);
+}

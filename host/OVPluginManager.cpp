@@ -144,8 +144,5 @@ std::vector<OVMediaManagerPtr> OVPluginManager::loadPluginsInFolder(const std::s
 
 std::string OVPluginManager::defaultPluginsFolder() {
     if (const char* folder = std::getenv("OV_PLUGINS_DIR"); folder && *folder) return folder;
-    std::error_code ec;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || program.empty()) return "PlugIns";
-    return (program.parent_path().parent_path() / "PlugIns").string();
+    return ov::platform::programSiblingPath("PlugIns");
 }

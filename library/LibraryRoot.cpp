@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/OVMediaGroupTraversal.h"
+#include "host/OVMediaGroupWalk.h"
 #include "library/GroupAncestry.h"
 
 namespace ov::library {
@@ -13,7 +13,7 @@ namespace {
 /// playlist that names a parent, since otherwise nothing leads back to it.
 GroupAncestry ancestryOf(const std::vector<OVMediaGroupPtr>& list) {
     GroupAncestry ancestry;
-    OVForEachGroupOnce(list, [&](const OVMediaGroupPtr& group) {
+    OVMediaGroupWalk::forEachGroupOnce(list, [&](const OVMediaGroupPtr& group) {
         for (const auto& child : group->childGroups())
             if (child) ancestry.addEdge(group.get(), child.get());
     });

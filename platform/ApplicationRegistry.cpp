@@ -25,4 +25,16 @@ std::optional<std::string> findApplication(std::uint32_t creator, std::optional<
     return std::string(*path);
 }
 
+std::optional<std::string> registeredDesktopEntry(std::string_view name) {
+    const plist::ReadResult registry = plist::readFile(applicationRegistryPath());
+    const plist::Value root = registry.root();
+    for (std::size_t i = 0; i < root.size(); ++i) {
+        const plist::Value entry = root.valueAt(i);
+        if (entry.get("Name").asString() != name) continue;
+        const auto file = entry.get("Desktop Entry").asString();
+        if (file && !file->empty()) return std::string(*file);
+    }
+    return std::nullopt;
+}
+
 }  // namespace ov::platform

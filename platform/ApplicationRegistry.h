@@ -2,7 +2,8 @@
 //
 // The registry is the XML property list "applications.plist" in the preferences folder:
 // a dictionary from a four-character creator code to a dictionary with "Path" (the
-// application bundle's folder, required), and optionally "Bundle Identifier" and "Name".
+// application bundle's folder, required), and optionally "Bundle Identifier", "Name" and
+// "Desktop Entry" (the path of the application's desktop entry file).
 // It is read afresh on every lookup.
 //
 // Owns: nothing. Threads: any.
@@ -24,6 +25,10 @@ namespace ov::platform {
 [[nodiscard]] std::optional<std::string> findApplication(std::uint32_t creator,
                                                          std::optional<std::string_view> bundleIdentifier,
                                                          std::optional<std::string_view> name);
+
+/// The "Desktop Entry" of the registered application whose "Name" is name; none when no
+/// such application is registered or its entry names no file.
+[[nodiscard]] std::optional<std::string> registeredDesktopEntry(std::string_view name);
 
 /// The registry file's path (in the preferences folder of PreferencesStore::standard()).
 [[nodiscard]] std::string applicationRegistryPath();

@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+
 #include "platform/Files.h"
 #include "platform/plist/PlistReader.h"
 
@@ -20,6 +22,13 @@ std::string withoutTrailingSlashes(std::string_view path) {
 }
 
 }  // namespace
+
+std::string programSiblingPath(std::string_view name) {
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || program.empty()) return std::string(name);
+    return (program.parent_path().parent_path() / name).string();
+}
 
 // The library is never closed. Its functions end up in process-wide slots, threads it
 // started or callbacks it registered may still run its code, and a plug-in's objects may

@@ -19,6 +19,11 @@
 
 namespace ov::platform {
 
+/// NAME in the folder above the running program's folder (bin/../NAME), where the
+/// program's plug-ins and libraries are installed; NAME alone when the program's path is
+/// unknown.
+[[nodiscard]] std::string programSiblingPath(std::string_view name);
+
 class LoadedLibrary {
 public:
     ~LoadedLibrary();

@@ -171,28 +171,38 @@ std::string whyNotReadable(const std::string& path) {
     return r ? std::string() : r.reason;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes) {
-    OpenResult opened = openForReading(path, maxBytes);
-    if (!opened) return std::nullopt;
-    const int fd = opened.file->fd();
+std::optional<std::string> readToEnd(int fd, std::uint64_t maxBytes, int* failure) {
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(opened.file->size()));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= maxBytes)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[65536];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (failure) *failure = errno;
             return std::nullopt;
         }
-        // A file that grows while it is read stops at the limit.
-        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) return std::nullopt;
+        // Reading on to one byte past the limit tells an input too large where its size is
+        // not known beforehand (a pipe), or a file that grows while it is read.
+        if (bytes.size() + static_cast<std::uint64_t>(n) > maxBytes) {
+            if (failure) *failure = EFBIG;
+            return std::nullopt;
+        }
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
     return bytes;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes) {
+std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes) {
+    OpenResult opened = openForReading(path, maxBytes);
+    if (!opened) return std::nullopt;
+    return readToEnd(opened.file->fd(), maxBytes);
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::optional<unsigned> mode) {
     if (path.empty() || path.find('\0') != std::string::npos || path.back() == '/') return false;
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
@@ -203,7 +213,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes) {
     // mkstemp makes the file private; keep the mode of the file being replaced, else the
     // usual mode of a file the user makes.
     struct stat old {};
-    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    ::fchmod(fd, mode ? static_cast<mode_t>(*mode) : ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
     bool ok = true;
     std::size_t written = 0;
     while (ok && written < bytes.size()) {

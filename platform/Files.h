@@ -73,10 +73,15 @@ struct OpenResult {
 /// Why nothing can be opened at path (as openForReading would say); "" when it can be.
 [[nodiscard]] std::string whyNotReadable(const std::string& path);
 
+/// Reads fd (a file, a pipe) to its end; none when a read fails, *failure then holding its
+/// errno, or when more than maxBytes come, *failure then EFBIG.
+[[nodiscard]] std::optional<std::string> readToEnd(int fd, std::uint64_t maxBytes, int* failure = nullptr);
 /// Reads a whole regular file (see openForReading) of at most maxBytes; none when it
 /// cannot be read.
 [[nodiscard]] std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes = std::uint64_t{1} << 30);
 /// Writes a file by writing a temporary file in the same folder and renaming it over path.
-[[nodiscard]] bool writeFileAtomically(const std::string& path, std::string_view bytes);
+/// The file gets mode when given, else the mode of the file it replaces, else 0644.
+[[nodiscard]] bool writeFileAtomically(const std::string& path, std::string_view bytes,
+                                       std::optional<unsigned> mode = std::nullopt);
 
 }  // namespace ov::platform

@@ -4,16 +4,9 @@
 #include <png.h>
 
 #include "platform/Files.h"
+#include "platform/ImageDecoding.h"
 
 namespace ov::platform {
-
-namespace {
-
-// Far above any icon or artwork; a header that claims more is refused before the pixels
-// are allocated, so a forged size cannot exhaust memory.
-constexpr std::uint64_t maximumPixels = std::uint64_t{1} << 26;
-
-}  // namespace
 
 OVImage::OVImage(std::string name, std::shared_ptr<const Bitmap> bitmap)
     : _name(std::move(name)), _bitmap(std::move(bitmap)) {
@@ -28,8 +21,9 @@ std::shared_ptr<const Bitmap> decodePNG(std::string_view bytes) {
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return nullptr;
     image.format = PNG_FORMAT_RGBA;
-    if (image.width == 0 || image.height == 0 ||
-        std::uint64_t{image.width} * std::uint64_t{image.height} > maximumPixels) {
+    // A header that claims more is refused before the pixels are allocated.
+    if (image.width == 0 || image.height == 0 || image.width > kMaximumImageSide || image.height > kMaximumImageSide ||
+        std::uint64_t{image.width} * std::uint64_t{image.height} > kMaximumImagePixels) {
         png_image_free(&image);
         return nullptr;
     }

@@ -51,22 +51,26 @@ std::optional<OVURL> OVURL::parse(std::string_view text) {
     return OVURL(std::string(text), schemeLength);
 }
 
-OVURL OVURL::fileURLWithPath(std::string_view absolutePath) {
+std::string percentEncoded(std::string_view text, std::string_view kept) {
     static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text = "file://";
-    text.reserve(text.size() + absolutePath.size());
-    for (char c : absolutePath) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        const bool unreserved = (is(c, SchemeRest) && c != '+') || c == '_' || c == '~';
-        if (unreserved || c == '/') {
-            text += c;
+        if (is(c, SchemeStart) || (c >= '0' && c <= '9') || kept.find(c) != std::string_view::npos) {
+            out += c;
         } else {
-            text += '%';
-            text += digits[b >> 4];
-            text += digits[b & 15];
+            out += '%';
+            out += digits[b >> 4];
+            out += digits[b & 15];
         }
     }
-    return OVURL(std::move(text), 4);
+    return out;
+}
+
+OVURL OVURL::fileURLWithPath(std::string_view absolutePath) {
+    // The unreserved characters and the path's slashes stay.
+    return OVURL("file://" + percentEncoded(absolutePath, "-._~/"), 4);
 }
 
 std::string_view OVURL::scheme() const noexcept { return std::string_view(_text).substr(0, _schemeLength); }

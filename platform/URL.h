@@ -14,6 +14,9 @@
 
 namespace ov::platform {
 
+/// text with every byte but the ASCII letters and digits and those in kept written as %XX.
+[[nodiscard]] std::string percentEncoded(std::string_view text, std::string_view kept);
+
 class OVURL {
 public:
     /// None when text is not an absolute URI.

@@ -1,6 +1,8 @@
 //===- BrowseHost.cpp - preferences, the bundle and one load, as a host does ---*- C++ -*-===//
 #include "app/ovbrowse/BrowseHost.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,7 +11,8 @@
 #include <system_error>
 #include <vector>
 
-#include "host/OVLibraryLocation.h"
+#include "app/common/TerminalText.h"
+#include "app/ovbrowse/LibraryPreference.h"
 #include "host/OVConstants.h"
 #include "host/OVPathWatcher.h"
 #include "host/OVPluginManager.h"
@@ -25,13 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The plug-in's own reading at construction; the host only wants to know whether the
-// user's preferences name a library at all.
-bool preferencesNameALibrary() {
-    const OVLibraryEntry entry = OVReadLibraryEntry(ov::platform::PreferencesStore::standard());
-    return OVLibraryPathForEntry(entry, OVLibraryEntryRules::Construction).has_value();
-}
-
 std::optional<std::string> programFolder() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -46,6 +42,10 @@ std::optional<std::string> exampleLibraryPath() {
     if (std::optional<std::string> bin = programFolder()) {
         std::string beside = (fs::path(*bin) / ".." / "examples" / "Library.xml").lexically_normal().string();
         if (ov::platform::fileExists(beside)) return beside;
+#ifdef OV_INSTALLED_EXAMPLE_LIBRARY
+        std::string installed = (fs::path(*bin) / OV_INSTALLED_EXAMPLE_LIBRARY).lexically_normal().string();
+        if (ov::platform::fileExists(installed)) return installed;
+#endif
     }
 #ifdef OV_SOURCE_EXAMPLE_LIBRARY
     if (ov::platform::fileExists(OV_SOURCE_EXAMPLE_LIBRARY)) return std::string(OV_SOURCE_EXAMPLE_LIBRARY);
@@ -55,35 +55,52 @@ std::optional<std::string> exampleLibraryPath() {
 
 BrowseHost::BrowseHost(std::string command) : _command(std::move(command)) {}
 
-bool BrowseHost::start(const std::optional<std::string>& library, bool showExample) {
+bool BrowseHost::start(const std::optional<std::string>& library, bool showExample, bool keepPreferences) {
     std::string error;
-    if (!preparePreferences(library, showExample, &error)) {
+    bool ok = preparePreferences(library, showExample, &error);
+    if (!ok) {
         std::fprintf(stderr, "ovbrowse %s: %s\n", _command.c_str(), error.c_str());
-        return false;
-    }
-    if (!loadPlugin(&error)) {
+    } else if (!loadPlugin(&error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return false;
+        ok = false;
+    } else {
+        _preference = readLibraryPreference();
     }
-    return true;
+    if (!ok || !keepPreferences) discardPrivatePreferences();
+    return ok;
 }
 
 BrowseHost::~BrowseHost() {
     stopWatching();
+    discardPrivatePreferences();
+}
+
+void BrowseHost::discardPrivatePreferences() {
     if (!_privateFolder.empty()) {
         std::error_code ec;
         fs::remove_all(_privateFolder, ec);
+        _privateFolder.clear();
+    }
+    // A signal that came meanwhile acts now, with nothing left behind.
+    if (_signalsHeld) {
+        _signalsHeld = false;
+        pthread_sigmask(SIG_SETMASK, &_signalsBefore, nullptr);
     }
 }
 
 bool BrowseHost::preparePreferences(const std::optional<std::string>& library, bool showExample,
                                     std::string* error) {
     std::optional<std::string> path = library;
-    if (!path && showExample && !preferencesNameALibrary()) {
-        path = exampleLibraryPath();
-        if (path)
-            std::fprintf(stderr, "ovbrowse: no library in the preferences; showing the example library %s\n",
-                         path->c_str());
+    // Only a user who has no preferences at all sees the example; broken preferences are
+    // told, never papered over.
+    if (!path && showExample) {
+        LibraryPreference preference = readLibraryPreference();
+        if (preference.state == LibraryPreference::State::NoFile) {
+            path = exampleLibraryPath();
+            if (path)
+                std::fprintf(stderr, "ovbrowse: %s; showing the example library %s\n",
+                             ov::app::terminalSafe(preference.problem).c_str(), ov::app::terminalSafe(*path).c_str());
+        }
     }
     if (!path) return true;
 
@@ -94,6 +111,13 @@ bool BrowseHost::preparePreferences(const std::optional<std::string>& library, b
         return false;
     }
     std::string libraryPath = absolute.lexically_normal().string();
+
+    // Held from before the folder exists until it is gone again: the default action of
+    // these signals would end the process with the folder left behind.
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
+    if (!_signalsHeld && pthread_sigmask(SIG_BLOCK, &held, &_signalsBefore) == 0) _signalsHeld = true;
 
     fs::path pattern = fs::temp_directory_path(ec) / "ovbrowse-XXXXXX";
     if (ec) pattern = "/tmp/ovbrowse-XXXXXX";
@@ -162,7 +186,10 @@ bool BrowseHost::loadAndWait(std::chrono::milliseconds limit) {
 
 std::string BrowseHost::whyNoTree() const {
     std::optional<std::string> path = _description->dBasePath();
-    if (!path) return "no library is named in the preferences (" + OVTavrosPrefsPath() + ")";
+    if (!path) {
+        if (_preference.state != LibraryPreference::State::Usable) return _preference.problem;
+        return "no library is named in the preferences (" + _preference.file + ")";
+    }
     if (path->empty()) return "the library cannot be found: " + *path;
     // The load's own reason: reading the file again could block, take long or differ.
     if (std::optional<std::string> failure = _description->loadFailure()) return *failure;

@@ -4,16 +4,23 @@
 // library), loads the bundle through the plug-in registry, runs a load to its end on the
 // main run loop, and tells why no tree was published.
 //
-// Owns: the private preferences folder (removed when the host goes) and a reference to
-// the manager. Threads: the main thread only.
+// The private folder lives only until the plug-in has read it (discardPrivatePreferences),
+// and SIGINT, SIGTERM, SIGHUP and SIGQUIT wait while it exists: whatever ends the
+// process, nothing stays in the temporary folder.
+//
+// Owns: the private preferences folder and a reference to the manager. Threads: the
+// main thread only.
 //===----------------------------------------------------------------------------===//
 #pragma once
+
+#include <signal.h>
 
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/ovbrowse/LibraryPreference.h"
 #include "host/OVMediaManager.h"
 #include "host/OVMediaManagerDescription.h"
 
@@ -32,7 +39,8 @@ public:
 
     /// Must run before anything touches the preferences store. With a library, makes the
     /// private folder; without one and with showExample, falls back to the example
-    /// library when the user's preferences name none (and says so on stderr). False with
+    /// library when the user has no shared preferences file at all (and says so on
+    /// stderr); preferences that exist but name no usable library get no fallback. False with
     /// a one-line *error when the private folder cannot be made.
     [[nodiscard]] bool preparePreferences(const std::optional<std::string>& library, bool showExample,
                                           std::string* error);
@@ -42,9 +50,18 @@ public:
     [[nodiscard]] bool loadPlugin(std::string* error);
 
     /// preparePreferences, then loadPlugin; false after printing the one-line error.
-    [[nodiscard]] bool start(const std::optional<std::string>& library, bool showExample);
+    /// With keepPreferences false, the private folder is discarded once the plug-in is made.
+    [[nodiscard]] bool start(const std::optional<std::string>& library, bool showExample,
+                             bool keepPreferences = false);
+
+    /// Removes the private folder (once the plug-in has read what it needs: its
+    /// construction, and syncToTavrosPlistDBasePath when watching) and lets the signals
+    /// through again. Nothing without a private folder.
+    void discardPrivatePreferences();
 
     [[nodiscard]] OVMediaManager& manager() const noexcept { return *_manager; }
+    /// The shared preferences as the plug-in found them when it was made.
+    [[nodiscard]] const LibraryPreference& preference() const noexcept { return _preference; }
     [[nodiscard]] OVMediaManagerDescription& description() const noexcept { return *_description; }
 
     /// Calls loadData and drives the main loop until the load worker has ended; false
@@ -64,12 +81,16 @@ public:
 private:
     std::string _command;
     std::string _privateFolder;
+    LibraryPreference _preference;
+    sigset_t _signalsBefore{};
+    bool _signalsHeld = false;
     OVMediaManagerPtr _manager;
     OVMediaManagerDescription* _description = nullptr;
 };
 
 /// The example library the repository ships: $OV_EXAMPLE_LIBRARY, else
-/// bin/../examples/Library.xml beside the program, else the source tree's copy; none
+/// bin/../examples/Library.xml beside the program (a build), else the installed copy
+/// (bin/../share/ovbrowse/examples/Library.xml), else the source tree's copy; none
 /// when none of them exists.
 [[nodiscard]] std::optional<std::string> exampleLibraryPath();
 

@@ -11,35 +11,50 @@
 #include <string>
 #include <vector>
 
+#include "app/common/CommandLine.h"
+
 namespace ovbrowse {
 
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
+using ov::app::kExitFailure;
+using ov::app::kExitSuccess;
+using ov::app::kExitUsage;
 
 struct Options {
-    std::string command;                 // "info", "tree" or "watch"
+    std::string command;                 // a command of tool()
     std::optional<std::string> library;  // --library PATH
     bool json = false;
     bool objects = false;
-    int depth = -1;  // --depth N; -1 shows every level
-    bool help = false;
+    int depth = -1;                 // --depth N; -1 shows every level
+    std::vector<std::string> maps;  // --map FROM=TO, in the order given
+    // menu, open, reveal
+    std::optional<std::string> group;  // GROUP
+    std::optional<std::string> track;  // --track ID
+    std::optional<std::string> in;     // --in GROUP
+    bool dryRun = false;
+    std::vector<std::string> operands;
+    /// The whole parsed line, for the commands with options of their own (search, copy, paste).
+    ov::app::CommandLine line;
+    // artwork TRACK [-o FILE] [--size N]: TRACK goes in track
+    std::optional<std::string> output;
+    std::optional<int> size;
 };
 
-/// The parsed command line, or a usage error (message without the program's name).
-struct ParsedCommandLine {
-    Options options;
-    std::string command;  // for error messages; "" when no command could be told
-    std::optional<std::string> usageError;
-    bool generalHelp = false;  // "ovbrowse --help" or "ovbrowse help"
-};
-
-[[nodiscard]] ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
-[[nodiscard]] std::string generalHelp();
-[[nodiscard]] std::string commandHelp(const std::string& command);
+/// The command-line table of ovbrowse.
+[[nodiscard]] const ov::app::ToolTable& tool();
+/// The options of a parsed command line; none with the one-line *error when a value is
+/// not one the command can use.
+[[nodiscard]] std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string* error);
 
 int runInfo(const Options& options);
 int runTree(const Options& options);
 int runWatch(const Options& options);
+int runLibrary(const Options& options);
+int runMenu(const Options& options);
+int runOpen(const Options& options);
+int runReveal(const Options& options);
+int runSearch(const Options& options);
+int runCopy(const Options& options);
+int runPaste(const Options& options);
+int runArtwork(const Options& options);
 
 }  // namespace ovbrowse

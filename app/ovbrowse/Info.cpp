@@ -3,9 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "app/common/TerminalText.h"
 #include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/Commands.h"
+#include "app/ovbrowse/LibraryPreference.h"
 #include "app/ovbrowse/Output.h"
+#include "host/OVMediaArtworkProvider.h"
 #include "platform/plist/PlistJson.h"
 
 namespace ovbrowse {
@@ -20,9 +23,13 @@ struct Info {
     std::string bundlePath;
     std::optional<std::string> bundleVersion;
     std::optional<std::string> library;
+    std::string preferencesFile;               // the shared preferences the plug-in read
+    std::optional<std::string> preferencesEntry;  // their first library entry, when a text
+    std::optional<std::string> preferencesProblem;
     bool canLoadData = false;
     bool appInstalled = false;
     bool artwork = false;
+    std::optional<std::string> artworkFolder;
     std::uintptr_t mediaTypes = 0;
     std::uintptr_t displayMediaTypes[std::size(kBrowserTypes)] = {};
 };
@@ -39,9 +46,14 @@ Info gatherInfo(BrowseHost& host) {
         info.bundleVersion = bundle->infoString("OVBundleVersion");
     }
     info.library = description.dBasePath();
+    const LibraryPreference& preference = host.preference();
+    info.preferencesFile = preference.file;
+    info.preferencesEntry = preference.entry;
+    if (preference.state != LibraryPreference::State::Usable) info.preferencesProblem = preference.problem;
     info.canLoadData = manager.canLoadData();
     info.appInstalled = description.appInstalled();
     info.artwork = description.loadedMelvanoArtworkFramework();
+    if (auto* artwork = dynamic_cast<OVMediaArtworkProvider*>(&manager)) info.artworkFolder = artwork->artworkFrameworkPath();
     info.mediaTypes = description.mediaTypesSupported();
     for (std::size_t i = 0; i < std::size(kBrowserTypes); ++i)
         info.displayMediaTypes[i] = description.displayMediaTypesForBrowserType(kBrowserTypes[i]);
@@ -68,9 +80,13 @@ std::string infoJson(const Info& info) {
     text("bundlePath", info.bundlePath);
     text("bundleVersion", info.bundleVersion);
     text("library", info.library);
+    text("preferencesFile", info.preferencesFile);
+    text("preferencesEntry", info.preferencesEntry);
+    text("preferencesProblem", info.preferencesProblem);
     boolean("canLoadData", info.canLoadData);
     boolean("appInstalled", info.appInstalled);
     boolean("loadedMelvanoArtworkFramework", info.artwork);
+    text("artworkFramework", info.artworkFolder);
     out += ",\"mediaTypesSupported\":";
     out += std::to_string(info.mediaTypes);
     out += ",\"displayMediaTypesForBrowserType\":{";
@@ -91,7 +107,7 @@ std::string infoText(const Info& info) {
         out += label;
         out += ':';
         out.append(label.size() < 32 ? 32 - label.size() : 1, ' ');
-        out += value;
+        ov::app::appendTerminalSafe(out, value);  // a path from the preferences
         out += '\n';
     };
     auto yesNo = [](bool b) { return b ? "yes" : "no"; };
@@ -101,9 +117,13 @@ std::string infoText(const Info& info) {
     line("bundle", info.bundlePath);
     line("bundleVersion", info.bundleVersion.value_or("none"));
     line("library", info.library.value_or("none"));
+    line("preferencesFile", info.preferencesFile);
+    line("preferencesEntry", info.preferencesEntry.value_or("none"));
+    if (info.preferencesProblem) line("preferencesProblem", *info.preferencesProblem);
     line("canLoadData", yesNo(info.canLoadData));
     line("appInstalled", yesNo(info.appInstalled));
     line("loadedMelvanoArtworkFramework", yesNo(info.artwork));
+    line("artworkFramework", info.artworkFolder.value_or("none"));
     line("mediaTypesSupported", std::to_string(info.mediaTypes));
     std::string display;
     for (std::size_t i = 0; i < std::size(kBrowserTypes); ++i) {

@@ -1,20 +1,36 @@
-//===- Options.cpp - the command line of ovbrowse and its help texts ---*- C++ -*-===//
+//===- Options.cpp - the command line of ovbrowse: its table and help texts ---*- C++ -*-===//
 #include "app/ovbrowse/Commands.h"
 
 #include <charconv>
 #include <string_view>
 
+#include "app/common/Version.h"
+#include "host/OVFileResolution.h"
+
 namespace ovbrowse {
 namespace {
 
-bool isCommand(std::string_view word) { return word == "info" || word == "tree" || word == "watch"; }
+using ov::app::CommandEntry;
+using ov::app::OptionEntry;
 
-// Which options each command takes; anything else is a usage error, so that a misspelt
-// option never passes silently.
-bool takesTreeOptions(std::string_view command) { return command == "tree" || command == "watch"; }
+const OptionEntry kLibrary{"library", 0, "PATH", "give the plug-in private preferences that name PATH"};
+const OptionEntry kMap{"map", 0, "FROM=TO", "look for the library's files under TO instead of FROM (repeatable)"};
+const OptionEntry kDepth{"depth", 0, "N", "outline: show N levels below each root (0: the roots alone)"};
+const OptionEntry kObjects{"objects", 0, "", "outline: list the media objects of each group too"};
+const OptionEntry kTrack{"track", 0, "ID", "a track: its Track ID or its persistent ID"};
+const OptionEntry kIn{"in", 0, "GROUP", "the group the track is in"};
+const OptionEntry kDryRun{"dry-run", 0, "", "print what the host would be asked to do, and do nothing"};
+const OptionEntry kClipboard{"clipboard", 0, "", "use the desktop's clipboard (wl-copy/wl-paste or xclip)"};
 
-std::optional<int> parseDepth(std::string_view text) {
-    int value = 0;
+constexpr std::string_view kGroupWords =
+    "GROUP is a playlist's persistent ID or a path of names below the root\n"
+    "(\"Mixtapes/Summer\"; the first group of each name); the root's own name is the root.\n"
+    "ID is a Track ID or a track's persistent ID.";
+
+std::string withGroupWords(std::string_view text) { return std::string(text) + "\n\n" + std::string(kGroupWords); }
+
+std::optional<long> wholeNumber(std::string_view text) {
+    long value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size() || value < 0) return std::nullopt;
     return value;
@@ -22,135 +38,152 @@ std::optional<int> parseDepth(std::string_view text) {
 
 }  // namespace
 
-ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-    ParsedCommandLine parsed;
-    std::size_t i = 0;
-    std::string command = "tree";  // the command when none is given
-    if (!arguments.empty()) {
-        const std::string& first = arguments[0];
-        if (first == "--help" || first == "-h") {
-            parsed.generalHelp = true;
-            return parsed;
-        }
-        if (first == "help") {
-            if (arguments.size() == 1) {
-                parsed.generalHelp = true;
-            } else if (isCommand(arguments[1]) && arguments.size() == 2) {
-                parsed.options.command = arguments[1];
-                parsed.options.help = true;
-            } else {
-                parsed.command = "help";
-                parsed.usageError = "unknown command " + arguments[1] + " (try ovbrowse --help)";
-            }
-            return parsed;
-        }
-        if (!first.starts_with("-")) {
-            if (!isCommand(first)) {
-                parsed.usageError = "unknown command " + first + " (try ovbrowse --help)";
-                return parsed;
-            }
-            command = first;
-            i = 1;
-        }
-    }
-    parsed.command = command;
-    Options& options = parsed.options;
-    options.command = command;
-
-    auto fail = [&](std::string message) {
-        parsed.usageError = std::move(message) + " (try ovbrowse " + command + " --help)";
-        return parsed;
+const ov::app::ToolTable& tool() {
+    static const std::string menuText = withGroupWords(
+        "Prints the context menu the plug-in gives for a group or a track: its title, then\n"
+        "each item's title.");
+    static const std::string openText = withGroupWords(
+        "Chooses the open item of the menu and lets the plug-in act: it runs a reveal\n"
+        "script or starts the player. Prints each request of the host (the program\n"
+        "started, the D-Bus call, the script run) on standard error.");
+    static const std::string revealText = withGroupWords(
+        "Chooses the item that shows the track's file in the file manager. Prints each\n"
+        "request of the host on standard error.");
+    static const ov::app::ToolTable table{
+        "ovbrowse",
+        ov::app::kToolsVersion,
+        "Shows the media library that the plug-in finds, as a host would.",
+        {kLibrary, kMap},
+        {
+            CommandEntry{"tree", "load the library and print its tree and movie tree (the default)", "", 0, 0,
+                         {OptionEntry{"json", 0, "", "print the JSON document (also when no tree was published)"},
+                          kDepth, kObjects},
+                         "Loads the library through the plug-in and prints the published tree and the\n"
+                         "movie tree as an outline: name, kind, number of media objects, child groups\n"
+                         "indented. Exits 1, saying why, when no tree was published."},
+            CommandEntry{"watch", "print the tree, then a new one each time the library changes", "", 0, 0,
+                         {OptionEntry{"json", 0, "", "one JSON document per line"}, kDepth, kObjects},
+                         "Loads and prints the tree (with --json, the document of tree --json on one\n"
+                         "line), then prints a new one each time a new tree is published. Each change\n"
+                         "is told on standard error, one line each with the local time: \"reloading\",\n"
+                         "then \"new tree: N groups, M objects (T ms)\" (written before the tree) or \"kept\n"
+                         "the last tree: REASON\". Ends on SIGINT or SIGTERM, or when standard output is\n"
+                         "closed."},
+            CommandEntry{"info", "print the plug-in's identity and the library it finds", "", 0, 0,
+                         {OptionEntry{"json", 0, "", "print one JSON document"}},
+                         "Prints the plug-in's identity, the library path it found (or none), the shared\n"
+                         "preferences file and its entry, whether it can load, whether the player is\n"
+                         "installed, whether artwork is available, and its media types."},
+            CommandEntry{"library", "show or set the library the shared preferences name", "show | set PATH", 1, 2,
+                         {},
+                         "show prints the shared preferences file, its first library entry and the\n"
+                         "library it names, or says why that entry is not usable (exit 1). set PATH\n"
+                         "writes PATH, a library file, as the entry: a correctly encoded file URL, the\n"
+                         "file replaced atomically and its other keys kept."},
+            CommandEntry{"menu", "print the context menu of a group or a track", "[GROUP]", 0, 1, {kTrack, kIn},
+                         menuText},
+            CommandEntry{"open", "open a group or a track in the player, as the menu's item does", "[GROUP]", 0, 1,
+                         {kTrack, kIn, kDryRun}, openText},
+            // A GROUP is taken, to be told that reveal needs a track.
+            CommandEntry{"reveal", "show a track's file in the file manager", "", 0, 1, {kTrack, kIn, kDryRun},
+                         revealText},
+            CommandEntry{"search", "search a group the way the plug-in says it should be searched", "QUERY", 1, 1,
+                         {OptionEntry{"in", 0, "GROUP", "a persistent ID, or a path of names below the root"},
+                          OptionEntry{"limit", 0, "N", "print at most N tracks (the count still says how many matched)"},
+                          OptionEntry{"json", 0, "", "print one JSON document"}},
+                         "Loads the library and searches GROUP (the root when none is named) with the\n"
+                         "search options the plug-in gives that group: every word of QUERY must begin a\n"
+                         "word of one of the options' fields, compared without regard to case, accents\n"
+                         "or width. Prints one line per track: Track ID, name, artist, album, tab-separated.\n"
+                         "An empty QUERY lists every track the group searches; quote a query of several\n"
+                         "words."},
+            CommandEntry{"copy", "copy groups or tracks as a pasteboard file in the player's shape", "[GROUP...]", 0,
+                         ov::app::kAnyNumber,
+                         {OptionEntry{"track", 0, "ID", "a Track ID or a track's persistent ID (repeatable)"},
+                          OptionEntry{"output", 'o', "FILE", "write to FILE (replaced whole; - for standard output)"},
+                          OptionEntry{"library-file", 0, "",
+                                      "write only the player's flavor, led by a master playlist of the copied\n"
+                                      "                          tracks: a library file that ovbrowse tree --library opens"},
+                          OptionEntry{"clipboard", 0, "",
+                                      "put the player's flavor (application/x-melvano-library+xml) on the\n"
+                                      "                          desktop's clipboard (wl-copy or xclip)"}},
+                         "Loads the library and copies the groups (each with the groups below it) or the\n"
+                         "tracks (--track, repeatable) to a pasteboard the way a host copies them, then\n"
+                         "writes that pasteboard as a pasteboard file: an XML property list from MIME\n"
+                         "type to data."},
+            CommandEntry{"paste", "read a pasteboard file back through the plug-in", "[FILE|-]", 0, 1,
+                         {OptionEntry{"json", 0, "", "print the JSON document of ovbrowse tree --json"}, kClipboard},
+                         "Reads a pasteboard file (standard input when FILE is - or missing), hands it to\n"
+                         "the plug-in as a pasteboard, and prints the groups and tracks it reads back, as\n"
+                         "ovbrowse tree does, under a root named Pasteboard. Files over 1 GiB, damaged\n"
+                         "files and pasteboards without the player's flavor are refused (exit 1)."},
+            CommandEntry{"artwork", "write a track's picture as PNG", "TRACK", 1, 1,
+                         {OptionEntry{"output", 'o', "FILE", "write the PNG to FILE"},
+                          OptionEntry{"size", 0, "N", "at most N by N pixels (the shape is kept)"}},
+                         "Loads the library and writes the picture of the track whose Track ID or persistent\n"
+                         "ID is TRACK, as the host would show it: the cover in a song's file or beside it,\n"
+                         "the desktop's thumbnail of a video. Writes PNG to FILE, or to standard output when\n"
+                         "that is not a terminal. Exits 1, saying why, when there is no artwork library, no\n"
+                         "such track or no picture."},
+        },
+        "tree",
+        "Without --library the plug-in reads the user's own preferences; when there are none,\n"
+        "tree and watch show the example library (not with --json).\n"
+        "Exit status: 0 success, 1 failure (no tree was published), 2 usage error.\n",
     };
-    for (; i < arguments.size(); ++i) {
-        std::string_view argument = arguments[i];
-        std::string_view name = argument;
-        std::optional<std::string_view> inlineValue;
-        if (argument.starts_with("--")) {
-            if (auto eq = argument.find('='); eq != std::string_view::npos) {
-                name = argument.substr(0, eq);
-                inlineValue = argument.substr(eq + 1);
-            }
-        }
-        auto takeValue = [&]() -> std::optional<std::string> {
-            if (inlineValue) return std::string(*inlineValue);
-            if (i + 1 >= arguments.size()) return std::nullopt;
-            return arguments[++i];
-        };
-        auto noValue = [&]() { return !inlineValue; };
+    return table;
+}
 
-        if ((name == "--help" || name == "-h") && noValue()) {
-            options.help = true;
-        } else if (name == "--json" && noValue()) {
-            options.json = true;
-        } else if (name == "--library") {
-            std::optional<std::string> value = takeValue();
-            if (!value || value->empty()) return fail("--library needs a path");
-            options.library = std::move(*value);
-        } else if (name == "--objects" && noValue() && takesTreeOptions(command)) {
-            options.objects = true;
-        } else if (name == "--depth" && takesTreeOptions(command)) {
-            std::optional<std::string> value = takeValue();
-            if (!value) return fail("--depth needs a number");
-            std::optional<int> depth = parseDepth(*value);
-            if (!depth) return fail("--depth needs a whole number of at least 0, not '" + *value + "'");
-            options.depth = *depth;
-        } else if (argument.starts_with("-")) {
-            return fail("unknown option " + std::string(argument));
-        } else {
-            return fail("unexpected argument " + std::string(argument));
+std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string* error) {
+    Options options;
+    options.command = line.command;
+    auto fail = [&](const std::string& message) {
+        *error = "ovbrowse " + line.command + ": " + message + " (try ovbrowse " + line.command + " --help)";
+        return std::nullopt;
+    };
+    if (std::optional<std::string> library = line.value("library")) {
+        if (library->empty()) return fail("--library needs a path");
+        options.library = std::move(*library);
+    }
+    for (std::string& map : line.values("map")) {
+        if (!OVPathMappingFromText(map)) return fail("--map needs FROM=TO");
+        options.maps.push_back(std::move(map));
+    }
+    options.operands = line.operands;
+    options.json = line.has("json");
+    options.objects = line.has("objects");
+    options.dryRun = line.has("dry-run");
+    if (std::optional<std::string> depth = line.value("depth")) {
+        std::optional<long> value = wholeNumber(*depth);
+        if (!value || *value > 1'000'000) return fail("--depth needs a whole number of at least 0, not '" + *depth + "'");
+        options.depth = static_cast<int>(*value);
+    }
+    if (line.command == "search") {
+        if (std::optional<std::string> limit = line.value("limit"); limit && !wholeNumber(*limit))
+            return fail("--limit needs a whole number of at least 0, not '" + *limit + "'");
+    }
+    if (line.command == "menu" || line.command == "open" || line.command == "reveal") {
+        for (const char* name : {"track", "in"})
+            if (std::optional<std::string> value = line.value(name); value && value->empty())
+                return fail("--" + std::string(name) + " needs a value");
+        if (!line.operands.empty()) options.group = line.operands[0];
+        options.track = line.value("track");
+        options.in = line.value("in");
+    }
+    if (line.command == "artwork") {
+        options.track = line.operands.at(0);
+        if (std::optional<std::string> output = line.value("output")) {
+            if (output->empty()) return fail("-o needs a file name");
+            options.output = std::move(*output);
+        }
+        if (std::optional<std::string> size = line.value("size")) {
+            std::optional<long> value = wholeNumber(*size);
+            if (!value || *value < 1 || *value > 8192) return fail("--size needs a whole number from 1 to 8192");
+            options.size = static_cast<int>(*value);
         }
     }
-    return parsed;
-}
-
-std::string generalHelp() {
-    return "ovbrowse - shows the media library that the plug-in finds, as a host would\n"
-           "\n"
-           "Usage: ovbrowse [COMMAND] [OPTIONS]\n"
-           "\n"
-           "Commands:\n"
-           "  tree    load the library and print its tree and movie tree (the default)\n"
-           "  watch   print the tree, then a new one each time the library changes\n"
-           "  info    print the plug-in's identity and the library it finds\n"
-           "  help    show the help of a command (ovbrowse help tree)\n"
-           "\n"
-           "Without --library the plug-in reads the user's own preferences; when they name\n"
-           "no library, tree and watch show the example library.\n"
-           "Exit status: 0 success, 1 failure (no tree was published), 2 usage error.\n";
-}
-
-std::string commandHelp(const std::string& command) {
-    if (command == "info")
-        return "Usage: ovbrowse info [--library PATH] [--json]\n"
-               "\n"
-               "Prints the plug-in's identity, the library path it found (or none), whether it\n"
-               "can load, whether the player is installed, whether artwork is available, and\n"
-               "its media types.\n"
-               "\n"
-               "  --library PATH  give the plug-in private preferences that name PATH\n"
-               "  --json          print one JSON document\n";
-    if (command == "watch")
-        return "Usage: ovbrowse watch [--library PATH] [--json] [--depth N] [--objects]\n"
-               "\n"
-               "Loads and prints the tree (with --json, the document of tree --json on one\n"
-               "line), then prints a new one each time a new tree is published. Reports each\n"
-               "change of the library file on standard error. Ends on SIGINT or SIGTERM, or\n"
-               "when standard output is closed.\n"
-               "\n"
-               "  --library PATH  give the plug-in private preferences that name PATH\n"
-               "  --json          one JSON document per line\n"
-               "  --depth N       outline: show N levels below each root\n"
-               "  --objects       outline: list the media objects too\n";
-    return "Usage: ovbrowse [tree] [--library PATH] [--json] [--depth N] [--objects]\n"
-           "\n"
-           "Loads the library through the plug-in and prints the published tree and the\n"
-           "movie tree as an outline: name, kind, number of media objects, child groups\n"
-           "indented. Exits 1, saying why, when no tree was published.\n"
-           "\n"
-           "  --library PATH  give the plug-in private preferences that name PATH\n"
-           "  --json          print the JSON document (also when no tree was published)\n"
-           "  --depth N       show N levels below each root (0: the roots alone)\n"
-           "  --objects       list the media objects of each group too\n";
+    options.line = line;
+    return options;
 }
 
 }  // namespace ovbrowse

@@ -25,7 +25,7 @@ void writeEmptyDocument(const Options& options) {
 
 int runTree(const Options& options) {
     BrowseHost host("tree");
-    if (!host.start(options.library, /*showExample=*/true)) {
+    if (!host.start(options.library, /*showExample=*/!options.json)) {
         writeEmptyDocument(options);
         return kExitFailure;
     }

@@ -14,7 +14,9 @@
 #include <variant>
 #include <vector>
 
+#include "app/common/TerminalText.h"
 #include "host/OVConstants.h"
+#include "host/OVMediaGroupWalk.h"
 #include "platform/plist/PlistJson.h"
 
 namespace ovbrowse {
@@ -163,40 +165,11 @@ void appendText(std::string& out, std::string_view text) {
     out += '"';
 }
 
-// Depth first, a group before its children, each group once: the one order in which
-// both the gathering of the objects and the writer see the groups. open(group, first)
-// is told whether the group is the first of its siblings; close() ends a group.
-template <class Open, class Close>
-void walkTree(const OVMediaGroup* top, Open&& open, Close&& close) {
-    struct Frame {
-        const OVMediaGroup* group;
-        std::size_t next = 0;
-        std::size_t written = 0;
-    };
-    std::unordered_set<const OVMediaGroup*> visited{top};
-    std::vector<Frame> stack{Frame{top}};
-    open(*top, true);
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        const auto& children = frame.group->childGroups();
-        if (frame.next < children.size()) {
-            const OVMediaGroup* child = children[frame.next++].get();
-            if (!child || !visited.insert(child).second) continue;
-            bool first = frame.written++ == 0;
-            stack.push_back(Frame{child});  // frame is not used after this
-            open(*child, first);
-        } else {
-            close();
-            stack.pop_back();
-        }
-    }
-}
-
-void gatherObjects(ObjectCollector& collector, const OVMediaGroup* top) {
-    if (!top) return;
-    walkTree(
+// Each group once: a group's objects are the same at each of its places.
+void gatherObjects(ObjectCollector& collector, OVMediaGroupWalk& walk, const OVMediaGroup* top) {
+    walk.walk(
         top,
-        [&](const OVMediaGroup& group, bool) {
+        [&](const OVMediaGroup& group, const OVGroupPlace&) {
             const std::vector<OVMediaObjectPtr>& objects = group.mediaObjects();
             for (std::size_t i = 0, n = objects.size(); i < n; ++i) {
                 // The objects lie all over the heap: ask for the ones a few references
@@ -208,19 +181,22 @@ void gatherObjects(ObjectCollector& collector, const OVMediaGroup* top) {
                 }
                 collector.add(objects[i].get());
             }
+            return true;
         },
-        [] {});
+        [](const OVMediaGroup&, const OVGroupPlace&) {});
 }
 
-void writeTree(std::string& out, const OVMediaGroup* top, const JsonSpill& spill) {
+// Every place of every group, as the host shows the tree; a repeat is written whole but
+// for its children, and says so.
+void writeTree(std::string& out, OVMediaGroupWalk& walk, const OVMediaGroup* top, const JsonSpill& spill) {
     if (!top) {
         out += "null";
         return;
     }
-    walkTree(
+    walk.walk(
         top,
-        [&](const OVMediaGroup& group, bool first) {
-            if (!first) out += ',';
+        [&](const OVMediaGroup& group, const OVGroupPlace& place) {
+            if (!place.firstSibling) out += ',';
             out += "{\"kind\":";
             appendText(out, kindText(group));
             out += ",\"name\":";
@@ -242,8 +218,11 @@ void writeTree(std::string& out, const OVMediaGroup* top, const JsonSpill& spill
             }
             out += "],\"children\":[";
             if (spill && out.size() >= kSpillBytes) spill(out);
+            return true;
         },
-        [&] { out += "]}"; });
+        [&](const OVMediaGroup&, const OVGroupPlace& place) {
+            out += place.repeated ? "],\"repeated\":true}" : "]}";
+        });
 }
 
 // Dates "YYYY-MM-DDTHH:MM:SSZ" as formatDate writes them; formatDate is asked once per
@@ -426,62 +405,53 @@ private:
     std::thread _helper;          // last: started once the rest is set up
 };
 
-std::size_t countGroups(const OVMediaGroup* top, std::size_t& objectRefs) {
-    if (!top) return 0;
-    std::unordered_set<const OVMediaGroup*> visited{top};
-    std::vector<const OVMediaGroup*> pending{top};
-    std::size_t groups = 0;
-    while (!pending.empty()) {
-        const OVMediaGroup* group = pending.back();
-        pending.pop_back();
-        ++groups;
-        objectRefs += group->mediaObjects().size();
-        for (const OVMediaGroupPtr& child : group->childGroups())
-            if (child && visited.insert(child.get()).second) pending.push_back(child.get());
-    }
-    return groups;
+// The references of every distinct group, to size the output.
+std::size_t countObjectReferences(const OVMediaGroup* root, const OVMediaGroup* movies) {
+    std::size_t references = 0;
+    OVMediaGroupWalk walk = OVMediaGroupWalk::eachGroupOnce();
+    for (const OVMediaGroup* top : {root, movies})
+        walk.walk(
+            top,
+            [&](const OVMediaGroup& group, const OVGroupPlace&) {
+                references += group.mediaObjects().size();
+                return true;
+            },
+            [](const OVMediaGroup&, const OVGroupPlace&) {});
+    return references;
 }
 
-// The outline, depth first with an explicit stack.
-void appendOutlineTree(std::string& out, const OVMediaGroup* top, int depthLimit, bool withObjects) {
-    if (!top) return;
-    struct Entry {
-        const OVMediaGroup* group;
-        int depth;
-    };
-    std::unordered_set<const OVMediaGroup*> visited{top};
-    std::vector<Entry> pending{{top, 0}};
-    while (!pending.empty()) {
-        Entry entry = pending.back();
-        pending.pop_back();
-        const OVMediaGroup& group = *entry.group;
-        out.append(static_cast<std::size_t>(entry.depth) * 2, ' ');
-        out += group.name() ? std::string_view(*group.name()) : std::string_view("(no name)");
-        out += "  [";
-        out += kindText(group);
-        out += ", ";
-        appendInteger(out, static_cast<std::intmax_t>(group.mediaObjects().size()));
-        out += group.mediaObjects().size() == 1 ? " object]\n" : " objects]\n";
-        if (withObjects) {
-            for (const OVMediaObjectPtr& object : group.mediaObjects()) {
-                if (!object) continue;
-                out.append(static_cast<std::size_t>(entry.depth) * 2 + 2, ' ');
-                out += "- ";
-                out += object->name() ? std::string_view(*object->name()) : std::string_view("(no name)");
-                if (object->ID()) {
-                    out += "  (";
-                    out += *object->ID();
-                    out += ')';
+// The outline: every place of every group, as writeTree writes them.
+void appendOutlineTree(std::string& out, OVMediaGroupWalk& walk, const OVMediaGroup* top, int depthLimit,
+                       bool withObjects) {
+    walk.walk(
+        top,
+        [&](const OVMediaGroup& group, const OVGroupPlace& place) {
+            out.append(place.depth * 2, ' ');
+            ov::app::appendTerminalSafe(out, group.name() ? std::string_view(*group.name()) : "(no name)");
+            out += "  [";
+            out += kindText(group);
+            out += ", ";
+            appendInteger(out, static_cast<std::intmax_t>(group.mediaObjects().size()));
+            out += group.mediaObjects().size() == 1 ? " object]" : " objects]";
+            if (place.repeated) out += " (repeated)";
+            out += '\n';
+            if (withObjects) {
+                for (const OVMediaObjectPtr& object : group.mediaObjects()) {
+                    if (!object) continue;
+                    out.append(place.depth * 2 + 2, ' ');
+                    out += "- ";
+                    ov::app::appendTerminalSafe(out, object->name() ? std::string_view(*object->name()) : "(no name)");
+                    if (object->ID()) {
+                        out += "  (";
+                        ov::app::appendTerminalSafe(out, *object->ID());
+                        out += ')';
+                    }
+                    out += '\n';
                 }
-                out += '\n';
             }
-        }
-        if (depthLimit >= 0 && entry.depth >= depthLimit) continue;
-        const auto& children = group.childGroups();
-        // Pushed last to first, so that they come off the stack in their order.
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            if (*it && visited.insert(it->get()).second) pending.push_back({it->get(), entry.depth + 1});
-    }
+            return depthLimit < 0 || place.depth < static_cast<std::size_t>(depthLimit);
+        },
+        [](const OVMediaGroup&, const OVGroupPlace&) {});
 }
 
 }  // namespace
@@ -498,8 +468,8 @@ TreeView takeTreeView(OVMediaManager& manager, OVMediaManagerDescription& descri
 }
 
 void appendTreeJson(std::string& out, const TreeView& view, const JsonSpill& spill) {
-    std::size_t objectRefs = 0;
-    std::size_t groups = countGroups(view.root.get(), objectRefs) + countGroups(view.movies.get(), objectRefs);
+    const std::size_t groups = OVMediaGroupWalk::countDistinctGroups({view.root.get(), view.movies.get()});
+    const std::size_t objectRefs = countObjectReferences(view.root.get(), view.movies.get());
     std::size_t wanted = 256 + groups * kBytesPerGroup + objectRefs * kBytesPerReference;
     out.reserve(out.size() + (spill ? std::min(wanted, 2 * kSpillBytes) : wanted));
 
@@ -514,13 +484,15 @@ void appendTreeJson(std::string& out, const TreeView& view, const JsonSpill& spi
     // Gathered before anything is written, so that the objects can be formatted while
     // the trees are.
     ObjectCollector collector(std::min<std::size_t>(objectRefs / 2 + 16, kCollectorReserveLimit));
-    gatherObjects(collector, view.root.get());
-    gatherObjects(collector, view.movies.get());
+    OVMediaGroupWalk gathering = OVMediaGroupWalk::eachGroupOnce();
+    gatherObjects(collector, gathering, view.root.get());
+    gatherObjects(collector, gathering, view.movies.get());
     ObjectBlocks blocks(collector.objects);
+    OVMediaGroupWalk places = OVMediaGroupWalk::everyPlace(groups);
     out += ",\"root\":";
-    writeTree(out, view.root.get(), spill);
+    writeTree(out, places, view.root.get(), spill);
     out += ",\"movies\":";
-    writeTree(out, view.movies.get(), spill);
+    writeTree(out, places, view.movies.get(), spill);
     out += ",\"objects\":{";
     if (!spill) out.reserve(out.size() + collector.objects.size() * kBytesPerObject + 2);
     blocks.write(out, spill);
@@ -528,14 +500,16 @@ void appendTreeJson(std::string& out, const TreeView& view, const JsonSpill& spi
 }
 
 void appendTreeOutline(std::string& out, const TreeView& view, int depth, bool withObjects) {
+    OVMediaGroupWalk places =
+        OVMediaGroupWalk::everyPlace(OVMediaGroupWalk::countDistinctGroups({view.root.get(), view.movies.get()}));
     if (!view.root) {
         out += "(no tree)\n";
     } else {
-        appendOutlineTree(out, view.root.get(), depth, withObjects);
+        appendOutlineTree(out, places, view.root.get(), depth, withObjects);
     }
     if (view.movies) {
         out += '\n';
-        appendOutlineTree(out, view.movies.get(), depth, withObjects);
+        appendOutlineTree(out, places, view.movies.get(), depth, withObjects);
     }
 }
 

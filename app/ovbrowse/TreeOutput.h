@@ -1,8 +1,10 @@
 //===- TreeOutput.h - the published trees as an outline and as JSON ---*- C++ -*-===//
 //
-// Both writers append to one string, so a command writes its output with one call. The
-// traversals keep a visited set and an explicit stack: any shape of tree, however deep
-// or even cyclic, is written in bounded stack space, each group once.
+// Both writers append to one string, so a command writes its output with one call. They
+// write the trees as a host shows them: every group at every place where it stands, in
+// bounded stack space; a group that is its own ancestor, or any group met again once the
+// places written pass the bound of OVMediaGroupWalk::everyPlace, is written without its
+// children and marked repeated, so the output stays linear in the number of groups.
 //
 // Owns: a TreeView shares the groups it shows. Threads: take the view on the main
 // thread (the movie list changes there); the writers are reentrant, and the JSON writer
@@ -34,14 +36,16 @@ struct TreeView {
 /// Takes a full part of the output and empties out (it writes the part somewhere).
 using JsonSpill = std::function<void(std::string& out)>;
 
-/// The JSON document of tree --json, on one line, without a line end. With spill, out is
+/// The JSON document of tree --json, on one line, without a line end. A repeated group
+/// is written with "children": [] and "repeated": true; "objects" holds each object once. With spill, out is
 /// handed over whenever it holds a few megabytes, so that the text of a large library
 /// never sits in memory whole next to its tree. From 20,000 objects on, a second thread
 /// formats part of the objects; the text is the same either way.
 void appendTreeJson(std::string& out, const TreeView& view, const JsonSpill& spill = {});
 
 /// The outline: one line per group (name, kind, number of media objects), children
-/// indented by two spaces; depth -1 shows every level; withObjects lists the objects.
+/// indented by two spaces, a repeat ending in "(repeated)"; depth -1 shows every level;
+/// withObjects lists the objects.
 void appendTreeOutline(std::string& out, const TreeView& view, int depth, bool withObjects);
 
 }  // namespace ovbrowse

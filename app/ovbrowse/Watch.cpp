@@ -6,14 +6,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 
+#include "app/common/TerminalText.h"
 #include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/Commands.h"
 #include "app/ovbrowse/Output.h"
 #include "app/ovbrowse/StopRequests.h"
 #include "app/ovbrowse/TreeOutput.h"
+#include "host/OVMediaGroupWalk.h"
 #include "host/OVPathWatcher.h"
 #include "platform/Files.h"
 #include "platform/RunLoop.h"
@@ -22,21 +25,73 @@ namespace ovbrowse {
 namespace {
 
 constexpr std::string_view kRootMediaGroupKey = "rootMediaGroup";
+using Clock = std::chrono::steady_clock;
 
-// ovbrowse's own watch of the library file, only to tell the user what it saw; the
-// plug-in reloads by itself. Reports come on the watcher's thread: count and wake.
-class LibraryChanges final : public OVPathWatcherObserver {
+// One event line on standard error, with the local time, flushed at once; any thread.
+void writeEventLine(const std::string& text) {
+    char stamp[32] = "";
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    std::fprintf(stderr, "ovbrowse watch: %s %s\n", stamp, ov::app::terminalSafe(text).c_str());
+    std::fflush(stderr);
+}
+
+// ovbrowse's own watch of the library file, to tell the user what happened; the plug-in
+// reloads by itself. The watcher tells a path's observers in the order they registered:
+//   Announcer  registered before the plug-in: writes "reloading" before the plug-in even
+//              starts the load (so no tree can come before its line, and a stop request
+//              once the tree is out cannot lose the line);
+//   Follower   registered after it: counts the changes the plug-in has acted on, so that
+//              a load that ended after it tells how the change ended.
+class Announcer final : public OVPathWatcherObserver {
 public:
     void watchedPathChanged(const std::string&, std::uint64_t flags) override {
         if (flags == 0) return;  // attributes alone: nothing to re-read
-        _reports.fetch_add(1);
+        announce();
+    }
+    /// Writes the line unless this change has had one; any thread.
+    void announce() {
+        if (_open.exchange(true)) return;
+        _started.store(Clock::now().time_since_epoch().count());
+        writeEventLine("reloading");
         ov::platform::MainRunLoop::standard().wakeUp();
     }
-    [[nodiscard]] unsigned reports() const noexcept { return _reports.load(); }
+    [[nodiscard]] bool open() const noexcept { return _open.load(); }
+    [[nodiscard]] double millisecondsSinceStart() const {
+        auto started = Clock::time_point(Clock::duration(_started.load()));
+        return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    }
+    /// The change has been told to its end.
+    void close() noexcept { _open.store(false); }
 
 private:
-    std::atomic<unsigned> _reports{0};
+    std::atomic<bool> _open{false};
+    std::atomic<Clock::rep> _started{0};
 };
+
+class Follower final : public OVPathWatcherObserver {
+public:
+    void watchedPathChanged(const std::string&, std::uint64_t flags) override {
+        if (flags == 0) return;
+        _handled.fetch_add(1);
+        ov::platform::MainRunLoop::standard().wakeUp();
+    }
+    [[nodiscard]] unsigned handled() const noexcept { return _handled.load(); }
+
+private:
+    std::atomic<unsigned> _handled{0};
+};
+
+// Why the library the plug-in reads gave no new tree: the load's own reason (the file is
+// not read again: a pipe put in its place would block).
+std::string whyKept(const OVMediaManagerDescription& description) {
+    std::optional<std::string> path = description.dBasePath();
+    if (!path || path->empty()) return "no library";
+    if (!ov::platform::fileExists(*path)) return *path + ": missing";
+    if (std::optional<std::string> failure = description.loadFailure()) return *failure;
+    return *path + ": unchanged";
+}
 
 class Watcher {
 public:
@@ -46,52 +101,57 @@ public:
     int run() {
         OVMediaManager& manager = _host.manager();
         _observerToken = manager.addObserver([this](std::string_view key, ov::platform::ChangePhase phase) {
-            if (key != kRootMediaGroupKey || phase != ov::platform::ChangePhase::Did) return;
+            if (key != kRootMediaGroupKey) return;
+            // A new tree that no line announced (the plug-in followed the preferences to
+            // a file this watch had not reached yet): its line still comes first.
+            if (phase == ov::platform::ChangePhase::Will && _printedOnce.load()) _announcer.announce();
+            if (phase != ov::platform::ChangePhase::Did) return;
             _published.store(true);
             ov::platform::MainRunLoop::standard().wakeUp();
         });
 
+        // Before the first load registers the plug-in's own watches (see Announcer).
+        followLibraryPath(_announcer);
         bool ended = _host.loadAndWait();
+        followLibraryPath(_follower);
         // A host demands the load lock once the manager is in use; reloads on a change of
         // the library wait for it to exist.
         (void)manager.loadDataLock(true);
         _published.store(false);
-        // Watched before the first tree is printed, so that a change made as soon as it
-        // is read is seen (and told) too.
-        followLibraryPath();
         bool ok = print();
         if (ok && !_lastRoot)
             std::fprintf(stderr, "ovbrowse watch: %s; waiting for the library\n",
                          ended ? _host.whyNoTree().c_str() : "the first load did not end within 10 minutes");
 
-        manager.setAutoReloadEnabled(true);
-        unsigned seenReports = 0;
+        manager.setAutoReloadEnabled(true);  // re-reads the preferences
+        _host.discardPrivatePreferences();
+        unsigned told = _follower.handled();
         while (ok && !_stop.stopRequested()) {
             ov::platform::MainRunLoop::standard().runUntil(
                 [&] {
-                    return _stop.stopRequested() || _changes.reports() != seenReports ||
-                           (_published.load() && _host.loadHasEnded());
+                    return _stop.stopRequested() || (_published.load() && _host.loadHasEnded()) ||
+                           (_announcer.open() && _follower.handled() != told && _host.loadHasEnded());
                 },
                 std::chrono::hours(24));
-            // A change seen is told even when a stop came with it: the plug-in's own
-            // watch may have reloaded and published before this one's report woke us.
-            if (_changes.reports() != seenReports) {
-                seenReports = _changes.reports();
-                bool present = _watchedPath && ov::platform::fileExists(*_watchedPath);
-                std::fprintf(stderr, "ovbrowse watch: %s\n",
-                             present ? "library changed: reloading" : "library missing: keeping the last tree");
-            }
             if (_stop.stopRequested()) break;
             if (_published.load() && _host.loadHasEnded()) {
                 _published.store(false);
+                told = _follower.handled();
                 ok = print();
-                followLibraryPath();
+            } else if (_announcer.open() && _follower.handled() != told && _host.loadHasEnded()) {
+                // The plug-in acted on the change and its load ended with no new tree.
+                told = _follower.handled();
+                _announcer.close();
+                writeEventLine("kept the last tree: " + whyKept(_host.description()));
             }
+            followLibraryPath(_announcer);
+            followLibraryPath(_follower);
         }
 
         // Quiet down before the process ends: no reload, no watch report, no observer.
         manager.setAutoReloadEnabled(false);
-        OVPathWatcher::sharedPathWatcher()->removeAllPaths(&_changes);
+        OVPathWatcher::sharedPathWatcher()->removeAllPaths(&_announcer);
+        OVPathWatcher::sharedPathWatcher()->removeAllPaths(&_follower);
         _host.stopWatching();
         (void)_host.waitForLoadToEnd(std::chrono::seconds(30));
         manager.removeObserver(_observerToken);
@@ -109,8 +169,17 @@ private:
     // Prints the published tree when it is a new one; false once standard output is gone.
     bool print() {
         TreeView view = takeTreeView(_host.manager(), _host.description());
-        if (_printedOnce && view.root == _lastRoot) return true;
-        _printedOnce = true;
+        if (_printedOnce.load() && view.root == _lastRoot) return true;
+        if (_printedOnce.load()) {
+            std::size_t groups = OVMediaGroupWalk::countDistinctGroups({view.root.get(), view.movies.get()});
+            std::size_t objects = _host.manager().mediaObjects().size();
+            char text[96];
+            std::snprintf(text, sizeof text, "new tree: %zu groups, %zu objects (%.0f ms)", groups, objects,
+                          _announcer.millisecondsSinceStart());
+            writeEventLine(text);
+            _announcer.close();
+        }
+        _printedOnce.store(true);
         _lastRoot = view.root;
         std::string out;
         if (_options.json) {
@@ -126,24 +195,27 @@ private:
     }
 
     // The plug-in may follow the preferences to another file; watch the one it reads.
-    void followLibraryPath() {
+    void followLibraryPath(OVPathWatcherObserver& observer) {
+        std::optional<std::string>& watched = &observer == &_announcer ? _announcedPath : _followedPath;
         std::optional<std::string> path = _host.description().dBasePath();
-        if (path == _watchedPath) return;
+        if (path == watched) return;
         auto watcher = OVPathWatcher::sharedPathWatcher();
-        if (_watchedPath) watcher->removePath(_watchedPath, &_changes);
-        _watchedPath = std::move(path);
-        if (_watchedPath) watcher->watchPath(_watchedPath, &_changes);
+        if (watched) watcher->removePath(watched, &observer);
+        watched = std::move(path);
+        if (watched) watcher->watchPath(watched, &observer);
     }
 
     const Options& _options;
     BrowseHost& _host;
     StopRequests& _stop;
-    LibraryChanges _changes;
+    Announcer _announcer;
+    Follower _follower;
     std::atomic<bool> _published{false};
+    std::atomic<bool> _printedOnce{false};  // read by the publication observer
     std::uint64_t _observerToken = 0;
-    std::optional<std::string> _watchedPath;
+    std::optional<std::string> _announcedPath;
+    std::optional<std::string> _followedPath;
     OVMediaGroupPtr _lastRoot;
-    bool _printedOnce = false;
     int _writeErrno = 0;
 };
 
@@ -159,7 +231,7 @@ int runWatch(const Options& options) {
         return kExitFailure;
     }
     BrowseHost host("watch");
-    if (!host.start(options.library, /*showExample=*/true)) return kExitFailure;
+    if (!host.start(options.library, /*showExample=*/!options.json, /*keepPreferences=*/true)) return kExitFailure;
     return Watcher(options, host, stop).run();
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/StandardOutput.h"
 #include "app/ovbrowse/Commands.h"
+#include "host/OVFileResolution.h"
 #include "platform/RunLoop.h"
 
 namespace {
@@ -15,24 +16,29 @@ int run(int argc, char** argv) {
     // The load worker hands the movie tree to this thread, which drives the loop.
     ov::platform::MainRunLoop::standard().markCurrentThreadAsMain();
 
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    ovbrowse::ParsedCommandLine parsed = ovbrowse::parseCommandLine(arguments);
-    if (parsed.usageError) {
-        std::fprintf(stderr, "ovbrowse%s%s: %s\n", parsed.command.empty() ? "" : " ", parsed.command.c_str(),
-                     parsed.usageError->c_str());
+    ov::app::CommandLine line = ov::app::parseCommandLine(ovbrowse::tool(), argc, argv);
+    if (std::optional<int> done = ov::app::answerWithoutRunning(ovbrowse::tool(), line)) return *done;
+    std::string error;
+    std::optional<ovbrowse::Options> parsed = ovbrowse::optionsFrom(line, &error);
+    if (!parsed) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return ovbrowse::kExitUsage;
     }
-    if (parsed.generalHelp) {
-        std::fputs(ovbrowse::generalHelp().c_str(), stdout);
-        return ovbrowse::kExitSuccess;
-    }
-    const ovbrowse::Options& options = parsed.options;
-    if (options.help) {
-        std::fputs(ovbrowse::commandHelp(options.command).c_str(), stdout);
-        return ovbrowse::kExitSuccess;
-    }
+    const ovbrowse::Options& options = *parsed;
+    std::vector<OVPathMapping> mappings;
+    for (const std::string& map : options.maps)
+        if (auto mapping = OVPathMappingFromText(map)) mappings.push_back(std::move(*mapping));
+    OVFileResolution::shared().setRunMappings(std::move(mappings));
     if (options.command == "info") return ovbrowse::runInfo(options);
     if (options.command == "watch") return ovbrowse::runWatch(options);
+    if (options.command == "library") return ovbrowse::runLibrary(options);
+    if (options.command == "menu") return ovbrowse::runMenu(options);
+    if (options.command == "open") return ovbrowse::runOpen(options);
+    if (options.command == "reveal") return ovbrowse::runReveal(options);
+    if (options.command == "search") return ovbrowse::runSearch(options);
+    if (options.command == "copy") return ovbrowse::runCopy(options);
+    if (options.command == "paste") return ovbrowse::runPaste(options);
+    if (options.command == "artwork") return ovbrowse::runArtwork(options);
     return ovbrowse::runTree(options);
 }
 

@@ -1,44 +1,92 @@
-//===- Convert.cpp - ovplist convert: rewrite as an XML property list ---*- C++ -*-===//
+//===- Convert.cpp - ovplist convert: rewrite a property list as XML, binary or JSON ---*- C++ -*-===//
 #include "app/ovplist/Commands.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include "app/common/TerminalText.h"
+#include "platform/OutputFile.h"
+#include "platform/plist/PlistJson.h"
 #include "platform/plist/PlistWriter.h"
 
-#include <cstdio>
-
 namespace ovplist {
+namespace {
 
-int convertCommand(const Args& args) {
-    if (helpShown(args, "usage: ovplist convert FILE -o OUT\n"
-                       "Rewrites FILE (XML or binary) as an XML property list. OUT is replaced only\n"
-                       "once the new file is whole."))
-        return 0;
-    std::string in, out;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "-o" || a == "--output") {
-            if (i + 1 == args.size()) {
-                complain("convert", "-o needs a file name");
-                return 2;
-            }
-            out = args[++i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            complain("convert", "unknown option " + a);
-            return 2;
-        } else if (in.empty()) {
-            in = a;
-        } else {
-            complain("convert", "one input file only (usage: ovplist convert FILE -o OUT)");
-            return 2;
+// Standard input whole; none when it cannot be read.
+std::optional<std::string> readStandardInput() {
+    std::string bytes;
+    char chunk[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n == 0) return bytes;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
         }
+        bytes.append(chunk, static_cast<std::size_t>(n));
     }
-    if (in.empty() || out.empty()) {
-        complain("convert", "usage: ovplist convert FILE -o OUT");
+}
+
+}  // namespace
+
+int convertCommand(const ov::app::CommandLine& line) {
+    const std::string& in = line.operands[0];
+    const std::string out = line.value("output").value_or("");
+    const std::string format = line.value("format").value_or("xml");
+    if (out.empty()) {
+        complain("convert", "no output named (usage: ovplist convert FILE -o OUT)");
         return 2;
     }
-    ov::plist::ReadResult r = readOrComplain("convert", in);
-    if (!r) return 1;
+    if (format != "xml" && format != "binary" && format != "json") {
+        complain("convert", "unknown format " + format + " (xml, binary or json)");
+        return 2;
+    }
+
+    ov::plist::ReadResult r;
+    if (in == "-") {
+        std::optional<std::string> bytes = readStandardInput();
+        if (!bytes) {
+            complain("convert", "cannot read standard input");
+            return 1;
+        }
+        r = ov::plist::readBuffer(std::move(*bytes));
+        if (!r) {
+            complainRead("convert", "standard input", r.error);
+            return 1;
+        }
+    } else {
+        r = readOrComplain("convert", in);
+        if (!r) return 1;
+    }
+
+    if (format == "xml") {
+        if (std::optional<std::string> where = ov::plist::findTextXmlCannotCarry(r.root())) {
+            complain("convert", "the text at " + ov::app::terminalSafe(*where) +
+                                    " holds a control character that XML cannot carry; write it with --format binary");
+            return 1;
+        }
+    }
+
+    ov::platform::OutputFile output;
     std::string error;
-    if (!ov::plist::writeXmlFile(r.root(), out, &error)) {
+    if (!output.open(out, &error)) {
+        complain("convert", error);
+        return 1;
+    }
+    // XML and JSON go out in pieces, so that a large list's text never sits whole in memory.
+    const ov::plist::TextSink sink = [&](std::string_view piece) { return output.write(piece, &error); };
+    bool written = false;
+    if (format == "xml") {
+        written = ov::plist::writeXml(r.root(), sink);
+    } else if (format == "binary") {
+        written = output.write(ov::plist::writeBinary(r.root()), &error);
+    } else {
+        written = ov::plist::writeJson(r.root(), true, sink);
+    }
+    if (!written || !output.commit(&error)) {
         complain("convert", error);
         return 1;
     }

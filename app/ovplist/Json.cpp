@@ -9,14 +9,9 @@
 
 namespace ovplist {
 
-int jsonCommand(const Args& args) {
-    if (helpShown(args, "usage: ovplist json FILE [--pretty]\n"
-                       "Writes the file's value as JSON: dates as {\"$date\": ...}, data as {\"$data\": BASE64},\n"
-                       "non-finite reals as {\"$real\": \"nan\"|\"inf\"|\"-inf\"}."))
-        return 0;
-    std::string file;
-    bool pretty = false;
-    if (!parseFileAndFlag(args, "json", "--pretty", "ovplist json FILE [--pretty]", file, pretty)) return 2;
+int jsonCommand(const ov::app::CommandLine& line) {
+    const std::string& file = line.operands[0];
+    const bool pretty = line.has("pretty");
     ov::plist::ReadResult r = readOrComplain("json", file);
     if (!r) return 1;
     // In pieces: the text of a large list is many times its size in memory.

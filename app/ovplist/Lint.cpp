@@ -3,29 +3,18 @@
 
 #include <cstdio>
 
+#include "app/common/TerminalText.h"
+
 namespace ovplist {
 
-int lintCommand(const Args& args) {
-    if (helpShown(args, "usage: ovplist lint FILE...\n"
-                       "Reads each file whole and prints \"FILE: OK\" or \"FILE: error at line L, column C: reason\"\n"
-                       "(\"at byte N\" for a binary list). Exit 1 when any file fails."))
-        return 0;
-    if (args.empty()) {
-        complain("lint", "no file given (usage: ovplist lint FILE...)");
-        return 2;
-    }
-    for (const auto& a : args)
-        if (a.size() > 1 && a[0] == '-') {
-            complain("lint", "unknown option " + a);
-            return 2;
-        }
+int lintCommand(const ov::app::CommandLine& line) {
     int rc = 0;
-    for (const auto& path : args) {
+    for (const auto& path : line.operands) {
         ov::plist::ReadResult r = ov::plist::readFile(path);
         if (r) {
-            std::printf("%s: OK\n", path.c_str());
+            std::printf("%s: OK\n", ov::app::terminalSafe(path).c_str());
         } else {
-            std::printf("%s: %s\n", path.c_str(), describeFailure(r.error).c_str());
+            std::printf("%s: %s\n", ov::app::terminalSafe(path).c_str(), describeFailure(r.error).c_str());
             rc = 1;
         }
     }

@@ -1,6 +1,7 @@
 //===- Stats.cpp - ovplist stats: what a property list holds ---*- C++ -*-===//
 #include "app/ovplist/Commands.h"
 
+#include "app/common/TerminalText.h"
 #include "platform/plist/PlistJson.h"
 
 #include <sys/resource.h>
@@ -43,14 +44,9 @@ void count(ov::plist::Value root, Counts& c) {
 
 }  // namespace
 
-int statsCommand(const Args& args) {
-    if (helpShown(args, "usage: ovplist stats FILE [--json]\n"
-                       "Counts of each value type, deepest nesting (the root is depth 0), read time, and\n"
-                       "the bytes the document holds. --json writes one JSON object instead."))
-        return 0;
-    std::string file;
-    bool json = false;
-    if (!parseFileAndFlag(args, "stats", "--json", "ovplist stats FILE", file, json)) return 2;
+int statsCommand(const ov::app::CommandLine& line) {
+    const std::string& file = line.operands[0];
+    const bool json = line.has("json");
     auto t0 = std::chrono::steady_clock::now();
     ov::plist::ReadResult r = ov::plist::readFile(file);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -86,7 +82,7 @@ int statsCommand(const Args& args) {
         std::fputs(out.c_str(), stdout);
         return 0;
     }
-    std::printf("file: %s\n", file.c_str());
+    std::printf("file: %s\n", ov::app::terminalSafe(file).c_str());
     for (std::size_t i = 0; i < 8; ++i) std::printf("%-12s %zu\n", kNames[i], c.byType[i]);
     std::printf("%-12s %zu\n", "keys", c.keys);
     std::printf("deepest nesting: %zu\n", c.deepest);

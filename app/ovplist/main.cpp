@@ -2,11 +2,12 @@
 #include "app/ovplist/Commands.h"
 
 #include <cstdio>
-#include <cstring>
-#include <iostream>
 #include <new>
+#include <optional>
 
 #include "app/StandardOutput.h"
+#include "app/common/TerminalText.h"
+#include "app/common/Version.h"
 
 namespace ovplist {
 
@@ -19,39 +20,9 @@ std::string describeFailure(const ov::plist::ReadError& e) {
 }
 
 void complain(const char* sub, const std::string& message) {
-    std::string line = std::string("ovplist ") + sub + ": " + message;
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
+    // Paths and key paths come from the user's files: one line, nothing raw.
+    std::string line = std::string("ovplist ") + sub + ": " + ov::app::terminalSafe(message);
     std::fprintf(stderr, "%s\n", line.c_str());
-}
-
-bool helpShown(const Args& args, const char* help) {
-    for (const auto& a : args)
-        if (a == "-h" || a == "--help") {
-            std::puts(help);
-            return true;
-        }
-    return false;
-}
-
-bool parseFileAndFlag(const Args& args, const char* sub, std::string_view flag, std::string_view usage,
-                      std::string& file, bool& flagGiven) {
-    for (const auto& a : args) {
-        if (a == flag) flagGiven = true;
-        else if (a.size() > 1 && a[0] == '-') {
-            complain(sub, "unknown option " + a);
-            return false;
-        } else if (file.empty()) file = a;
-        else {
-            complain(sub, "one file only (usage: " + std::string(usage) + ")");
-            return false;
-        }
-    }
-    if (file.empty()) {
-        complain(sub, "no file given (usage: " + std::string(usage) + ")");
-        return false;
-    }
-    return true;
 }
 
 void complainRead(const char* sub, const std::string& path, const ov::plist::ReadError& e) {
@@ -68,40 +39,57 @@ ov::plist::ReadResult readOrComplain(const char* sub, const std::string& path) {
 
 namespace {
 
-const char kUsage[] =
-    "usage: ovplist COMMAND [ARGS]\n"
-    "\n"
-    "Reads XML and binary property lists.\n"
-    "\n"
-    "commands:\n"
-    "  lint FILE...          check each file; prints \"FILE: OK\" or where it is damaged\n"
-    "  json FILE [--pretty]  the file's value as JSON on standard output\n"
-    "  convert FILE -o OUT   rewrite FILE as an XML property list in OUT\n"
-    "  stats FILE [--json]   counts of each value type, deepest nesting, read time, memory\n"
-    "\n"
-    "Exit status: 0 done, 1 a file failed, 2 usage error.\n";
+using ov::app::CommandEntry;
+using ov::app::OptionEntry;
 
-}  // namespace
-
-namespace {
+const ov::app::ToolTable& tool() {
+    static const ov::app::ToolTable table{
+        "ovplist",
+        ov::app::kToolsVersion,
+        "Reads XML and binary property lists.",
+        {},
+        {
+            CommandEntry{"lint", "check each file; prints \"FILE: OK\" or where it is damaged", "FILE...", 1,
+                        ov::app::kAnyNumber, {},
+                        "Reads each file whole and prints \"FILE: OK\" or \"FILE: error at line L, column C:\n"
+                        "reason\" (\"at byte N\" for a binary list). Exit 1 when any file fails."},
+            CommandEntry{"json", "the file's value as JSON on standard output", "FILE", 1, 1,
+                        {OptionEntry{"pretty", 0, "", "indent by two spaces"}},
+                        "Writes the file's value as JSON: dates as {\"$date\": ...}, data as\n"
+                        "{\"$data\": BASE64}, non-finite reals as {\"$real\": \"nan\"|\"inf\"|\"-inf\"}."},
+            CommandEntry{"convert", "rewrite FILE as XML, binary or JSON in OUT", "FILE", 1, 1,
+                        {OptionEntry{"output", 'o', "OUT", "where to write (- for standard output); required"},
+                         OptionEntry{"format", 0, "FORMAT", "xml (the default), binary or json"}},
+                        "Rewrites FILE (XML or binary; - reads standard input) as an XML property list\n"
+                        "(the default), a binary one, or JSON (as ovplist json --pretty writes it) in\n"
+                        "OUT (- writes standard output). A symbolic link OUT is followed and the file it\n"
+                        "names replaced; OUT is replaced only once the new file is whole, keeping its\n"
+                        "permissions; an OUT that is not a regular file (a named pipe, a device, a\n"
+                        "folder) is refused. A text XML cannot carry (a control character other than\n"
+                        "tab, line feed and carriage return) is refused with its key path for XML."},
+            CommandEntry{"get", "one value, for scripts: a text as it is, anything else as JSON", "FILE KEYPATH", 2, 2,
+                        {},
+                        "Prints the value at KEYPATH (\"Tracks.12.Name\", \"Playlists[3].Name\"): a text as it\n"
+                        "is, any other value as ovplist json writes it. Exit 1 when there is none."},
+            CommandEntry{"stats", "counts of each value type, deepest nesting, read time, memory", "FILE", 1, 1,
+                        {OptionEntry{"json", 0, "", "write one JSON object instead"}},
+                        "Counts of each value type, deepest nesting (the root is depth 0), read time, and\n"
+                        "the bytes the document holds."},
+        },
+        "",
+        "Exit status: 0 done, 1 a file failed, 2 usage error.\n",
+    };
+    return table;
+}
 
 int run(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "ovplist: missing command (try ovplist --help)\n");
-        return 2;
-    }
-    std::string cmd = argv[1];
-    ovplist::Args args(argv + 2, argv + argc);
-    if (cmd == "-h" || cmd == "--help" || cmd == "help") {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (cmd == "lint") return ovplist::lintCommand(args);
-    if (cmd == "json") return ovplist::jsonCommand(args);
-    if (cmd == "convert") return ovplist::convertCommand(args);
-    if (cmd == "stats") return ovplist::statsCommand(args);
-    std::fprintf(stderr, "ovplist: unknown command \"%s\" (try ovplist --help)\n", cmd.c_str());
-    return 2;
+    ov::app::CommandLine line = ov::app::parseCommandLine(tool(), argc, argv);
+    if (std::optional<int> done = ov::app::answerWithoutRunning(tool(), line)) return *done;
+    if (line.command == "lint") return ovplist::lintCommand(line);
+    if (line.command == "json") return ovplist::jsonCommand(line);
+    if (line.command == "convert") return ovplist::convertCommand(line);
+    if (line.command == "get") return ovplist::getCommand(line);
+    return ovplist::statsCommand(line);
 }
 
 }  // namespace

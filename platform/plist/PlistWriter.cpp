@@ -131,7 +131,39 @@ void writeDocument(std::string& out, Value root, detail::TextSpill& spill) {
     out.append("</plist>\n");
 }
 
+bool xmlCannotCarry(std::string_view text) {
+    for (unsigned char c : text)
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
+    return false;
+}
+
+bool findUncarriable(Value v, std::string& path) {
+    if (v.is(Type::String)) return xmlCannotCarry(*v.asString());
+    const std::size_t mark = path.size();
+    if (v.is(Type::Array)) {
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            path.append("[").append(std::to_string(i)).append("]");
+            if (findUncarriable(v.at(i), path)) return true;
+            path.resize(mark);
+        }
+    } else if (v.is(Type::Dictionary)) {
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (!path.empty()) path.push_back('.');
+            path.append(v.keyAt(i));
+            if (xmlCannotCarry(v.keyAt(i)) || findUncarriable(v.valueAt(i), path)) return true;
+            path.resize(mark);
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+std::optional<std::string> findTextXmlCannotCarry(Value root) {
+    std::string path;
+    if (root && findUncarriable(root, path)) return path;
+    return std::nullopt;
+}
 
 std::string writeXml(Value root) {
     std::string out;

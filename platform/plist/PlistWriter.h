@@ -1,4 +1,4 @@
-//===- PlistWriter.h - write XML property lists ---*- C++ -*-===//
+//===- PlistWriter.h - write XML and binary property lists ---*- C++ -*-===//
 //
 // Writes the XML form a desktop player writes: declaration, DOCTYPE, <plist
 // version="1.0">, tab indentation, a dictionary's scalar values on the key's line.
@@ -13,6 +13,7 @@
 #include "platform/plist/PlistJson.h"
 #include "platform/plist/PlistValue.h"
 
+#include <optional>
 #include <string>
 
 namespace ov::plist {
@@ -22,6 +23,16 @@ namespace ov::plist {
 /// The same text handed to write in pieces, so that a large value's text never sits
 /// whole in memory; false as soon as write refuses a piece.
 [[nodiscard]] bool writeXml(Value root, const TextSink& write);
+
+/// The binary form ("bplist00"): every value the readers give reads back equal, dates
+/// with their fractions. None writes an empty dictionary.
+[[nodiscard]] std::string writeBinary(Value root);
+
+/// The key path ("Tracks.12.Name", "Playlists[3]") of the first key or string that holds
+/// a character XML 1.0 cannot carry at all (a control character other than tab, line
+/// feed and carriage return; binary lists may hold them); none when every text can be
+/// written. writeXml writes such characters as references that XML readers refuse.
+[[nodiscard]] std::optional<std::string> findTextXmlCannotCarry(Value root);
 
 /// Writes (in pieces) to a temporary file in the same folder, fsyncs it, then renames it over
 /// path; on failure path is left as it was and *error (if given) says why.

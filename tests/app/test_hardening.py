@@ -8,6 +8,7 @@ with standard output on a full device.
 """
 
 import argparse
+import ctypes
 import os
 import plistlib
 import selectors
@@ -152,15 +153,23 @@ class NonRegularInputTest(unittest.TestCase):
                 self.assertRegex(r.stdout.decode(), r"(?m)^library:\s+none$")
 
 
+def drop_file_permission_override():
+    """In a child about to exec: root without the capabilities that override file
+    permissions (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so that permission bits hold for it
+    as for any user, while it can still run programs from a folder only root may enter."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    pr_capbset_drop = 24
+    for capability in (1, 2):
+        if libc.prctl(pr_capbset_drop, capability, 0, 0, 0) != 0:
+            raise OSError(ctypes.get_errno(), "cannot drop a capability")
+
+
 class PermissionTest(unittest.TestCase):
-    """Run as an unprivileged user: root reads everything."""
+    """Root reads everything: the tools run without that privilege."""
 
     def setUp(self):
         self.scratch = Scratch()
-        os.chmod(self.scratch.dir, 0o755)
-        self.as_user = None
-        if os.geteuid() == 0:  # the tools run as nobody
-            self.as_user = lambda: (os.setgroups([]), os.setgid(65534), os.setuid(65534))
+        self.as_user = drop_file_permission_override if os.geteuid() == 0 else None
 
     def tearDown(self):
         self.scratch.close()
@@ -321,7 +330,7 @@ class FullOutputTest(unittest.TestCase):
     def test_convert_does_not_replace_a_device(self):
         r = run(self.scratch, "ovplist", "convert", EXAMPLE, "-o", "/dev/full")
         self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stderr.decode(), "ovplist convert: cannot replace /dev/full: not a regular file\n")
+        self.assertEqual(r.stderr.decode(), "ovplist convert: /dev/full is a character device, not a regular file; not replaced\n")
         self.assertTrue(stat.S_ISCHR(os.stat("/dev/full").st_mode))
         self.assertFalse([n for n in os.listdir("/dev") if n.startswith(".full")])
 

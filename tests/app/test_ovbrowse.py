@@ -9,6 +9,7 @@ files, the way a user or a script runs it.
 import argparse
 import json
 import os
+import plistlib
 import re
 import selectors
 import shutil
@@ -17,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 import unittest
 
 BIN = None
@@ -27,6 +29,7 @@ RUN_LIMIT = 300.0
 
 DATE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
 LINE_COLUMN = re.compile(r"line \d+, column \d+")
+EVENT = re.compile(r"^ovbrowse watch: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d (.*)$")
 
 
 def read_bytes(path):
@@ -112,7 +115,11 @@ class Fixture(unittest.TestCase):
         self.assertIsInstance(doc["version"]["major"], int)
         for tree in (doc["root"], doc["movies"]):
             for g in groups(tree):
-                self.assertEqual(set(g), {"kind", "name", "id", "parentID", "icon", "objects", "children"})
+                keys = {"kind", "name", "id", "parentID", "icon", "objects", "children"}
+                if g.get("repeated"):
+                    keys.add("repeated")
+                    self.assertEqual(g["children"], [])
+                self.assertEqual(set(g), keys)
                 for oid in g["objects"]:
                     self.assertIn(oid, doc["objects"], "every listed object is in the table")
         for oid, o in doc["objects"].items():
@@ -137,7 +144,9 @@ class InfoTest(Fixture):
         self.assertTrue(info["bundlePath"].endswith("OVMBMelvanoPlugin.ovplugin"), info["bundlePath"])
         self.assertEqual(os.path.realpath(info["library"]), os.path.realpath(EXAMPLE))
         self.assertTrue(info["canLoadData"])
-        self.assertFalse(info["loadedMelvanoArtworkFramework"])
+        # The build puts the artwork library beside the plug-ins folder.
+        self.assertTrue(info["loadedMelvanoArtworkFramework"])
+        self.assertTrue(info["artworkFramework"].endswith("Frameworks/MelvanoAccess.framework"), info)
         self.assertEqual(info["mediaTypesSupported"], 5)
         self.assertEqual(info["displayMediaTypesForBrowserType"], {"0": 5, "2": 4, "3": 7})
 
@@ -194,10 +203,14 @@ class TreeTest(Fixture):
                 self.assertGreater(o["resolution"][0], 0)
 
     def test_default_command_shows_the_example_without_a_library(self):
-        r = run(self.scratch, "--json")
+        r = run(self.scratch)
         self.assertEqual(r.returncode, 0, r.stderr.decode())
         self.assertIn("showing the example library", r.stderr.decode())
-        self.assertIsNotNone(json.loads(r.stdout)["root"])
+        self.assertTrue(r.stdout.startswith(b"Melvano  [MelvanoRootGroup"), r.stdout[:200])
+        # A script asking for JSON gets no stand-in for the library it did not name.
+        r = run(self.scratch, "--json")
+        self.assertEqual(r.returncode, 1)
+        self.assertIsNone(json.loads(r.stdout)["root"])
 
     def test_outline_depth_and_objects(self):
         def outline(*args):
@@ -239,6 +252,246 @@ class TreeTest(Fixture):
                 self.assertGreater(len(doc["objects"]), 100)
                 if hidden:
                     self.assertNotIn(hidden, kinds(doc["root"]))
+
+
+def small_library(playlists, videos=(2, 3), fmt=plistlib.FMT_XML):
+    """A library of three tracks (1 a song; 2 and 3 videos, unless videos says otherwise)
+    whose master playlist holds them all, followed by the given playlists, each given as
+    (name, persistent ID, track IDs, extra keys)."""
+    tracks = {}
+    for i in (1, 2, 3):
+        t = {"Track ID": i, "Name": "T%d" % i, "Location": "file:///music/t%d.m4v" % i, "Total Time": 1000}
+        if i in videos:
+            t["Has Video"] = True
+        tracks[str(i)] = t
+
+    def playlist(number, name, pid, items, extra):
+        return {"Name": name, "Playlist ID": number, "Playlist Persistent ID": pid, "All Items": True,
+                "Playlist Items": [{"Track ID": t} for t in items], **extra}
+
+    lists = [playlist(1, "Library", "0000000000000001", [1, 2, 3], {"Master": True})]
+    lists += [playlist(n, *p) for n, p in enumerate(playlists, start=2)]
+    return plistlib.dumps({"Major Version": 1, "Minor Version": 1, "Application Version": "12.9.5.5",
+                           "Music Folder": "file:///music/", "Tracks": tracks, "Playlists": lists}, fmt=fmt)
+
+
+class RepeatedGroupTest(Fixture):
+    """Every group at every place where it stands, as the host shows the tree."""
+
+    def places(self, tree, name):
+        return [g for g in groups(tree) if g["name"] == name]
+
+    def test_a_video_playlist_at_the_top_and_in_its_folder(self):
+        lib = self.scratch.write("video.xml", small_library([
+            ("Watch", "00000000000000F1", [2, 3], {"Folder": True}),
+            ("Clips", "00000000000000C1", [2], {"Parent Persistent ID": "00000000000000F1", "Videos": True}),
+        ]))
+        doc, _ = self.tree_json("--library", lib)
+        self.assert_document_shape(doc)
+        movies = doc["movies"]
+        self.assertEqual([g["name"] for g in movies["children"]], ["Clips", "Watch"])
+        self.assertEqual([g["name"] for g in movies["children"][1]["children"]], ["Clips"])
+        self.assertEqual([g["objects"] for g in self.places(movies, "Clips")], [["2"], ["2"]])
+        self.assertFalse(any(g.get("repeated") for g in groups(movies)))
+        self.assertEqual(sorted(doc["objects"]), ["1", "2", "3"])
+        outline = run(self.scratch, "tree", "--library", lib).stdout.decode()
+        self.assertEqual(outline.count("Clips  [MelvanoVideoPlaylist, 1 object]\n"), 3, outline)
+
+    def test_two_folders_with_one_id_share_their_children(self):
+        lib = self.scratch.write("same-id.xml", small_library([
+            ("A", "00000000000000F1", [1], {"Folder": True}),
+            ("B", "00000000000000F1", [1], {"Folder": True}),
+            ("Child", "00000000000000C1", [1], {"Parent Persistent ID": "00000000000000F1"}),
+        ], videos=()))
+        doc, _ = self.tree_json("--library", lib)
+        self.assert_document_shape(doc)
+        folders = {g["name"]: g for g in doc["root"]["children"]}
+        self.assertEqual([c["name"] for c in folders["A"]["children"]], ["Child"])
+        self.assertEqual(folders["A"]["children"], folders["B"]["children"])
+        self.assertEqual(sorted(doc["objects"]), ["1", "2", "3"], "each object once")
+
+    def test_forty_levels_of_same_id_folders_give_a_bounded_output(self):
+        levels = []
+        for k in range(40):
+            parent = {"Parent Persistent ID": "%016X" % (0x100 + k - 1)} if k else {}
+            for side in "ab":
+                levels.append(("L%d%s" % (k, side), "%016X" % (0x100 + k), [1], {"Folder": True, **parent}))
+        lib = self.scratch.write("exponential.xml", small_library(levels, videos=()))
+        doc, _ = self.tree_json("--library", lib)
+        self.assert_document_shape(doc)
+        written = list(groups(doc["root"]))
+        distinct = 1 + len(levels)
+        self.assertLessEqual(len(written), 4 * distinct + 10000 + 2 * distinct)
+        self.assertGreater(len(written), 4 * distinct + 10000, "every place up to the bound")
+        self.assertTrue(any(g.get("repeated") for g in written))
+        self.assertEqual({g["name"] for g in written} - {"Melvano"}, {name for name, *_ in levels})
+        r = run(self.scratch, "tree", "--library", lib)
+        self.assertEqual(r.returncode, 0)
+        lines = r.stdout.decode().splitlines()
+        self.assertEqual(len(lines), len(written))
+        self.assertEqual(sum(l.endswith(" (repeated)") for l in lines), sum(1 for g in written if g.get("repeated")))
+
+
+class PreferencesTest(Fixture):
+    """Without --library: the shared preferences as the plug-in reads them, and what
+    ovbrowse says when they name no usable library."""
+
+    def shared(self):
+        return os.path.join(self.scratch.prefs, "org.tavros.shared.plist")
+
+    def write_entry(self, *entries, other=True):
+        value = {"Other": "kept"} if other else {}
+        value["MelvanoRecentDatabases"] = list(entries)
+        with open(self.shared(), "wb") as f:
+            f.write(plistlib.dumps(value))
+
+    def test_broken_preferences_are_told_and_never_papered_over(self):
+        folder = self.scratch.path("My Music")
+        os.mkdir(folder)
+        lib = os.path.join(folder, "My Library.xml")
+        shutil.copy(EXAMPLE, lib)
+        encoded = "file://" + urllib.parse.quote(lib)
+        prefs = self.shared()
+        cases = [
+            # name, how to make the preferences, exit without --json, the error line's text
+            ("missing file", lambda: None, 0, "the preferences file %s does not exist" % prefs),
+            ("malformed", lambda: self.scratch.write(prefs, "<plist><dict><key>x</key></plist>"), 1,
+             re.compile(re.escape(prefs) + r": line \d+, column \d+: ")),
+            ("key absent", lambda: self.scratch.write(prefs, plistlib.dumps({"Other": 1})), 1,
+             "%s has no MelvanoRecentDatabases list" % prefs),
+            ("a plain path", lambda: self.write_entry(lib), 1, "is not a file URL; write " + encoded),
+            ("a raw space", lambda: self.write_entry("file://" + lib), 1, "is not a file URL; write " + encoded),
+            ("not a file URL", lambda: self.write_entry("http://example.com/Library.xml"), 1, "is not a file URL"),
+            ("a file URL to a folder", lambda: self.write_entry("file://" + urllib.parse.quote(folder)), 1,
+             "%s: not a regular file: a folder" % folder),
+            ("good", lambda: self.write_entry(encoded, "file:///elsewhere.xml"), 0, None),
+        ]
+        for name, make, plain_code, why in cases:
+            with self.subTest(name):
+                if os.path.exists(prefs):
+                    os.remove(prefs)
+                make()
+                doc, stderr = self.tree_json(code=0 if why is None else 1)
+                if why is None:
+                    self.assertEqual(stderr, "")
+                    self.assertIn("Favourites", [g["name"] for g in groups(doc["root"])])
+                    continue
+                self.assertIsNone(doc["root"], "no fallback with --json")
+                line = self.assert_one_error_line(stderr, "ovbrowse tree: ")
+                if isinstance(why, str):
+                    self.assertIn(why, line)
+                else:
+                    self.assertRegex(line, why)
+                r = run(self.scratch, "tree", "--depth", "0")
+                self.assertEqual(r.returncode, plain_code, r.stderr)
+                if plain_code == 0:
+                    self.assertIn(b"showing the example library", r.stderr, "only a missing file shows it")
+
+    def test_info_names_the_preferences_file_and_its_entry(self):
+        self.write_entry("file:///nowhere/Library.xml")
+        r = run(self.scratch, "info", "--json")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        info = json.loads(r.stdout)
+        self.assertEqual(info["preferencesFile"], self.shared())
+        self.assertEqual(info["preferencesEntry"], "file:///nowhere/Library.xml")
+        self.assertIn("does not exist", info["preferencesProblem"])
+
+    def test_library_set_writes_an_encoded_url_and_keeps_the_other_keys(self):
+        lib = self.scratch.write("a b#c.xml", read_bytes(EXAMPLE))
+        self.write_entry("file:///old.xml")
+        r = run(self.scratch, "library", "set", lib)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        value = plistlib.loads(read_bytes(self.shared()))
+        self.assertEqual(value["Other"], "kept")
+        self.assertEqual(value["MelvanoRecentDatabases"], ["file://" + urllib.parse.quote(lib)])
+        r = run(self.scratch, "library", "show")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(("library:     %s\n" % lib).encode(), r.stdout)
+        doc, _ = self.tree_json()
+        self.assertIsNotNone(doc["root"])
+        for bad, why in ((self.scratch.path("none.xml"), "No such file"), (self.scratch.dir, "is a folder")):
+            with self.subTest(why):
+                r = run(self.scratch, "library", "set", bad)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(why, self.assert_one_error_line(r.stderr.decode(), "ovbrowse library set: "))
+        self.scratch.write(self.shared(), "<plist><dict>")
+        r = run(self.scratch, "library", "set", lib)
+        self.assertEqual(r.returncode, 1, "a damaged file is not rewritten")
+        self.assertEqual(read_bytes(self.shared()), b"<plist><dict>")
+
+
+class CleanupTest(Fixture):
+    """The private preferences of --library leave nothing in the temporary folder, on
+    whatever path the process ends."""
+
+    def env(self):
+        env = self.scratch.env()
+        env["TMPDIR"] = self.tmp
+        return env
+
+    def setUp(self):
+        super().setUp()
+        self.tmp = self.scratch.path("tmp")
+        os.mkdir(self.tmp)
+
+    def assert_nothing_left(self):
+        self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_every_way_of_ending_leaves_the_temporary_folder_empty(self):
+        big = self.scratch.path("big.xml")
+        if MAKE_LIBRARY:
+            make_library(big, tracks=20000)
+        else:
+            shutil.copy(EXAMPLE, big)
+        ends = [
+            ("tree", ["tree", "--library", EXAMPLE], None),
+            ("tree --json of a missing library", ["tree", "--json", "--library", self.scratch.path("none.xml")], None),
+            ("info", ["info", "--library", EXAMPLE], None),
+            ("tree into a closed pipe", ["tree", "--json", "--library", big], "close"),
+            ("tree ended by SIGTERM", ["tree", "--library", big], signal.SIGTERM),
+            ("tree ended by SIGINT", ["tree", "--library", big], signal.SIGINT),
+            ("tree ended by SIGHUP", ["tree", "--library", big], signal.SIGHUP),
+            ("watch ended by SIGTERM", ["watch", "--library", EXAMPLE], signal.SIGTERM),
+            ("watch ended by SIGINT", ["watch", "--library", EXAMPLE], signal.SIGINT),
+            ("watch into a closed pipe", ["watch", "--library", EXAMPLE], "close"),
+        ]
+        for name, args, end in ends:
+            with self.subTest(name):
+                p = subprocess.Popen([ovbrowse(), *args], env=self.env(), stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL)
+                if end == "close":
+                    p.stdout.read(1)
+                    p.stdout.close()
+                elif end is not None:
+                    if args[0] == "watch":
+                        p.stdout.readline()  # the first tree: running and watching
+                    p.send_signal(end)
+                    p.stdout.read()
+                    p.stdout.close()
+                else:
+                    p.stdout.read()
+                    p.stdout.close()
+                p.wait(timeout=RUN_LIMIT)
+                self.assert_nothing_left()
+
+
+class TerminalSafeTest(Fixture):
+    def test_the_outline_escapes_control_and_bidirectional_characters(self):
+        names = {"two\nlines": "two\\nlines", "evil\u202etxt.exe": "evil\\u202etxt.exe",
+                 "bell\x07 esc\x1b[31m": "bell\\u0007 esc\\u001b[31m", "caf\u00e9 \u2014 ok": "caf\u00e9 \u2014 ok"}
+        lib = self.scratch.write("names.xml", small_library(
+            [(name, "%016X" % (0xA0 + i), [1], {}) for i, name in enumerate(names)], videos=(),
+            fmt=plistlib.FMT_BINARY))
+        r = run(self.scratch, "tree", "--objects", "--library", lib)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stdout.decode().splitlines()
+        for raw, shown in names.items():
+            with self.subTest(shown):
+                self.assertIn("  %s  [MelvanoPlaylist, 1 object]" % shown, lines)
+        for line in lines:
+            self.assertFalse(any(ord(c) < 0x20 or 0x202A <= ord(c) <= 0x202E for c in line), repr(line))
+        doc, _ = self.tree_json("--library", lib)
+        self.assertEqual({g["name"] for g in doc["root"]["children"]}, set(names), "JSON keeps the names as they are")
 
 
 class DamagedLibraryTest(Fixture):
@@ -302,12 +555,32 @@ class UsageTest(Fixture):
                 self.assertEqual(r.stdout, b"")
                 self.assert_one_error_line(r.stderr.decode(), "ovbrowse")
 
+    def test_version_help_and_suggestions_as_git_gives_them(self):
+        for args in (["--version"], ["tree", "--version"], ["watch", "--version"], ["info", "--version"]):
+            with self.subTest(" ".join(args)):
+                r = run(self.scratch, *args)
+                self.assertEqual(r.returncode, 0)
+                self.assertRegex(r.stdout.decode(), r"^ovbrowse 0\.\d+\.\d+\n$")
+        for command in ("tree", "watch", "info", "library", "menu", "open", "reveal", "search", "copy", "paste"):
+            with self.subTest("help " + command):
+                self.assertEqual(run(self.scratch, "help", command).stdout, run(self.scratch, command, "--help").stdout)
+        r = run(self.scratch, "tre")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("did you mean 'tree'?", r.stderr.decode())
+        # A global option before the command, as git takes them; "--" ends the options.
+        r = run(self.scratch, "--library", EXAMPLE, "info", "--json")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(os.path.realpath(json.loads(r.stdout)["library"]), os.path.realpath(EXAMPLE))
+        r = run(self.scratch, "tree", "--", "--json")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("unexpected argument --json", r.stderr.decode())
+
     def test_help_goes_to_stdout(self):
         for args in (["--help"], ["help"], ["tree", "--help"], ["help", "watch"], ["info", "-h"]):
             with self.subTest(" ".join(args)):
                 r = run(self.scratch, *args)
                 self.assertEqual(r.returncode, 0)
-                self.assertIn(b"Usage: ovbrowse", r.stdout)
+                self.assertTrue(r.stdout.startswith(b"usage: ovbrowse"), r.stdout)
                 self.assertEqual(r.stderr, b"")
 
 
@@ -326,21 +599,30 @@ class WatchTest(Fixture):
             if f and not f.closed:
                 f.close()
 
-    def read_line(self, p, buffer):
-        """The next line of p's output within LINE_LIMIT seconds."""
+    def read_line(self, p, buffer, stream=None):
+        """The next line of p's output (standard output, as JSON; or the text of the
+        given stream) within LINE_LIMIT seconds."""
+        f = stream or p.stdout
         deadline = time.monotonic() + LINE_LIMIT
         with selectors.DefaultSelector() as sel:
-            sel.register(p.stdout, selectors.EVENT_READ)
+            sel.register(f, selectors.EVENT_READ)
             while b"\n" not in buffer[0]:
                 left = deadline - time.monotonic()
                 self.assertGreater(left, 0, "no line within %g s" % LINE_LIMIT)
                 if sel.select(left):
-                    chunk = os.read(p.stdout.fileno(), 1 << 20)
+                    chunk = os.read(f.fileno(), 1 << 20)
                     if not chunk:
-                        self.fail("ovbrowse watch ended early: %s" % p.stderr.read().decode())
+                        self.fail("ovbrowse watch ended early")
                     buffer[0] += chunk
         line, buffer[0] = buffer[0].split(b"\n", 1)
-        return json.loads(line)
+        return line.decode() if stream else json.loads(line)
+
+    def read_event(self, p, buffer):
+        """The next event line on standard error, without its prefix and time."""
+        line = self.read_line(p, buffer, p.stderr)
+        m = EVENT.match(line)
+        self.assertIsNotNone(m, line)
+        return m.group(1)
 
     def replace_by_rename(self, path, data):
         fresh = path + ".new"
@@ -363,7 +645,29 @@ class WatchTest(Fixture):
         self.assertNotIn("Favourites", names)
         p.send_signal(signal.SIGTERM)
         self.assertEqual(p.wait(timeout=RUN_LIMIT), 0)
-        self.assertIn("library changed: reloading", p.stderr.read().decode())
+        events = p.stderr.read().decode().splitlines()
+        self.assertEqual([EVENT.match(l).group(1).split(":")[0] for l in events], ["reloading", "new tree"], events)
+
+    def test_a_damaged_replacement_keeps_the_tree_and_a_good_one_recovers(self):
+        original = read_bytes(EXAMPLE)
+        lib = self.scratch.write("Library.xml", original)
+        p = self.start(lib)
+        out, err = [b""], [b""]
+        first = self.read_line(p, out)
+        self.replace_by_rename(lib, original[: len(original) // 2])
+        self.assertEqual(self.read_event(p, err), "reloading")
+        kept = self.read_event(p, err)
+        self.assertTrue(kept.startswith("kept the last tree: "), kept)
+        self.assertIn(lib, kept)
+        self.assertRegex(kept, LINE_COLUMN)
+        self.replace_by_rename(lib, original.replace(b"<string>Favourites</string>", b"<string>Best Of</string>"))
+        self.assertEqual(self.read_event(p, err), "reloading")
+        self.assertRegex(self.read_event(p, err), r"^new tree: \d+ groups, \d+ objects \(\d+ ms\)$")
+        second = self.read_line(p, out)
+        self.assertIn("Best Of", [g["name"] for g in groups(second["root"])])
+        self.assertEqual(len(list(groups(second["root"]))), len(list(groups(first["root"]))))
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(p.wait(timeout=RUN_LIMIT), 0)
 
     def test_ends_when_stdout_is_closed(self):
         p = self.start(EXAMPLE)

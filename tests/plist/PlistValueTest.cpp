@@ -215,8 +215,9 @@ public:
 private:
     std::uint64_t pick(std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(_rng); }
     std::string text() {
+        // Piece 16 stands for a NUL, which a C string cannot hold; it is pushed below.
         static const char* pieces[] = {"a", " ", "\t", "\n", "\r", "\r\n", "&", "<", ">", "]]>", "\"", "'", "é", "春",
-                                       "🎵", "\x01", std::string("\0", 1).c_str(), "&amp;", "<!--", "  "};
+                                       "🎵", "\x01", "", "&amp;", "<!--", "  "};
         std::string s;
         for (std::size_t i = 0, n = pick(8); i < n; ++i) {
             std::size_t k = pick(20);
@@ -240,6 +241,27 @@ TEST(PlistWriter, RoundTripsGeneratedValues) {
         ASSERT_TRUE(back) << back.error.describe() << "\n" << xml;
         EXPECT_TRUE(back.root().deepEquals(doc->root())) << xml;
     }
+}
+
+// Binary keeps what XML cannot: dates' fractions, control characters.
+TEST(PlistBinaryWriter, RoundTripsGeneratedValues) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        Generator g(seed);
+        MutableValue root = MutableValue::array();
+        root.append(g.value(0));
+        root.append(MutableValue::date(Date{0.25 + seed}));
+        auto doc = build(root);
+        ASSERT_TRUE(doc);
+        std::string binary = writeBinary(doc->root());
+        ReadResult back = readMemory(binary);
+        ASSERT_TRUE(back) << back.error.describe();
+        EXPECT_TRUE(back.root().deepEquals(doc->root()));
+    }
+    ReadResult none = readMemory(writeBinary(Value{}));
+    ASSERT_TRUE(none) << none.error.describe();
+    EXPECT_TRUE(none.root().is(Type::Dictionary));
+    EXPECT_EQ(none.root().size(), 0u);
 }
 
 TEST(PlistWriter, WriteFileReplacesAtomicallyAndKeepsTheOldFileOnFailure) {

@@ -71,21 +71,27 @@ public:
     [[nodiscard]] int rootPublications() const noexcept { return _rootPublications.load(); }
     [[nodiscard]] int setLoadedCount() const noexcept { return _setLoadedCount.load(); }
 
+    // Counted after the host's step, so that a test that sees the count sees its effect.
     void checkAndCreateRootMediaGroup(bool keepCurrent) override {
+        OVMediaManager::checkAndCreateRootMediaGroup(keepCurrent);
         _lastRootCheckKeptCurrent.store(keepCurrent);
         _rootChecks.fetch_add(1);
-        OVMediaManager::checkAndCreateRootMediaGroup(keepCurrent);
     }
     void setRootMediaGroup(OVMediaGroupPtr root) override {
-        _rootPublications.fetch_add(1);
         OVMediaManager::setRootMediaGroup(std::move(root));
+        // Counted once published: a test that waits for the count then reads the root.
+        _rootPublications.fetch_add(1);
+        wakeUp();
     }
     void setLoaded() override {
-        _setLoadedCount.fetch_add(1);
         OVMediaManager::setLoaded();
+        _setLoadedCount.fetch_add(1);
     }
 
 private:
+    // A test waiting on a count drives the main loop: wake it once the count has moved.
+    static void wakeUp() { ov::platform::MainRunLoop::standard().wakeUp(); }
+
     std::atomic<int> _rootChecks{0};
     std::atomic<bool> _lastRootCheckKeptCurrent{false};
     std::atomic<int> _rootPublications{0};

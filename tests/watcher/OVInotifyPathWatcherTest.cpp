@@ -324,6 +324,32 @@ TEST_F(PathWatcherTest, SamePathForTwoObserversReportsToBoth) {
     EXPECT_EQ(first.reportsFor(file).size(), 1u);
 }
 
+// A host that tells the user about a change registers before the plug-in that reloads.
+TEST_F(PathWatcherTest, ObserversOfOnePathHearInTheOrderTheyRegistered) {
+    const std::string file = _folder / "lib.xml";
+    ovtest::writeFile(file, "one");
+    RecordingObserver first(_watcher.get()), second(_watcher.get()), third(_watcher.get());
+    std::mutex lock;
+    std::string order;
+    auto record = [&](char name) {
+        return [&, name](const std::string&, std::uint64_t) {
+            std::lock_guard guard(lock);
+            order += name;
+        };
+    };
+    first.setHook(record('1'));
+    second.setHook(record('2'));
+    third.setHook(record('3'));
+    for (RecordingObserver* o : {&first, &second, &third}) _watcher->watchPath(file, o);
+
+    ovtest::appendFile(file, "two");
+    ASSERT_TRUE(third.waitForReports(file, 1));
+    ovtest::replaceByRename(file, "three");
+    ASSERT_TRUE(third.waitForReports(file, 2));
+    std::lock_guard guard(lock);
+    EXPECT_EQ(order, "123123");
+}
+
 TEST_F(PathWatcherTest, RepeatedRegistrationIsOneRegistration) {
     const std::string file = _folder / "lib.xml";
     ovtest::writeFile(file, "one");
@@ -388,33 +414,9 @@ TEST_F(PathWatcherTest, RefreshForgetsPendingEventsAndKeepsThePathWatched) {
 
 // --- Overflow ---------------------------------------------------------------------------
 
-TEST_F(PathWatcherTest, OverflowReportsEveryWatchedPathOnceAndKeepsWatching) {
-    const std::string file = _folder / "lib.xml";
-    const std::string folder = _folder / "music";
-    const std::string missing = _folder / "not/there.xml";
-    ovtest::writeFile(file, "one");
-    std::filesystem::create_directories(folder);
-    RecordingObserver observer(_watcher.get()), other(_watcher.get());
-    _watcher->watchPath(file, &observer);
-    _watcher->watchPath(folder, &observer);
-    _watcher->watchPath(missing, &observer);
-    _watcher->watchPath(file, &other);
-
-    _watcher->simulateQueueOverflow();
-    for (const auto& path : {file, folder, missing})
-        ASSERT_TRUE(observer.waitForReports(path, 1)) << path;
-    ASSERT_TRUE(other.waitForReports(file, 1));
-    flush(observer);
-    for (const auto& path : {file, folder, missing}) {
-        EXPECT_EQ(observer.reportsFor(path).size(), 1u) << path;
-        EXPECT_EQ(lastFlags(observer, path), OVPathWritten) << path;
-    }
-
-    ovtest::appendFile(file, "two");
-    ASSERT_TRUE(observer.waitForReports(file, 2));
-}
-
-TEST_F(PathWatcherTest, RealQueueOverflowReportsEveryWatchedPath) {
+// The kernel's queue really overflows: every watched path of every observer is reported,
+// a missing one too, and watching goes on.
+TEST_F(PathWatcherTest, RealQueueOverflowReportsEveryWatchedPathAndKeepsWatching) {
     long limit = 0;
     std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
     if (limit <= 0 || limit > 100'000)
@@ -428,7 +430,8 @@ TEST_F(PathWatcherTest, RealQueueOverflowReportsEveryWatchedPath) {
     std::mutex lock;
     std::condition_variable changed;
     bool inside = false, release = false;
-    RecordingObserver observer(_watcher.get());
+    const std::string missing = _folder / "not/there.xml";
+    RecordingObserver observer(_watcher.get()), other(_watcher.get());
     observer.setHook([&](const std::string& path, std::uint64_t) {
         if (path != file)
             return;
@@ -441,6 +444,8 @@ TEST_F(PathWatcherTest, RealQueueOverflowReportsEveryWatchedPath) {
     });
     _watcher->watchPath(file, &observer);
     _watcher->watchPath(folder, &observer);
+    _watcher->watchPath(missing, &observer);
+    _watcher->watchPath(file, &other);
 
     ovtest::appendFile(file, "two");
     {
@@ -458,10 +463,19 @@ TEST_F(PathWatcherTest, RealQueueOverflowReportsEveryWatchedPath) {
     // Entry events alone report 0 for a folder; only the overflow reports it otherwise.
     ASSERT_TRUE(observer.waitForReports(file, 2));
     ASSERT_TRUE(observer.waitForReports(folder, 1));
+    ASSERT_TRUE(observer.waitForReports(missing, 1));
+    ASSERT_TRUE(other.waitForReports(file, 1));
     bool sawNonZero = false;
     for (const WatchReport& report : observer.reportsFor(folder))
         sawNonZero |= report.flags != 0;
     EXPECT_TRUE(sawNonZero);
+    flush(observer);
+    EXPECT_EQ(observer.reportsFor(missing).size(), 1u);
+    EXPECT_EQ(lastFlags(observer, missing), OVPathWritten);
+
+    const std::size_t before = observer.reportsFor(file).size();
+    ovtest::appendFile(file, "three");
+    ASSERT_TRUE(observer.waitForReports(file, before + 1)) << "still watching after the overflow";
 }
 
 // --- Observers going, and calls from inside a report ------------------------------------

@@ -1,0 +1,60 @@
+//===- Artwork.cpp - ovbrowse artwork: a track's picture as the host would show it ---*- C++ -*-===//
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/ovbrowse/BrowseHost.h"
+#include "app/ovbrowse/Commands.h"
+#include "app/ovbrowse/LibraryLookup.h"
+#include "app/ovbrowse/Output.h"
+#include "host/OVMediaArtworkProvider.h"
+#include "platform/Files.h"
+#include "platform/ImageDecoding.h"
+
+namespace ovbrowse {
+namespace {
+
+int fail(const std::string& why, int status = kExitFailure) {
+    std::fprintf(stderr, "ovbrowse artwork: %s\n", why.c_str());
+    return status;
+}
+
+}  // namespace
+
+int runArtwork(const Options& options) {
+    // Checked first: a picture must not be poured onto a terminal after a long load.
+    if (!options.output && ::isatty(STDOUT_FILENO))
+        return fail("standard output is a terminal; name a file with -o FILE.png", kExitUsage);
+
+    BrowseHost host("artwork");
+    if (!host.start(options.library, /*showExample=*/true)) return kExitFailure;
+    auto* provider = dynamic_cast<OVMediaArtworkProvider*>(&host.manager());
+    if (!provider || !host.description().loadedMelvanoArtworkFramework())
+        return fail("no artwork library is bound (ovbrowse info tells where it is looked for)");
+    const bool ended = host.loadAndWait();
+    if (!host.manager().rootMediaGroup())
+        return fail(ended ? host.whyNoTree() : "the load did not end within 10 minutes");
+
+    const OVMediaObjectPtr track = findTrack(host.manager(), *options.track);
+    if (!track) return fail("no track with Track ID or persistent ID " + *options.track);
+    const OVImagePtr image = provider->albumArtworkForTrack(*track);
+    if (!image || !image->bitmap()) return fail("track " + *options.track + " has no picture");
+
+    std::shared_ptr<const ov::platform::Bitmap> bitmap = image->bitmap();
+    if (options.size) bitmap = ov::platform::scaledToFit(bitmap, static_cast<std::uint32_t>(*options.size));
+    const std::optional<std::string> png = ov::platform::encodePNG(*bitmap);
+    if (!png) return fail("cannot encode the picture as PNG");
+
+    if (options.output) {
+        if (!ov::platform::writeFileAtomically(*options.output, *png))
+            return fail("cannot write " + *options.output + ": " + std::strerror(errno));
+    } else if (!writeToStdout(*png)) {
+        return fail(std::string("cannot write the output: ") + std::strerror(errno));
+    }
+    return kExitSuccess;
+}
+
+}  // namespace ovbrowse

@@ -1,0 +1,98 @@
+//===- ContextMenus.cpp - what ovbrowse menu, open and reveal share ---*- C++ -*-===//
+#include "app/ovbrowse/ContextMenus.h"
+
+#include <cstdio>
+
+#include "app/ovbrowse/BrowseHost.h"
+#include "app/ovbrowse/LibraryLookup.h"
+#include "host/OVDesktopScriptRunner.h"
+#include "host/OVMediaManagerContextMenus.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Workspace.h"
+
+namespace ovbrowse {
+namespace {
+
+int usage(const Options& options, const std::string& message) {
+    std::fprintf(stderr, "ovbrowse %s: %s (try ovbrowse %s --help)\n", options.command.c_str(), message.c_str(),
+                 options.command.c_str());
+    return kExitUsage;
+}
+
+int failure(const Options& options, const std::string& message) {
+    std::fprintf(stderr, "ovbrowse %s: %s\n", options.command.c_str(), message.c_str());
+    return kExitFailure;
+}
+
+/// Sends every request of the host's workspace and script runner to standard error, and
+/// with --dry-run makes none of them; *reported counts the lines.
+void installReporters(const Options& options, std::shared_ptr<int> reported) {
+    const std::string prefix = "ovbrowse " + options.command + ": ";
+    auto report = [prefix, reported](const std::string& line) {
+        ++*reported;
+        std::fprintf(stderr, "%s%s\n", prefix.c_str(), line.c_str());
+    };
+    ov::platform::DesktopSettings desktop;
+    desktop.report = report;
+    desktop.dryRun = options.dryRun;
+    ov::platform::OVWorkspace::setShared(std::make_shared<ov::platform::OVDesktopWorkspace>(desktop));
+    OVScriptRunnerSettings runner;
+    runner.report = report;
+    runner.dryRun = options.dryRun;
+    OVMediaBrowserUtilities::setShared(std::make_shared<OVDesktopScriptRunner>(runner));
+    (void)ov::platform::OVNotificationCenter::defaultCenter().addObserver(
+        std::string(OVWillOpenOrRevealInSourceNotification), [report](const ov::platform::OVNotification& n) {
+            report("notified " + n.name);
+        });
+}
+
+}  // namespace
+
+int runContextMenuCommand(const Options& options, std::string_view action) {
+    const bool forTrack = options.track.has_value();
+    if (forTrack == options.group.has_value())
+        return usage(options, options.command == "reveal" ? "needs --track ID" : "needs GROUP or --track ID");
+    if (options.command == "reveal" && !forTrack) return usage(options, "needs --track ID");
+    if (options.in && !forTrack) return usage(options, "--in goes with --track");
+
+    BrowseHost host(options.command);
+    if (!host.start(options.library, /*showExample=*/true)) return kExitFailure;
+    const bool ended = host.loadAndWait();
+    OVMediaManager& manager = host.manager();
+    if (!manager.rootMediaGroup())
+        return failure(options, ended ? host.whyNoTree() : "the load did not end within 10 minutes");
+    auto* menus = dynamic_cast<OVMediaManagerContextMenus*>(&manager);
+    if (!menus) return failure(options, "the plug-in offers no context menus");
+
+    ov::platform::OVMenuPtr menu;
+    if (forTrack) {
+        OVMediaObjectPtr track = findTrack(manager, *options.track);
+        if (!track) return failure(options, "no track " + *options.track);
+        OVMediaGroupPtr group;
+        if (options.in && !(group = findGroup(manager, *options.in))) return failure(options, "no group " + *options.in);
+        menu = menus->contextMenuForMediaObject(track, group);
+    } else {
+        OVMediaGroupPtr group = findGroup(manager, *options.group);
+        if (!group) return failure(options, "no group " + *options.group);
+        menu = menus->contextMenuForMediaGroup(group);
+    }
+    if (!menu) return failure(options, "the plug-in gave no menu");
+
+    if (action.empty()) {
+        std::printf("%s\n", menu->title().c_str());
+        for (const auto& item : menu->items()) std::printf("  %s\n", item.title().c_str());
+        return kExitSuccess;
+    }
+    for (const auto& item : menu->items()) {
+        if (item.action() != action) continue;
+        auto reported = std::make_shared<int>(0);
+        installReporters(options, reported);
+        // The plug-in reports nothing back; a request the host was not asked for shows
+        // that it had nothing to act on (no usable playlist or persistent ID, no file).
+        if (!item.perform() || *reported == 0) return failure(options, "the plug-in asked the host for nothing");
+        return kExitSuccess;
+    }
+    return failure(options, "the menu has no " + std::string(options.command) + " item");
+}
+
+}  // namespace ovbrowse

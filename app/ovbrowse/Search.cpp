@@ -1,0 +1,141 @@
+//===- Search.cpp - ovbrowse search: a group searched as the plug-in says ---*- C++ -*-===//
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "app/ovbrowse/BrowseHost.h"
+#include "app/ovbrowse/CommandArguments.h"
+#include "app/ovbrowse/Commands.h"
+#include "app/ovbrowse/LibraryLookup.h"
+#include "app/ovbrowse/Output.h"
+#include "app/ovbrowse/TreeOutput.h"
+#include "host/OVMediaGroupSearch.h"
+#include "host/OVMediaManagerExchange.h"
+#include "platform/plist/PlistJson.h"
+
+namespace ovbrowse {
+namespace {
+
+struct SearchArguments {
+    std::optional<std::string> query;
+    std::optional<std::string> group;
+    std::optional<std::string> library;
+    std::optional<long> limit;
+    bool json = false;
+};
+
+// The table of tool() has checked the options; this takes their values.
+std::optional<std::string> parse(const Options& options, SearchArguments& a) {
+    const ov::app::CommandLine& line = options.line;
+    a.query = line.operands.at(0);
+    a.group = line.value("in");
+    a.library = options.library;
+    a.json = options.json;
+    if (std::optional<std::string> v = line.value("limit")) {
+        a.limit = wholeNumber(*v);
+        if (!a.limit) return "--limit needs a whole number of at least 0, not '" + *v + "'";
+    }
+    return std::nullopt;
+}
+
+std::string textOf(const OVMediaObject& object, std::string_view key) {
+    auto v = object.sourceProperties().value().get(key).asString();
+    return v ? std::string(*v) : std::string();
+}
+
+void appendJsonText(std::string& out, std::string_view key, const std::optional<std::string>& value) {
+    out += '"';
+    out += key;
+    out += "\":";
+    if (value) ov::plist::appendJsonString(out, *value);
+    else out += "null";
+}
+
+std::optional<std::string> optionalText(const OVMediaObject& object, std::string_view key) {
+    auto v = object.sourceProperties().value().get(key).asString();
+    if (!v) return std::nullopt;
+    return std::string(*v);
+}
+
+std::string resultsJson(const OVMediaGroup& group, const std::string& query, const OVSearchOptions& options,
+                        const std::vector<OVMediaObjectPtr>& results, std::size_t shown) {
+    std::string out = "{";
+    appendJsonText(out, "query", query);
+    out += ",\"group\":{";
+    appendJsonText(out, "kind", std::string(group.typeIdentifier()->text));
+    out += ',';
+    appendJsonText(out, "name", group.name());
+    out += ',';
+    appendJsonText(out, "id", group.ID());
+    out += "},\"fields\":[";
+    for (std::size_t i = 0; i < options.fields.size(); ++i) {
+        if (i) out += ',';
+        ov::plist::appendJsonString(out, options.fields[i]);
+    }
+    out += "],";
+    appendJsonText(out, "placeholder", options.placeholder);
+    out += ',';
+    appendJsonText(out, "sort", options.sort);
+    out += ",\"count\":" + std::to_string(results.size()) + ",\"results\":[";
+    for (std::size_t i = 0; i < shown; ++i) {
+        const OVMediaObject& object = *results[i];
+        if (i) out += ',';
+        out += '{';
+        appendJsonText(out, "id", object.ID());
+        out += ',';
+        appendJsonText(out, "persistentID", optionalText(object, OVMelvanoPersistentIDKey));
+        out += ',';
+        appendJsonText(out, "name", object.name());
+        out += ',';
+        appendJsonText(out, "artist", optionalText(object, "Artist"));
+        out += ',';
+        appendJsonText(out, "album", optionalText(object, "Album"));
+        out += '}';
+    }
+    out += "]}\n";
+    return out;
+}
+
+// Tabs and line ends inside a name would break the columns.
+std::string column(std::string text) {
+    for (char& c : text)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+}  // namespace
+
+int runSearch(const Options& options) {
+    SearchArguments a;
+    if (std::optional<std::string> error = parse(options, a)) return usageError("search", *error);
+
+    BrowseHost host("search");
+    if (!host.start(a.library, /*showExample=*/true)) return kExitFailure;
+    const bool ended = host.loadAndWait();
+    const TreeView view = takeTreeView(host.manager(), host.description());
+    if (!view.root) return failure("search", ended ? host.whyNoTree() : "the load did not end within 10 minutes");
+
+    const OVMediaGroupPtr group = a.group ? findGroup(host.manager(), *a.group) : view.root;
+    if (!group) return failure("search", "no group " + *a.group + " (a persistent ID, or a path of names below the root)");
+    auto* exchange = dynamic_cast<OVMediaManagerExchange*>(&host.manager());
+    const ov::plist::Handle searchOptions = exchange ? exchange->searchOptions(group.get()) : ov::plist::Handle{};
+    const std::optional<OVSearchOptions> parsed = OVSearchOptions::fromSearchOptions(searchOptions.value());
+    if (!parsed) return failure("search", "the plug-in gives no search options for " + group->name().value_or("this group"));
+
+    const std::vector<OVMediaObjectPtr> results = OVMediaGroupSearch::search(*group, *parsed, *a.query);
+    const std::size_t shown = a.limit ? std::min<std::size_t>(results.size(), static_cast<std::size_t>(*a.limit)) : results.size();
+    std::string out;
+    if (a.json) {
+        out = resultsJson(*group, *a.query, *parsed, results, shown);
+    } else {
+        for (std::size_t i = 0; i < shown; ++i) {
+            const OVMediaObject& object = *results[i];
+            out += column(object.ID().value_or("")) + '\t' + column(object.name().value_or("")) + '\t' +
+                   column(textOf(object, "Artist")) + '\t' + column(textOf(object, "Album")) + '\n';
+        }
+    }
+    if (!writeToStdout(out)) return failure("search", std::string("cannot write the output: ") + std::strerror(errno));
+    return kExitSuccess;
+}
+
+}  // namespace ovbrowse

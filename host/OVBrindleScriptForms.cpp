@@ -1,0 +1,58 @@
+//===- OVBrindleScriptForms.cpp - the only scripts the host's runner carries out ---*- C++ -*-===//
+#include "host/OVBrindleScriptForms.h"
+
+namespace {
+
+constexpr std::string_view kShowBrowserWindow =
+    " if (collapsed of browser window 1) is true then \n"
+    " set visible of browser window 1 to true \n"
+    " end if \n"
+    " activate \n";
+constexpr std::string_view kEnd = "\nend tell";
+
+bool isDecimal(char c) { return c >= '0' && c <= '9'; }
+bool isHex(char c) { return isDecimal(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+/// Consumes literal from the front of text.
+bool take(std::string_view& text, std::string_view literal) {
+    if (!text.starts_with(literal)) return false;
+    text.remove_prefix(literal.size());
+    return true;
+}
+
+/// Consumes 1 to maxLength characters accepted by accept.
+std::optional<std::string> takeRun(std::string_view& text, std::size_t maxLength, bool (*accept)(char)) {
+    std::size_t n = 0;
+    while (n < text.size() && accept(text[n])) ++n;
+    if (n == 0 || n > maxLength) return std::nullopt;
+    std::string run(text.substr(0, n));
+    text.remove_prefix(n);
+    return run;
+}
+
+std::optional<std::string> takePlaylistID(std::string_view& text) {
+    const bool negative = take(text, "-");
+    std::optional<std::string> digits = takeRun(text, 19, isDecimal);
+    if (!digits) return std::nullopt;
+    return negative ? "-" + *digits : *digits;
+}
+
+}  // namespace
+
+std::optional<OVRevealRequest> parseRevealScript(std::string_view script) {
+    std::string_view text = script;
+    if (take(text, "tell application \"Melvano\" \n")) {
+        if (!take(text, kShowBrowserWindow) || !take(text, " reveal playlist id ")) return std::nullopt;
+        std::optional<std::string> playlist = takePlaylistID(text);
+        if (!playlist || text != kEnd) return std::nullopt;
+        return OVRevealRequest{*playlist, std::nullopt};
+    }
+    if (!take(text, "tell application \"Melvano\"\n") || !take(text, kShowBrowserWindow) ||
+        !take(text, " reveal (first track of (playlist id "))
+        return std::nullopt;
+    std::optional<std::string> playlist = takePlaylistID(text);
+    if (!playlist || !take(text, ") whose persistent ID is \"")) return std::nullopt;
+    std::optional<std::string> track = takeRun(text, 16, isHex);
+    if (!track || !take(text, "\")") || text != kEnd) return std::nullopt;
+    return OVRevealRequest{*playlist, *track};
+}

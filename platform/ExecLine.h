@@ -1,0 +1,38 @@
+//===- ExecLine.h - an Exec line's words, quoting and escapes undone ---*- C++ -*-===//
+//
+// The quoting shared by desktop entries and thumbnailers: words are split at blanks; a
+// quoted word keeps its blanks and takes \" \` \$ \\ as escapes; outside quotes a backslash
+// takes the next character literally; %% is a percent sign and %X a field code. What the
+// codes stand for is the caller's: each word comes back as pieces of literal text and
+// codes, so that a quoted "%%" or an expanded value holding '%' is never read as a code.
+//
+// Owns: results pass to the caller. Threads: any.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov::platform {
+
+struct ExecPiece {
+    char code = 0;        ///< a field code's letter; 0 for literal text
+    bool quoted = false;  ///< the code stood inside quotes
+    std::string text;     ///< the literal text, when code is 0
+};
+
+/// One argument as written; empty for a word of empty quotes ("").
+using ExecWord = std::vector<ExecPiece>;
+
+struct ExecWords {
+    std::optional<std::vector<ExecWord>> words;  ///< none when the line is malformed
+    std::string error;                           ///< why, when it is
+};
+
+/// Splits line (key file escapes already undone) into words; malformed with an
+/// unterminated quote or a lone '%' at the end; an empty line gives no words.
+[[nodiscard]] ExecWords splitExecLine(std::string_view line);
+
+}  // namespace ov::platform

@@ -1,0 +1,161 @@
+//===- OutputFile.cpp - atomic replacement of a file the user named ---*- C++ -*-===//
+#include "platform/OutputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+namespace ov::platform {
+namespace {
+
+// Links nested deeper than this are taken for a loop, as the kernel does.
+constexpr int kMaxLinks = 40;
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+const char* kindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISDIR(mode)) return "a folder";
+    return "not a regular file";
+}
+
+// The file a chain of symbolic links ends at (which may not exist yet).
+bool followLinks(std::string path, std::string& resolved, std::string* error) {
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            resolved = std::move(path);
+            return true;
+        }
+        char target[PATH_MAX];
+        ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (n < 0) {
+            *error = "cannot read the link " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        std::string next(target, static_cast<std::size_t>(n));
+        path = next.starts_with('/') ? next : folderOf(path) + "/" + next;
+    }
+    *error = path + ": too many levels of symbolic links";
+    return false;
+}
+
+// The mode a file made now gets: what open(2) with 0666 would give under the umask.
+mode_t modeForNewFile() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::discard() {
+    if (_fd >= 0 && !_toStandardOutput) ::close(_fd);
+    if (!_temporary.empty()) ::unlink(_temporary.c_str());
+    _fd = -1;
+    _temporary.clear();
+}
+
+bool OutputFile::open(const std::string& target, std::string* error) {
+    discard();
+    if (target == "-") {
+        _destination = "-";
+        _toStandardOutput = true;
+        _fd = STDOUT_FILENO;
+        return true;
+    }
+    _toStandardOutput = false;
+    if (target.empty()) {
+        *error = "no output file named";
+        return false;
+    }
+    if (!followLinks(target, _destination, error)) return false;
+
+    mode_t mode = modeForNewFile();
+    struct stat st {};
+    if (::stat(_destination.c_str(), &st) == 0) {
+        // Replacing a pipe or a device with a file would break whatever uses it.
+        if (!S_ISREG(st.st_mode)) {
+            *error = _destination + " is " + kindOf(st.st_mode) + ", not a regular file; not replaced";
+            return false;
+        }
+        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        *error = "cannot examine " + _destination + ": " + std::strerror(errno);
+        return false;
+    }
+
+    const std::string folder = folderOf(_destination);
+    const auto slash = _destination.rfind('/');
+    const std::string base = slash == std::string::npos ? _destination : _destination.substr(slash + 1);
+    _temporary = (folder == "/" ? "" : folder) + "/." + base + ".tmpXXXXXX";
+    _fd = ::mkostemp(_temporary.data(), O_CLOEXEC);
+    if (_fd < 0) {
+        int e = errno;
+        _temporary.clear();
+        *error = "cannot make a temporary file in " + folder + ": " + std::strerror(e);
+        return false;
+    }
+    if (::fchmod(_fd, mode) != 0) {
+        *error = "cannot set the permissions of " + _temporary + ": " + std::strerror(errno);
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::write(std::string_view bytes, std::string* error) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(_fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            *error = "cannot write " + (_toStandardOutput ? std::string("standard output") : _destination) + ": " +
+                     std::strerror(n < 0 ? errno : EIO);
+            discard();
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool OutputFile::commit(std::string* error) {
+    if (_toStandardOutput) return _fd >= 0;
+    if (_fd < 0) {
+        *error = "nothing to commit";
+        return false;
+    }
+    auto fail = [&](const std::string& what) {
+        *error = what + ": " + std::strerror(errno);
+        discard();
+        return false;
+    };
+    if (::fsync(_fd) != 0) return fail("cannot sync " + _temporary);
+    int fd = std::exchange(_fd, -1);
+    if (::close(fd) != 0) return fail("cannot close " + _temporary);
+    if (::rename(_temporary.c_str(), _destination.c_str()) != 0) return fail("cannot replace " + _destination);
+    _temporary.clear();
+    // The rename itself lasts only once the folder is on disk too.
+    int folder = ::open(folderOf(_destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        (void)::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+}  // namespace ov::platform

@@ -1,0 +1,50 @@
+//===- SessionBus.h - method calls on the D-Bus session bus ---*- C++ -*-===//
+//
+// A connection to the bus named by $DBUS_SESSION_BUS_ADDRESS (else the user's bus), made
+// with sd-bus, which needs no main loop: every call blocks for at most the connection's
+// time limit.
+//
+// Owns: the connection, closed with the object. Threads: one thread at a time.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sd_bus;
+struct sd_bus_message;
+
+namespace ov::platform {
+
+class SessionBus {
+public:
+    /// None, with the reason in *error, when no session bus can be reached.
+    [[nodiscard]] static std::unique_ptr<SessionBus> open(std::chrono::milliseconds callLimit, std::string* error);
+    ~SessionBus();
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    /// Appends a call's arguments; returns a negative errno on failure, as sd-bus does.
+    using Arguments = std::function<int(sd_bus_message*)>;
+    /// Calls member and waits for its answer; false with the bus's error name and message
+    /// in *error when there is no answer, an error answer, or the limit passes. Without
+    /// autoStart a service that is not running counts as absent (the bus starts none).
+    [[nodiscard]] bool call(const std::string& destination, const std::string& path, const std::string& interface,
+                            const std::string& member, const Arguments& arguments, std::string* error,
+                            bool autoStart = false);
+    /// The names on the bus (org.freedesktop.DBus.ListNames); empty on failure.
+    [[nodiscard]] std::vector<std::string> listNames();
+    /// A text property (org.freedesktop.DBus.Properties.Get); none when absent or not a text.
+    [[nodiscard]] std::optional<std::string> textProperty(const std::string& destination, const std::string& path,
+                                                          const std::string& interface, const std::string& name);
+
+private:
+    explicit SessionBus(sd_bus* bus) : _bus(bus) {}
+    sd_bus* _bus;
+};
+
+}  // namespace ov::platform

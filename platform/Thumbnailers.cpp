@@ -1,0 +1,133 @@
+//===- Thumbnailers.cpp - the desktop's thumbnailer programs and file types ---*- C++ -*-===//
+#include "platform/Thumbnailers.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "platform/BaseFolders.h"
+#include "platform/ExecLine.h"
+#include "platform/Files.h"
+#include "platform/KeyFile.h"
+#include "platform/Processes.h"
+
+namespace ov::platform {
+
+namespace {
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+struct ThumbnailerEntry {
+    std::string exec;
+    std::string tryExec;
+    std::vector<std::string> mimeTypes;
+};
+
+std::optional<ThumbnailerEntry> readThumbnailer(const std::string& path) {
+    const std::optional<std::string> text = readWholeFile(path);
+    if (!text) return std::nullopt;
+    ThumbnailerEntry entry;
+    forEachKeyFileEntry(*text, "Thumbnailer Entry", [&](std::string_view key, const std::string& value) {
+        if (key == "Exec") entry.exec = value;
+        else if (key == "TryExec") entry.tryExec = value;
+        else if (key == "MimeType") entry.mimeTypes = splitList(value, ';');
+    });
+    if (entry.exec.empty()) return std::nullopt;
+    return entry;
+}
+
+std::vector<std::string> namesInFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return names;
+    while (const dirent* e = ::readdir(dir.get())) names.emplace_back(e->d_name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+std::optional<std::string> mimeTypeForFileName(std::string_view name) {
+    const std::string lowerName = lowered(name);
+    std::optional<std::string> best;
+    int bestWeight = -1;
+    std::size_t bestLength = 0;
+    for (const std::string& folder : dataFolders()) {
+        std::ifstream in(folder + "/mime/globs2");
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            const std::vector<std::string> fields = splitList(line, ':');
+            if (fields.size() < 3) continue;
+            const int weight = std::atoi(fields[0].c_str());
+            const std::string& glob = fields[2];
+            const bool caseSensitive = fields.size() > 3 && fields[3].find("cs") != std::string::npos;
+            bool matches = false;
+            // Suffix globs ("*.mp4") and literal names cover the video types; other
+            // patterns are left to richer lookups.
+            if (glob.size() > 1 && glob[0] == '*' && glob.find_first_of("*?[", 1) == std::string::npos) {
+                const std::string_view suffix = std::string_view(glob).substr(1);
+                matches = caseSensitive ? name.ends_with(suffix) : std::string_view(lowerName).ends_with(lowered(suffix));
+            } else if (glob.find_first_of("*?[") == std::string::npos) {
+                matches = caseSensitive ? name == glob : lowerName == lowered(glob);
+            }
+            if (matches && (weight > bestWeight || (weight == bestWeight && glob.size() > bestLength))) {
+                best = fields[1];
+                bestWeight = weight;
+                bestLength = glob.size();
+            }
+        }
+        if (best) break;  // a folder earlier in the search order wins
+    }
+    return best;
+}
+
+std::optional<std::string> thumbnailerCommandFor(std::string_view mimeType) {
+    for (const std::string& folder : dataFolders()) {
+        const std::string thumbnailers = folder + "/thumbnailers";
+        for (const std::string& name : namesInFolder(thumbnailers)) {
+            if (!name.ends_with(".thumbnailer")) continue;
+            const std::optional<ThumbnailerEntry> entry = readThumbnailer(thumbnailers + "/" + name);
+            if (!entry || std::find(entry->mimeTypes.begin(), entry->mimeTypes.end(), mimeType) == entry->mimeTypes.end())
+                continue;
+            if (!entry->tryExec.empty() && !findExecutable(entry->tryExec)) continue;
+            return entry->exec;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> thumbnailerArguments(std::string_view exec, std::string_view input,
+                                                             std::string_view uri, std::string_view output,
+                                                             unsigned size) {
+    const ExecWords split = splitExecLine(exec);
+    if (!split.words || split.words->empty()) return std::nullopt;
+    std::vector<std::string> arguments;
+    for (const ExecWord& word : *split.words) {
+        std::string& argument = arguments.emplace_back();
+        for (const ExecPiece& piece : word) {
+            if (piece.code == 0) {
+                argument += piece.text;
+                continue;
+            }
+            if (piece.quoted) return std::nullopt;  // a field code inside quotes is not allowed
+            switch (piece.code) {
+                case 'i': argument += input; break;
+                case 'u': argument += uri; break;
+                case 'o': argument += output; break;
+                case 's': argument += std::to_string(size); break;
+                default: return std::nullopt;
+            }
+        }
+    }
+    return arguments;
+}
+
+}  // namespace ov::platform

@@ -1,0 +1,33 @@
+//===- Thumbnailers.h - the desktop's thumbnailer programs and file types ---*- C++ -*-===//
+//
+// A thumbnailer is a ".thumbnailer" key file in $XDG_DATA_HOME/thumbnailers or
+// $XDG_DATA_DIRS/*/thumbnailers (dataFolders(), those earlier in that order win): its "Exec" line, the
+// "MimeType"s it serves, and a "TryExec" program that must be installed. File types come
+// from the shared MIME database's globs2 files, by name.
+//
+// Owns: results pass to the caller. Threads: any (reentrant; reads files each call).
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov::platform {
+
+/// The MIME type of a file by its name (the strongest, longest matching glob); none
+/// when no glob matches.
+[[nodiscard]] std::optional<std::string> mimeTypeForFileName(std::string_view name);
+
+/// The Exec line of the first installed thumbnailer for mimeType; none when none is.
+[[nodiscard]] std::optional<std::string> thumbnailerCommandFor(std::string_view mimeType);
+
+/// Splits an Exec line into arguments (splitExecLine) and puts the values into %i (input
+/// path), %u (input URI), %o (output path), %s (size) and %%; none when the line is malformed (an unclosed quote, an unknown field code) or empty.
+[[nodiscard]] std::optional<std::vector<std::string>> thumbnailerArguments(std::string_view exec,
+                                                                           std::string_view input,
+                                                                           std::string_view uri,
+                                                                           std::string_view output, unsigned size);
+
+}  // namespace ov::platform

@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+#===- test_exchange.py - ovbrowse search, copy and paste, as a user runs them ---===#
+"""Copies a folder of the example library to a pasteboard file, pastes it back, opens the
+library-file form with tree, refuses damaged and oversized pasteboard files, and goes
+through the desktop clipboard under Xvfb with xclip when both are installed.
+
+  test_exchange.py --bin BUILD/bin --example PATH [unittest args]
+"""
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+import test_ovbrowse
+
+BIN = None
+EXAMPLE = None
+RUN_LIMIT = 120.0
+FOLDER = "Mixtapes"
+
+
+class Scratch(test_ovbrowse.Scratch):
+    """Also without the user's display, so that no test reaches the user's clipboard."""
+
+    def env(self, **extra):
+        env = super().env()
+        for k in ("DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(k, None)
+        env.update(extra)
+        return env
+
+
+def run(scratch, *args, stdin=None, env=None):
+    return subprocess.run([os.path.join(BIN, "ovbrowse"), *args], env=env or scratch.env(), input=stdin,
+                          capture_output=True, timeout=RUN_LIMIT)
+
+
+def shape(group, objects):
+    """Name, kind, track IDs and children of a group of tree --json, recursively."""
+    return (group["name"], group["kind"], tuple(group["objects"]),
+            tuple(shape(c, objects) for c in group.get("children", [])))
+
+
+def find(group, name):
+    if group["name"] == name:
+        return group
+    for child in group.get("children", []):
+        found = find(child, name)
+        if found:
+            return found
+    return None
+
+
+class Exchange(unittest.TestCase):
+    def setUp(self):
+        self.s = Scratch()
+        self.addCleanup(self.s.close)
+        tree = run(self.s, "tree", "--library", EXAMPLE, "--json")
+        self.assertEqual(tree.returncode, 0, tree.stderr)
+        self.source = json.loads(tree.stdout)
+        self.folder = find(self.source["root"], FOLDER)
+        self.assertIsNotNone(self.folder)
+
+    def check_same_folder(self, document):
+        pasted = find(document["root"], FOLDER)
+        self.assertIsNotNone(pasted, document["root"])
+        self.assertEqual(shape(pasted, document["objects"]), shape(self.folder, self.source["objects"]))
+
+    def test_round_trip(self):
+        pb = self.s.path("copy.pasteboard")
+        copied = run(self.s, "copy", FOLDER, "--library", EXAMPLE, "-o", pb)
+        self.assertEqual(copied.returncode, 0, copied.stderr)
+        pasted = run(self.s, "paste", pb, "--json")
+        self.assertEqual(pasted.returncode, 0, pasted.stderr)
+        self.check_same_folder(json.loads(pasted.stdout))
+
+        # By persistent ID, through standard output and input.
+        by_id = run(self.s, "copy", self.folder["id"], "--library", EXAMPLE)
+        self.assertEqual(by_id.returncode, 0, by_id.stderr)
+        self.check_same_folder(json.loads(run(self.s, "paste", "-", "--json", stdin=by_id.stdout).stdout))
+
+        lib = self.s.path("copy.xml")
+        as_library = run(self.s, "copy", FOLDER, "--library", EXAMPLE, "--library-file", "-o", lib)
+        self.assertEqual(as_library.returncode, 0, as_library.stderr)
+        tree = run(self.s, "tree", "--library", lib, "--json")
+        self.assertEqual(tree.returncode, 0, tree.stderr)
+        self.check_same_folder(json.loads(tree.stdout))
+
+    def test_tracks(self):
+        first = self.folder["objects"][0]
+        copied = run(self.s, "copy", "--track", first, "--track", first, "--library", EXAMPLE)
+        self.assertEqual(copied.returncode, 0, copied.stderr)
+        document = json.loads(run(self.s, "paste", "--json", stdin=copied.stdout).stdout)
+        (group,) = document["root"]["children"]
+        self.assertEqual(group["objects"], [first, first])
+
+    def test_refused(self):
+        good = run(self.s, "copy", FOLDER, "--library", EXAMPLE).stdout
+        without_flavor = good[:good.index(b"<key>application/x-melvano-library+xml</key>")] + b"</dict></plist>\n"
+        damaged_flavor = run(self.s, "copy", FOLDER, "--library", EXAMPLE, "--library-file").stdout
+        big = self.s.path("big.pasteboard")
+        with open(big, "wb") as f:
+            f.truncate((1 << 30) + 1)
+        cases = {
+            "truncated": (good[: len(good) // 2], "not a pasteboard file"),
+            "not a property list": (b"\x00\xff garbage", "not a pasteboard file"),
+            "an entry that is not data": (damaged_flavor, "is not data"),
+            "without the flavor": (without_flavor, "none of the player's data"),
+            "oversized": (None, "larger than 1 GiB"),
+        }
+        for label, (data, message) in cases.items():
+            with self.subTest(label):
+                path = big if data is None else self.s.path(label.replace(" ", "-"))
+                if data is not None:
+                    with open(path, "wb") as f:
+                        f.write(data)
+                for json_flag in ([], ["--json"]):
+                    r = run(self.s, "paste", path, *json_flag)
+                    self.assertEqual(r.returncode, 1, r.stderr)
+                    line = r.stderr.decode()
+                    self.assertIn(message, line)
+                    self.assertEqual(line.count("\n"), 1, line)
+                    if json_flag:
+                        self.assertIsNone(json.loads(r.stdout)["root"])
+        for args, code in ((["paste", "/dev/null"], 1), (["paste", self.s.dir], 1), (["copy", "--library", EXAMPLE], 2),
+                           (["copy", "No Such Folder", "--library", EXAMPLE], 1), (["paste", "--clipboard"], 1)):
+            with self.subTest(args=args):
+                r = run(self.s, *args)
+                self.assertEqual(r.returncode, code, r.stderr)
+                self.assertTrue(r.stderr.startswith(b"ovbrowse "), r.stderr)
+
+    def test_search(self):
+        r = run(self.s, "search", "northern", "--library", EXAMPLE, "--json")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        result = json.loads(r.stdout)
+        self.assertIn("Name", result["fields"])
+        self.assertTrue(result["count"] >= 1)
+        self.assertTrue(all("northern" in x["name"].lower() for x in result["results"]))
+        podcasts = json.loads(run(self.s, "search", "", "--in", "Podcasts", "--library", EXAMPLE, "--json", "--limit", "2").stdout)
+        self.assertIn("Comments", podcasts["fields"])
+        self.assertEqual(len(podcasts["results"]), 2)
+        self.assertTrue(podcasts["count"] > 2)
+        missing = run(self.s, "search", "x", "--in", "Nowhere/At all", "--library", EXAMPLE)
+        self.assertEqual(missing.returncode, 1)
+
+    @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xclip"), "needs Xvfb and xclip")
+    def test_clipboard_under_xvfb(self):
+        display = self.start_xvfb()
+        env = self.s.env(DISPLAY=display)
+        copied = run(self.s, "copy", FOLDER, "--library", EXAMPLE, "--clipboard", env=env)
+        self.assertEqual(copied.returncode, 0, copied.stderr)
+        pasted = run(self.s, "paste", "--clipboard", "--json", env=env)
+        self.assertEqual(pasted.returncode, 0, pasted.stderr)
+        self.check_same_folder(json.loads(pasted.stdout))
+        # What another program put there is not the player's data.
+        subprocess.run(["xclip", "-selection", "clipboard", "-t", "text/plain", "-i"], input=b"hello", env=env,
+                       check=True, timeout=RUN_LIMIT, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        other = run(self.s, "paste", "--clipboard", env=env)
+        self.assertEqual(other.returncode, 1, other.stderr)
+
+    def start_xvfb(self):
+        # Xvfb picks a free display and writes its number to the pipe once it listens.
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp"], pass_fds=(write_end,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+
+        def stop():
+            xvfb.terminate()
+            xvfb.wait(timeout=RUN_LIMIT)
+        self.addCleanup(stop)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        self.assertTrue(number.isdigit(), "Xvfb did not start")
+        return ":" + number
+
+
+def main():
+    global BIN, EXAMPLE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--example", required=True)
+    args, rest = parser.parse_known_args()
+    BIN, EXAMPLE = args.bin, args.example
+    unittest.main(argv=[sys.argv[0], *rest])
+
+
+if __name__ == "__main__":
+    main()

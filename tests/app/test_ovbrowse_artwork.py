@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+#===- test_ovbrowse_artwork.py - ovbrowse artwork on songs and a library made at test time ---===#
+"""Makes songs with ffmpeg and a library naming them as another machine would, then asks
+ovbrowse artwork for their pictures.
+
+  test_ovbrowse_artwork.py --bin BUILD/bin [unittest args]
+"""
+
+import argparse
+import os
+import plistlib
+import pty
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.parse
+
+BIN = None
+OTHER_MACHINE = "/Users/alex/Music/Caf\u0065\u0301"  # as a library written elsewhere names it (NFD)
+
+
+def ffmpeg(*args):
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *args], check=True, timeout=120)
+
+
+def png_size(data):
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", data[:16]
+    return struct.unpack(">II", data[16:24])
+
+
+def file_url(path):
+    return "file://" + urllib.parse.quote(path)
+
+
+class ArtworkTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="ovbrowse-artwork-")
+        # Here the folder is held composed (NFC); the library names it decomposed.
+        cls.music = os.path.join(cls.dir, "Caf\u00e9")
+        os.makedirs(os.path.join(cls.music, "plain"))
+        cover = os.path.join(cls.dir, "cover.jpg")
+        ffmpeg("-f", "lavfi", "-i", "color=c=red:s=64x48", "-frames:v", "1", cover)
+        ffmpeg("-f", "lavfi", "-i", "sine=d=0.2", "-i", cover, "-map", "0:a", "-map", "1", "-c:a", "libmp3lame",
+               "-c:v", "copy", "-id3v2_version", "3", "-metadata:s:v:0", "comment=Cover (front)",
+               os.path.join(cls.music, "song.mp3"))
+        ffmpeg("-f", "lavfi", "-i", "sine=d=0.2", "-c:a", "libmp3lame", os.path.join(cls.music, "plain", "bare.mp3"))
+        tracks = {}
+        for tid, pid, name in ((11, "00000000000000AB", "song.mp3"), (12, "00000000000000AC", "plain/bare.mp3")):
+            tracks[str(tid)] = {"Track ID": tid, "Persistent ID": pid, "Name": name, "Kind": "MPEG audio file",
+                                "Total Time": 200, "Track Type": "File",
+                                "Location": file_url(OTHER_MACHINE + "/" + name)}
+        library = {"Major Version": 1, "Minor Version": 1, "Application Version": "12.9.5.5", "Tracks": tracks,
+                   "Playlists": [{"Name": "Library", "Master": True, "Playlist ID": 1,
+                                  "Playlist Persistent ID": "0000000000000001", "All Items": True,
+                                  "Playlist Items": [{"Track ID": 11}, {"Track ID": 12}]}]}
+        cls.library = os.path.join(cls.dir, "Library.xml")
+        with open(cls.library, "wb") as f:
+            plistlib.dump(library, f)
+        cls.binary_library = os.path.join(cls.dir, "Library.bplist")
+        with open(cls.binary_library, "wb") as f:
+            plistlib.dump(library, f, fmt=plistlib.FMT_BINARY)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def setUp(self):
+        self.prefs = tempfile.mkdtemp(prefix="prefs-", dir=self.dir)
+        self.addCleanup(shutil.rmtree, self.prefs, True)
+
+    def run_artwork(self, *args, env=None, stdout=subprocess.PIPE):
+        e = dict(os.environ)
+        e["OV_PREFERENCES_DIR"] = self.prefs
+        e.update(env or {})
+        return subprocess.run([os.path.join(BIN, "ovbrowse"), "artwork", *args], env=e, stdout=stdout,
+                              stderr=subprocess.PIPE, timeout=120)
+
+    def mapped(self, *args, **kwargs):
+        return self.run_artwork(*args, "--library", self.library, "--map", OTHER_MACHINE + "=" + self.music, **kwargs)
+
+    def assert_fails(self, r, status, text):
+        self.assertEqual(r.returncode, status, r.stderr)
+        lines = r.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].startswith("ovbrowse artwork: "), lines)
+        self.assertIn(text, lines[0])
+
+    def test_by_track_id_and_persistent_id_in_either_case(self):
+        for track in ("11", "00000000000000AB", "00000000000000ab"):
+            with self.subTest(track=track):
+                r = self.mapped(track)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(png_size(r.stdout), (64, 48))
+
+    def test_a_binary_library(self):
+        r = self.run_artwork("00000000000000AB", "--library", self.binary_library,
+                             "--map", OTHER_MACHINE + "=" + self.music)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(png_size(r.stdout), (64, 48))
+
+    def test_size_and_output_file(self):
+        out = os.path.join(self.prefs, "picture.png")
+        r = self.mapped("11", "--size", "16", "-o", out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, b"")
+        with open(out, "rb") as f:
+            self.assertEqual(png_size(f.read()), (16, 12))
+
+    def test_mappings_from_the_hosts_preferences(self):
+        # The user's own preferences (--library would give the plug-in private ones).
+        with open(os.path.join(self.prefs, "org.tavros.shared.plist"), "wb") as f:
+            plistlib.dump({"MelvanoRecentDatabases": [file_url(self.library)]}, f)
+        with open(os.path.join(self.prefs, "org.ovbrowse.plist"), "wb") as f:
+            plistlib.dump({"PathMappings": [{"From": "/elsewhere", "To": "/"}, {"From": 3},
+                                            {"From": OTHER_MACHINE + "/", "To": self.music}]}, f)
+        r = self.run_artwork("11")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(png_size(r.stdout), (64, 48))
+
+    def test_failures_say_why_on_one_line(self):
+        self.assert_fails(self.mapped("12"), 1, "has no picture")
+        self.assert_fails(self.mapped("99"), 1, "no track with Track ID or persistent ID 99")
+        self.assert_fails(self.run_artwork("11", "--library", self.library), 1, "has no picture")  # not mapped
+        self.assert_fails(self.mapped("11", env={"OV_MELVANO_ACCESS_FRAMEWORK": "/nonexistent/"}), 1,
+                          "no artwork library")
+        self.assert_fails(self.run_artwork(), 2, "no TRACK given")
+        self.assert_fails(self.mapped("11", "--size", "0"), 2, "--size")
+
+    def test_never_onto_a_terminal(self):
+        leader, follower = pty.openpty()
+        try:
+            r = self.mapped("11", stdout=follower)
+        finally:
+            os.close(follower)
+            os.close(leader)
+        self.assert_fails(r, 2, "terminal")
+
+
+def main():
+    global BIN
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    args, rest = parser.parse_known_args()
+    BIN = os.path.abspath(args.bin)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

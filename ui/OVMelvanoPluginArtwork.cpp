@@ -1,0 +1,65 @@
+//===- OVMelvanoPluginArtwork.cpp - album artwork of a track ---*- C++ -*-===//
+#include "core/OVMelvanoPlugin.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/MelvanoAccess.h"
+#include "core/OVMBMelvanoPluginExports.h"
+#include "host/OVConstants.h"
+#include "platform/Files.h"
+#include "platform/ImageDecoding.h"
+#include "platform/Thumbnails.h"
+
+namespace {
+
+constexpr unsigned kVideoMediaType = 3;
+constexpr std::uint32_t kThumbnailSide = 512;
+constexpr std::size_t kPersistentIDBufferSize = 256;
+
+}  // namespace
+
+OVImagePtr OVMelvanoPlugin::albumArtworkForTrack(const OVMediaObject& track) {
+    // Without the library there is no artwork at all, videos included.
+    if (!_artworkBound) return nullptr;
+
+    if (track.mediaType() == kVideoMediaType) {
+        const std::optional<std::string> path = track.aliasResolvedPath();
+        if (!path) return nullptr;
+        std::shared_ptr<const ov::platform::Bitmap> thumbnail = ov::platform::thumbnailForFile(*path, kThumbnailSide);
+        if (!thumbnail) return nullptr;
+        return std::make_shared<ov::platform::OVImage>(*path, std::move(thumbnail));
+    }
+
+    void* data = nullptr;
+    {
+        std::lock_guard guard(_MelvanoAccessLock);
+        if (!_MelvanoAccessContext && MVAccessContextCreate) MVAccessContextCreate(nullptr, &_MelvanoAccessContext);
+        // The library is never handed a context it did not make.
+        if (!_MelvanoAccessContext || !MVAccessCopyArtwork) return nullptr;
+        const std::optional<std::string_view> text = track.textForKey(OVMelvanoPersistentIDKey);
+        if (!text || text->empty() || text->size() >= kPersistentIDBufferSize) return nullptr;
+        char buffer[kPersistentIDBufferSize] = {};
+        for (std::size_t i = 0; i < text->size(); ++i) {
+            const auto c = static_cast<unsigned char>((*text)[i]);
+            if (c == 0 || c > 0x7F) return nullptr;  // not ASCII text
+            buffer[i] = static_cast<char>(c);
+        }
+        const std::uint64_t persistentID =
+            HexStringToUInt64(static_cast<std::uint32_t>(std::strlen(buffer)), buffer);
+        std::int32_t info = 0;
+        MVAccessCopyArtwork(_MelvanoAccessContext, persistentID, 0, &data, &info);
+    }
+    if (!data) return nullptr;
+    // Decoding runs outside the lock: other requests need not wait for it.
+    const std::span<const std::uint8_t> bytes = MVAccessArtworkBytes(data);
+    OVImagePtr image = ov::platform::imageWithData(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), track.ID().value_or(""));
+    std::free(data);
+    return image;
+}
+
+std::optional<std::string> OVMelvanoPlugin::artworkFrameworkPath() const {
+    if (!_artworkBundle) return std::nullopt;
+    return ov::platform::deletingLastPathComponent(_artworkBundle->path());
+}
