@@ -2,7 +2,8 @@
 //
 // Two ways to run it:
 //   plist_bench --file=LIB.xml [benchmark flags]     Google Benchmark timings, in process
-//   plist_bench --measure=ours|floor|libplist FILE    one read in this fresh process; prints
+//   plist_bench --measure=ours|floor|stream|libplist FILE
+//                                                     one read in this fresh process; prints
 //                                                     "seconds peak_rss_bytes" (for run.sh)
 //===----------------------------------------------------------------------------===//
 #include "platform/plist/PlistReader.h"
@@ -53,6 +54,28 @@ std::size_t floorRead(const std::string& path) {
     return count;
 }
 
+// The streaming floor: the file read in 1 MiB pieces into one reused buffer, '<'
+// counted in each piece; what a reader that keeps no input cannot beat.
+std::size_t streamRead(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return 0;
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::unique_ptr<char[]> buf(new char[kPiece]);
+    std::size_t count = 0;
+    for (;;) {
+        ssize_t r = ::read(fd, buf.get(), kPiece);
+        if (r <= 0) break;
+        const char* p = buf.get();
+        const char* end = p + r;
+        while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p))))) {
+            ++count;
+            ++p;
+        }
+    }
+    ::close(fd);
+    return count;
+}
+
 std::size_t oursRead(const std::string& path) {
     ov::plist::ReadResult r = ov::plist::readFile(path);
     return r ? r.document->nodeCount() : 0;
@@ -92,6 +115,11 @@ void BM_Floor(benchmark::State& state) {
     setCounters(state);
 }
 
+void BM_StreamFloor(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(streamRead(gFile));
+    setCounters(state);
+}
+
 void BM_OurReader(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(oursRead(gFile));
     setCounters(state);
@@ -109,6 +137,7 @@ int measure(const std::string& mode, const std::string& file) {
     std::size_t result = 0;
     if (mode == "ours") result = oursRead(file);
     else if (mode == "floor") result = floorRead(file);
+    else if (mode == "stream") result = streamRead(file);
 #ifdef OV_HAVE_LIBPLIST
     else if (mode == "libplist") result = libplistRead(file);
 #endif
@@ -145,6 +174,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     benchmark::RegisterBenchmark("Floor", BM_Floor)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("StreamFloor", BM_StreamFloor)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("OurReader", BM_OurReader)->Unit(benchmark::kMillisecond);
 #ifdef OV_HAVE_LIBPLIST
     benchmark::RegisterBenchmark("Libplist", BM_Libplist)->Unit(benchmark::kMillisecond);

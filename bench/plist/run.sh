@@ -50,9 +50,9 @@ printf "%-8s %-9s %9s %9s %10s %10s %8s\n" tracks reader seconds MB/s peak_MB fi
 for n in $tracks; do
   f="$dir/library-$n.xml"
   [ -s "$f" ] || python3 "$make_library" --tracks "$n" --seed 7 --out "$f"
-  size=$(stat -c %s "$f")
+  size=$(stat -L -c %s "$f")
   cat "$f" >/dev/null  # warm the page cache
-  readers="floor ours"
+  readers="floor stream ours"
   [ "$have_libplist" = 1 ] && readers="$readers libplist"
   [ "${SKIP_PLISTLIB:-0}" = 1 ] || readers="$readers plistlib"
   for r in $readers; do

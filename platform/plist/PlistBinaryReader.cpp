@@ -235,10 +235,13 @@ bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t de
             entries = count / 2;
             Node* kids = _stack.data() + base;
             entries = _merger.merge(kids, entries, [&](std::size_t i) { return _doc.bytes(kids[2 * i]); });
-            count = entries * 2;
+            if (!packEntries(kids, entries, [&](std::size_t i) { return DocumentAccess::keys(_doc).intern(_doc.bytes(kids[2 * i])); }))
+                return fail(ReadErrorCode::TooLarge, o, "more distinct keys than a document can number");
+            count = entries;
         }
         if (!_arena.hasRoom(count)) return fail(ReadErrorCode::TooLarge, o, "shared objects expand to too many values");
-        if (!expand(count * sizeof(Node), o)) return false;
+        // Measured as a key node and a value node per entry, as the tree reads.
+        if (!expand((hi == 0xD ? 2 * count : count) * sizeof(Node), o)) return false;
         std::uint32_t first = _arena.append(_stack.data() + base, count);
         _stack.resize(base);
         out = makeSpan(hi == 0xD ? Type::Dictionary : Type::Array, first, static_cast<std::uint32_t>(entries));

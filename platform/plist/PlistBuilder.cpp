@@ -87,6 +87,13 @@ struct BuilderAccess {
     struct Out {
         detail::NodeArena& arena;
         std::string& bytes;
+        detail::KeyTable& keys;
+        /// Appends a dictionary's (key, value) pairs as its entries.
+        Node dictionary(std::vector<Node>& kids, std::size_t entries) {
+            (void)detail::packEntries(kids.data(), entries, [&](std::size_t i) { return kids[2 * i].a; });
+            return detail::makeSpan(Type::Dictionary, arena.append(kids.data(), entries), static_cast<std::uint32_t>(entries));
+        }
+        Node key(std::string_view k) { return detail::makeSpan(Type::String, keys.intern(k), 0); }
         std::uint32_t text(std::string_view s) {
             auto off = static_cast<std::uint32_t>(bytes.size());
             bytes.append(s);
@@ -122,10 +129,10 @@ struct BuilderAccess {
                     std::vector<Node> kids;
                     kids.reserve(2 * x.size());
                     for (auto& [k, c] : x) {
-                        kids.push_back(detail::makeSpan(Type::String, out.text(k), static_cast<std::uint32_t>(k.size())));
+                        kids.push_back(out.key(k));
                         kids.push_back(emit(c, out));
                     }
-                    return detail::makeSpan(Type::Dictionary, out.arena.append(kids.data(), kids.size()), static_cast<std::uint32_t>(x.size()));
+                    return out.dictionary(kids, x.size());
                 } else {
                     return emitValue(x.handle.value(), out);
                 }
@@ -151,15 +158,14 @@ struct BuilderAccess {
             std::vector<Node> kids;
             kids.reserve(2 * v.size());
             for (std::size_t i = 0; i < v.size(); ++i) {
-                std::string_view k = v.keyAt(i);
-                kids.push_back(detail::makeSpan(Type::String, out.text(k), static_cast<std::uint32_t>(k.size())));
+                kids.push_back(out.key(v.keyAt(i)));
                 kids.push_back(emitValue(v.valueAt(i), out));
             }
-            return detail::makeSpan(Type::Dictionary, out.arena.append(kids.data(), kids.size()), static_cast<std::uint32_t>(v.size()));
+            return out.dictionary(kids, v.size());
         }
         default: {
             Node copy = n;
-            copy.word &= ~detail::kSideArena;
+            copy.word &= detail::kValueBits & ~detail::kSideArena;
             return copy;
         }
         }
@@ -175,10 +181,14 @@ std::shared_ptr<const Document> build(const MutableValue& root) {
     arena.appendOne(Node{});
     std::string text;
     text.reserve(bytes);
-    BuilderAccess::Out out{arena, text};
+    detail::KeyTable keys;
+    BuilderAccess::Out out{arena, text, keys};
     Node r = BuilderAccess::emit(root, out);
+    // A number is not a key: built trees stay far below the key table's limit.
+    if (keys.full()) return nullptr;
     arena.data()[0] = r;
     auto doc = detail::DocumentAccess::make();
+    detail::DocumentAccess::setKeys(*doc, std::move(keys));
     detail::DocumentAccess::setInputString(*doc, std::move(text));
     detail::DocumentAccess::markBuilt(*doc);
     arena.handTo(*doc);

@@ -28,6 +28,7 @@ Document& Document::operator=(Document&& o) noexcept {
     _size = o._size;
     _inputSize = o._inputSize;
     _side = std::move(o._side);
+    _keys = std::move(o._keys);
     _nodes = o._nodes;
     _count = o._count;
     _mapBytes = o._mapBytes;
@@ -159,12 +160,59 @@ std::uint64_t load8(const char* p, std::size_t n) noexcept {
 }
 }  // namespace
 
-std::uint32_t KeyMerger::hash(std::string_view k) noexcept {
+std::uint32_t KeyTable::hash(std::string_view k) noexcept {
     std::uint64_t h = load8(k.data(), k.size()) * 0x9E3779B97F4A7C15ull;
     if (k.size() > 8) h ^= load8(k.data() + k.size() - 8, 8) * 0xC2B2AE3D27D4EB4Full;
     h ^= k.size() * 0x165667B19E3779F9ull;
     h ^= h >> 29;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+std::uint32_t KeyTable::intern(std::string_view key) {
+    if (_slots.empty()) _slots.assign(256, 0);
+    const std::uint32_t h = hash(key);
+    const std::size_t mask = _slots.size() - 1;
+    std::size_t s = h & mask;
+    for (;; s = (s + 1) & mask) {
+        std::uint64_t slot = _slots[s];
+        if (slot == 0) break;
+        auto id = static_cast<std::uint32_t>(slot) - 1;
+        if ((slot >> 32) == h && text(id) == key) return id;
+    }
+    if (_refs.size() >= kMaxKeys - 1 || _text.size() + key.size() > 0xFFFFFFF0u) {
+        _full = true;
+        return kMaxKeys;
+    }
+    auto id = static_cast<std::uint32_t>(_refs.size());
+    _refs.push_back(Ref{static_cast<std::uint32_t>(_text.size()), static_cast<std::uint32_t>(key.size())});
+    _text.append(key);
+    _slots[s] = static_cast<std::uint64_t>(h) << 32 | (static_cast<std::uint64_t>(id) + 1);
+    if (_refs.size() * 2 > _slots.size()) grow();
+    return id;
+}
+
+void KeyTable::grow() {
+    std::vector<std::uint64_t> slots(_slots.size() * 2, 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::uint64_t slot : _slots) {
+        if (!slot) continue;
+        std::size_t s = (slot >> 32) & mask;
+        while (slots[s]) s = (s + 1) & mask;
+        slots[s] = slot;
+    }
+    _slots.swap(slots);
+}
+
+std::optional<std::uint32_t> KeyTable::find(std::string_view key) const noexcept {
+    if (_slots.empty()) return std::nullopt;
+    const std::uint32_t h = hash(key);
+    const std::size_t mask = _slots.size() - 1;
+    for (std::size_t s = h & mask;; s = (s + 1) & mask) {
+        std::uint64_t slot = _slots[s];
+        if (slot == 0) return std::nullopt;
+        auto id = static_cast<std::uint32_t>(slot) - 1;
+        if ((slot >> 32) == h && text(id) == key) return id;
+    }
 }
 
 std::size_t KeyMerger::compact(Node* entries, std::size_t n) {
@@ -195,6 +243,13 @@ void DocumentAccess::setInputString(Document& d, std::string&& s) {
     d._base = d._owned.data();
     d._size = d._inputSize = d._owned.size();
 }
+
+void DocumentAccess::setText(Document& d, char* map, std::size_t mapBytes, std::size_t used, std::size_t inputSize) {
+    setInputMap(d, map, mapBytes, used);
+    d._inputSize = inputSize;
+}
+
+void DocumentAccess::setKeys(Document& d, KeyTable&& keys) { d._keys = std::move(keys); }
 
 void DocumentAccess::markBuilt(Document& d) { d._inputSize = 0; }
 

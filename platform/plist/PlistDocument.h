@@ -1,8 +1,9 @@
 //===- PlistDocument.h - one immutable property-list document ---*- C++ -*-===//
 //
-// A Document is the unit of ownership of a property list: its bytes (the input, with
-// strings unescaped in place, plus a side arena for text that had to be converted) and
-// one array of compact nodes, mapped once and never reallocated.
+// A Document is the unit of ownership of a property list: its text (the decoded texts
+// and data of an XML list, or a binary list's input, plus a side arena for text that
+// had to be converted), its key table and one array of compact nodes, mapped once and
+// never reallocated.
 //
 // Owns: its bytes and its nodes. Threads: immutable once made; any number of readers.
 //===----------------------------------------------------------------------------===//
@@ -13,14 +14,45 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ov::plist {
 
 namespace detail {
 struct DocumentAccess;
-}
+
+/// The distinct key texts of a document, each stored once and numbered in order of
+/// first appearance: a library repeats a few dozen keys in every track.
+class KeyTable {
+public:
+    /// The key's number; kMaxKeys when the table is full.
+    std::uint32_t intern(std::string_view key);
+    [[nodiscard]] std::optional<std::uint32_t> find(std::string_view key) const noexcept;
+    [[nodiscard]] std::string_view text(std::uint32_t id) const noexcept {
+        const Ref& r = _refs[id];
+        return {_text.data() + r.offset, r.length};
+    }
+    [[nodiscard]] std::size_t size() const noexcept { return _refs.size(); }
+    [[nodiscard]] std::size_t bytes() const noexcept {
+        return _text.capacity() + _refs.capacity() * sizeof(Ref) + _slots.capacity() * sizeof(std::uint64_t);
+    }
+    [[nodiscard]] bool full() const noexcept { return _full; }
+    static std::uint32_t hash(std::string_view k) noexcept;
+
+private:
+    struct Ref {
+        std::uint32_t offset, length;
+    };
+    void grow();
+    std::string _text;
+    std::vector<Ref> _refs;
+    std::vector<std::uint64_t> _slots;  // hash << 32 | (number + 1); 0 is empty
+    bool _full = false;
+};
+}  // namespace detail
 
 class Document : public std::enable_shared_from_this<Document> {
 public:
@@ -35,8 +67,10 @@ public:
     [[nodiscard]] std::size_t nodeBytes() const noexcept { return _count * sizeof(detail::Node); }
     /// Size of the bytes the document was read from (0 for a built document).
     [[nodiscard]] std::size_t inputBytes() const noexcept { return _inputSize; }
-    /// Bytes held for text and data: the input buffer plus the side arena.
-    [[nodiscard]] std::size_t arenaBytes() const noexcept { return _size + _side.size(); }
+    /// Bytes held for text and data: the text arena, the side arena and the key table.
+    [[nodiscard]] std::size_t arenaBytes() const noexcept { return _size + _side.size() + _keys.bytes(); }
+    /// The distinct keys of the document's dictionaries.
+    [[nodiscard]] const detail::KeyTable& keys() const noexcept { return _keys; }
 
     // For the value views of this layer.
     [[nodiscard]] const detail::Node& node(std::uint32_t i) const noexcept { return _nodes[i]; }
@@ -58,6 +92,7 @@ private:
     std::size_t _size = 0;
     std::size_t _inputSize = 0;
     std::string _side;
+    detail::KeyTable _keys;
     detail::Node* _nodes = nullptr;
     std::size_t _count = 0;
     std::size_t _mapBytes = 0;  // 0 when _nodes is not a mapping of ours

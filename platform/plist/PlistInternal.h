@@ -2,8 +2,8 @@
 //
 // Internal to platform/plist: the node arena (one anonymous mapping sized from an
 // upper bound, never reallocated, tail given back), the repeated-key merge of
-// dictionaries, the hand-over at the end of a read, and text helpers (UTF-8 checks and
-// escaping, base64, dates).
+// dictionaries and the packing of their entries, the hand-over at the end of a read,
+// the XML reader's input, and text helpers (UTF-8 checks and escaping, base64, dates).
 //
 // Owns: a NodeArena owns its mapping until handed to a Document. Threads: one reader
 // per instance; a NodeArena may run one prefault thread of its own, joined before its
@@ -76,7 +76,7 @@ public:
     std::size_t merge(Node* entries, std::size_t n, KeyOf keyOf);
 
 private:
-    static std::uint32_t hash(std::string_view k) noexcept;
+    static std::uint32_t hash(std::string_view k) noexcept { return KeyTable::hash(k); }
     std::size_t compact(Node* entries, std::size_t n);
     std::vector<std::uint64_t> _slots;
     std::vector<std::uint8_t> _dropped;
@@ -131,6 +131,19 @@ std::size_t KeyMerger::merge(Node* entries, std::size_t n, KeyOf keyOf) {
     return any ? compact(entries, n) : n;
 }
 
+/// Packs a dictionary's `entries` (key node, value node) pairs, in place, into one node
+/// per entry: the value with its key's number, keyId(i). Returns false when the key
+/// table is full.
+template <class KeyId>
+bool packEntries(Node* pairs, std::size_t entries, KeyId keyId) {
+    for (std::size_t i = 0; i < entries; ++i) {
+        std::uint32_t id = keyId(i);
+        if (id >= kMaxKeys) return false;
+        pairs[i] = withKey(pairs[2 * i + 1], id);
+    }
+    return true;
+}
+
 /// A private anonymous mapping of at least `bytes` (rounded up to pages, written
 /// back), zero-filled, reserving no swap; with `huge`, huge pages are asked for when it
 /// is large. Null on failure.
@@ -146,8 +159,26 @@ struct DocumentAccess {
     static char* base(Document& d) { return d._base; }
     static std::size_t size(const Document& d) { return d._size; }
     static std::string& side(Document& d) { return d._side; }
+    static KeyTable& keys(Document& d) { return d._keys; }
+    static void setKeys(Document& d, KeyTable&& keys);
     static void setNodes(Document& d, Node* nodes, std::size_t count, std::size_t mapBytes);
+    /// Takes a mapping made by mapAnonymous holding `used` bytes of text, read from an
+    /// input of `inputSize` bytes that the document does not keep.
+    static void setText(Document& d, char* map, std::size_t mapBytes, std::size_t used, std::size_t inputSize);
 };
+
+/// Where the XML reader takes its bytes from: a file (read at offsets, never mapped)
+/// or a caller's buffer, `size` bytes either way, in pieces of `pieceBytes`.
+struct XmlInput {
+    int fd = -1;
+    std::string_view bytes;  // when fd < 0
+    std::size_t size = 0;
+    std::size_t pieceBytes = kDefaultPieceBytes;
+    /// Reads up to n bytes at offset (short only at the end); -1 with errno set.
+    [[nodiscard]] long long readAt(char* out, std::size_t n, std::uint64_t offset) const noexcept;
+};
+
+ReadResult readXml(const XmlInput& in);
 
 /// Runs a reader made over doc's input: on failure its error and no document, else doc
 /// holding the reader's nodes.

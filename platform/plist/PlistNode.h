@@ -1,8 +1,10 @@
 //===- PlistNode.h - the compact node of a property-list document ---*- C++ -*-===//
 //
-// Internal to platform/plist. A node is three 32-bit words: a type word (type plus
-// flags) and two payload words: offset and length of a string or data, first child
-// and count of a container, or the 64-bit bits of a number or date.
+// Internal to platform/plist. A node is three 32-bit words: a type word (type, flags
+// and, for a dictionary's entry, its key's number in the document's key table) and two
+// payload words: offset and length of a string or data, first entry and count of a
+// container, or the 64-bit bits of a number or date. A dictionary's entry is one node:
+// its value with its key's number.
 //
 // Owns: nothing (plain data). Threads: immutable once a document is made.
 //===----------------------------------------------------------------------------===//
@@ -26,12 +28,20 @@ inline constexpr std::uint32_t kTypeMask = 0x7;
 /// Set while reading when the node's bytes still need decoding (entities, CDATA,
 /// line ends, base64); cleared before the document is handed out.
 inline constexpr std::uint32_t kPending = 0x8;
-/// The string's bytes live in the document's side arena, not in the input.
+/// The string's bytes live in the document's side arena, not in its text.
 inline constexpr std::uint32_t kSideArena = 0x10;
 /// An integer above INT64_MAX, payload read as uint64.
 inline constexpr std::uint32_t kBigUnsigned = 0x20;
+/// The key's number sits above the type and flags.
+inline constexpr unsigned kKeyShift = 6;
+inline constexpr std::uint32_t kValueBits = (std::uint32_t{1} << kKeyShift) - 1;
+inline constexpr std::uint32_t kMaxKeys = std::uint32_t{1} << (32 - kKeyShift);
 
 inline Type nodeType(const Node& n) noexcept { return static_cast<Type>(n.word & kTypeMask); }
+inline std::uint32_t entryKey(const Node& n) noexcept { return n.word >> kKeyShift; }
+inline Node withKey(const Node& value, std::uint32_t key) noexcept {
+    return Node{(value.word & kValueBits) | key << kKeyShift, value.a, value.b};
+}
 
 inline std::uint64_t payload(const Node& n) noexcept {
     return static_cast<std::uint64_t>(n.a) | (static_cast<std::uint64_t>(n.b) << 32);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -65,18 +66,26 @@ ReadResult outOfMemory() {
     return r;
 }
 
-ReadResult fromDocument(std::shared_ptr<Document> doc) {
-    std::string_view b(detail::DocumentAccess::base(*doc), detail::DocumentAccess::size(*doc));
-    if (b.size() > kMaxInput) return tooLarge();
+ReadResult guarded(auto&& read) {
     // The readers' own tables grow with the input; running out of room for them is the
     // read's failure, with its own reason, not the caller's.
     try {
-        if (b.substr(0, 6) == "bplist") return detail::readBinary(std::move(doc));
-        return detail::readXml(std::move(doc));
+        return read();
     } catch (const std::bad_alloc&) {
         return outOfMemory();
     }
 }
+
+ReadResult readBinaryDocument(std::shared_ptr<Document> doc) {
+    return guarded([&] { return detail::readBinary(std::move(doc)); });
+}
+
+ReadResult readXmlInput(const detail::XmlInput& in) {
+    if (in.size > kMaxInput) return tooLarge();
+    return guarded([&] { return detail::readXml(in); });
+}
+
+constexpr std::string_view kBinaryMagic = "bplist";
 
 ReadResult ioError(const std::string& path, const char* what, int err) {
     ReadResult r;
@@ -126,7 +135,7 @@ ssize_t readWhole(int fd, char* buf, std::size_t want) {
 
 }  // namespace
 
-ReadResult readFile(const std::string& path) {
+ReadResult readFile(const std::string& path, const ReadOptions& options) {
     platform::OpenResult opened = platform::openForReading(path, kMaxInput);
     if (!opened) {
         if (opened.failure == platform::OpenFailure::TooLarge) return tooLarge();
@@ -136,35 +145,69 @@ ReadResult readFile(const std::string& path) {
         return r;
     }
     const int fd = opened.file->fd();
+    // A file that grows while it is read is taken at the size it had when it was opened.
     const auto want = static_cast<std::size_t>(opened.file->size());
-    // An anonymous mapping rather than the heap: huge pages make filling it about twice
-    // as fast, and it is zero-filled, so the sentinel NUL is already there. The file
-    // itself is not mapped: a document lives as long as handles into it, and a file that
-    // is rewritten in place would change or vanish under them.
+    char magic[6] = {};
+    const ssize_t head = preadFully(fd, magic, sizeof magic, 0);
+    if (head < 0) return ioError(path, "cannot read", errno);
+    if (std::string_view(magic, static_cast<std::size_t>(head)) != kBinaryMagic) {
+        // XML is read in pieces: the file is never mapped (a document lives as long as
+        // handles into it, and a file rewritten in place would change under a mapping)
+        // and never held whole.
+        detail::XmlInput in;
+        in.fd = fd;
+        in.size = want;
+        in.pieceBytes = options.pieceBytes;
+        ReadResult r = readXmlInput(in);
+        if (r.error.code == ReadErrorCode::Io) r.error.message = "cannot read " + path + ": " + r.error.message;
+        return r;
+    }
+    // A binary list refers anywhere by offset, so it is read whole, into an anonymous
+    // mapping (zero-filled: the sentinel NUL is already there).
     std::size_t mapBytes = want + 1;
     auto* buf = static_cast<char*>(detail::mapAnonymous(mapBytes, true));
     if (!buf) return outOfMemory();
     auto doc = detail::DocumentAccess::make();
     detail::DocumentAccess::setInputMap(*doc, buf, mapBytes, 0);
-    // A file that grows while it is read is taken at the size it had when it was opened.
     const ssize_t n = readWhole(fd, buf, want);
     if (n < 0) return ioError(path, "cannot read", errno);
     detail::DocumentAccess::setInputMap(*doc, buf, mapBytes, static_cast<std::size_t>(n));
-    return fromDocument(std::move(doc));
+    return readBinaryDocument(std::move(doc));
 }
 
-ReadResult readMemory(std::string_view bytes) {
-    try {
-        return readBuffer(std::string(bytes));
-    } catch (const std::bad_alloc&) {
-        return outOfMemory();
+ReadResult readMemory(std::string_view bytes, const ReadOptions& options) {
+    if (bytes.substr(0, kBinaryMagic.size()) != kBinaryMagic) {
+        detail::XmlInput in;
+        in.bytes = bytes;
+        in.size = bytes.size();
+        in.pieceBytes = options.pieceBytes;
+        return readXmlInput(in);
     }
+    if (bytes.size() > kMaxInput) return tooLarge();
+    return guarded([&] {
+        auto doc = detail::DocumentAccess::make();
+        detail::DocumentAccess::setInputString(*doc, std::string(bytes));
+        return detail::readBinary(std::move(doc));
+    });
 }
 
 ReadResult readBuffer(std::string&& bytes) {
-    auto doc = detail::DocumentAccess::make();
-    detail::DocumentAccess::setInputString(*doc, std::move(bytes));
-    return fromDocument(std::move(doc));
+    std::string taken = std::move(bytes);
+    return readMemory(taken);
 }
+
+namespace detail {
+
+long long XmlInput::readAt(char* out, std::size_t n, std::uint64_t offset) const noexcept {
+    if (offset >= size) return 0;
+    n = std::min<std::uint64_t>(n, size - offset);
+    if (fd < 0) {
+        std::memcpy(out, bytes.data() + offset, n);
+        return static_cast<long long>(n);
+    }
+    return preadFully(fd, out, n, static_cast<off_t>(offset));
+}
+
+}  // namespace detail
 
 }  // namespace ov::plist

@@ -1,6 +1,7 @@
 //===- PlistReader.h - read XML and binary property lists ---*- C++ -*-===//
 //
-// Reads a whole property list into one immutable Document. The format is known from
+// Reads a whole property list into one immutable Document that holds its content, not
+// the input's bytes: an XML list is read in pieces. The format is known from
 // the content: "bplist00" begins a binary list, anything else is read as XML (UTF-8,
 // with or without a byte-order mark). A malformed input yields no document and an
 // error that says where: line and column for XML (both 1-based; the column counts
@@ -16,6 +17,7 @@
 #include "platform/plist/PlistDocument.h"
 #include "platform/plist/PlistValue.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,17 +67,25 @@ struct ReadResult {
     [[nodiscard]] Value root() const noexcept { return document ? document->root() : Value{}; }
 };
 
-[[nodiscard]] ReadResult readFile(const std::string& path);
-/// Copies the bytes.
-[[nodiscard]] ReadResult readMemory(std::string_view bytes);
-/// Takes the bytes; they are unescaped in place and become the document's.
+/// What an XML list is read in: pieces of this many bytes into one reused buffer (a
+/// value longer than a piece grows the buffer). Small pieces exist for tests of text
+/// that spans two pieces.
+inline constexpr std::size_t kDefaultPieceBytes = std::size_t{1} << 20;
+
+struct ReadOptions {
+    std::size_t pieceBytes = kDefaultPieceBytes;
+};
+
+[[nodiscard]] ReadResult readFile(const std::string& path, const ReadOptions& options = {});
+/// Reads the bytes; the document keeps none of them.
+[[nodiscard]] ReadResult readMemory(std::string_view bytes, const ReadOptions& options = {});
+/// The same as readMemory (the bytes are freed when the read ends).
 [[nodiscard]] ReadResult readBuffer(std::string&& bytes);
 
 [[nodiscard]] const char* readErrorCodeName(ReadErrorCode code) noexcept;
 
 namespace detail {
-/// Both take a buffer of `size` bytes followed by a NUL the readers may rely on.
-ReadResult readXml(std::shared_ptr<Document> doc);
+/// Takes a buffer of `size` bytes followed by a NUL the reader may rely on.
 ReadResult readBinary(std::shared_ptr<Document> doc);
 }  // namespace detail
 

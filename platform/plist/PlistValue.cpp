@@ -101,23 +101,24 @@ std::string_view Value::keyAt(std::size_t i) const noexcept {
     if (!is(Type::Dictionary)) return {};
     const Node& n = _doc->node(_index);
     if (i >= n.b) return {};
-    return _doc->bytes(_doc->node(n.a + 2 * static_cast<std::uint32_t>(i)));
+    return _doc->keys().text(detail::entryKey(_doc->node(n.a + static_cast<std::uint32_t>(i))));
 }
 
 Value Value::valueAt(std::size_t i) const noexcept {
     if (!is(Type::Dictionary)) return {};
     const Node& n = _doc->node(_index);
     if (i >= n.b) return {};
-    return Value(_doc, n.a + 2 * static_cast<std::uint32_t>(i) + 1);
+    return Value(_doc, n.a + static_cast<std::uint32_t>(i));
 }
 
 Value Value::get(std::string_view key) const noexcept {
     if (!is(Type::Dictionary)) return {};
     const Node& n = _doc->node(_index);
-    for (std::uint32_t i = 0; i < n.b; ++i) {
-        const Node& k = _doc->node(n.a + 2 * i);
-        if (k.b == key.size() && _doc->bytes(k) == key) return Value(_doc, n.a + 2 * i + 1);
-    }
+    // A key the document never names is in no dictionary; one it does is a number.
+    std::optional<std::uint32_t> id = _doc->keys().find(key);
+    if (!id) return {};
+    for (std::uint32_t i = 0; i < n.b; ++i)
+        if (detail::entryKey(_doc->node(n.a + i)) == *id) return Value(_doc, n.a + i);
     return {};
 }
 

@@ -1,7 +1,8 @@
 //===- PlistValue.h - property-list values: documents, views, handles ---*- C++ -*-===//
 //
-// A property list is read into one immutable Document: the input bytes (strings are
-// unescaped in place and point into them) plus one compact array of nodes. Values are
+// A property list is read into one immutable Document that holds its content, not the
+// input: texts decoded once into an arena, each key text once, numbers, dates and
+// Booleans inline in one compact array of nodes, containers as runs of it. Values are
 // small views into a document; a Handle additionally keeps its document alive, which is
 // how media objects keep their track dictionaries for as long as the tree lives.
 //

@@ -1,11 +1,16 @@
 //===- PlistXmlReader.cpp - the XML property-list reader ---*- C++ -*-===//
 //
-// One pass over the input with a byte-class table and the input's trailing NUL as a
-// sentinel. Values are built bottom-up: the children of an open container wait on a
-// stack and are copied into the node arena, contiguous, when it closes. Text is only
-// checked during the pass; decoding (entities, CDATA, line ends, base64) happens in
-// place once the whole input proved valid, so that an error's line and column are
-// counted on the bytes as they came.
+// One pass over the input, read in pieces into one reused window, with a byte-class
+// table and a NUL after the window's bytes as a sentinel. Values are built bottom-up:
+// the children of an open container wait on a stack and are copied into the node
+// arena, contiguous, when it closes. A text is decoded (entities, CDATA, line ends,
+// base64) as it is copied into the document's text arena; keys are stored once.
+//
+// The window: every step of the pass (a tag with its text, a closing tag, a comment)
+// is judged on the window alone. A step that fails where the window's end may have
+// decided it (the input "ends" inside it, or the error lies within the few bytes of
+// lookahead a decision takes) is run again from its start on a window that holds
+// more, so that errors and their positions are those of the whole input.
 //
 // Speed: a library file is a few tag shapes repeated millions of times, so the common
 // forms ("<key>", "<integer>", "</dict>"...) are recognised with one 8-byte compare
@@ -16,8 +21,11 @@
 #include "platform/plist/PlistInternal.h"
 #include "platform/plist/PlistReader.h"
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
+#include <memory>
 #include <cstring>
 #include <vector>
 
@@ -103,7 +111,7 @@ struct Frame {
     FrameKind kind;
     bool haveKey;
     std::uint32_t base;     // first child on the stack
-    const char* open;       // where the element began, for errors
+    std::uint64_t open;     // input offset where the element began, for errors
     std::uint32_t pending;  // children (keys included) that still need decoding
 };
 
@@ -250,22 +258,45 @@ std::size_t decodeText(char* s, std::size_t n) {
 
 class XmlReader {
 public:
-    XmlReader(char* base, std::size_t size) : _b(base), _p(base), _end(base + size) {}
+    explicit XmlReader(const XmlInput& in) : _in(in) {}
+    ~XmlReader() { unmapAnonymous(_text, _textMapBytes); }
 
     bool run();
     NodeArena& arena() { return _arena; }
-    Node root() const { return _stack[0]; }
     ReadError& error() { return _err; }
+    KeyTable&& takeKeys() { return std::move(_keys); }
+    /// Moves the text arena into doc (its unused tail given back).
+    void handTextTo(Document& doc) noexcept;
+    /// Counts the error's line and column on the input (only when reporting).
+    void locateError();
 
 private:
-    bool fail(ReadErrorCode code, const char* at, std::string msg);
+    bool fail(ReadErrorCode code, const char* at, std::string msg) { return failAt(code, offsetOf(at), std::move(msg)); }
+    bool failAt(ReadErrorCode code, std::uint64_t at, std::string msg);
+    [[nodiscard]] std::uint64_t offsetOf(const char* p) const noexcept { return _abs + static_cast<std::uint64_t>(p - _b); }
+    [[nodiscard]] const char* at(std::uint64_t offset) const noexcept { return _b + (offset - _abs); }
+    /// Moves the window's bytes from `keep` on to its front and reads after them;
+    /// with `grow`, the window first doubles when they fill half of it.
+    bool refill(const char* keep, bool grow);
+    /// Whether the failure just recorded may be the window's doing.
+    [[nodiscard]] bool windowMayDecide() const noexcept;
+    /// Runs step from _p; a failure the window may decide runs it again on more input.
+    template <class Step>
+    bool retrying(Step step);
+    bool begin();
+    bool topLevelStep();
+    bool trailerStep(bool& end);
+    std::uint32_t storeText(const char* from, std::size_t len, bool decode, std::uint32_t& outLen);
+    std::uint32_t internKey(const char* from, std::size_t len, bool decode);
+    std::size_t mergeRepeatedKeys(Node* pairs, std::size_t entries);
     bool startsWith(const char* q, std::string_view lit) const {
         return static_cast<std::size_t>(_end - q) >= lit.size() && !std::memcmp(q, lit.data(), lit.size());
     }
     /// The input ends inside what began at `start`: reported where it began, since that is
     /// where a cut file still shows something.
-    bool failEnd(std::string_view what, const char* start) {
-        return fail(ReadErrorCode::Truncated, start, "input ends inside " + std::string(what));
+    bool failEnd(std::string_view what, const char* start) { return failEndAt(what, offsetOf(start)); }
+    bool failEndAt(std::string_view what, std::uint64_t start) {
+        return failAt(ReadErrorCode::Truncated, start, "input ends inside " + std::string(what));
     }
     /// Markup at q cut by the end of the input ("<", "<!-", "<![CD"): true, with the
     /// error set; false when it is something else.
@@ -308,36 +339,220 @@ private:
     bool fastClose(const char* name, std::size_t nl);
     bool openContainer(FrameKind kind, const char* at);
     bool commit();
-    void finalize();
 
-    char* _b;
-    const char* _p;
-    const char* _end;
+    const XmlInput& _in;
+    std::unique_ptr<char[]> _window;
+    std::size_t _windowBytes = 0;  // room, the sentinel aside
+    char* _b = nullptr;            // the window's first byte, input offset _abs
+    const char* _p = nullptr;
+    const char* _end = nullptr;    // the window's end; *_end is a NUL
+    std::uint64_t _abs = 0;
+    bool _eof = false;             // the window's end is the input's
+    char* _text = nullptr;         // the text arena: one mapping as large as the input
+    std::size_t _textMapBytes = 0;
+    std::size_t _textUsed = 0;
+    KeyTable _keys;
     NodeArena _arena;
     NodeStack _stack;
     std::vector<Frame> _frames;
-    std::vector<std::uint32_t> _pendingNodes;  // arena indices of the nodes finalize decodes
-    std::vector<std::string> _scratch;
-    KeyMerger _merger;
+    std::vector<std::uint32_t> _successor;  // per previous key's number + 1 ([0]: none): the key that followed it
+    std::uint32_t _prevKey = kMaxKeys;
+    std::vector<Node> _lastText;  // per key number: the text last stored under it
+    std::vector<std::uint32_t> _seenIn, _seenAt;  // per key number: last dictionary merged, entry there
+    std::uint32_t _dictionaries = 0;
     ReadError _err;
     bool _done = false;
 };
 
-bool XmlReader::fail(ReadErrorCode code, const char* at, std::string msg) {
+bool XmlReader::failAt(ReadErrorCode code, std::uint64_t at, std::string msg) {
     _err.code = code;
     _err.message = std::move(msg);
-    _err.byteOffset = static_cast<std::uint64_t>(at - _b);
+    _err.byteOffset = at;
+    return false;
+}
+
+void XmlReader::locateError() {
+    if (_err.code == ReadErrorCode::Io || _err.code == ReadErrorCode::OutOfMemory) return;
+    // Line ends are "\n", "\r\n" and a lone "\r"; counted again from the input's start.
     std::uint32_t line = 1;
-    const char* lineStart = _b;
-    for (const char* q = _b; q < at; ++q) {
-        if (*q == '\n' || (*q == '\r' && q[1] != '\n')) {
+    std::uint64_t lineStart = 0;
+    std::vector<char> piece(std::size_t{64} << 10);
+    char last = 0;
+    for (std::uint64_t off = 0; off < _err.byteOffset;) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), _err.byteOffset - off));
+        long long got = _in.readAt(piece.data(), want, off);
+        if (got <= 0) break;
+        for (long long i = 0; i < got; ++i) {
+            char c = piece[static_cast<std::size_t>(i)];
+            if (last == '\r' && c != '\n') {
+                ++line;
+                lineStart = off + static_cast<std::uint64_t>(i);
+            }
+            if (c == '\n') {
+                ++line;
+                lineStart = off + static_cast<std::uint64_t>(i) + 1;
+            }
+            last = c;
+        }
+        off += static_cast<std::uint64_t>(got);
+    }
+    if (last == '\r') {
+        // A "\r" just before the error ends a line unless "\n" follows it.
+        char next = 0;
+        if (_in.readAt(&next, 1, _err.byteOffset) != 1 || next != '\n') {
             ++line;
-            lineStart = q + 1;
+            lineStart = _err.byteOffset;
         }
     }
     _err.line = line;
-    _err.column = static_cast<std::uint32_t>(at - lineStart) + 1;
-    return false;
+    _err.column = static_cast<std::uint32_t>(_err.byteOffset - lineStart) + 1;
+}
+
+bool XmlReader::refill(const char* keep, bool grow) {
+    const std::size_t kept = static_cast<std::size_t>(_end - keep);
+    if (grow && kept * 2 > _windowBytes) {
+        std::size_t bytes = _windowBytes * 2;
+        auto bigger = std::make_unique<char[]>(bytes + 1);
+        std::memcpy(bigger.get(), keep, kept);
+        _window = std::move(bigger);
+        _windowBytes = bytes;
+    } else if (kept && keep != _window.get()) {
+        std::memmove(_window.get(), keep, kept);
+    }
+    const std::uint64_t pOffset = _p ? offsetOf(_p) : 0;
+    _abs += static_cast<std::uint64_t>(keep - _b);
+    _b = _window.get();
+    std::size_t have = kept;
+    while (have < _windowBytes && !_eof) {
+        long long got = _in.readAt(_b + have, _windowBytes - have, _abs + have);
+        if (got < 0) return failAt(ReadErrorCode::Io, 0, std::strerror(errno));
+        if (got == 0) _eof = true;
+        have += static_cast<std::size_t>(got);
+        if (_abs + have >= _in.size) _eof = true;
+    }
+    _end = _b + have;
+    _b[have] = '\0';
+    _p = pOffset >= _abs ? at(pOffset) : _b;
+    return true;
+}
+
+// The most a decision looks past the byte an error names (an entity, "<![CDATA[", a
+// date, a UTF-8 sequence), with room to spare.
+constexpr std::uint64_t kLookahead = 64;
+
+bool XmlReader::windowMayDecide() const noexcept {
+    if (_eof) return false;
+    switch (_err.code) {
+    case ReadErrorCode::Io:
+    case ReadErrorCode::OutOfMemory:
+    case ReadErrorCode::TooLarge:
+    case ReadErrorCode::TooDeep: return false;
+    case ReadErrorCode::Truncated: return true;
+    default: return _err.byteOffset + kLookahead >= offsetOf(_end);
+    }
+}
+
+template <class Step>
+bool XmlReader::retrying(Step step) {
+    for (;;) {
+        const std::uint64_t start = offsetOf(_p);
+        if (step()) return true;
+        if (!windowMayDecide()) return false;
+        _err = ReadError{};
+        _p = at(start);
+        if (!refill(_p, true)) return false;
+    }
+}
+
+// A dictionary entry's text that equals the last text under the same key (a kind, a
+// genre, an album's artist in track after track) is stored once.
+std::uint32_t XmlReader::storeText(const char* from, std::size_t len, bool decode, std::uint32_t& outLen) {
+    char* out = _text + _textUsed;
+    std::memcpy(out, from, len);
+    if (decode) len = decodeText(out, len);
+    outLen = static_cast<std::uint32_t>(len);
+    const Frame& f = _frames.back();
+    const bool entry = f.kind == FrameKind::Dict && f.haveKey;
+    if (entry) {
+        const std::uint32_t key = _stack[_stack.size() - 1].a;
+        if (key < _lastText.size()) {
+            const Node& last = _lastText[key];
+            if (last.b == len && std::memcmp(_text + last.a, out, len) == 0) return last.a;
+        } else {
+            _lastText.resize(std::max<std::size_t>(key + 1, 2 * _lastText.size()), Node{0, 0, UINT32_MAX});
+        }
+    }
+    auto off = static_cast<std::uint32_t>(_textUsed);
+    _textUsed += len;
+    if (entry) _lastText[_stack[_stack.size() - 1].a] = makeSpan(Type::String, off, static_cast<std::uint32_t>(len));
+    return off;
+}
+
+// A library repeats a few dozen key texts in every track: each is stored once, in the
+// key table; an entity-bearing key is decoded first, at the text arena's free end.
+// Dictionaries of one kind list their keys in one order, so the key that followed the
+// previous one last time is tried first, with one compare instead of a hash.
+std::uint32_t XmlReader::internKey(const char* from, std::size_t len, bool decode) {
+    std::string_view key(from, len);
+    if (decode) {
+        char* out = _text + _textUsed;
+        std::memcpy(out, from, len);
+        key = std::string_view(out, decodeText(out, len));
+    }
+    const std::size_t slot = _prevKey == kMaxKeys ? 0 : std::size_t{_prevKey} + 1;
+    if (slot < _successor.size()) {
+        std::uint32_t guess = _successor[slot];
+        if (guess < kMaxKeys && _keys.text(guess) == key) return _prevKey = guess;
+    }
+    std::uint32_t id = _keys.intern(key);
+    if (id >= kMaxKeys) return id;
+    if (slot >= _successor.size()) _successor.resize(std::max(slot + 1, 2 * _successor.size()), kMaxKeys);
+    _successor[slot] = id;
+    return _prevKey = id;
+}
+
+// A later entry's value replaces an earlier one's under the same key, which keeps its
+// position. Keys are numbered once per text, so a table by number finds repeats.
+std::size_t XmlReader::mergeRepeatedKeys(Node* pairs, std::size_t entries) {
+    if (entries < 2) return entries;
+    if (_seenIn.size() < _keys.size()) {
+        _seenIn.resize(_keys.size() * 2, 0);
+        _seenAt.resize(_seenIn.size(), 0);
+    }
+    const std::uint32_t dict = ++_dictionaries;
+    bool any = false;
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::uint32_t id = pairs[2 * i].a;
+        if (_seenIn[id] != dict) {
+            _seenIn[id] = dict;
+            _seenAt[id] = static_cast<std::uint32_t>(i);
+            continue;
+        }
+        pairs[2 * _seenAt[id] + 1] = pairs[2 * i + 1];
+        pairs[2 * i].word |= kPending;  // dropped
+        any = true;
+    }
+    if (!any) return entries;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < entries; ++i) {
+        if (pairs[2 * i].word & kPending) continue;
+        pairs[2 * out] = pairs[2 * i];
+        pairs[2 * out + 1] = pairs[2 * i + 1];
+        ++out;
+    }
+    return out;
+}
+
+void XmlReader::handTextTo(Document& doc) noexcept {
+    std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::size_t used = (_textUsed + 1 + page - 1) / page * page;
+    if (used < _textMapBytes) {
+        munmap(_text + used, _textMapBytes - used);
+        _textMapBytes = used;
+    }
+    DocumentAccess::setText(doc, _text, _textMapBytes, _textUsed, _in.size);
+    _text = nullptr;
+    _textMapBytes = 0;
 }
 
 // Comments, PIs, CDATA and the DOCTYPE are checked like text: UTF-8 and no controls.
@@ -625,7 +840,6 @@ bool XmlReader::scalarContent(const char* name, std::size_t nameLen, const char*
 inline bool XmlReader::pushValue(const Node& n) {
     Frame& f = _frames.back();
     f.haveKey = false;
-    f.pending += (n.word & kPending) != 0;
     if (!_stack.push(n)) return fail(ReadErrorCode::TooLarge, _p, "too many values");
     return true;
 }
@@ -633,14 +847,14 @@ inline bool XmlReader::pushValue(const Node& n) {
 inline bool XmlReader::pushKey(const Node& n) {
     Frame& f = _frames.back();
     f.haveKey = true;
-    f.pending += (n.word & kPending) != 0;
     if (!_stack.push(n)) return fail(ReadErrorCode::TooLarge, _p, "too many values");
     return true;
 }
 
 bool XmlReader::openContainer(FrameKind kind, const char* at) {
     if (_frames.size() > kMaxDepth) return fail(ReadErrorCode::TooDeep, at, "nesting deeper than " + std::to_string(kMaxDepth));
-    _frames.push_back(Frame{kind, false, static_cast<std::uint32_t>(_stack.size()), at, 0});
+    _frames.push_back(Frame{kind, false, static_cast<std::uint32_t>(_stack.size()), offsetOf(at), 0});
+    if (kind == FrameKind::Dict) _prevKey = kMaxKeys;
     return true;
 }
 
@@ -652,34 +866,16 @@ bool XmlReader::commit() {
     std::size_t count = n;
     if (f.kind == FrameKind::Dict) {
         std::size_t entries = n / 2;
-        bool pending = false;
-        for (std::size_t i = 0; i < entries && f.pending && !pending; ++i) pending = children[2 * i].word & kPending;
-        if (!pending) {
-            entries = _merger.merge(children, entries, [&](std::size_t i) {
-                const Node& k = children[2 * i];
-                return std::string_view(_b + k.a, k.b);
-            });
-        } else {
-            // Keys with entities compare by their decoded text.
-            _scratch.clear();
-            _scratch.reserve(entries);
-            for (std::size_t i = 0; i < entries; ++i) {
-                const Node& k = children[2 * i];
-                _scratch.emplace_back(_b + k.a, k.b);
-                if (k.word & kPending) _scratch.back().resize(decodeText(_scratch.back().data(), k.b));
-            }
-            entries = _merger.merge(children, entries, [&](std::size_t i) { return std::string_view(_scratch[i]); });
-        }
-        count = entries * 2;
+        // Keys are numbered once per text, so equal numbers are equal keys.
+        entries = mergeRepeatedKeys(children, entries);
+        (void)packEntries(children, entries, [&](std::size_t i) { return children[2 * i].a; });
+        count = entries;
     }
-    if (!_arena.hasRoom(count)) return fail(ReadErrorCode::TooLarge, f.open, "too many values");
+    if (!_arena.hasRoom(count)) return failAt(ReadErrorCode::TooLarge, f.open, "too many values");
     std::uint32_t first = _arena.append(children, count);
-    if (f.pending)
-        for (std::size_t i = 0; i < count; ++i)
-            if (children[i].word & kPending) _pendingNodes.push_back(first + static_cast<std::uint32_t>(i));
     _stack.resize(f.base);
     Type t = f.kind == FrameKind::Dict ? Type::Dictionary : Type::Array;
-    return pushValue(makeSpan(t, first, static_cast<std::uint32_t>(f.kind == FrameKind::Dict ? count / 2 : count)));
+    return pushValue(makeSpan(t, first, static_cast<std::uint32_t>(count)));
 }
 
 // Whether an element `tag` may stand here; errors name it as written.
@@ -784,8 +980,15 @@ bool XmlReader::element() {
         std::uint32_t off = 0, len = 0;
         bool pending = false;
         if (!selfClosing && !text(name, nl, off, len, pending)) return false;
-        Node n = makeSpan(Type::String, off, len, pending ? kPending : 0);
-        return tag == Tag::Key ? pushKey(n) : pushValue(n);
+        if (tag == Tag::Key) {
+            // A key node holds the key's number until its dictionary closes.
+            std::uint32_t id = internKey(_b + off, len, pending);
+            if (id >= kMaxKeys) return fail(ReadErrorCode::TooLarge, _p, "more distinct keys than a document can number");
+            return pushKey(makeSpan(Type::String, id, 0));
+        }
+        std::uint32_t stored = 0, storedLen = 0;
+        if (len) stored = storeText(_b + off, len, pending, storedLen);
+        return pushValue(makeSpan(Type::String, stored, storedLen));
     }
     case Tag::True:
     case Tag::False:
@@ -804,7 +1007,12 @@ bool XmlReader::element() {
         if (!base64DecodedLength(std::string_view(from, static_cast<std::size_t>(to - from)), length, badAt))
             return fail(ReadErrorCode::BadBase64, from + badAt, "bad base64 data");
         if (!expectClose(name, nl)) return false;
-        return pushValue(makeSpan(Type::Data, static_cast<std::uint32_t>(from - _b), static_cast<std::uint32_t>(to - from), kPending));
+        char* out = _text + _textUsed;
+        std::memcpy(out, from, static_cast<std::size_t>(to - from));
+        const std::size_t decoded = base64Decode(std::string_view(out, static_cast<std::size_t>(to - from)), out);
+        auto off = static_cast<std::uint32_t>(_textUsed);
+        _textUsed += decoded;
+        return pushValue(makeSpan(Type::Data, off, static_cast<std::uint32_t>(decoded)));
     }
     case Tag::Integer: {
         if (selfClosing) return fail(ReadErrorCode::BadNumber, at, "empty <integer>");
@@ -925,93 +1133,130 @@ bool XmlReader::closeTag() {
     return fail(ReadErrorCode::UnbalancedTag, at, "unexpected closing tag " + closing);
 }
 
-void XmlReader::finalize() {
-    Node* n = _arena.data();
-    for (std::uint32_t i : _pendingNodes) {
-        char* s = _b + n[i].a;
-        if (nodeType(n[i]) == Type::Data)
-            n[i].b = static_cast<std::uint32_t>(base64Decode(std::string_view(s, n[i].b), s));
-        else
-            n[i].b = static_cast<std::uint32_t>(decodeText(s, n[i].b));
-        n[i].word &= ~kPending;
-    }
-}
-
-bool XmlReader::run() {
-    std::size_t size = static_cast<std::size_t>(_end - _b);
-    // Every value needs at least 6 bytes of markup ("<key/>"), so this bound holds.
-    if (!_arena.reserve(size / 6 + 16) || !_stack.reserve(_arena.capacity()))
-        return fail(ReadErrorCode::OutOfMemory, _b, "out of memory");
-    // A library file holds a node per 25-30 bytes; a low estimate keeps the pages
-    // faulted ahead within what the document keeps.
-    _arena.prefault(size / 32);
-    _arena.appendOne(Node{});  // the root's slot
+// The prolog, through the top-level value's start ("<plist ...>" or the bare value's
+// first byte): one step, since what it decides depends on what follows.
+bool XmlReader::begin() {
+    _frames.clear();
     if (!prolog()) return false;
-    if (_p == _end) return fail(ReadErrorCode::Empty, _p, "no value");
+    if (_p == _end) return _eof ? fail(ReadErrorCode::Empty, _p, "no value") : failEnd("the prolog", _p);
     if (startsWith(_p, "<plist") && !(cls(_p + 6) & kName)) {
         const char* at = _p;
         _p += 6;
         bool selfClosing;
         if (!startTagRest(selfClosing, at)) return false;
         if (selfClosing) return fail(ReadErrorCode::Empty, at, "<plist> holds no value");
-        _frames.push_back(Frame{FrameKind::Plist, false, 0, at, 0});
+        _frames.push_back(Frame{FrameKind::Plist, false, 0, offsetOf(at), 0});
     } else {
-        _frames.push_back(Frame{FrameKind::Bare, false, 0, _p, 0});
+        // Whether this is "<plist" or a cut "<!DOCTYPE" takes a few bytes to see.
+        if (!_eof && _end - _p < 16) return failEnd("the prolog", _p);
+        _frames.push_back(Frame{FrameKind::Bare, false, 0, offsetOf(_p), 0});
     }
+    return true;
+}
+
+bool XmlReader::topLevelStep() {
+    if (*_p != '<') {
+        if (_p == _end) {
+            if (_frames.size() == 1 && _frames[0].kind == FrameKind::Bare && !_stack.empty()) {
+                _done = true;
+                return true;
+            }
+            if (_frames.size() == 1 && _stack.empty()) return fail(ReadErrorCode::Empty, _p, "no value");
+            return failEndAt(_frames.back().kind == FrameKind::Dict    ? "<dict>"
+                             : _frames.back().kind == FrameKind::Array ? "<array>"
+                                                                       : "<plist>",
+                             _frames.back().open);
+        }
+        if (_frames.back().kind == FrameKind::Bare && !_stack.empty())
+            return fail(ReadErrorCode::TrailingData, _p, "data after the value");
+        if (*_p == '\0') return fail(ReadErrorCode::Syntax, _p, "NUL character");
+        return fail(ReadErrorCode::Syntax, _p, "text outside a value");
+    }
+    char c = _p[1];
+    if (c == '/') return closeTag();
+    if (c == '!') {
+        if (_p[2] == '-' && _p[3] == '-') return skipComment(_p);
+        if (failCutMarkup(_p)) return false;
+        if (startsWith(_p, "<![CDATA[")) return fail(ReadErrorCode::Syntax, _p, "CDATA section outside a string");
+        return fail(ReadErrorCode::Syntax, _p, "misplaced declaration");
+    }
+    if (c == '?') return skipPi(_p);
+    return element();
+}
+
+// After </plist>: only white space, comments and PIs.
+bool XmlReader::trailerStep(bool& end) {
+    skipWs();
+    if (_p == _end) {
+        end = true;
+        return true;
+    }
+    bool skipped;
+    if (!skipMisc(skipped)) return false;
+    if (!skipped) return fail(ReadErrorCode::TrailingData, _p, "data after the value");
+    return true;
+}
+
+bool XmlReader::run() {
+    const std::size_t size = _in.size;
+    // Every value needs at least 6 bytes of markup ("<key/>"), so this bound holds.
+    if (!_arena.reserve(size / 6 + 16) || !_stack.reserve(_arena.capacity()))
+        return failAt(ReadErrorCode::OutOfMemory, 0, "out of memory");
+    // Decoded text is never longer than it was in the input.
+    _textMapBytes = size + 1;
+    _text = static_cast<char*>(mapAnonymous(_textMapBytes, false));
+    if (!_text) return failAt(ReadErrorCode::OutOfMemory, 0, "out of memory");
+    // A library file holds a node per 50 bytes (an entry is one node); a low estimate
+    // keeps the pages faulted ahead within what the document keeps.
+    _arena.prefault(size / 64);
+    _arena.appendOne(Node{});  // the root's slot
+    _windowBytes = std::max<std::size_t>(_in.pieceBytes, 1);
+    _window = std::make_unique<char[]>(_windowBytes + 1);
+    _b = _window.get();
+    _end = _b;
+    if (!refill(_b, false)) return false;
+    _p = _b;
+    if (!retrying([&] { return begin(); })) return false;
+    // Each step gets at least this much ahead of it, so that few run twice.
+    const auto low = static_cast<std::ptrdiff_t>(std::max<std::size_t>(_windowBytes / 4, 1));
     while (!_done) {
+        if (!_eof && _end - _p < low && !refill(_p, false)) return false;
         skipWs();
-        if (*_p != '<') {
-            if (_p == _end) {
-                if (_frames.size() == 1 && _frames[0].kind == FrameKind::Bare && !_stack.empty()) break;
-                if (_frames.size() == 1 && _stack.empty()) return fail(ReadErrorCode::Empty, _p, "no value");
-                return failEnd(_frames.back().kind == FrameKind::Dict    ? "<dict>"
-                               : _frames.back().kind == FrameKind::Array ? "<array>"
-                                                                         : "<plist>",
-                               _frames.back().open);
-            }
-            if (_frames.back().kind == FrameKind::Bare && !_stack.empty())
-                return fail(ReadErrorCode::TrailingData, _p, "data after the value");
-            if (*_p == '\0') return fail(ReadErrorCode::Syntax, _p, "NUL character");
-            return fail(ReadErrorCode::Syntax, _p, "text outside a value");
-        }
-        char c = _p[1];
-        if (c == '/') {
-            if (!closeTag()) return false;
-        } else if (c == '!') {
-            if (_p[2] == '-' && _p[3] == '-') {
-                if (!skipComment(_p)) return false;
-            } else if (failCutMarkup(_p)) {
-                return false;
-            } else if (startsWith(_p, "<![CDATA[")) {
-                return fail(ReadErrorCode::Syntax, _p, "CDATA section outside a string");
-            } else {
-                return fail(ReadErrorCode::Syntax, _p, "misplaced declaration");
-            }
-        } else if (c == '?') {
-            if (!skipPi(_p)) return false;
-        } else {
-            if (!element()) return false;
-        }
+        if (_p == _end && !_eof) continue;
+        if (!retrying([&] { return topLevelStep(); })) return false;
     }
-    // After </plist>: only white space, comments and PIs.
-    for (;;) {
-        skipWs();
-        if (_p == _end) break;
-        bool skipped;
-        if (!skipMisc(skipped)) return false;
-        if (!skipped) return fail(ReadErrorCode::TrailingData, _p, "data after the value");
+    if (_frames.back().kind != FrameKind::Bare) {
+        for (bool end = false; !end;) {
+            if (!_eof && _end - _p < low && !refill(_p, false)) return false;
+            if (!retrying([&] {
+                    bool atEnd = false;
+                    if (!trailerStep(atEnd)) return false;
+                    end = atEnd && _eof;  // the window's end only: the loop reads on
+                    return true;
+                }))
+                return false;
+        }
     }
     _arena.data()[0] = _stack[0];
-    if (_stack[0].word & kPending) _pendingNodes.push_back(0);
-    finalize();
     return true;
 }
 
 }  // namespace
 
-ReadResult readXml(std::shared_ptr<Document> doc) {
-    XmlReader reader(DocumentAccess::base(*doc), DocumentAccess::size(*doc));
-    return runReader(reader, std::move(doc));
+ReadResult readXml(const XmlInput& in) {
+    XmlReader reader(in);
+    ReadResult r;
+    if (!reader.run()) {
+        reader.locateError();
+        r.error = std::move(reader.error());
+        return r;
+    }
+    auto doc = DocumentAccess::make();
+    reader.handTextTo(*doc);
+    DocumentAccess::setKeys(*doc, reader.takeKeys());
+    reader.arena().handTo(*doc);
+    r.document = std::move(doc);
+    return r;
 }
 
 }  // namespace ov::plist::detail
