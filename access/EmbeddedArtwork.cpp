@@ -18,7 +18,6 @@
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
-
 namespace ov::access {
 
 namespace {

@@ -61,7 +61,8 @@ __attribute__((visibility("default"))) std::int32_t MVAccessCopyArtwork(void* co
                                                                         std::int32_t* outInfo) {
     return guarded(outInfo, [&] {
         if (!context || !outData) return kFailure;
-        return handOver(static_cast<ov::access::ArtworkContext*>(context)->artworkForPersistentID(persistentID), outData);
+        return handOver(static_cast<ov::access::ArtworkContext*>(context)->artworkForPersistentID(persistentID),
+                        outData);
     });
 }
 

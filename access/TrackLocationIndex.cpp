@@ -98,7 +98,7 @@ private:
     TrackLocationIndex& _index;
     Phase _phase = Phase::BeforeTracks;
     int _depth = 0;
-    bool _tracksNext = false;  // the last key at the top level was "Tracks"
+    bool _tracksNext = false;          // the last key at the top level was "Tracks"
     Wanted _wanted = Wanted::Nothing;  // what the last key of the current track names
     std::optional<std::uint64_t> _persistentID;
     std::optional<std::string> _location;
@@ -215,8 +215,8 @@ void TrackScanner::closeDict() {
 void TrackLocationIndex::add(std::uint64_t persistentID, std::string_view location) {
     // Offsets are 32-bit: a library whose locations exceed 4 GiB keeps what fits.
     if (_locations.size() + location.size() > std::numeric_limits<std::uint32_t>::max()) return;
-    _entries.push_back({persistentID, static_cast<std::uint32_t>(_locations.size()),
-                        static_cast<std::uint32_t>(location.size())});
+    _entries.push_back(
+        {persistentID, static_cast<std::uint32_t>(_locations.size()), static_cast<std::uint32_t>(location.size())});
     _locations.append(location);
 }
 

@@ -14,12 +14,9 @@ std::uint64_t HexStringToUInt64(std::uint32_t count, const char* characters) {
         unsigned char c = static_cast<unsigned char>(characters[i - 1]);
         if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
         std::uint64_t digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            continue;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else continue;
         // Unsigned arithmetic wraps: past sixteen digits the place value is 0.
         result += digit * place;
         place *= 16;

@@ -129,7 +129,8 @@ void OVMediaManagerInternal::_loadDataThreaded(OVMediaManager& manager) const {
     }
 }
 
-void OVMediaManagerInternal::endFailedLoad(OVMediaManager& manager, bool batchOpen, std::string_view description) const {
+void OVMediaManagerInternal::endFailedLoad(OVMediaManager& manager, bool batchOpen,
+                                           std::string_view description) const {
     OVLog(kLoadFailure, OVLogLevelFailure, &manager, description);
     // A failed load still closes what it opened: an open batch would hold back every
     // later change notice, and batching would stay off for good.

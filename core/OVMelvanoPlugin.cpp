@@ -7,9 +7,9 @@
 #include <limits>
 #include <utility>
 
-#include "host/OVLibraryLocation.h"
 #include "core/MelvanoAccess.h"
 #include "host/OVConstants.h"
+#include "host/OVLibraryLocation.h"
 #include "platform/ApplicationFramework.h"
 #include "platform/ApplicationRegistry.h"
 #include "platform/Files.h"
@@ -40,8 +40,8 @@ bool overflows(std::string_view number) {
     }
     long exponent = 0;
     if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
-        const auto [end, error] = std::from_chars(number.data() + i + 1 + (number[i + 1] == '+'),
-                                                  number.data() + number.size(), exponent);
+        const auto [end, error] =
+            std::from_chars(number.data() + i + 1 + (number[i + 1] == '+'), number.data() + number.size(), exponent);
         (void)end;
         // An exponent beyond a long is far beyond any double either way.
         if (error == std::errc::result_out_of_range) exponent = number[i + 1] == '-' ? LONG_MIN / 2 : LONG_MAX / 2;
@@ -122,16 +122,14 @@ void OVMelvanoPlugin::bindArtworkLibrary() {
 }
 
 void OVMelvanoPlugin::applyThreadPriorityPreference() {
-    const ov::plist::Handle handle = ov::platform::PreferencesStore::standard().applicationValueForKey(kThreadPriorityKey);
+    const ov::plist::Handle handle =
+        ov::platform::PreferencesStore::standard().applicationValueForKey(kThreadPriorityKey);
     const ov::plist::Value value = handle.value();
     if (!value) return;
     double priority;
-    if (const auto number = value.asNumber())
-        priority = *number;
-    else if (const auto text = value.asString())
-        priority = leadingReal(*text);
-    else
-        return;  // a boolean, date, data or collection is no number at all
+    if (const auto number = value.asNumber()) priority = *number;
+    else if (const auto text = value.asString()) priority = leadingReal(*text);
+    else return;  // a boolean, date, data or collection is no number at all
     if (priority >= 0.0 && priority <= 1.0) setLoadThreadPriority(priority);
 }
 

@@ -86,7 +86,8 @@ public:
     // Library records.
     [[nodiscard]] OVMediaObjectPtr playlistTrackFromDictionary(const ov::plist::Handle& track) const;
     [[nodiscard]] OVGroupType playlistTypeIdentifierFromDictionary(ov::plist::Value playlist) const;
-    [[nodiscard]] OVMediaGroupPtr playlistFromDictionary(const ov::plist::Handle& playlist, const OVTrackTable& tracks) const;
+    [[nodiscard]] OVMediaGroupPtr playlistFromDictionary(const ov::plist::Handle& playlist,
+                                                         const OVTrackTable& tracks) const;
     void createPodcastSubscriptionGroups(OVMediaGroup& group) const;
     [[nodiscard]] std::vector<OVMediaGroupPtr> playlistsInDictionary(ov::plist::Value library) const;
 
@@ -104,7 +105,7 @@ public:
     // ---- Context menus and open/reveal actions (ui/OVMelvanoPluginMenus.cpp) ----------
     [[nodiscard]] ov::platform::OVMenuPtr contextMenuForMediaGroup(const OVMediaGroupPtr& group) override;
     [[nodiscard]] ov::platform::OVMenuPtr contextMenuForMediaObject(const OVMediaObjectPtr& object,
-                                                                  const OVMediaGroupPtr& group) override;
+                                                                    const OVMediaGroupPtr& group) override;
     void contextMenuOpen(const ov::platform::OVMenuItem& sender);
     void contextMenuReveal(const ov::platform::OVMenuItem& sender);
     /// "contextMenuOpen" and "contextMenuReveal", the actions of the plug-in's menu items.
@@ -134,7 +135,8 @@ public:
     [[nodiscard]] static std::vector<std::string> supportedPasteboardTypes();
     [[nodiscard]] std::vector<std::string> pasteboardTypes() const override { return supportedPasteboardTypes(); }
     bool writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups, ov::platform::OVPasteboard& pasteboard) override;
-    bool writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects, ov::platform::OVPasteboard& pasteboard) override;
+    bool writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects,
+                           ov::platform::OVPasteboard& pasteboard) override;
     [[nodiscard]] std::optional<std::vector<OVMediaGroupPtr>> mediaGroupsFromPasteboard(
         const ov::platform::OVPasteboard& pasteboard) const override;
     [[nodiscard]] std::optional<std::vector<OVMediaObjectPtr>> mediaObjectsFromPasteboard(

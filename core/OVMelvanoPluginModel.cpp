@@ -20,7 +20,8 @@ OVGroupType OVMelvanoPlugin::playlistTypeIdentifierFromDictionary(ov::plist::Val
     return ov::library::playlistTypeIdentifierFromDictionary(playlist);
 }
 
-OVMediaGroupPtr OVMelvanoPlugin::playlistFromDictionary(const ov::plist::Handle& playlist, const OVTrackTable& tracks) const {
+OVMediaGroupPtr OVMelvanoPlugin::playlistFromDictionary(const ov::plist::Handle& playlist,
+                                                        const OVTrackTable& tracks) const {
     return ov::library::playlistFromDictionary(playlist, tracks, libraryContext());
 }
 

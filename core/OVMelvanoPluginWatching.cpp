@@ -1,8 +1,8 @@
 //===- OVMelvanoPluginWatching.cpp - following the library file and its location ---*- C++ -*-===//
 #include "core/OVMelvanoPlugin.h"
 
-#include "host/OVLibraryLocation.h"
 #include "host/OVConstants.h"
+#include "host/OVLibraryLocation.h"
 #include "host/OVLog.h"
 #include "platform/Files.h"
 #include "platform/Preferences.h"

@@ -19,7 +19,8 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const ov::plist::ReadResult read = ov::plist::readMemory(std::string_view(reinterpret_cast<const char*>(data), size));
+    const ov::plist::ReadResult read =
+        ov::plist::readMemory(std::string_view(reinterpret_cast<const char*>(data), size));
     const ov::plist::Value library = read.root();
     if (!library.is(ov::plist::Type::Dictionary) || library.size() == 0) return 0;
 

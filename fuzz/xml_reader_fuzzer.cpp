@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view in(reinterpret_cast<const char*>(data), size);
     if (in.substr(0, 6) == "bplist") return 0;  // the binary target's input
     ov::plist::ReadResult r = ov::plist::readMemory(in);
-    ov::plist::ReadResult pieces = ov::plist::readMemory(in, ov::plist::ReadOptions{std::size_t{1} + (size ? data[size / 2] % 29u : 0u)});
+    ov::plist::ReadResult pieces =
+        ov::plist::readMemory(in, ov::plist::ReadOptions{std::size_t{1} + (size ? data[size / 2] % 29u : 0u)});
     if (static_cast<bool>(pieces) != static_cast<bool>(r)) std::abort();
     if (!r && (pieces.error.code != r.error.code || pieces.error.describe() != r.error.describe())) std::abort();
     if (r && !pieces.root().deepEquals(r.root())) std::abort();

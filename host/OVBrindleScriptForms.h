@@ -14,7 +14,7 @@
 
 /// What one of the two scripts asks for.
 struct OVRevealRequest {
-    std::string playlistID;                  // an optional '-' and 1 to 19 decimal digits
+    std::string playlistID;                   // an optional '-' and 1 to 19 decimal digits
     std::optional<std::string> persistentID;  // 1 to 16 hexadecimal digits; none: the playlist itself
     friend bool operator==(const OVRevealRequest&, const OVRevealRequest&) = default;
 };

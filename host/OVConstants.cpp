@@ -6,7 +6,8 @@
 
 // constinit: a library loaded into another program runs no static constructors, and a
 // string_view member alone does not make the compiler initialise these at compile time.
-#define OV_TYPE_IDENTIFIER(NAME) constinit const OVTypeIdentifier OV##NAME##TypeIdentifier{#NAME}
+#define OV_TYPE_IDENTIFIER(NAME) \
+    constinit const OVTypeIdentifier OV##NAME##TypeIdentifier { #NAME }
 OV_TYPE_IDENTIFIER(MelvanoRootGroup);
 OV_TYPE_IDENTIFIER(MelvanoPlaylist);
 OV_TYPE_IDENTIFIER(MelvanoSmartPlaylist);

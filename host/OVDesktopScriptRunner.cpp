@@ -45,7 +45,8 @@ bool OVDesktopScriptRunner::executeBrindleScript(const std::string& script) {
     }
     report("script " + quoted);
     if (std::vector<std::string> runner = configuredRunner(); !runner.empty()) {
-        report("start " + ov::platform::OVDesktopWorkspace::describeList(runner) + " with the script on standard input");
+        report("start " + ov::platform::OVDesktopWorkspace::describeList(runner) +
+               " with the script on standard input");
         if (_settings.dryRun) return true;
         ov::platform::ChildOptions options;
         options.timeLimit = _settings.runnerLimit;
@@ -53,7 +54,8 @@ bool OVDesktopScriptRunner::executeBrindleScript(const std::string& script) {
         options.keepStandardError = true;
         options.standardOutputToStandardError = true;
         const ov::platform::ChildOutcome outcome = ov::platform::runChildProcess(runner, options);
-        if (outcome.kind == ov::platform::ChildOutcome::Kind::TimedOut) report("stopped the script runner at its time limit");
+        if (outcome.kind == ov::platform::ChildOutcome::Kind::TimedOut)
+            report("stopped the script runner at its time limit");
         return outcome.succeeded();
     }
     return raiseOrLaunchPlayer();

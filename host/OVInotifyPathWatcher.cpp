@@ -79,15 +79,13 @@ struct Snapshot {
 
 Snapshot snapshotOf(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
+    if (::stat(path.c_str(), &st) != 0) return {};
     return {true, st.st_dev, st.st_ino, st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
 }
 
 ItemState itemStateOf(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
+    if (::stat(path.c_str(), &st) != 0) return {};
     return {Identity{st.st_dev, st.st_ino}, S_ISDIR(st.st_mode)};
 }
 
@@ -98,8 +96,7 @@ bool exists(const std::string& path) {
 
 std::string parentOf(const std::string& path) {
     auto slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0)
-        return "/";
+    if (slash == std::string::npos || slash == 0) return "/";
     return path.substr(0, slash);
 }
 
@@ -114,8 +111,7 @@ std::string absolutePathOf(const std::string& text) {
     std::string joined;
     if (text.front() != '/') {
         char buffer[PATH_MAX];
-        if (::getcwd(buffer, sizeof buffer) != nullptr)
-            joined = buffer;
+        if (::getcwd(buffer, sizeof buffer) != nullptr) joined = buffer;
         joined += '/';
     }
     joined += text;
@@ -123,8 +119,7 @@ std::string absolutePathOf(const std::string& text) {
     std::size_t start = 0;
     while (start <= joined.size()) {
         auto end = joined.find('/', start);
-        if (end == std::string::npos)
-            end = joined.size();
+        if (end == std::string::npos) end = joined.size();
         std::string_view component(joined.data() + start, end - start);
         if (!component.empty() && component != ".") {
             result += '/';
@@ -137,13 +132,11 @@ std::string absolutePathOf(const std::string& text) {
 
 std::chrono::milliseconds settleFromEnvironment() {
     const char* text = std::getenv("OV_PATH_WATCHER_SETTLE_MS");
-    if (text == nullptr || *text == '\0')
-        return kDefaultSettle;
+    if (text == nullptr || *text == '\0') return kDefaultSettle;
     char* end = nullptr;
     errno = 0;
     long value = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value < 0 || value > kMaxSettleMs)
-        return kDefaultSettle;
+    if (errno != 0 || *end != '\0' || value < 0 || value > kMaxSettleMs) return kDefaultSettle;
     return std::chrono::milliseconds(value);
 }
 
@@ -185,10 +178,8 @@ public:
         _wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     }
     ~Core() {
-        if (_inotify >= 0)
-            ::close(_inotify);
-        if (_wake >= 0)
-            ::close(_wake);
+        if (_inotify >= 0) ::close(_inotify);
+        if (_wake >= 0) ::close(_wake);
     }
 
     void run();
@@ -267,12 +258,10 @@ int OVInotifyPathWatcher::Core::addUse(const std::string& path, std::uint32_t ma
 
 void OVInotifyPathWatcher::Core::dropUse(int wd, Entry& entry, Role role) {
     auto found = _watches.find(wd);
-    if (found == _watches.end())
-        return;
+    if (found == _watches.end()) return;
     auto& uses = found->second;
     auto use = std::find(uses.begin(), uses.end(), WatchUse{&entry, role});
-    if (use != uses.end())
-        uses.erase(use);
+    if (use != uses.end()) uses.erase(use);
     if (uses.empty()) {
         // Fails harmlessly when the kernel has dropped the watch already.
         ::inotify_rm_watch(_inotify, wd);
@@ -300,13 +289,11 @@ void OVInotifyPathWatcher::Core::arm(Entry& entry) {
             int wd = -1;
             for (;;) {
                 wd = addUse(folder, kAnchorMask, entry, Role::anchor);
-                if (wd >= 0 || folder == "/" || (errno != ENOENT && errno != ENOTDIR))
-                    break;
+                if (wd >= 0 || folder == "/" || (errno != ENOENT && errno != ENOTDIR)) break;
                 child = lastComponentOf(folder);
                 folder = parentOf(folder);
             }
-            if (wd < 0)
-                break;
+            if (wd < 0) break;
             // The folder below may have been made between our two attempts: its creation
             // came before this watch existed, so look again rather than wait for it.
             if (folder != parent && exists(folder + "/" + child)) {
@@ -324,22 +311,16 @@ void OVInotifyPathWatcher::Core::arm(Entry& entry) {
     ItemState item = itemStateOf(target);
     entry.identity = item.identity;
     entry.itemIsFolder = item.folder;
-    if (item.identity)
-        entry.itemWd = addUse(target, item.folder ? kFolderItemMask : kFileItemMask, entry, Role::item);
-    if (entry.checked)
-        entry.snapshot = snapshotOf(target);
+    if (item.identity) entry.itemWd = addUse(target, item.folder ? kFolderItemMask : kFileItemMask, entry, Role::item);
+    if (entry.checked) entry.snapshot = snapshotOf(target);
 
-    if (oldItem >= 0)
-        dropUse(oldItem, entry, Role::item);
-    if (oldAnchor >= 0)
-        dropUse(oldAnchor, entry, Role::anchor);
+    if (oldItem >= 0) dropUse(oldItem, entry, Role::item);
+    if (oldAnchor >= 0) dropUse(oldAnchor, entry, Role::anchor);
 }
 
 void OVInotifyPathWatcher::Core::disarm(Entry& entry) {
-    if (entry.itemWd >= 0)
-        dropUse(entry.itemWd, entry, Role::item);
-    if (entry.anchorWd >= 0)
-        dropUse(entry.anchorWd, entry, Role::anchor);
+    if (entry.itemWd >= 0) dropUse(entry.itemWd, entry, Role::item);
+    if (entry.anchorWd >= 0) dropUse(entry.anchorWd, entry, Role::anchor);
     entry.itemWd = -1;
     entry.anchorWd = -1;
 }
@@ -350,37 +331,32 @@ void OVInotifyPathWatcher::Core::rearmAndReportChange(Entry& entry) {
     std::optional<Identity> before = entry.identity;
     arm(entry);
     const std::optional<Identity>& after = entry.identity;
-    if (before == after)
-        return;
-    if (!after)
-        report(entry, OVPathDeleted);
-    else
-        report(entry, OVPathRenamed | OVPathWritten);
+    if (before == after) return;
+    if (!after) report(entry, OVPathDeleted);
+    else report(entry, OVPathRenamed | OVPathWritten);
 }
 
 // Only a refusal for want of room makes an entry checked: a path that cannot be
 // watched for any other reason (a missing folder, no permission) is what it is.
 void OVInotifyPathWatcher::Core::noteRefusal(Entry& entry, int err) {
-    if (err != ENOSPC && err != ENOMEM && err != EMFILE && err != ENFILE)
-        return;
+    if (err != ENOSPC && err != ENOMEM && err != EMFILE && err != ENFILE) return;
     if (!entry.checked && !anyChecked()) {
         _nextCheck = Clock::now() + kCheckInterval;
         wakeUp();  // the delivery thread may be waiting with no deadline
     }
     entry.checked = true;
-    if (_refusalLogged)
-        return;
+    if (_refusalLogged) return;
     _refusalLogged = true;
     const bool noInstance = _inotify < 0;
-    const std::string what = noInstance ? "the system's limit of inotify instances is reached (fs.inotify.max_user_instances)"
-                                        : "the system's limit of inotify watches is reached (fs.inotify.max_user_watches)";
+    const std::string what = noInstance
+                                 ? "the system's limit of inotify instances is reached (fs.inotify.max_user_instances)"
+                                 : "the system's limit of inotify watches is reached (fs.inotify.max_user_watches)";
     OVLog("cannot watch %@: " + what + "; checking every second instead", OVLogLevelFailure, this, entry.text);
 }
 
 bool OVInotifyPathWatcher::Core::anyChecked() const {
     for (const auto& [text, entry] : _entries)
-        if (entry->checked)
-            return true;
+        if (entry->checked) return true;
     return false;
 }
 
@@ -388,20 +364,16 @@ bool OVInotifyPathWatcher::Core::anyChecked() const {
 void OVInotifyPathWatcher::Core::checkEntries() {
     for (auto& [text, entryPtr] : _entries) {
         Entry& entry = *entryPtr;
-        if (!entry.checked)
-            continue;
+        if (!entry.checked) continue;
         const Snapshot before = entry.snapshot;
         arm(entry);  // a watch may be had again; either way the snapshot is fresh
         const Snapshot after = entry.checked ? entry.snapshot : snapshotOf(entry.target);
-        if (before == after)
-            continue;
+        if (before == after) continue;
         std::uint64_t flags = 0;
-        if (!after.exists)
-            flags = OVPathDeleted;
+        if (!after.exists) flags = OVPathDeleted;
         else if (!before.exists || before.device != after.device || before.inode != after.inode)
             flags = OVPathRenamed | OVPathWritten;
-        else if (!entry.itemIsFolder)
-            flags = OVPathWritten;
+        else if (!entry.itemIsFolder) flags = OVPathWritten;
         report(entry, flags);
     }
 }
@@ -432,8 +404,7 @@ void OVInotifyPathWatcher::Core::handleEvent(const inotify_event& event) {
         return;
     }
     auto found = _watches.find(event.wd);
-    if (found == _watches.end())
-        return;  // a watch given back already; what it still reports is stale
+    if (found == _watches.end()) return;  // a watch given back already; what it still reports is stale
     // Handling one use may re-arm entries and so change the table: work on a copy, and
     // act on a use only while the entry still holds that descriptor.
     const std::vector<WatchUse> uses = found->second;
@@ -442,12 +413,9 @@ void OVInotifyPathWatcher::Core::handleEvent(const inotify_event& event) {
         _watches.erase(found);
         for (const WatchUse& use : uses) {
             Entry& entry = *use.entry;
-            if (use.role == Role::item && entry.itemWd == event.wd)
-                entry.itemWd = -1;
-            else if (use.role == Role::anchor && entry.anchorWd == event.wd)
-                entry.anchorWd = -1;
-            else
-                continue;
+            if (use.role == Role::item && entry.itemWd == event.wd) entry.itemWd = -1;
+            else if (use.role == Role::anchor && entry.anchorWd == event.wd) entry.anchorWd = -1;
+            else continue;
             rearmAndReportChange(entry);
         }
         return;
@@ -458,14 +426,12 @@ void OVInotifyPathWatcher::Core::handleEvent(const inotify_event& event) {
         Entry& entry = *use.entry;
         if (use.role == Role::item && entry.itemWd == event.wd) {
             if (!name.empty()) {
-                if (entry.itemIsFolder && (event.mask & kEntryEvents))
-                    report(entry, 0);
+                if (entry.itemIsFolder && (event.mask & kEntryEvents)) report(entry, 0);
                 continue;
             }
             std::uint64_t flags = 0;
             bool moved = false;
-            if (!entry.itemIsFolder && (event.mask & (IN_MODIFY | IN_CLOSE_WRITE)))
-                flags |= OVPathWritten;
+            if (!entry.itemIsFolder && (event.mask & (IN_MODIFY | IN_CLOSE_WRITE))) flags |= OVPathWritten;
             if (event.mask & IN_DELETE_SELF) {
                 flags |= OVPathDeleted;
                 moved = true;
@@ -474,30 +440,23 @@ void OVInotifyPathWatcher::Core::handleEvent(const inotify_event& event) {
                 flags |= OVPathRenamed;
                 moved = true;
             }
-            if (flags == 0 && !(event.mask & IN_ATTRIB))
-                continue;
-            if (moved)
-                arm(entry);
+            if (flags == 0 && !(event.mask & IN_ATTRIB)) continue;
+            if (moved) arm(entry);
             report(entry, flags);
         } else if (use.role == Role::anchor && entry.anchorWd == event.wd) {
             if (name.empty()) {
-                if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF))
-                    rearmAndReportChange(entry);
+                if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) rearmAndReportChange(entry);
                 continue;
             }
-            if (name != entry.anchorChild || !(event.mask & kEntryEvents))
-                continue;
+            if (name != entry.anchorChild || !(event.mask & kEntryEvents)) continue;
             if (!entry.anchorIsParent) {
                 rearmAndReportChange(entry);
                 continue;
             }
             std::uint64_t flags = 0;
-            if (event.mask & (IN_CREATE | IN_MOVED_TO))
-                flags |= OVPathRenamed | OVPathWritten;
-            if (event.mask & IN_DELETE)
-                flags |= OVPathDeleted;
-            if (event.mask & IN_MOVED_FROM)
-                flags |= OVPathRenamed;
+            if (event.mask & (IN_CREATE | IN_MOVED_TO)) flags |= OVPathRenamed | OVPathWritten;
+            if (event.mask & IN_DELETE) flags |= OVPathDeleted;
+            if (event.mask & IN_MOVED_FROM) flags |= OVPathRenamed;
             arm(entry);
             report(entry, flags);
         }
@@ -509,8 +468,7 @@ void OVInotifyPathWatcher::Core::readEvents() {
     for (;;) {
         ssize_t length = ::read(_inotify, buffer, sizeof buffer);
         if (length <= 0) {
-            if (length < 0 && errno == EINTR)
-                continue;
+            if (length < 0 && errno == EINTR) continue;
             return;
         }
         for (ssize_t offset = 0; offset + static_cast<ssize_t>(sizeof(inotify_event)) <= length;) {
@@ -527,8 +485,7 @@ void OVInotifyPathWatcher::Core::readEvents() {
 std::optional<Clock::time_point> OVInotifyPathWatcher::Core::nearestDeadline() const {
     std::optional<Clock::time_point> nearest;
     for (const auto& [key, pending] : _pending)
-        if (!nearest || pending.deadline < *nearest)
-            nearest = pending.deadline;
+        if (!nearest || pending.deadline < *nearest) nearest = pending.deadline;
     return nearest;
 }
 
@@ -539,10 +496,8 @@ bool OVInotifyPathWatcher::Core::takeDueReport(Clock::time_point now, PendingKey
         return std::pair(a.deadline, a.sequence) < std::pair(b.deadline, b.sequence);
     };
     for (auto it = _pending.begin(); it != _pending.end(); ++it)
-        if (it->second.deadline <= now && (due == _pending.end() || earlier(it->second, due->second)))
-            due = it;
-    if (due == _pending.end())
-        return false;
+        if (it->second.deadline <= now && (due == _pending.end() || earlier(it->second, due->second))) due = it;
+    if (due == _pending.end()) return false;
     key = due->first;
     flags = due->second.flags;
     _pending.erase(due);
@@ -567,8 +522,7 @@ void OVInotifyPathWatcher::Core::run() {
             _delivering = nullptr;
             _deliveryEnded.notify_all();
         }
-        if (_stopping)
-            break;
+        if (_stopping) break;
 
         const bool checking = anyChecked();
         if (checking && Clock::now() >= _nextCheck) {
@@ -577,8 +531,7 @@ void OVInotifyPathWatcher::Core::run() {
             continue;
         }
         std::optional<Clock::time_point> deadline = nearestDeadline();
-        if (checking && (!deadline || _nextCheck < *deadline))
-            deadline = _nextCheck;
+        if (checking && (!deadline || _nextCheck < *deadline)) deadline = _nextCheck;
         int timeout = -1;
         if (deadline) {
             auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
@@ -588,22 +541,19 @@ void OVInotifyPathWatcher::Core::run() {
         lock.unlock();
         int ready = ::poll(fds, _inotify >= 0 ? 2 : 1, timeout);
         lock.lock();
-        if (ready <= 0)
-            continue;
+        if (ready <= 0) continue;
         if (fds[0].revents & POLLIN) {
             eventfd_t value = 0;
             (void)::eventfd_read(_wake, &value);
         }
-        if (_inotify >= 0 && (fds[1].revents & POLLIN))
-            readEvents();
+        if (_inotify >= 0 && (fds[1].revents & POLLIN)) readEvents();
     }
     _delivering = nullptr;
     _deliveryEnded.notify_all();
 }
 
 void OVInotifyPathWatcher::Core::wakeUp() {
-    if (_wake >= 0)
-        (void)::eventfd_write(_wake, 1);
+    if (_wake >= 0) (void)::eventfd_write(_wake, 1);
 }
 
 void OVInotifyPathWatcher::Core::stop() {
@@ -643,8 +593,7 @@ void OVInotifyPathWatcher::Core::watchPath(const std::string& text, OVPathWatche
 void OVInotifyPathWatcher::Core::removePath(const std::string& text, OVPathWatcherObserver* observer) {
     std::lock_guard lock(_lock);
     auto found = _entries.find(text);
-    if (found == _entries.end())
-        return;
+    if (found == _entries.end()) return;
     Entry& entry = *found->second;
     eraseObserver(entry, observer);
     if (entry.observers.empty()) {
@@ -656,11 +605,9 @@ void OVInotifyPathWatcher::Core::removePath(const std::string& text, OVPathWatch
 void OVInotifyPathWatcher::Core::refreshPath(const std::string& text, OVPathWatcherObserver* observer) {
     std::lock_guard lock(_lock);
     auto found = _entries.find(text);
-    if (found == _entries.end())
-        return;
+    if (found == _entries.end()) return;
     Entry& entry = *found->second;
-    if (std::find(entry.observers.begin(), entry.observers.end(), observer) == entry.observers.end())
-        return;
+    if (std::find(entry.observers.begin(), entry.observers.end(), observer) == entry.observers.end()) return;
     arm(entry);
     dropPending(text, observer);
 }
@@ -679,16 +626,13 @@ void OVInotifyPathWatcher::Core::removeAllPaths(OVPathWatcherObserver* observer)
     }
     // A report in progress to observer must end before it may go; from inside that very
     // report the caller is the delivery thread, which must not wait for itself.
-    _deliveryEnded.wait(lock, [&] {
-        return _delivering != observer || std::this_thread::get_id() == _deliveryThread;
-    });
+    _deliveryEnded.wait(lock, [&] { return _delivering != observer || std::this_thread::get_id() == _deliveryThread; });
 }
 
 void OVInotifyPathWatcher::Core::refreshAllPaths(OVPathWatcherObserver* observer) {
     std::lock_guard lock(_lock);
     for (auto& [text, entry] : _entries) {
-        if (std::find(entry->observers.begin(), entry->observers.end(), observer) == entry->observers.end())
-            continue;
+        if (std::find(entry->observers.begin(), entry->observers.end(), observer) == entry->observers.end()) continue;
         arm(*entry);
         dropPending(text, observer);
     }
@@ -705,34 +649,25 @@ OVInotifyPathWatcher::~OVInotifyPathWatcher() {
     _core->stop();
     // Destroyed from inside a report: the delivery thread ends by itself once that report
     // returns, and its reference keeps the core alive until then.
-    if (_core->_thread.get_id() == std::this_thread::get_id())
-        _core->_thread.detach();
-    else if (_core->_thread.joinable())
-        _core->_thread.join();
+    if (_core->_thread.get_id() == std::this_thread::get_id()) _core->_thread.detach();
+    else if (_core->_thread.joinable()) _core->_thread.join();
 }
 
 void OVInotifyPathWatcher::watchPath(const OVOptionalPath& path, OVPathWatcherObserver* observer) {
-    if (path && !path->empty() && observer != nullptr)
-        _core->watchPath(*path, observer);
+    if (path && !path->empty() && observer != nullptr) _core->watchPath(*path, observer);
 }
 
 void OVInotifyPathWatcher::removePath(const OVOptionalPath& path, OVPathWatcherObserver* observer) {
-    if (path && !path->empty())
-        _core->removePath(*path, observer);
+    if (path && !path->empty()) _core->removePath(*path, observer);
 }
 
 void OVInotifyPathWatcher::refreshPath(const OVOptionalPath& path, OVPathWatcherObserver* observer) {
-    if (path && !path->empty())
-        _core->refreshPath(*path, observer);
+    if (path && !path->empty()) _core->refreshPath(*path, observer);
 }
 
-void OVInotifyPathWatcher::removeAllPaths(OVPathWatcherObserver* observer) {
-    _core->removeAllPaths(observer);
-}
+void OVInotifyPathWatcher::removeAllPaths(OVPathWatcherObserver* observer) { _core->removeAllPaths(observer); }
 
-void OVInotifyPathWatcher::refreshAllPaths(OVPathWatcherObserver* observer) {
-    _core->refreshAllPaths(observer);
-}
+void OVInotifyPathWatcher::refreshAllPaths(OVPathWatcherObserver* observer) { _core->refreshAllPaths(observer); }
 
 void OVInotifyPathWatcher::setSettleTime(std::chrono::milliseconds settle) {
     _core->_settleMs.store(std::clamp<long>(static_cast<long>(settle.count()), 0, kMaxSettleMs));
@@ -741,4 +676,3 @@ void OVInotifyPathWatcher::setSettleTime(std::chrono::milliseconds settle) {
 std::chrono::milliseconds OVInotifyPathWatcher::settleTime() const {
     return std::chrono::milliseconds(_core->_settleMs.load());
 }
-

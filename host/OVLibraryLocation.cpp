@@ -31,19 +31,18 @@ OVLibraryPathAnswer OVLibraryPathForEntry(const OVLibraryEntry& entry, OVLibrary
     using Kind = OVLibraryEntry::Kind;
     using Path = std::optional<std::string>;
     switch (entry.kind) {
-        case Kind::FileURL:
-            return Path(entry.path);
-        case Kind::FileURLWithoutPath:
-            if (rules == OVLibraryEntryRules::Construction) return std::nullopt;
-            return Path();
-        case Kind::Missing:
-            if (rules == OVLibraryEntryRules::FollowPreferences) return Path();
-            return std::nullopt;
-        case Kind::EmptyText:
-        case Kind::OtherText:
-            if (rules == OVLibraryEntryRules::Construction) return std::nullopt;
-            if (rules == OVLibraryEntryRules::PreferencesChanged && entry.kind == Kind::EmptyText) return std::nullopt;
-            return Path(entry.text);
+    case Kind::FileURL: return Path(entry.path);
+    case Kind::FileURLWithoutPath:
+        if (rules == OVLibraryEntryRules::Construction) return std::nullopt;
+        return Path();
+    case Kind::Missing:
+        if (rules == OVLibraryEntryRules::FollowPreferences) return Path();
+        return std::nullopt;
+    case Kind::EmptyText:
+    case Kind::OtherText:
+        if (rules == OVLibraryEntryRules::Construction) return std::nullopt;
+        if (rules == OVLibraryEntryRules::PreferencesChanged && entry.kind == Kind::EmptyText) return std::nullopt;
+        return Path(entry.text);
     }
     return std::nullopt;
 }

@@ -18,15 +18,15 @@
 /// The first entry of the shared list of library files, as found.
 struct OVLibraryEntry {
     enum class Kind {
-        Missing,            ///< no list, an empty list, or a list or first entry of another type
-        EmptyText,          ///< ""
-        FileURL,            ///< a file URL with a path
-        FileURLWithoutPath, ///< a file URL with no path ("file://host")
-        OtherText,          ///< not a file URL, or no URL at all
+        Missing,             ///< no list, an empty list, or a list or first entry of another type
+        EmptyText,           ///< ""
+        FileURL,             ///< a file URL with a path
+        FileURLWithoutPath,  ///< a file URL with no path ("file://host")
+        OtherText,           ///< not a file URL, or no URL at all
     };
     Kind kind = Kind::Missing;
-    std::string text;                ///< the entry itself (empty when Missing)
-    std::optional<std::string> path; ///< the file URL's decoded path (FileURL only)
+    std::string text;                 ///< the entry itself (empty when Missing)
+    std::optional<std::string> path;  ///< the file URL's decoded path (FileURL only)
 };
 
 /// How a reader turns the entry into a library path.

@@ -1,8 +1,8 @@
 //===- OVMediaGroup.cpp - groups: attributes, sort values, name order ---*- C++ -*-===//
 #include "host/OVMediaGroup.h"
 
-#include <unicode/unistr.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <climits>
@@ -39,12 +39,12 @@ int OVMediaGroup::MelvanoPlaylistDisplayOrder() const noexcept {
         int rank;
     };
     static constexpr Rank kRanks[] = {
-        {&OVMelvanoRootGroupTypeIdentifier, 0},          {&OVMelvanoMusicPlaylistTypeIdentifier, 1},
-        {&OVMelvanoMoviesPlaylistTypeIdentifier, 2},     {&OVMelvanoTVShowsPlaylistTypeIdentifier, 3},
-        {&OVMelvanoPodcastPlaylistTypeIdentifier, 4},    {&OVMelvanoAudioBooksPlaylistTypeIdentifier, 5},
-        {&OVMelvanoMelvanoUPlaylistTypeIdentifier, 6},   {&OVMelvanoPurchasedPlaylistTypeIdentifier, 7},
-        {&OVMelvanoFestrelPlaylistTypeIdentifier, 8},    {&OVMelvanoVideoPlaylistTypeIdentifier, 9},
-        {&OVMelvanoQuilloPlaylistTypeIdentifier, 10},    {&OVMelvanoSavedQuilloPlaylistTypeIdentifier, 11},
+        {&OVMelvanoRootGroupTypeIdentifier, 0},        {&OVMelvanoMusicPlaylistTypeIdentifier, 1},
+        {&OVMelvanoMoviesPlaylistTypeIdentifier, 2},   {&OVMelvanoTVShowsPlaylistTypeIdentifier, 3},
+        {&OVMelvanoPodcastPlaylistTypeIdentifier, 4},  {&OVMelvanoAudioBooksPlaylistTypeIdentifier, 5},
+        {&OVMelvanoMelvanoUPlaylistTypeIdentifier, 6}, {&OVMelvanoPurchasedPlaylistTypeIdentifier, 7},
+        {&OVMelvanoFestrelPlaylistTypeIdentifier, 8},  {&OVMelvanoVideoPlaylistTypeIdentifier, 9},
+        {&OVMelvanoQuilloPlaylistTypeIdentifier, 10},  {&OVMelvanoSavedQuilloPlaylistTypeIdentifier, 11},
     };
     for (const Rank& entry : kRanks) {
         if (entry.kind == _typeIdentifier) return entry.rank;

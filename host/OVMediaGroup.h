@@ -48,10 +48,16 @@ public:
     void setChildGroups(std::vector<OVMediaGroupPtr> groups) { _childGroups = std::move(groups); }
     void addChildGroup(OVMediaGroupPtr group) { _childGroups.push_back(std::move(group)); }
 
-    [[nodiscard]] const std::optional<ov::platform::Timestamp>& modificationDate() const noexcept { return _modificationDate; }
+    [[nodiscard]] const std::optional<ov::platform::Timestamp>& modificationDate() const noexcept {
+        return _modificationDate;
+    }
     void setModificationDate(std::optional<ov::platform::Timestamp> date) { _modificationDate = date; }
-    [[nodiscard]] const std::shared_ptr<const std::string>& sourcePluginIdentifier() const noexcept { return _sourcePluginIdentifier; }
-    void setSourcePluginIdentifier(std::shared_ptr<const std::string> identifier) { _sourcePluginIdentifier = std::move(identifier); }
+    [[nodiscard]] const std::shared_ptr<const std::string>& sourcePluginIdentifier() const noexcept {
+        return _sourcePluginIdentifier;
+    }
+    void setSourcePluginIdentifier(std::shared_ptr<const std::string> identifier) {
+        _sourcePluginIdentifier = std::move(identifier);
+    }
 
     /// Sort value "MelvanoPlaylistDisplayOrder": a rank by kind (root 0, music 1, movies 2,
     /// TV shows 3, podcasts 4, audiobooks 5, Melvano U 6, purchased 7, Festrel 8, videos 9,

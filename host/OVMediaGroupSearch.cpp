@@ -19,7 +19,9 @@ namespace {
 // search for kWordStart + word; no folded text contains it.
 constexpr char kWordStart = '\x01';
 
-bool isAsciiWordByte(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool isAsciiWordByte(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 // Apostrophes join: "don't" is one word, "dont".
 bool isApostrophe(UChar32 c) { return c == 0x27 || c == 0x2019 || c == 0x02BC; }
 
@@ -43,7 +45,8 @@ void foldUnicode(std::string_view text, std::string& out) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
     if (U_FAILURE(status)) return;
-    icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString s =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     s.foldCase(U_FOLD_CASE_DEFAULT);
     icu::UnicodeString d = nfkd->normalize(s, status);
     if (U_FAILURE(status)) return;
@@ -165,7 +168,8 @@ public:
         }
         // The longest word is likely the rarest: scan the whole text for it once, then
         // test the few objects it leaves for the other words.
-        std::stable_sort(needles.begin(), needles.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+        std::stable_sort(needles.begin(), needles.end(),
+                         [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
         const std::string& first = needles.front();
         const char* base = _text.data();
         std::size_t at = 0, object = 0;
@@ -176,7 +180,8 @@ public:
             object = std::upper_bound(_offsets.begin() + object, _offsets.end(), pos) - _offsets.begin() - 1;
             const std::string_view words(base + _offsets[object], _offsets[object + 1] - _offsets[object]);
             bool all = true;
-            for (std::size_t k = 1; k < needles.size() && all; ++k) all = words.find(needles[k]) != std::string_view::npos;
+            for (std::size_t k = 1; k < needles.size() && all; ++k)
+                all = words.find(needles[k]) != std::string_view::npos;
             if (all) hits.push_back(object);
             at = _offsets[object + 1];
         }
@@ -271,7 +276,8 @@ std::vector<OVMediaObjectPtr> OVMediaGroupSearch::search(const OVMediaGroup& gro
     if (options.sort) {
         std::vector<std::pair<SortValue, std::size_t>> order;
         order.reserve(results.size());
-        for (std::size_t i = 0; i < results.size(); ++i) order.emplace_back(SortValue::of(*results[i], *options.sort), i);
+        for (std::size_t i = 0; i < results.size(); ++i)
+            order.emplace_back(SortValue::of(*results[i], *options.sort), i);
         std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<OVMediaObjectPtr> sorted;
         sorted.reserve(results.size());

@@ -33,9 +33,9 @@
 
 /// Where a group stands in the walk.
 struct OVGroupPlace {
-    std::size_t depth = 0;      // 0 for the top
-    bool firstSibling = true;   // the first child visited of its parent (the top: true)
-    bool repeated = false;      // visited as a repeat: its children are not walked here
+    std::size_t depth = 0;     // 0 for the top
+    bool firstSibling = true;  // the first child visited of its parent (the top: true)
+    bool repeated = false;     // visited as a repeat: its children are not walked here
 };
 
 class OVMediaGroupWalk {
@@ -52,7 +52,9 @@ public:
     [[nodiscard]] static std::size_t countDistinctGroups(std::initializer_list<const OVMediaGroup*> tops) {
         OVMediaGroupWalk walk = eachGroupOnce();
         for (const OVMediaGroup* top : tops)
-            walk.walk(top, [](const OVMediaGroup&, const OVGroupPlace&) { return true; }, [](const OVMediaGroup&, const OVGroupPlace&) {});
+            walk.walk(
+                top, [](const OVMediaGroup&, const OVGroupPlace&) { return true; },
+                [](const OVMediaGroup&, const OVGroupPlace&) {});
         return walk._visited.size();
     }
 
@@ -93,10 +95,8 @@ private:
     template <class Fn>
     static decltype(auto) call(Fn& fn, const OVMediaGroup& group, const OVMediaGroupPtr* shared,
                                const OVGroupPlace& place) {
-        if constexpr (std::is_invocable_v<Fn&, const OVMediaGroupPtr&, const OVGroupPlace&>)
-            return fn(*shared, place);
-        else
-            return fn(group, place);
+        if constexpr (std::is_invocable_v<Fn&, const OVMediaGroupPtr&, const OVGroupPlace&>) return fn(*shared, place);
+        else return fn(group, place);
     }
 
     template <class Open, class Close>

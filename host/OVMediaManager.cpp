@@ -150,9 +150,8 @@ std::vector<OVMediaObjectPtr> OVMediaManager::mediaObjects() const {
 }
 
 // The load operations belong to the plug-in that installed the machinery.
-#define OV_FORWARD(CALL, FALLBACK)                  \
-    if (const OVLoadMachinery* m = loadMachinery()) \
-        return m->CALL;                             \
+#define OV_FORWARD(CALL, FALLBACK)                                  \
+    if (const OVLoadMachinery* m = loadMachinery()) return m->CALL; \
     return FALLBACK
 
 bool OVMediaManager::loadData() { OV_FORWARD(loadData(*this), false); }

@@ -11,7 +11,8 @@ OVMediaObject::OVMediaObject(unsigned mediaType, std::optional<std::string> name
 
 void OVMediaObject::setAttribute(OVAttributeValue value, std::string_view key) {
     // A handful of attributes per object: a vector beats a map in size and speed.
-    auto it = std::find_if(_attributes.begin(), _attributes.end(), [&](const auto& entry) { return entry.first == key; });
+    auto it =
+        std::find_if(_attributes.begin(), _attributes.end(), [&](const auto& entry) { return entry.first == key; });
     // A duration that is a number and a resolution that is a size go to their fields; a
     // value of another type under those keys is kept like any other attribute.
     const bool isDuration = key == OVMediaObjectDurationKey;
@@ -48,7 +49,8 @@ OVAttributeValue OVMediaObject::attributeForKey(std::string_view key) const {
 }
 
 std::optional<std::string_view> OVMediaObject::textForKey(std::string_view key) const {
-    if ((_duration && key == OVMediaObjectDurationKey) || (_resolution && key == OVMediaObjectResolutionKey)) return std::nullopt;
+    if ((_duration && key == OVMediaObjectDurationKey) || (_resolution && key == OVMediaObjectResolutionKey))
+        return std::nullopt;
     for (const auto& [name, value] : _attributes) {
         if (name != key) continue;
         if (const auto* text = std::get_if<std::string>(&value)) return std::string_view(*text);

@@ -34,8 +34,12 @@ public:
     void setMediaType(unsigned type) noexcept { _mediaType = type; }
     [[nodiscard]] unsigned mediaSourceType() const noexcept { return _mediaSourceType; }
     void setMediaSourceType(unsigned type) noexcept { _mediaSourceType = type; }
-    [[nodiscard]] const std::shared_ptr<const std::string>& sourcePluginIdentifier() const noexcept { return _sourcePluginIdentifier; }
-    void setSourcePluginIdentifier(std::shared_ptr<const std::string> identifier) { _sourcePluginIdentifier = std::move(identifier); }
+    [[nodiscard]] const std::shared_ptr<const std::string>& sourcePluginIdentifier() const noexcept {
+        return _sourcePluginIdentifier;
+    }
+    void setSourcePluginIdentifier(std::shared_ptr<const std::string> identifier) {
+        _sourcePluginIdentifier = std::move(identifier);
+    }
 
     [[nodiscard]] const std::optional<std::string>& name() const noexcept { return _name; }
     void setName(std::optional<std::string> name) { _name = std::move(name); }
@@ -43,7 +47,9 @@ public:
     void setID(std::optional<std::string> ID) { _ID = std::move(ID); }
     [[nodiscard]] const std::optional<ov::platform::OVURL>& URL() const noexcept { return _URL; }
     void setURL(std::optional<ov::platform::OVURL> url) { _URL = std::move(url); }
-    [[nodiscard]] const std::optional<ov::platform::Timestamp>& modificationDate() const noexcept { return _modificationDate; }
+    [[nodiscard]] const std::optional<ov::platform::Timestamp>& modificationDate() const noexcept {
+        return _modificationDate;
+    }
     void setModificationDate(std::optional<ov::platform::Timestamp> date) { _modificationDate = date; }
     [[nodiscard]] const ov::plist::Handle& sourceProperties() const noexcept { return _sourceProperties; }
     void setSourceProperties(ov::plist::Handle properties) { _sourceProperties = std::move(properties); }

@@ -5,7 +5,8 @@
 
 OVImagePtr OVMelvanoMediaManager::iconForMediaGroupTypeIdentifier(OVGroupType /*typeIdentifier*/) { return nullptr; }
 
-bool OVMelvanoMediaManager::writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects, ov::platform::OVPasteboard& pasteboard) {
+bool OVMelvanoMediaManager::writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects,
+                                              ov::platform::OVPasteboard& pasteboard) {
     if (objects.empty()) return false;
     std::string uris, names;
     for (const auto& object : objects) {
@@ -25,7 +26,8 @@ bool OVMelvanoMediaManager::writeMediaObjects(const std::vector<OVMediaObjectPtr
     return !types.empty();
 }
 
-bool OVMelvanoMediaManager::writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups, ov::platform::OVPasteboard& pasteboard) {
+bool OVMelvanoMediaManager::writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups,
+                                             ov::platform::OVPasteboard& pasteboard) {
     if (groups.empty()) return false;
     std::vector<OVMediaObjectPtr> objects;
     for (const auto& group : groups)

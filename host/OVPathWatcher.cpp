@@ -24,8 +24,7 @@ SharedWatcher& sharedWatcher() {
 std::shared_ptr<OVPathWatcher> OVPathWatcher::sharedPathWatcher() {
     SharedWatcher& shared = sharedWatcher();
     std::lock_guard lock(shared.lock);
-    if (!shared.watcher)
-        shared.watcher = std::make_shared<OVInotifyPathWatcher>();
+    if (!shared.watcher) shared.watcher = std::make_shared<OVInotifyPathWatcher>();
     return shared.watcher;
 }
 

@@ -59,7 +59,8 @@ void OVPluginManager::addPlugin(OVMediaManagerPtr manager) {
 void OVPluginManager::removePlugin(const OVMediaManager* manager) {
     OVMediaManagerPtr removed;  // released after the lock: its teardown may call back
     std::lock_guard guard(_lock);
-    auto it = std::find_if(_entries.begin(), _entries.end(), [&](const Entry& e) { return e.manager.get() == manager; });
+    auto it =
+        std::find_if(_entries.begin(), _entries.end(), [&](const Entry& e) { return e.manager.get() == manager; });
     if (it == _entries.end()) return;
     removed = std::move(it->manager);
     _entries.erase(it);

@@ -44,13 +44,15 @@ void addVersionKeys(MutableValue& result, const LibraryVersionKeys& version) {
     result.set(OVMelvanoMajorVersionKey, MutableValue::integer(1));
     result.set(OVMelvanoMinorVersionKey, MutableValue::integer(1));
     result.set(OVMelvanoFeaturesKey, MutableValue::integer(1));
-    if (version.applicationVersion) result.set(OVMelvanoAppVersionKey, MutableValue::string(*version.applicationVersion));
+    if (version.applicationVersion)
+        result.set(OVMelvanoAppVersionKey, MutableValue::string(*version.applicationVersion));
     if (version.musicFolder) result.set(OVMelvanoMusicFolderKey, MutableValue::string(*version.musicFolder));
 }
 
 }  // namespace
 
-ov::plist::Handle dictionaryWithPlaylists(const std::vector<OVMediaGroupPtr>& groups, const LibraryVersionKeys& version) {
+ov::plist::Handle dictionaryWithPlaylists(const std::vector<OVMediaGroupPtr>& groups,
+                                          const LibraryVersionKeys& version) {
     MutableValue playlists = MutableValue::array();
     TrackEntries tracks;
     for (const auto& group : groups) {

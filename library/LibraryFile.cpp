@@ -26,9 +26,9 @@ LibraryFile readLibraryFile(const std::optional<std::string>& path) {
                            ? file.read.error.message
                            : "cannot read the library " + *path + ": " + file.read.error.describe();
     else if (!library.is(ov::plist::Type::Dictionary))
-        file.failure = *path + " is not a library: its root is " + ov::plist::typeName(library.type()) + ", not a dictionary";
-    else if (library.size() == 0)
-        file.failure = *path + " holds no playlist";
+        file.failure =
+            *path + " is not a library: its root is " + ov::plist::typeName(library.type()) + ", not a dictionary";
+    else if (library.size() == 0) file.failure = *path + " holds no playlist";
     return file;
 }
 

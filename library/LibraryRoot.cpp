@@ -25,7 +25,8 @@ GroupAncestry ancestryOf(const std::vector<OVMediaGroupPtr>& list) {
 void shapeRoot(std::vector<OVMediaGroupPtr>& list, std::intptr_t majorVersion, OVImagePtr icon,
                ov::platform::Timestamp fileDate) {
     const bool masterIsRoot = majorVersion > kLastVersionWithoutMasterRoot;
-    const OVMediaGroupPtr root = masterIsRoot ? list[0] : std::make_shared<OVMediaGroup>(&OVMelvanoRootGroupTypeIdentifier);
+    const OVMediaGroupPtr root =
+        masterIsRoot ? list[0] : std::make_shared<OVMediaGroup>(&OVMelvanoRootGroupTypeIdentifier);
     const std::size_t start = masterIsRoot ? 1 : 0;
     root->setName(std::string(OVMelvano));
     root->setID(std::string(OVMelvano));
@@ -39,7 +40,8 @@ void shapeRoot(std::vector<OVMediaGroupPtr>& list, std::intptr_t majorVersion, O
     // already leads to it is not made its child as well.
     if (masterIsRoot && root->parentID()) {
         GroupAncestry ancestry = ancestryOf(list);
-        std::erase_if(children, [&](const OVMediaGroupPtr& child) { return !ancestry.tryAddEdge(root.get(), child.get()); });
+        std::erase_if(children,
+                      [&](const OVMediaGroupPtr& child) { return !ancestry.tryAddEdge(root.get(), child.get()); });
     }
     root->setChildGroups(std::move(children));
     if (!masterIsRoot) list.insert(list.begin(), root);

@@ -49,7 +49,8 @@ inline constexpr std::string_view kProtectedKey = "Protected";
     return dictionary.get(key).asNumber();
 }
 
-[[nodiscard]] inline std::optional<std::string_view> textFor(ov::plist::Value dictionary, std::string_view key) noexcept {
+[[nodiscard]] inline std::optional<std::string_view> textFor(ov::plist::Value dictionary,
+                                                             std::string_view key) noexcept {
     return dictionary.get(key).asString();
 }
 
@@ -93,7 +94,8 @@ using IntegerTextBuffer = char[24];
         magnitude = magnitude * 10 + digit;
     }
     if (!negative) return static_cast<std::int64_t>(magnitude);
-    return magnitude == limitPositive + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
+    return magnitude == limitPositive + 1 ? std::numeric_limits<std::int64_t>::min()
+                                          : -static_cast<std::int64_t>(magnitude);
 }
 
 /// The same reading, stopping at the 32-bit limits.

@@ -78,8 +78,7 @@ OVMediaGroupPtr makeMovieTree(const std::vector<OVMediaGroupPtr>& list, const Li
         const auto parentKey = movieGroup->attributeForKey(OVMelvanoParentPersistentIDKey).asString();
         if (videosFlag && context.majorVersion > kLastVersionWithoutVideosFirst)
             topLevel.insert(topLevel.begin(), std::move(movieGroup));
-        else if (!parentKey || parentKey->empty())
-            topLevel.push_back(std::move(movieGroup));
+        else if (!parentKey || parentKey->empty()) topLevel.push_back(std::move(movieGroup));
     }
     nestMovieGroups(movieGroups);
     if (topLevel.empty()) return nullptr;

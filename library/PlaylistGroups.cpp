@@ -37,8 +37,9 @@ OVMediaGroupPtr playlistWithTracks(const ov::plist::Handle& playlist, const Find
     objects.reserve(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
         if (i + kPrefetchDistance < found.size())
-            __builtin_prefetch(
-                reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(found[i + kPrefetchDistance]->get()) - 16), 1);
+            __builtin_prefetch(reinterpret_cast<const void*>(
+                                   reinterpret_cast<std::uintptr_t>(found[i + kPrefetchDistance]->get()) - 16),
+                               1);
         objects.push_back(*found[i]);
     }
 

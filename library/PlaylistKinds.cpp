@@ -37,7 +37,8 @@ OVGroupType playlistTypeIdentifierFromDictionary(ov::plist::Value playlist) {
     if (numberFor(playlist, kDistinguishedKindKey) == kQuilloDistinguishedKind)
         return &OVMelvanoQuilloPlaylistTypeIdentifier;
     if (isMarkerSet(playlist, "Quillo Track ID")) return &OVMelvanoSavedQuilloPlaylistTypeIdentifier;
-    if (hasKey(playlist, "Smart Criteria") && hasKey(playlist, "Smart Info")) return &OVMelvanoSmartPlaylistTypeIdentifier;
+    if (hasKey(playlist, "Smart Criteria") && hasKey(playlist, "Smart Info"))
+        return &OVMelvanoSmartPlaylistTypeIdentifier;
     if (hasKey(playlist, "MelvanoU")) return &OVMelvanoMelvanoUPlaylistTypeIdentifier;
     return &OVMelvanoPlaylistTypeIdentifier;
 }

@@ -135,7 +135,8 @@ std::vector<OVMediaGroupPtr> playlistsInDictionary(Value library, const LibraryC
             if (it == childrenByParent.end() || it->second.empty()) continue;
             std::vector<OVMediaGroupPtr> children = it->second;
             OVMediaGroup::sortByMelvanoFoldersBeforePlaylistsDisplayOrder(children);
-            std::erase_if(children, [&](const OVMediaGroupPtr& child) { return !ancestry.tryAddEdge(group.get(), child.get()); });
+            std::erase_if(children,
+                          [&](const OVMediaGroupPtr& child) { return !ancestry.tryAddEdge(group.get(), child.get()); });
             group->setChildGroups(std::move(children));
         }
     }

@@ -18,6 +18,7 @@ namespace ov::library {
 /// distinguished kinds ordered after it, then folders, smart and other playlists in file
 /// order; folders hold their playlists (a link that would close a cycle is left out).
 /// Hidden podcasts and Quillo playlists are left out, hidden podcasts' tracks with them.
-[[nodiscard]] std::vector<OVMediaGroupPtr> playlistsInDictionary(ov::plist::Value library, const LibraryContext& context);
+[[nodiscard]] std::vector<OVMediaGroupPtr> playlistsInDictionary(ov::plist::Value library,
+                                                                 const LibraryContext& context);
 
 }  // namespace ov::library

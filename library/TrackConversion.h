@@ -5,8 +5,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
-#include "library/LibraryContext.h"
 #include "host/OVMediaObject.h"
+#include "library/LibraryContext.h"
 #include "platform/plist/PlistValue.h"
 
 namespace ov::library {

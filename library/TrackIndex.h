@@ -63,7 +63,8 @@ public:
         if (dense && width < 4 * static_cast<std::uint64_t>(n) + 64) {  // at most four slots per track
             _low = low;
             _direct.resize(static_cast<std::size_t>(width) + 1);
-            for (Entry& e : _entries) _direct[static_cast<std::size_t>(e.key.bits - static_cast<std::uint64_t>(_low))] = std::move(e.object);
+            for (Entry& e : _entries)
+                _direct[static_cast<std::size_t>(e.key.bits - static_cast<std::uint64_t>(_low))] = std::move(e.object);
         } else {
             _shift = 64 - std::bit_width(2 * n - 1);  // at least twice as many slots as tracks
             _slots.resize(std::size_t{1} << (64 - _shift));

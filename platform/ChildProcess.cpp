@@ -52,7 +52,8 @@ int waitFor(pid_t pid, int* status) {
 
 /// The time left before deadline, in whole milliseconds, never below zero (for poll).
 int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, std::numeric_limits<int>::max()));
 }
 
@@ -96,8 +97,7 @@ ChildOutcome runChildProcess(const std::vector<std::string>& argv, const ChildOp
     posix_spawnattr_init(&attributes);
     if (options.input) posix_spawn_file_actions_adddup2(&actions, channel[1], STDIN_FILENO);
     else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (options.standardOutputToStandardError)
-        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    if (options.standardOutputToStandardError) posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
                                          options.standardOutputFile ? options.standardOutputFile->c_str() : "/dev/null",

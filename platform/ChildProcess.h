@@ -20,10 +20,10 @@ namespace ov::platform {
 
 struct ChildOutcome {
     enum class Kind {
-        Exited,        ///< status is the exit code
-        Signalled,     ///< status is the signal
-        TimedOut,      ///< killed at the limit
-        NotStarted,    ///< the program could not be started
+        Exited,      ///< status is the exit code
+        Signalled,   ///< status is the signal
+        TimedOut,    ///< killed at the limit
+        NotStarted,  ///< the program could not be started
     };
     Kind kind = Kind::NotStarted;
     int status = 0;

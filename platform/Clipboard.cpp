@@ -1,15 +1,15 @@
 //===- Clipboard.cpp - the desktop's clipboard through its command-line tools ---*- C++ -*-===//
 #include "platform/Clipboard.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/Files.h"
 #include "platform/Processes.h"
@@ -74,7 +74,10 @@ bool waitFor(const Child& child, const std::string& program, std::string* error)
         }
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    if (error) *error = program + " failed (" + (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status)) : "killed by a signal") + ")";
+    if (error)
+        *error = program + " failed (" +
+                 (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status)) : "killed by a signal") +
+                 ")";
     return false;
 }
 
@@ -105,7 +108,8 @@ bool copyToClipboard(std::string_view mime, std::string_view bytes, std::string*
     std::optional<Child> child = spawn(tool->copy, /*feed=*/true, error);
     if (!child) return false;
     // A tool that quits early must give us an error, not a SIGPIPE.
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &previous);
     bool written = true;

@@ -19,7 +19,7 @@ namespace ov::platform {
 /// The tool's argument vectors for the session, or none with why in *error ("no display",
 /// "xclip is not installed").
 struct ClipboardTool {
-    std::vector<std::string> copy;   // MIME type already in place
+    std::vector<std::string> copy;  // MIME type already in place
     std::vector<std::string> paste;
 };
 [[nodiscard]] std::optional<ClipboardTool> clipboardToolFor(std::string_view mime, std::string* error);

@@ -86,7 +86,8 @@ std::optional<DesktopEntry> findApplicationNamed(std::string_view name) {
 
 std::optional<DesktopEntry> defaultApplicationForType(std::string_view mimeType) {
     std::vector<std::string> lists{baseFolder("XDG_CONFIG_HOME", ".config") + "/mimeapps.list"};
-    for (const std::string& dir : baseFolderList("XDG_CONFIG_DIRS", "/etc/xdg")) lists.push_back(dir + "/mimeapps.list");
+    for (const std::string& dir : baseFolderList("XDG_CONFIG_DIRS", "/etc/xdg"))
+        lists.push_back(dir + "/mimeapps.list");
     for (const std::string& dir : applicationFolders()) lists.push_back(dir + "/mimeapps.list");
     for (const std::string& list : lists) {
         std::optional<std::string> text = readWholeFile(list);

@@ -47,20 +47,25 @@ ExecArguments execArguments(const DesktopEntry& entry, const std::vector<std::st
                 continue;
             }
             switch (piece.code) {
-                case 'f':
-                case 'u':
-                    result.hadFileCode = true;
-                    if (!files.empty()) text += piece.code == 'f' ? files.front() : uriOf(files.front());
-                    break;
-                case 'c': text += entry.name; break;
-                case 'k': text += entry.path; break;
-                case 'd': case 'D': case 'n': case 'N': case 'v': case 'm': break;
-                case 'F': case 'U': case 'i':
-                    result.error = std::string("the field code %") + piece.code + " inside an argument";
-                    return result;
-                default:
-                    result.error = std::string("the unknown field code %") + piece.code;
-                    return result;
+            case 'f':
+            case 'u':
+                result.hadFileCode = true;
+                if (!files.empty()) text += piece.code == 'f' ? files.front() : uriOf(files.front());
+                break;
+            case 'c': text += entry.name; break;
+            case 'k': text += entry.path; break;
+            case 'd':
+            case 'D':
+            case 'n':
+            case 'N':
+            case 'v':
+            case 'm': break;
+            case 'F':
+            case 'U':
+            case 'i':
+                result.error = std::string("the field code %") + piece.code + " inside an argument";
+                return result;
+            default: result.error = std::string("the unknown field code %") + piece.code; return result;
             }
         }
         if (text.empty() && onlyCodes) continue;

@@ -1,13 +1,13 @@
 //===- Files.cpp - existence, folder test and dates of files ---*- C++ -*-===//
 #include "platform/Files.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -123,7 +123,8 @@ OpenResult refusedBySystem(const std::string& path, int err) {
     case EPERM: {
         const std::string folder = unsearchableFolderOn(path);
         if (!folder.empty())
-            return refused(OpenFailure::NotPermitted, "cannot open " + path + ": permission denied on the folder " + folder);
+            return refused(OpenFailure::NotPermitted,
+                           "cannot open " + path + ": permission denied on the folder " + folder);
         return refused(OpenFailure::NotPermitted, "cannot open " + path + ": permission denied");
     }
     case ENOMEM: return refused(OpenFailure::Other, "cannot open " + path + ": out of memory");
@@ -133,16 +134,19 @@ OpenResult refusedBySystem(const std::string& path, int err) {
 
 OpenResult checkedFile(const std::string& path, const struct stat& st, std::uint64_t maxBytes) {
     if (!S_ISREG(st.st_mode))
-        return refused(OpenFailure::NotRegularFile, "cannot read " + path + ": not a regular file: " + kindOf(st.st_mode));
+        return refused(OpenFailure::NotRegularFile,
+                       "cannot read " + path + ": not a regular file: " + kindOf(st.st_mode));
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
-        return refused(OpenFailure::TooLarge, "cannot read " + path + ": larger than " + std::to_string(maxBytes) + " bytes");
+        return refused(OpenFailure::TooLarge,
+                       "cannot read " + path + ": larger than " + std::to_string(maxBytes) + " bytes");
     return {};
 }
 
 }  // namespace
 
 OpenResult openForReading(const std::string& path, std::uint64_t maxBytes) {
-    if (path.empty() || path.find('\0') != std::string::npos) return refused(OpenFailure::NotFound, "cannot open " + path + ": no such file");
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return refused(OpenFailure::NotFound, "cannot open " + path + ": no such file");
     // Judged before the open as well as after it: opening a device or a pipe may itself
     // act on it (a terminal, a tape), and a pipe with a writer is nothing to read whole.
     struct stat st {};

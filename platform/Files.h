@@ -78,7 +78,8 @@ struct OpenResult {
 [[nodiscard]] std::optional<std::string> readToEnd(int fd, std::uint64_t maxBytes, int* failure = nullptr);
 /// Reads a whole regular file (see openForReading) of at most maxBytes; none when it
 /// cannot be read.
-[[nodiscard]] std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes = std::uint64_t{1} << 30);
+[[nodiscard]] std::optional<std::string> readWholeFile(const std::string& path,
+                                                       std::uint64_t maxBytes = std::uint64_t{1} << 30);
 /// Writes a file by writing a temporary file in the same folder and renaming it over path.
 /// The file gets mode when given, else the mode of the file it replaces, else 0644.
 [[nodiscard]] bool writeFileAtomically(const std::string& path, std::string_view bytes,

@@ -85,10 +85,10 @@ ImageFormat imageFormatOfData(std::string_view bytes) noexcept {
 
 std::shared_ptr<const Bitmap> decodeImage(std::string_view bytes, std::optional<std::uint32_t> maxSide) {
     switch (imageFormatOfData(bytes)) {
-        case ImageFormat::PNG: return decodePNG(bytes);
-        case ImageFormat::JPEG: return decodeJPEG(bytes, maxSide);
-        case ImageFormat::WebP: return decodeWebP(bytes);
-        case ImageFormat::Unknown: break;
+    case ImageFormat::PNG: return decodePNG(bytes);
+    case ImageFormat::JPEG: return decodeJPEG(bytes, maxSide);
+    case ImageFormat::WebP: return decodeWebP(bytes);
+    case ImageFormat::Unknown: break;
     }
     return nullptr;
 }
@@ -103,17 +103,21 @@ std::shared_ptr<const Bitmap> scaledToFit(const std::shared_ptr<const Bitmap>& b
     if (!bitmap || maxSide == 0 || (bitmap->width <= maxSide && bitmap->height <= maxSide)) return bitmap;
     const std::uint32_t longest = std::max(bitmap->width, bitmap->height);
     auto scaled = std::make_shared<Bitmap>();
-    scaled->width = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::uint64_t{bitmap->width} * maxSide / longest));
-    scaled->height = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::uint64_t{bitmap->height} * maxSide / longest));
+    scaled->width =
+        std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::uint64_t{bitmap->width} * maxSide / longest));
+    scaled->height =
+        std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::uint64_t{bitmap->height} * maxSide / longest));
     scaled->rgba.resize(std::size_t{scaled->width} * scaled->height * 4);
     // Each target pixel averages the source pixels whose centres fall in its area, so a
     // thumbnail keeps the picture's detail instead of every n-th pixel's.
     for (std::uint32_t y = 0; y < scaled->height; ++y) {
         const std::uint32_t y0 = static_cast<std::uint32_t>(std::uint64_t{y} * bitmap->height / scaled->height);
-        const std::uint32_t y1 = std::max(y0 + 1, static_cast<std::uint32_t>(std::uint64_t{y + 1} * bitmap->height / scaled->height));
+        const std::uint32_t y1 =
+            std::max(y0 + 1, static_cast<std::uint32_t>(std::uint64_t{y + 1} * bitmap->height / scaled->height));
         for (std::uint32_t x = 0; x < scaled->width; ++x) {
             const std::uint32_t x0 = static_cast<std::uint32_t>(std::uint64_t{x} * bitmap->width / scaled->width);
-            const std::uint32_t x1 = std::max(x0 + 1, static_cast<std::uint32_t>(std::uint64_t{x + 1} * bitmap->width / scaled->width));
+            const std::uint32_t x1 =
+                std::max(x0 + 1, static_cast<std::uint32_t>(std::uint64_t{x + 1} * bitmap->width / scaled->width));
             std::uint64_t sum[4] = {};
             for (std::uint32_t sy = y0; sy < y1; ++sy)
                 for (std::uint32_t sx = x0; sx < x1; ++sx)

@@ -42,14 +42,14 @@ std::string unescapeKeyFileValue(std::string_view value) {
             continue;
         }
         switch (value[++i]) {
-            case 's': out += ' '; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case '\\': out += '\\'; break;
-            default:  // not a key file escape: both characters stand (the Exec quoting may use it)
-                out += '\\';
-                out += value[i];
+        case 's': out += ' '; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case '\\': out += '\\'; break;
+        default:  // not a key file escape: both characters stand (the Exec quoting may use it)
+            out += '\\';
+            out += value[i];
         }
     }
     return out;

@@ -15,7 +15,8 @@ constexpr std::size_t kChunkOverhead = 12;  // length, type, checksum
 std::uint32_t read32(std::string_view bytes, std::size_t at) {
     return (std::uint32_t{static_cast<std::uint8_t>(bytes[at])} << 24) |
            (std::uint32_t{static_cast<std::uint8_t>(bytes[at + 1])} << 16) |
-           (std::uint32_t{static_cast<std::uint8_t>(bytes[at + 2])} << 8) | std::uint32_t{static_cast<std::uint8_t>(bytes[at + 3])};
+           (std::uint32_t{static_cast<std::uint8_t>(bytes[at + 2])} << 8) |
+           std::uint32_t{static_cast<std::uint8_t>(bytes[at + 3])};
 }
 
 void append32(std::string& out, std::uint32_t v) {

@@ -15,7 +15,8 @@ std::shared_ptr<OVPasteboard> OVPasteboard::pasteboardWithName(std::string_view 
     static std::map<std::string, std::shared_ptr<OVPasteboard>, std::less<>> named;
     std::lock_guard guard(lock);
     auto it = named.find(name);
-    if (it == named.end()) it = named.emplace(std::string(name), std::make_shared<OVPasteboard>(std::string(name))).first;
+    if (it == named.end())
+        it = named.emplace(std::string(name), std::make_shared<OVPasteboard>(std::string(name))).first;
     return it->second;
 }
 

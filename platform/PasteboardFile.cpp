@@ -1,11 +1,11 @@
 //===- PasteboardFile.cpp - pasteboard content at the system's edge ---*- C++ -*-===//
 #include "platform/PasteboardFile.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/Files.h"
 #include "platform/plist/PlistBuilder.h"
@@ -93,8 +93,9 @@ std::optional<std::string> readBoundedInput(const std::string& path, std::uint64
     if (path == "-") return readAll(STDIN_FILENO, limit, "standard input", error);
     OpenResult opened = openForReading(path, limit);
     if (!opened) {
-        if (error) *error = opened.failure == OpenFailure::TooLarge ? path + " is larger than " + gibibytes(limit)
-                                                                    : opened.reason;
+        if (error)
+            *error =
+                opened.failure == OpenFailure::TooLarge ? path + " is larger than " + gibibytes(limit) : opened.reason;
         return std::nullopt;
     }
     std::optional<std::string> bytes = readAll(opened.file->fd(), limit, path, error);

@@ -1,9 +1,9 @@
 //===- Preferences.cpp - the current user's preferences store ---*- C++ -*-===//
 #include "platform/Preferences.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdlib>
-#include <sys/stat.h>
 
 #include "platform/Files.h"
 #include "platform/plist/PlistReader.h"

@@ -71,8 +71,7 @@ bool MainRunLoop::runUntil(const std::function<bool()>& done, std::chrono::milli
         std::function<void()> work;
         {
             std::unique_lock lock(_lock);
-            const bool woken =
-                _changed.wait_until(lock, deadline, [&] { return !_queue.empty() || _wakeups != seen; });
+            const bool woken = _changed.wait_until(lock, deadline, [&] { return !_queue.empty() || _wakeups != seen; });
             if (!woken) break;
             if (!_queue.empty()) {
                 work = std::move(_queue.front());

@@ -50,8 +50,8 @@ std::vector<std::string> SessionBus::listNames() {
     sd_bus_message* reply = nullptr;
     sd_bus_error e = SD_BUS_ERROR_NULL;
     char** list = nullptr;
-    if (sd_bus_call_method(_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                           "ListNames", &e, &reply, "") >= 0 &&
+    if (sd_bus_call_method(_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+                           &e, &reply, "") >= 0 &&
         sd_bus_message_read_strv(reply, &list) >= 0 && list) {
         for (char** n = list; *n; ++n) {
             names.emplace_back(*n);
@@ -68,8 +68,8 @@ std::optional<std::string> SessionBus::textProperty(const std::string& destinati
                                                     const std::string& interface, const std::string& name) {
     sd_bus_error e = SD_BUS_ERROR_NULL;
     char* value = nullptr;
-    const int r = sd_bus_get_property_string(_bus, destination.c_str(), path.c_str(), interface.c_str(),
-                                             name.c_str(), &e, &value);
+    const int r = sd_bus_get_property_string(_bus, destination.c_str(), path.c_str(), interface.c_str(), name.c_str(),
+                                             &e, &value);
     sd_bus_error_free(&e);
     if (r < 0 || !value) return std::nullopt;
     std::string text(value);

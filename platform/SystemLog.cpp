@@ -1,10 +1,10 @@
 //===- SystemLog.cpp - the system log ---*- C++ -*-===//
 #include "platform/SystemLog.h"
 
+#include <syslog.h>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <syslog.h>
 
 namespace ov::platform {
 

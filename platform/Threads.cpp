@@ -1,11 +1,11 @@
 //===- Threads.cpp - detached threads and their priority ---*- C++ -*-===//
 #include "platform/Threads.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cmath>
-#include <sys/resource.h>
 #include <thread>
-#include <unistd.h>
 
 namespace ov::platform {
 
@@ -27,9 +27,7 @@ int processNice() {
 
 }  // namespace
 
-void detachThread(std::function<void()> fn) {
-    std::thread(std::move(fn)).detach();
-}
+void detachThread(std::function<void()> fn) { std::thread(std::move(fn)).detach(); }
 
 void setCurrentThreadPriority(double priority) {
     if (std::isnan(priority)) return;

@@ -74,7 +74,8 @@ std::optional<std::string> mimeTypeForFileName(std::string_view name) {
             // patterns are left to richer lookups.
             if (glob.size() > 1 && glob[0] == '*' && glob.find_first_of("*?[", 1) == std::string::npos) {
                 const std::string_view suffix = std::string_view(glob).substr(1);
-                matches = caseSensitive ? name.ends_with(suffix) : std::string_view(lowerName).ends_with(lowered(suffix));
+                matches =
+                    caseSensitive ? name.ends_with(suffix) : std::string_view(lowerName).ends_with(lowered(suffix));
             } else if (glob.find_first_of("*?[") == std::string::npos) {
                 matches = caseSensitive ? name == glob : lowerName == lowered(glob);
             }
@@ -95,7 +96,8 @@ std::optional<std::string> thumbnailerCommandFor(std::string_view mimeType) {
         for (const std::string& name : namesInFolder(thumbnailers)) {
             if (!name.ends_with(".thumbnailer")) continue;
             const std::optional<ThumbnailerEntry> entry = readThumbnailer(thumbnailers + "/" + name);
-            if (!entry || std::find(entry->mimeTypes.begin(), entry->mimeTypes.end(), mimeType) == entry->mimeTypes.end())
+            if (!entry ||
+                std::find(entry->mimeTypes.begin(), entry->mimeTypes.end(), mimeType) == entry->mimeTypes.end())
                 continue;
             if (!entry->tryExec.empty() && !findExecutable(entry->tryExec)) continue;
             return entry->exec;
@@ -119,11 +121,11 @@ std::optional<std::vector<std::string>> thumbnailerArguments(std::string_view ex
             }
             if (piece.quoted) return std::nullopt;  // a field code inside quotes is not allowed
             switch (piece.code) {
-                case 'i': argument += input; break;
-                case 'u': argument += uri; break;
-                case 'o': argument += output; break;
-                case 's': argument += std::to_string(size); break;
-                default: return std::nullopt;
+            case 'i': argument += input; break;
+            case 'u': argument += uri; break;
+            case 'o': argument += output; break;
+            case 's': argument += std::to_string(size); break;
+            default: return std::nullopt;
             }
         }
     }

@@ -24,10 +24,10 @@ namespace ov::platform {
 [[nodiscard]] std::optional<std::string> thumbnailerCommandFor(std::string_view mimeType);
 
 /// Splits an Exec line into arguments (splitExecLine) and puts the values into %i (input
-/// path), %u (input URI), %o (output path), %s (size) and %%; none when the line is malformed (an unclosed quote, an unknown field code) or empty.
+/// path), %u (input URI), %o (output path), %s (size) and %%; none when the line is malformed (an unclosed quote, an
+/// unknown field code) or empty.
 [[nodiscard]] std::optional<std::vector<std::string>> thumbnailerArguments(std::string_view exec,
-                                                                           std::string_view input,
-                                                                           std::string_view uri,
+                                                                           std::string_view input, std::string_view uri,
                                                                            std::string_view output, unsigned size);
 
 }  // namespace ov::platform

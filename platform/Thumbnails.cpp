@@ -109,7 +109,8 @@ PNGTextEntries factsEntries(const std::string& uri, const FileFacts& facts, std:
     return entries;
 }
 
-bool storeEntry(const std::string& folder, const std::string& name, const Bitmap& bitmap, const PNGTextEntries& entries) {
+bool storeEntry(const std::string& folder, const std::string& name, const Bitmap& bitmap,
+                const PNGTextEntries& entries) {
     // Entries are read far more often than written.
     const std::optional<std::string> png = encodePNG(bitmap, PNGEncoding::FastToRead);
     if (!png) return false;
@@ -199,7 +200,8 @@ std::shared_ptr<const Bitmap> thumbnailForFile(const std::string& path, std::uin
     const std::string failFolder = *root + "/" + std::string(kFailFolder);
     if (hasFailMarker(failFolder + "/" + name, uri, *facts)) return nullptr;
 
-    const std::optional<std::string> mimeType = mimeTypeForFileName(std::filesystem::path(absolute).filename().string());
+    const std::optional<std::string> mimeType =
+        mimeTypeForFileName(std::filesystem::path(absolute).filename().string());
     auto [made, bitmap] = makeThumbnail(absolute, uri, mimeType, settings.timeLimit);
     if (made == Made::NoThumbnailer) return nullptr;
     if (made == Made::Failed) {

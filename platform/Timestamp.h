@@ -23,9 +23,7 @@ struct Timestamp {
     }
     /// From seconds since 1970 with a fraction (property-list dates); floors.
     [[nodiscard]] static Timestamp fromSecondsSince1970(double seconds) noexcept;
-    [[nodiscard]] double secondsSince1970() const noexcept {
-        return static_cast<double>(seconds) + nanoseconds / 1e9;
-    }
+    [[nodiscard]] double secondsSince1970() const noexcept { return static_cast<double>(seconds) + nanoseconds / 1e9; }
     friend constexpr bool operator==(const Timestamp&, const Timestamp&) = default;
     friend constexpr auto operator<=>(const Timestamp&, const Timestamp&) = default;
 };

@@ -18,8 +18,7 @@ constexpr std::array<std::uint8_t, 256> makeClasses() {
     for (int c = '0'; c <= '9'; ++c) t[c] = SchemeRest | Allowed | Hex;
     for (int c = 'A'; c <= 'F'; ++c) t[c] |= Hex, t[c + 32] |= Hex;
     for (char c : {'+', '-', '.'}) t[static_cast<unsigned char>(c)] |= SchemeRest;
-    for (char c : std::string_view("-._~:/?#[]@!$&'()*+,;="))
-        t[static_cast<unsigned char>(c)] |= Allowed;
+    for (char c : std::string_view("-._~:/?#[]@!$&'()*+,;=")) t[static_cast<unsigned char>(c)] |= Allowed;
     return t;
 }
 constexpr auto classes = makeClasses();

@@ -34,8 +34,7 @@ public:
     friend bool operator==(const OVURL&, const OVURL&) = default;
 
 private:
-    explicit OVURL(std::string text, std::size_t schemeLength)
-        : _text(std::move(text)), _schemeLength(schemeLength) {}
+    explicit OVURL(std::string text, std::size_t schemeLength) : _text(std::move(text)), _schemeLength(schemeLength) {}
     std::string _text;
     std::size_t _schemeLength = 0;
 };

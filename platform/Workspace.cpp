@@ -51,8 +51,7 @@ void OVDesktopWorkspace::report(const std::string& line) const {
 
 std::optional<DesktopEntry> OVDesktopWorkspace::applicationEntry(std::string_view name) {
     if (std::optional<std::string> file = registeredDesktopEntry(name)) {
-        std::optional<DesktopEntry> entry =
-            readDesktopEntry(*file, std::filesystem::path(*file).filename().string());
+        std::optional<DesktopEntry> entry = readDesktopEntry(*file, std::filesystem::path(*file).filename().string());
         if (entry && isLaunchable(*entry)) return entry;
     }
     return findApplicationNamed(name);

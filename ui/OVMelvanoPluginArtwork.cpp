@@ -45,8 +45,7 @@ OVImagePtr OVMelvanoPlugin::albumArtworkForTrack(const OVMediaObject& track) {
             if (c == 0 || c > 0x7F) return nullptr;  // not ASCII text
             buffer[i] = static_cast<char>(c);
         }
-        const std::uint64_t persistentID =
-            HexStringToUInt64(static_cast<std::uint32_t>(std::strlen(buffer)), buffer);
+        const std::uint64_t persistentID = HexStringToUInt64(static_cast<std::uint32_t>(std::strlen(buffer)), buffer);
         std::int32_t info = 0;
         MVAccessCopyArtwork(_MelvanoAccessContext, persistentID, 0, &data, &info);
     }

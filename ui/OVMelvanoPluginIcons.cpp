@@ -61,10 +61,10 @@ std::string OVMelvanoPlugin::displayName() {
 
 std::uintptr_t OVMelvanoPlugin::displayMediaTypesForBrowserType(std::uintptr_t browserType) const noexcept {
     switch (browserType) {
-        case 0: return kAudioAndVideo;
-        case 2: return kVideoOnly;
-        case 3: return kEveryMediaType;
-        default: return 0;
+    case 0: return kAudioAndVideo;
+    case 2: return kVideoOnly;
+    case 3: return kEveryMediaType;
+    default: return 0;
     }
 }
 

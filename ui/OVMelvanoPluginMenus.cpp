@@ -88,7 +88,7 @@ void OVMelvanoPlugin::contextMenuOpen(const OVMenuItem& sender) {
     const bool byScript = opensByScript(MelvanoApplicationVersion());
     auto announce = [this] {
         ov::platform::OVNotificationCenter::defaultCenter().postNotification(OVWillOpenOrRevealInSourceNotification,
-                                                                              this);
+                                                                             this);
     };
 
     if (const auto* groupPtr = std::any_cast<OVMediaGroupPtr>(&represented)) {
@@ -99,7 +99,8 @@ void OVMelvanoPlugin::contextMenuOpen(const OVMenuItem& sender) {
             (void)ov::platform::OVWorkspace::shared()->launchApplication(kMelvanoApplication);
             return;
         }
-        std::optional<std::string> playlistID = ov::ui::scriptPlaylistID(group->attributeForKey(OVMelvanoPlaylistIDKey));
+        std::optional<std::string> playlistID =
+            ov::ui::scriptPlaylistID(group->attributeForKey(OVMelvanoPlaylistIDKey));
         if (!playlistID) return;
         const std::string script = ov::ui::playlistRevealScript(*playlistID);
         announce();

@@ -9,7 +9,8 @@ std::vector<std::string> OVMelvanoPlugin::supportedPasteboardTypes() {
 namespace {
 
 // The flavor joins what the base declared; the base's types stay.
-bool addFlavor(const OVMelvanoPlugin& plugin, const ov::plist::Handle& dictionary, ov::platform::OVPasteboard& pasteboard) {
+bool addFlavor(const OVMelvanoPlugin& plugin, const ov::plist::Handle& dictionary,
+               ov::platform::OVPasteboard& pasteboard) {
     pasteboard.addTypes(OVMelvanoPlugin::supportedPasteboardTypes(), &plugin);
     (void)pasteboard.setPropertyList(dictionary.value(), OVMelvanoPasteboardFlavorType);
     return true;
@@ -17,7 +18,8 @@ bool addFlavor(const OVMelvanoPlugin& plugin, const ov::plist::Handle& dictionar
 
 }  // namespace
 
-bool OVMelvanoPlugin::writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups, ov::platform::OVPasteboard& pasteboard) {
+bool OVMelvanoPlugin::writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups,
+                                       ov::platform::OVPasteboard& pasteboard) {
     const bool written = OVMelvanoMediaManager::writeMediaGroups(groups, pasteboard);
     if (groups.empty()) return written;
     const ov::plist::Handle dictionary = dictionaryWithPlaylists(groups);
@@ -25,7 +27,8 @@ bool OVMelvanoPlugin::writeMediaGroups(const std::vector<OVMediaGroupPtr>& group
     return addFlavor(*this, dictionary, pasteboard);
 }
 
-bool OVMelvanoPlugin::writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects, ov::platform::OVPasteboard& pasteboard) {
+bool OVMelvanoPlugin::writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects,
+                                        ov::platform::OVPasteboard& pasteboard) {
     const bool written = OVMelvanoMediaManager::writeMediaObjects(objects, pasteboard);
     if (objects.empty()) return written;
     const ov::plist::Handle dictionary = dictionaryWithSongs(objects);
@@ -33,7 +36,8 @@ bool OVMelvanoPlugin::writeMediaObjects(const std::vector<OVMediaObjectPtr>& obj
     return addFlavor(*this, dictionary, pasteboard);
 }
 
-std::optional<std::vector<OVMediaGroupPtr>> OVMelvanoPlugin::mediaGroupsFromPasteboard(const ov::platform::OVPasteboard& pasteboard) const {
+std::optional<std::vector<OVMediaGroupPtr>> OVMelvanoPlugin::mediaGroupsFromPasteboard(
+    const ov::platform::OVPasteboard& pasteboard) const {
     // The pasteboard parses the flavor with the strict reader; the walk guards against
     // cycles of parent links, so damaged data gives fewer groups, never a loop.
     const ov::plist::Handle library = pasteboard.propertyListForType(OVMelvanoPasteboardFlavorType);
@@ -41,7 +45,8 @@ std::optional<std::vector<OVMediaGroupPtr>> OVMelvanoPlugin::mediaGroupsFromPast
     return playlistsInDictionary(library.value());
 }
 
-std::optional<std::vector<OVMediaObjectPtr>> OVMelvanoPlugin::mediaObjectsFromPasteboard(const ov::platform::OVPasteboard& pasteboard) const {
+std::optional<std::vector<OVMediaObjectPtr>> OVMelvanoPlugin::mediaObjectsFromPasteboard(
+    const ov::platform::OVPasteboard& pasteboard) const {
     std::optional<std::vector<OVMediaGroupPtr>> groups = mediaGroupsFromPasteboard(pasteboard);
     if (!groups) return std::nullopt;
     std::vector<OVMediaObjectPtr> objects;

@@ -13,8 +13,10 @@ constexpr std::string_view kMovieSearch = "MovieSearch";
 std::optional<std::string_view> sourceKeyFor(const OVMediaGroup* group) {
     if (!group) return std::nullopt;
     const OVGroupType kind = group->typeIdentifier();
-    if (kind == &OVMelvanoMusicPlaylistTypeIdentifier || kind == &OVMelvanoRootGroupTypeIdentifier) return "MusicLibrarySearch";
-    if (kind == &OVMelvanoAudioBooksPlaylistTypeIdentifier || kind == &OVMelvanoPodcastPlaylistTypeIdentifier) return "PodcastsSearch";
+    if (kind == &OVMelvanoMusicPlaylistTypeIdentifier || kind == &OVMelvanoRootGroupTypeIdentifier)
+        return "MusicLibrarySearch";
+    if (kind == &OVMelvanoAudioBooksPlaylistTypeIdentifier || kind == &OVMelvanoPodcastPlaylistTypeIdentifier)
+        return "PodcastsSearch";
     return std::nullopt;
 }
 

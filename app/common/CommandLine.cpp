@@ -97,7 +97,8 @@ bool runGetopt(std::vector<std::string>& args, const std::vector<const OptionEnt
             if (c == ':' && o)
                 return fail("--" + std::string(o->name) + " needs a value (" + std::string(o->value) + ")");
             if (o) return fail("--" + std::string(o->name) + " takes no value");
-            if (optopt && optopt < kLongBase) return fail("unknown option -" + std::string(1, static_cast<char>(optopt)));
+            if (optopt && optopt < kLongBase)
+                return fail("unknown option -" + std::string(1, static_cast<char>(optopt)));
             return fail("unknown option " + given.substr(0, given.find('=')));
         }
         const OptionEntry* o = byValue(c);
@@ -209,8 +210,9 @@ CommandLine parseCommandLine(const ToolTable& tool, int argc, char* const* argv)
         return line;
     };
     if (operands.size() < command->minOperands)
-        return fail(command->minOperands == 1 && command->maxOperands == 1 ? "no " + std::string(command->operands) + " given"
-                                                                             : "too few arguments");
+        return fail(command->minOperands == 1 && command->maxOperands == 1
+                        ? "no " + std::string(command->operands) + " given"
+                        : "too few arguments");
     if (operands.size() > command->maxOperands)
         return fail(command->maxOperands == 0 ? "unexpected argument " + operands[command->maxOperands]
                                               : "too many arguments");
@@ -247,7 +249,9 @@ std::string helpText(const ToolTable& tool, std::string_view name) {
     return out;
 }
 
-std::string versionText(const ToolTable& tool) { return std::string(tool.name) + " " + std::string(tool.version) + "\n"; }
+std::string versionText(const ToolTable& tool) {
+    return std::string(tool.name) + " " + std::string(tool.version) + "\n";
+}
 
 std::optional<int> answerWithoutRunning(const ToolTable& tool, const CommandLine& line) {
     switch (line.outcome) {

@@ -61,9 +61,9 @@ struct ToolTable {
 struct CommandLine {
     enum class Outcome { Run, Help, Version, UsageError };
     Outcome outcome = Outcome::Run;
-    std::string command;  // for Help: the command whose help, or "" for the tool's
+    std::string command;                                      // for Help: the command whose help, or "" for the tool's
     std::map<std::string, std::string, std::less<>> options;  // given options (the last of each); a flag maps to ""
-    std::vector<std::pair<std::string, std::string>> given;    // every option given, in order
+    std::vector<std::pair<std::string, std::string>> given;   // every option given, in order
     std::vector<std::string> operands;
     std::string error;  // the whole line for UsageError, without its line end
 

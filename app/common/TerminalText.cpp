@@ -16,8 +16,14 @@ std::size_t decode(std::string_view s, std::uint32_t& c) {
     auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     auto cont = [&](std::size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
     unsigned char lead = b(0);
-    if (lead < 0x80) { c = lead; return 1; }
-    if (lead >= 0xC2 && lead <= 0xDF && cont(1)) { c = (lead & 0x1Fu) << 6 | (b(1) & 0x3Fu); return 2; }
+    if (lead < 0x80) {
+        c = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF && cont(1)) {
+        c = (lead & 0x1Fu) << 6 | (b(1) & 0x3Fu);
+        return 2;
+    }
     if (lead >= 0xE0 && lead <= 0xEF && cont(1) && cont(2)) {
         c = (lead & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
         return (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) ? 3 : 0;

@@ -88,8 +88,7 @@ void BrowseHost::discardPrivatePreferences() {
     }
 }
 
-bool BrowseHost::preparePreferences(const std::optional<std::string>& library, bool showExample,
-                                    std::string* error) {
+bool BrowseHost::preparePreferences(const std::optional<std::string>& library, bool showExample, std::string* error) {
     std::optional<std::string> path = library;
     // Only a user who has no preferences at all sees the example; broken preferences are
     // told, never papered over.
@@ -146,7 +145,8 @@ bool BrowseHost::loadPlugin(std::string* error) {
     ov::platform::PreferencesStore::standard().setApplicationDomain("org.ovbrowse");
     std::string folder = OVPluginManager::defaultPluginsFolder();
     std::vector<std::string> errors;
-    std::vector<OVMediaManagerPtr> managers = OVPluginManager::sharedPluginManager().loadPluginsInFolder(folder, &errors);
+    std::vector<OVMediaManagerPtr> managers =
+        OVPluginManager::sharedPluginManager().loadPluginsInFolder(folder, &errors);
     for (const OVMediaManagerPtr& manager : managers) {
         std::shared_ptr<const std::string> identifier = manager ? manager->pluginIdentifier() : nullptr;
         if (identifier && *identifier == kPluginIdentifier) {

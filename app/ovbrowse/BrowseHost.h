@@ -51,8 +51,7 @@ public:
 
     /// preparePreferences, then loadPlugin; false after printing the one-line error.
     /// With keepPreferences false, the private folder is discarded once the plug-in is made.
-    [[nodiscard]] bool start(const std::optional<std::string>& library, bool showExample,
-                             bool keepPreferences = false);
+    [[nodiscard]] bool start(const std::optional<std::string>& library, bool showExample, bool keepPreferences = false);
 
     /// Removes the private folder (once the plug-in has read what it needs: its
     /// construction, and syncToTavrosPlistDBasePath when watching) and lets the signals

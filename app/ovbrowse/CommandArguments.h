@@ -26,7 +26,8 @@ namespace ovbrowse {
 
 /// Prints "ovbrowse COMMAND: message (try ovbrowse COMMAND --help)"; returns the usage exit.
 inline int usageError(const std::string& command, const std::string& message) {
-    std::fprintf(stderr, "ovbrowse %s: %s (try ovbrowse %s --help)\n", command.c_str(), message.c_str(), command.c_str());
+    std::fprintf(stderr, "ovbrowse %s: %s (try ovbrowse %s --help)\n", command.c_str(), message.c_str(),
+                 command.c_str());
     return 2;
 }
 

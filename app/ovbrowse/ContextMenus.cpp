@@ -36,11 +36,9 @@ void installHostReporters(const HostReport& report, bool dryRun) {
     runner.dryRun = dryRun;
     OVMediaBrowserUtilities::setShared(std::make_shared<OVDesktopScriptRunner>(runner));
     (void)ov::platform::OVNotificationCenter::defaultCenter().addObserver(
-        std::string(OVWillOpenOrRevealInSourceNotification), [report](const ov::platform::OVNotification& n) {
-            report("notified " + n.name);
-        });
+        std::string(OVWillOpenOrRevealInSourceNotification),
+        [report](const ov::platform::OVNotification& n) { report("notified " + n.name); });
 }
-
 
 int runContextMenuCommand(const Options& options, std::string_view action) {
     const bool forTrack = options.track.has_value();
@@ -63,7 +61,8 @@ int runContextMenuCommand(const Options& options, std::string_view action) {
         OVMediaObjectPtr track = findTrack(manager, *options.track);
         if (!track) return failure(options, "no track " + *options.track);
         OVMediaGroupPtr group;
-        if (options.in && !(group = findGroup(manager, *options.in))) return failure(options, "no group " + *options.in);
+        if (options.in && !(group = findGroup(manager, *options.in)))
+            return failure(options, "no group " + *options.in);
         menu = menus->contextMenuForMediaObject(track, group);
     } else {
         OVMediaGroupPtr group = findGroup(manager, *options.group);

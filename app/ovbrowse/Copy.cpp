@@ -6,8 +6,8 @@
 
 #include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/CommandArguments.h"
-#include "app/ovbrowse/CopyOut.h"
 #include "app/ovbrowse/Commands.h"
+#include "app/ovbrowse/CopyOut.h"
 #include "app/ovbrowse/LibraryLookup.h"
 #include "app/ovbrowse/Output.h"
 #include "app/ovbrowse/TreeOutput.h"
@@ -52,7 +52,8 @@ std::optional<std::string> parse(const Options& options, CopyArguments& a) {
 
 // A folder is copied with what it holds: the group, then the groups below it, depth first,
 // each once, so that pasting rebuilds the folder.
-void appendWithDescendants(const OVMediaGroupPtr& top, std::vector<OVMediaGroupPtr>& out, std::unordered_set<const OVMediaGroup*>& seen) {
+void appendWithDescendants(const OVMediaGroupPtr& top, std::vector<OVMediaGroupPtr>& out,
+                           std::unordered_set<const OVMediaGroup*>& seen) {
     std::vector<OVMediaGroupPtr> stack{top};
     while (!stack.empty()) {
         OVMediaGroupPtr group = std::move(stack.back());
@@ -71,7 +72,8 @@ std::string asLibraryFile(const std::string& flavor) {
     ov::plist::ReadResult read = ov::plist::readMemory(flavor);
     const ov::plist::Value library = read.root();
     const ov::plist::Value playlists = library.get(OVMelvanoPlaylistsKey);
-    if (!library.is(ov::plist::Type::Dictionary) || playlists.at(0).get("Master").asBoolean().value_or(false)) return flavor;
+    if (!library.is(ov::plist::Type::Dictionary) || playlists.at(0).get("Master").asBoolean().value_or(false))
+        return flavor;
     ov::plist::MutableValue items = ov::plist::MutableValue::array();
     const ov::plist::Value tracks = library.get(OVMelvanoTracksKey);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
@@ -90,7 +92,9 @@ std::string asLibraryFile(const std::string& flavor) {
     for (std::size_t i = 0; i < playlists.size(); ++i) list.append(ov::plist::MutableValue::copyOf(playlists.at(i)));
     ov::plist::MutableValue file = ov::plist::MutableValue::dictionary();
     for (std::size_t i = 0; i < library.size(); ++i)
-        file.set(library.keyAt(i), library.keyAt(i) == OVMelvanoPlaylistsKey ? std::move(list) : ov::plist::MutableValue::copyOf(library.valueAt(i)));
+        file.set(library.keyAt(i), library.keyAt(i) == OVMelvanoPlaylistsKey
+                                       ? std::move(list)
+                                       : ov::plist::MutableValue::copyOf(library.valueAt(i)));
     return ov::plist::writeXml(ov::plist::buildHandle(file).value());
 }
 
@@ -112,7 +116,8 @@ int runCopy(const Options& options) {
         std::unordered_set<const OVMediaGroup*> seen;
         for (const std::string& name : a.groups) {
             OVMediaGroupPtr group = findGroup(host.manager(), name);
-            if (!group) return failure("copy", "no group " + name + " (a persistent ID, or a path of names below the root)");
+            if (!group)
+                return failure("copy", "no group " + name + " (a persistent ID, or a path of names below the root)");
             appendWithDescendants(group, groups, seen);
         }
         (void)manager->writeMediaGroups(groups, pasteboard);
@@ -137,7 +142,8 @@ int runCopy(const Options& options) {
     }
     const std::string bytes = a.libraryFile ? asLibraryFile(*flavor) : ov::platform::encodePasteboardFile(pasteboard);
     if (!a.output || *a.output == "-") {
-        if (!writeToStdout(bytes)) return failure("copy", std::string("cannot write the output: ") + std::strerror(errno));
+        if (!writeToStdout(bytes))
+            return failure("copy", std::string("cannot write the output: ") + std::strerror(errno));
         return kExitSuccess;
     }
     if (!ov::platform::writeFileAtomically(*a.output, bytes))

@@ -23,7 +23,7 @@ struct Info {
     std::string bundlePath;
     std::optional<std::string> bundleVersion;
     std::optional<std::string> library;
-    std::string preferencesFile;               // the shared preferences the plug-in read
+    std::string preferencesFile;                  // the shared preferences the plug-in read
     std::optional<std::string> preferencesEntry;  // their first library entry, when a text
     std::optional<std::string> preferencesProblem;
     bool canLoadData = false;
@@ -53,7 +53,8 @@ Info gatherInfo(BrowseHost& host) {
     info.canLoadData = manager.canLoadData();
     info.appInstalled = description.appInstalled();
     info.artwork = description.loadedMelvanoArtworkFramework();
-    if (auto* artwork = dynamic_cast<OVMediaArtworkProvider*>(&manager)) info.artworkFolder = artwork->artworkFrameworkPath();
+    if (auto* artwork = dynamic_cast<OVMediaArtworkProvider*>(&manager))
+        info.artworkFolder = artwork->artworkFrameworkPath();
     info.mediaTypes = description.mediaTypesSupported();
     for (std::size_t i = 0; i < std::size(kBrowserTypes); ++i)
         info.displayMediaTypes[i] = description.displayMediaTypesForBrowserType(kBrowserTypes[i]);

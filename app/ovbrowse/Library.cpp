@@ -41,8 +41,8 @@ int set(const std::string& path) {
         return kExitFailure;
     }
     if (!S_ISREG(st.st_mode)) {
-        complain("set", path + (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file") +
-                            ", not a library file");
+        complain("set",
+                 path + (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file") + ", not a library file");
         return kExitFailure;
     }
     // The store rewrites the whole domain: a file it cannot read would lose its other keys.

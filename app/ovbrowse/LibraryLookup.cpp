@@ -48,7 +48,8 @@ OVMediaObjectPtr findTrack(const OVMediaManager& manager, std::string_view id) {
     for (const OVMediaObjectPtr& object : manager.mediaObjects()) {
         const ov::plist::Value trackID = object->sourceProperties().value().get(OVMelvanoTrackIDKey);
         if (auto number = trackID.asInteger(); number && std::to_string(*number) == id) return object;
-        if (auto text = object->textForKey(OVMelvanoPersistentIDKey); text && sameIgnoringCase(*text, id)) return object;
+        if (auto text = object->textForKey(OVMelvanoPersistentIDKey); text && sameIgnoringCase(*text, id))
+            return object;
     }
     return nullptr;
 }

@@ -49,7 +49,8 @@ LibraryPreference readLibraryPreference() {
     ov::plist::ReadResult read = ov::plist::readFile(found.file);
     if (!read || !read.root().is(ov::plist::Type::Dictionary)) {
         found.state = LibraryPreference::State::Malformed;
-        found.problem = found.file + ": " + (read ? std::string("not a dictionary of preferences") : read.error.describe());
+        found.problem =
+            found.file + ": " + (read ? std::string("not a dictionary of preferences") : read.error.describe());
         return found;
     }
 

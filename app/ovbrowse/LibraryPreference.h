@@ -18,17 +18,17 @@ namespace ovbrowse {
 
 struct LibraryPreference {
     enum class State {
-        Usable,      ///< a file URL that names an existing regular file
-        NoFile,      ///< the preferences file does not exist
-        Malformed,   ///< it does not read as a property list of a dictionary
-        NoEntry,     ///< no list, an empty list, or a first entry that is no text
-        Unusable,    ///< the first entry names no library the plug-in can use
+        Usable,     ///< a file URL that names an existing regular file
+        NoFile,     ///< the preferences file does not exist
+        Malformed,  ///< it does not read as a property list of a dictionary
+        NoEntry,    ///< no list, an empty list, or a first entry that is no text
+        Unusable,   ///< the first entry names no library the plug-in can use
     };
     State state = State::NoFile;
-    std::string file;                   ///< the preferences file's path
-    std::optional<std::string> entry;   ///< the first entry, when it is a text
-    std::optional<std::string> path;    ///< the library path it names (a file URL's path)
-    std::string problem;                ///< why it is not usable, one line; empty when Usable
+    std::string file;                  ///< the preferences file's path
+    std::optional<std::string> entry;  ///< the first entry, when it is a text
+    std::optional<std::string> path;   ///< the library path it names (a file URL's path)
+    std::string problem;               ///< why it is not usable, one line; empty when Usable
 };
 
 /// The shared preferences as the store sees them now.

@@ -55,13 +55,21 @@ const ov::app::ToolTable& tool() {
         "Shows the media library that the plug-in finds, as a host would.",
         {kLibrary, kMap},
         {
-            CommandEntry{"tree", "load the library and print its tree and movie tree (the default)", "", 0, 0,
+            CommandEntry{"tree",
+                         "load the library and print its tree and movie tree (the default)",
+                         "",
+                         0,
+                         0,
                          {OptionEntry{"json", 0, "", "print the JSON document (also when no tree was published)"},
                           kDepth, kObjects},
                          "Loads the library through the plug-in and prints the published tree and the\n"
                          "movie tree as an outline: name, kind, number of media objects, child groups\n"
                          "indented. Exits 1, saying why, when no tree was published."},
-            CommandEntry{"watch", "print the tree, then a new one each time the library changes", "", 0, 0,
+            CommandEntry{"watch",
+                         "print the tree, then a new one each time the library changes",
+                         "",
+                         0,
+                         0,
                          {OptionEntry{"json", 0, "", "one JSON document per line"}, kDepth, kObjects},
                          "Loads and prints the tree (with --json, the document of tree --json on one\n"
                          "line), then prints a new one each time a new tree is published. Each change\n"
@@ -69,55 +77,85 @@ const ov::app::ToolTable& tool() {
                          "then \"new tree: N groups, M objects (T ms)\" (written before the tree) or \"kept\n"
                          "the last tree: REASON\". Ends on SIGINT or SIGTERM, or when standard output is\n"
                          "closed."},
-            CommandEntry{"info", "print the plug-in's identity and the library it finds", "", 0, 0,
+            CommandEntry{"info",
+                         "print the plug-in's identity and the library it finds",
+                         "",
+                         0,
+                         0,
                          {OptionEntry{"json", 0, "", "print one JSON document"}},
                          "Prints the plug-in's identity, the library path it found (or none), the shared\n"
                          "preferences file and its entry, whether it can load, whether the player is\n"
                          "installed, whether artwork is available, and its media types."},
-            CommandEntry{"library", "show or set the library the shared preferences name", "show | set PATH", 1, 2,
+            CommandEntry{"library",
+                         "show or set the library the shared preferences name",
+                         "show | set PATH",
+                         1,
+                         2,
                          {},
                          "show prints the shared preferences file, its first library entry and the\n"
                          "library it names, or says why that entry is not usable (exit 1). set PATH\n"
                          "writes PATH, a library file, as the entry: a correctly encoded file URL, the\n"
                          "file replaced atomically and its other keys kept."},
-            CommandEntry{"menu", "print the context menu of a group or a track", "[GROUP]", 0, 1, {kTrack, kIn},
-                         menuText},
-            CommandEntry{"open", "open a group or a track in the player, as the menu's item does", "[GROUP]", 0, 1,
-                         {kTrack, kIn, kDryRun}, openText},
+            CommandEntry{
+                "menu", "print the context menu of a group or a track", "[GROUP]", 0, 1, {kTrack, kIn}, menuText},
+            CommandEntry{"open",
+                         "open a group or a track in the player, as the menu's item does",
+                         "[GROUP]",
+                         0,
+                         1,
+                         {kTrack, kIn, kDryRun},
+                         openText},
             // A GROUP is taken, to be told that reveal needs a track.
-            CommandEntry{"reveal", "show a track's file in the file manager", "", 0, 1, {kTrack, kIn, kDryRun},
-                         revealText},
-            CommandEntry{"search", "search a group the way the plug-in says it should be searched", "QUERY", 1, 1,
-                         {OptionEntry{"in", 0, "GROUP", "a persistent ID, or a path of names below the root"},
-                          OptionEntry{"limit", 0, "N", "print at most N tracks (the count still says how many matched)"},
-                          OptionEntry{"json", 0, "", "print one JSON document"}},
-                         "Loads the library and searches GROUP (the root when none is named) with the\n"
-                         "search options the plug-in gives that group: every word of QUERY must begin a\n"
-                         "word of one of the options' fields, compared without regard to case, accents\n"
-                         "or width. Prints one line per track: Track ID, name, artist, album, tab-separated.\n"
-                         "An empty QUERY lists every track the group searches; quote a query of several\n"
-                         "words."},
-            CommandEntry{"copy", "copy groups or tracks as a pasteboard file in the player's shape", "[GROUP...]", 0,
-                         ov::app::kAnyNumber,
-                         {OptionEntry{"track", 0, "ID", "a Track ID or a track's persistent ID (repeatable)"},
-                          OptionEntry{"output", 'o', "FILE", "write to FILE (replaced whole; - for standard output)"},
-                          OptionEntry{"library-file", 0, "",
-                                      "write only the player's flavor, led by a master playlist of the copied\n"
-                                      "                          tracks: a library file that ovbrowse tree --library opens"},
-                          OptionEntry{"clipboard", 0, "",
-                                      "put the player's flavor (application/x-melvano-library+xml) on the\n"
-                                      "                          desktop's clipboard (wl-copy or xclip)"}},
-                         "Loads the library and copies the groups (each with the groups below it) or the\n"
-                         "tracks (--track, repeatable) to a pasteboard the way a host copies them, then\n"
-                         "writes that pasteboard as a pasteboard file: an XML property list from MIME\n"
-                         "type to data."},
-            CommandEntry{"paste", "read a pasteboard file back through the plug-in", "[FILE|-]", 0, 1,
+            CommandEntry{
+                "reveal", "show a track's file in the file manager", "", 0, 1, {kTrack, kIn, kDryRun}, revealText},
+            CommandEntry{
+                "search",
+                "search a group the way the plug-in says it should be searched",
+                "QUERY",
+                1,
+                1,
+                {OptionEntry{"in", 0, "GROUP", "a persistent ID, or a path of names below the root"},
+                 OptionEntry{"limit", 0, "N", "print at most N tracks (the count still says how many matched)"},
+                 OptionEntry{"json", 0, "", "print one JSON document"}},
+                "Loads the library and searches GROUP (the root when none is named) with the\n"
+                "search options the plug-in gives that group: every word of QUERY must begin a\n"
+                "word of one of the options' fields, compared without regard to case, accents\n"
+                "or width. Prints one line per track: Track ID, name, artist, album, tab-separated.\n"
+                "An empty QUERY lists every track the group searches; quote a query of several\n"
+                "words."},
+            CommandEntry{
+                "copy",
+                "copy groups or tracks as a pasteboard file in the player's shape",
+                "[GROUP...]",
+                0,
+                ov::app::kAnyNumber,
+                {OptionEntry{"track", 0, "ID", "a Track ID or a track's persistent ID (repeatable)"},
+                 OptionEntry{"output", 'o', "FILE", "write to FILE (replaced whole; - for standard output)"},
+                 OptionEntry{"library-file", 0, "",
+                             "write only the player's flavor, led by a master playlist of the copied\n"
+                             "                          tracks: a library file that ovbrowse tree --library opens"},
+                 OptionEntry{"clipboard", 0, "",
+                             "put the player's flavor (application/x-melvano-library+xml) on the\n"
+                             "                          desktop's clipboard (wl-copy or xclip)"}},
+                "Loads the library and copies the groups (each with the groups below it) or the\n"
+                "tracks (--track, repeatable) to a pasteboard the way a host copies them, then\n"
+                "writes that pasteboard as a pasteboard file: an XML property list from MIME\n"
+                "type to data."},
+            CommandEntry{"paste",
+                         "read a pasteboard file back through the plug-in",
+                         "[FILE|-]",
+                         0,
+                         1,
                          {OptionEntry{"json", 0, "", "print the JSON document of ovbrowse tree --json"}, kClipboard},
                          "Reads a pasteboard file (standard input when FILE is - or missing), hands it to\n"
                          "the plug-in as a pasteboard, and prints the groups and tracks it reads back, as\n"
                          "ovbrowse tree does, under a root named Pasteboard. Files over 1 GiB, damaged\n"
                          "files and pasteboards without the player's flavor are refused (exit 1)."},
-            CommandEntry{"artwork", "write a track's picture as PNG", "TRACK", 1, 1,
+            CommandEntry{"artwork",
+                         "write a track's picture as PNG",
+                         "TRACK",
+                         1,
+                         1,
                          {OptionEntry{"output", 'o', "FILE", "write the PNG to FILE"},
                           OptionEntry{"size", 0, "N", "at most N by N pixels (the shape is kept)"}},
                          "Loads the library and writes the picture of the track whose Track ID or persistent\n"
@@ -125,7 +163,11 @@ const ov::app::ToolTable& tool() {
                          "the desktop's thumbnail of a video. Writes PNG to FILE, or to standard output when\n"
                          "that is not a terminal. Exits 1, saying why, when there is no artwork library, no\n"
                          "such track or no picture."},
-            CommandEntry{"serve", "show the library as a page in the browser, on 127.0.0.1", "", 0, 0,
+            CommandEntry{"serve",
+                         "show the library as a page in the browser, on 127.0.0.1",
+                         "",
+                         0,
+                         0,
                          {OptionEntry{"port", 0, "N", "listen on port N (a free port unless given)"},
                           OptionEntry{"open", 0, "", "hand the page's address to the desktop's browser (xdg-open)"},
                           OptionEntry{"dry-run", 0, "",
@@ -165,7 +207,8 @@ std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string
     options.dryRun = line.has("dry-run");
     if (std::optional<std::string> depth = line.value("depth")) {
         std::optional<long> value = wholeNumber(*depth);
-        if (!value || *value > 1'000'000) return fail("--depth needs a whole number of at least 0, not '" + *depth + "'");
+        if (!value || *value > 1'000'000)
+            return fail("--depth needs a whole number of at least 0, not '" + *depth + "'");
         options.depth = static_cast<int>(*value);
     }
     if (line.command == "search") {

@@ -39,8 +39,9 @@ std::optional<std::string> parse(const Options& options, PasteArguments& a) {
 // account of the data.
 std::string whyNoGroups(const ov::platform::OVPasteboard& pasteboard) {
     const std::optional<std::string> data = pasteboard.dataForType(OVMelvanoPasteboardFlavorType);
-    if (!data) return "the pasteboard holds none of the player's data (" +
-                      ov::platform::mimeTypeForPasteboardType(OVMelvanoPasteboardFlavorType) + ")";
+    if (!data)
+        return "the pasteboard holds none of the player's data (" +
+               ov::platform::mimeTypeForPasteboardType(OVMelvanoPasteboardFlavorType) + ")";
     ov::plist::ReadResult read = ov::plist::readMemory(*data);
     if (!read) return "the player's data is damaged: " + read.error.describe();
     return "the player's data holds no playlists";
@@ -67,13 +68,14 @@ int runPaste(const Options& options) {
     ov::platform::OVPasteboard pasteboard{std::string(ov::platform::OVGeneralPasteboard)};
     if (a.clipboard) {
         const std::string type(OVMelvanoPasteboardFlavorType);
-        std::optional<std::string> data =
-            ov::platform::pasteFromClipboard(ov::platform::mimeTypeForPasteboardType(type), ov::platform::kPasteboardFileSizeLimit, &error);
+        std::optional<std::string> data = ov::platform::pasteFromClipboard(
+            ov::platform::mimeTypeForPasteboardType(type), ov::platform::kPasteboardFileSizeLimit, &error);
         if (!data) return fail(a, error);
         pasteboard.declareTypes({type}, nullptr);
         pasteboard.setData(std::move(*data), type);
     } else {
-        std::optional<std::string> bytes = ov::platform::readBoundedInput(a.input.value_or("-"), ov::platform::kPasteboardFileSizeLimit, &error);
+        std::optional<std::string> bytes =
+            ov::platform::readBoundedInput(a.input.value_or("-"), ov::platform::kPasteboardFileSizeLimit, &error);
         if (!bytes) return fail(a, error);
         if (!ov::platform::decodePasteboardFile(std::move(*bytes), pasteboard, nullptr, &error)) return fail(a, error);
     }

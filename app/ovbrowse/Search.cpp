@@ -116,14 +116,17 @@ int runSearch(const Options& options) {
     if (!view.root) return failure("search", ended ? host.whyNoTree() : "the load did not end within 10 minutes");
 
     const OVMediaGroupPtr group = a.group ? findGroup(host.manager(), *a.group) : view.root;
-    if (!group) return failure("search", "no group " + *a.group + " (a persistent ID, or a path of names below the root)");
+    if (!group)
+        return failure("search", "no group " + *a.group + " (a persistent ID, or a path of names below the root)");
     auto* exchange = dynamic_cast<OVMediaManagerExchange*>(&host.manager());
     const ov::plist::Handle searchOptions = exchange ? exchange->searchOptions(group.get()) : ov::plist::Handle{};
     const std::optional<OVSearchOptions> parsed = OVSearchOptions::fromSearchOptions(searchOptions.value());
-    if (!parsed) return failure("search", "the plug-in gives no search options for " + group->name().value_or("this group"));
+    if (!parsed)
+        return failure("search", "the plug-in gives no search options for " + group->name().value_or("this group"));
 
     const std::vector<OVMediaObjectPtr> results = OVMediaGroupSearch::search(*group, *parsed, *a.query);
-    const std::size_t shown = a.limit ? std::min<std::size_t>(results.size(), static_cast<std::size_t>(*a.limit)) : results.size();
+    const std::size_t shown =
+        a.limit ? std::min<std::size_t>(results.size(), static_cast<std::size_t>(*a.limit)) : results.size();
     std::string out;
     if (a.json) {
         out = resultsJson(*group, *a.query, *parsed, results, shown);

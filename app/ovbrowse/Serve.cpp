@@ -139,11 +139,12 @@ public:
 
     int run() {
         OVMediaManager& manager = _host.manager();
-        const std::uint64_t observer = manager.addObserver([this](std::string_view key, ov::platform::ChangePhase phase) {
-            if (key != "rootMediaGroup" || phase != ov::platform::ChangePhase::Did) return;
-            _published.store(true);
-            ov::platform::MainRunLoop::standard().wakeUp();
-        });
+        const std::uint64_t observer =
+            manager.addObserver([this](std::string_view key, ov::platform::ChangePhase phase) {
+                if (key != "rootMediaGroup" || phase != ov::platform::ChangePhase::Did) return;
+                _published.store(true);
+                ov::platform::MainRunLoop::standard().wakeUp();
+            });
         (void)_host.loadAndWait();
         // Reloads on a change of the library wait for the load lock to be demanded.
         (void)manager.loadDataLock(true);
@@ -155,7 +156,9 @@ public:
         if (!token) return failure("serve", "cannot draw a random token");
         const int port = _arguments.port ? (_http.bind_to_port("127.0.0.1", *_arguments.port) ? *_arguments.port : -1)
                                          : _http.bind_to_any_port("127.0.0.1");
-        if (port <= 0) return failure("serve", "cannot listen on 127.0.0.1" + (_arguments.port ? ":" + std::to_string(*_arguments.port) : std::string()));
+        if (port <= 0)
+            return failure("serve", "cannot listen on 127.0.0.1" +
+                                        (_arguments.port ? ":" + std::to_string(*_arguments.port) : std::string()));
         _access.emplace(std::move(*token), port);
         configure();
         std::thread listener([this] { _http.listen_after_bind(); });
@@ -249,7 +252,8 @@ private:
         _http.set_payload_max_length(kMaxBodyBytes);
         _http.set_read_timeout(kReadTimeLimit);
         _http.set_keep_alive_timeout(2);
-        _http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return admit(req, res); });
+        _http.set_pre_routing_handler(
+            [this](const httplib::Request& req, httplib::Response& res) { return admit(req, res); });
 
         _http.Get("/", [this](const httplib::Request&, httplib::Response& res) {
             // The page's scripts read the token for their API calls from here; the cookie
@@ -272,11 +276,12 @@ private:
                 res.set_content(std::string(asset.bytes), std::string(asset.contentType).c_str());
             });
         }
-        _http.Get(R"(/icons/([A-Za-z0-9_]{1,100}(?:@2x)?)\.png)", [this](const httplib::Request& req, httplib::Response& res) {
-            auto it = _icons.find(req.matches[1].str());
-            if (it == _icons.end()) return send(res, errorAnswer(404, "no such icon"));
-            res.set_content(it->second, "image/png");
-        });
+        _http.Get(R"(/icons/([A-Za-z0-9_]{1,100}(?:@2x)?)\.png)",
+                  [this](const httplib::Request& req, httplib::Response& res) {
+                      auto it = _icons.find(req.matches[1].str());
+                      if (it == _icons.end()) return send(res, errorAnswer(404, "no such icon"));
+                      res.set_content(it->second, "image/png");
+                  });
 
         // Pictures by Track ID alone, scaled here: an <img> sends the cookie, not the header,
         // and the answer is only an image.
@@ -312,7 +317,8 @@ private:
                     std::optional<std::uint64_t> generation = _events.waitPast(*seen, kEventKeepAlive);
                     if (!generation) return false;
                     std::string event = ": still here\n\n";
-                    if (*seen && *generation > *seen) event = "event: tree\ndata: " + std::to_string(*generation) + "\n\n";
+                    if (*seen && *generation > *seen)
+                        event = "event: tree\ndata: " + std::to_string(*generation) + "\n\n";
                     if (!*seen) event = "event: hello\ndata: " + std::to_string(*generation) + "\n\n";
                     *seen = *generation;
                     return sink.write(event.data(), event.size());

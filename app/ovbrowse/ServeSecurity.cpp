@@ -34,8 +34,7 @@ bool ServeAccess::tokenMatches(std::string_view candidate) const noexcept {
     // digit at a time.
     if (candidate.size() != _token.size()) return false;
     unsigned char diff = 0;
-    for (std::size_t i = 0; i < _token.size(); ++i)
-        diff |= static_cast<unsigned char>(candidate[i] ^ _token[i]);
+    for (std::size_t i = 0; i < _token.size(); ++i) diff |= static_cast<unsigned char>(candidate[i] ^ _token[i]);
     return diff == 0;
 }
 

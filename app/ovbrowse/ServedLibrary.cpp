@@ -95,15 +95,16 @@ bool ServedLibrary::takePublishedTree() {
         out += ",\"name\":";
         appendText(out, group.name());
         out += ",\"kind\":";
-        appendText(out, group.typeIdentifier() ? std::optional<std::string_view>(group.typeIdentifier()->text)
-                                               : std::nullopt);
+        appendText(
+            out, group.typeIdentifier() ? std::optional<std::string_view>(group.typeIdentifier()->text) : std::nullopt);
         out += ",\"icon\":";
         appendText(out, group.icon() ? std::optional<std::string_view>(group.icon()->name()) : std::nullopt);
         out += ",\"count\":" + std::to_string(group.mediaObjects().size()) + ",\"children\":[";
         return true;
     };
     auto close = [&](const OVMediaGroup&, const OVGroupPlace&) { out += "]}"; };
-    for (const auto& [label, top] : {std::pair<const char*, const OVMediaGroupPtr&>{"root", _root}, {"movies", _movies}}) {
+    for (const auto& [label, top] :
+         {std::pair<const char*, const OVMediaGroupPtr&>{"root", _root}, {"movies", _movies}}) {
         out += ",\"";
         out += label;
         out += "\":";
@@ -142,7 +143,8 @@ OVMediaObjectPtr ServedLibrary::trackNamed(std::string_view id) const {
     return it == _tracksByID.end() ? nullptr : it->second;
 }
 
-ServeAnswer ServedLibrary::objects(std::string_view key, std::string_view query, std::size_t offset, std::size_t limit) {
+ServeAnswer ServedLibrary::objects(std::string_view key, std::string_view query, std::size_t offset,
+                                   std::size_t limit) {
     OVMediaGroupPtr group = groupNamed(key);
     if (!group) return errorAnswer(409, "that group is not in the current tree");
     auto* exchange = dynamic_cast<OVMediaManagerExchange*>(&_host.manager());
@@ -190,7 +192,8 @@ ServeAnswer ServedLibrary::objects(std::string_view key, std::string_view query,
     return jsonAnswer(std::move(out));
 }
 
-ov::platform::OVMenuPtr ServedLibrary::menuFor(std::string_view key, std::string_view track, ServeAnswer& refusal) const {
+ov::platform::OVMenuPtr ServedLibrary::menuFor(std::string_view key, std::string_view track,
+                                               ServeAnswer& refusal) const {
     auto* menus = dynamic_cast<OVMediaManagerContextMenus*>(&_host.manager());
     if (!menus) {
         refusal = errorAnswer(422, "the plug-in offers no context menus");

@@ -48,7 +48,8 @@ public:
     [[nodiscard]] ServeAnswer perform(std::string_view group, std::string_view track, std::size_t index);
     /// The pasteboard file of the tracks (or, without tracks, of the group and those below
     /// it); with libraryFile, the library-shaped file instead.
-    [[nodiscard]] ServeAnswer copy(std::string_view group, const std::vector<std::string>& tracks, bool libraryFile) const;
+    [[nodiscard]] ServeAnswer copy(std::string_view group, const std::vector<std::string>& tracks,
+                                   bool libraryFile) const;
 
     /// The track's album artwork as PNG, scaled down to fit size pixels a side.
     [[nodiscard]] ServeAnswer artwork(std::string_view track, std::uint32_t size) const;
@@ -56,7 +57,8 @@ public:
 private:
     [[nodiscard]] OVMediaGroupPtr groupNamed(std::string_view key) const;
     [[nodiscard]] OVMediaObjectPtr trackNamed(std::string_view id) const;
-    [[nodiscard]] ov::platform::OVMenuPtr menuFor(std::string_view group, std::string_view track, ServeAnswer& refusal) const;
+    [[nodiscard]] ov::platform::OVMenuPtr menuFor(std::string_view group, std::string_view track,
+                                                  ServeAnswer& refusal) const;
 
     BrowseHost& _host;
     bool _dryRun;

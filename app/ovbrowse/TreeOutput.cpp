@@ -220,9 +220,7 @@ void writeTree(std::string& out, OVMediaGroupWalk& walk, const OVMediaGroup* top
             if (spill && out.size() >= kSpillBytes) spill(out);
             return true;
         },
-        [&](const OVMediaGroup&, const OVGroupPlace& place) {
-            out += place.repeated ? "],\"repeated\":true}" : "]}";
-        });
+        [&](const OVMediaGroup&, const OVGroupPlace& place) { out += place.repeated ? "],\"repeated\":true}" : "]}"; });
 }
 
 // Dates "YYYY-MM-DDTHH:MM:SSZ" as formatDate writes them; formatDate is asked once per
@@ -241,11 +239,12 @@ public:
         std::int64_t days = t >= 0 ? t / 86400 : -((-t + 86399) / 86400);
         auto rem = static_cast<unsigned>(t - days * 86400);
         auto [it, added] = _days.try_emplace(days);
-        if (added) it->second = ov::plist::formatDate(ov::plist::Date{static_cast<double>(days) * 86400.0}).substr(0, 11);
+        if (added)
+            it->second = ov::plist::formatDate(ov::plist::Date{static_cast<double>(days) * 86400.0}).substr(0, 11);
         out += it->second;  // "YYYY-MM-DDT"
-        char clock[9] = {static_cast<char>('0' + rem / 36000),      static_cast<char>('0' + rem / 3600 % 10), ':',
-                         static_cast<char>('0' + rem / 600 % 6),    static_cast<char>('0' + rem / 60 % 10),   ':',
-                         static_cast<char>('0' + rem % 60 / 10),    static_cast<char>('0' + rem % 10),        'Z'};
+        char clock[9] = {static_cast<char>('0' + rem / 36000),   static_cast<char>('0' + rem / 3600 % 10), ':',
+                         static_cast<char>('0' + rem / 600 % 6), static_cast<char>('0' + rem / 60 % 10),   ':',
+                         static_cast<char>('0' + rem % 60 / 10), static_cast<char>('0' + rem % 10),        'Z'};
         out.append(clock, sizeof clock);
     }
 
@@ -286,7 +285,6 @@ void appendObject(std::string& out, const OVMediaObject& object, DateWriter& dat
     appendImageName(out, object.icon());
     out += '}';
 }
-
 
 // The "objects" map in blocks of objects, formatted by this thread and, for a large
 // library, a second one, and written strictly in order. A block is formatted at most
@@ -398,9 +396,9 @@ private:
     Slot _slots[kBlocksAhead];
     std::mutex _mutex;
     std::condition_variable _changed;
-    std::size_t _next = 0;     // the next block to claim; guarded by _mutex
-    std::size_t _written = 0;  // blocks handed to the output; guarded by _mutex
-    bool _stopping = false;    // guarded by _mutex
+    std::size_t _next = 0;        // the next block to claim; guarded by _mutex
+    std::size_t _written = 0;     // blocks handed to the output; guarded by _mutex
+    bool _stopping = false;       // guarded by _mutex
     std::exception_ptr _failure;  // guarded by _mutex
     std::thread _helper;          // last: started once the rest is set up
 };

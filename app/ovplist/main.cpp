@@ -49,32 +49,52 @@ const ov::app::ToolTable& tool() {
         "Reads XML and binary property lists.",
         {},
         {
-            CommandEntry{"lint", "check each file; prints \"FILE: OK\" or where it is damaged", "FILE...", 1,
-                        ov::app::kAnyNumber, {},
-                        "Reads each file whole and prints \"FILE: OK\" or \"FILE: error at line L, column C:\n"
-                        "reason\" (\"at byte N\" for a binary list). Exit 1 when any file fails."},
-            CommandEntry{"json", "the file's value as JSON on standard output", "FILE", 1, 1,
-                        {OptionEntry{"pretty", 0, "", "indent by two spaces"}},
-                        "Writes the file's value as JSON: dates as {\"$date\": ...}, data as\n"
-                        "{\"$data\": BASE64}, non-finite reals as {\"$real\": \"nan\"|\"inf\"|\"-inf\"}."},
-            CommandEntry{"convert", "rewrite FILE as XML, binary or JSON in OUT", "FILE", 1, 1,
-                        {OptionEntry{"output", 'o', "OUT", "where to write (- for standard output); required"},
-                         OptionEntry{"format", 0, "FORMAT", "xml (the default), binary or json"}},
-                        "Rewrites FILE (XML or binary; - reads standard input) as an XML property list\n"
-                        "(the default), a binary one, or JSON (as ovplist json --pretty writes it) in\n"
-                        "OUT (- writes standard output). A symbolic link OUT is followed and the file it\n"
-                        "names replaced; OUT is replaced only once the new file is whole, keeping its\n"
-                        "permissions; an OUT that is not a regular file (a named pipe, a device, a\n"
-                        "folder) is refused. A text XML cannot carry (a control character other than\n"
-                        "tab, line feed and carriage return) is refused with its key path for XML."},
-            CommandEntry{"get", "one value, for scripts: a text as it is, anything else as JSON", "FILE KEYPATH", 2, 2,
-                        {},
-                        "Prints the value at KEYPATH (\"Tracks.12.Name\", \"Playlists[3].Name\"): a text as it\n"
-                        "is, any other value as ovplist json writes it. Exit 1 when there is none."},
-            CommandEntry{"stats", "counts of each value type, deepest nesting, read time, memory", "FILE", 1, 1,
-                        {OptionEntry{"json", 0, "", "write one JSON object instead"}},
-                        "Counts of each value type, deepest nesting (the root is depth 0), read time, and\n"
-                        "the bytes the document holds."},
+            CommandEntry{"lint",
+                         "check each file; prints \"FILE: OK\" or where it is damaged",
+                         "FILE...",
+                         1,
+                         ov::app::kAnyNumber,
+                         {},
+                         "Reads each file whole and prints \"FILE: OK\" or \"FILE: error at line L, column C:\n"
+                         "reason\" (\"at byte N\" for a binary list). Exit 1 when any file fails."},
+            CommandEntry{"json",
+                         "the file's value as JSON on standard output",
+                         "FILE",
+                         1,
+                         1,
+                         {OptionEntry{"pretty", 0, "", "indent by two spaces"}},
+                         "Writes the file's value as JSON: dates as {\"$date\": ...}, data as\n"
+                         "{\"$data\": BASE64}, non-finite reals as {\"$real\": \"nan\"|\"inf\"|\"-inf\"}."},
+            CommandEntry{"convert",
+                         "rewrite FILE as XML, binary or JSON in OUT",
+                         "FILE",
+                         1,
+                         1,
+                         {OptionEntry{"output", 'o', "OUT", "where to write (- for standard output); required"},
+                          OptionEntry{"format", 0, "FORMAT", "xml (the default), binary or json"}},
+                         "Rewrites FILE (XML or binary; - reads standard input) as an XML property list\n"
+                         "(the default), a binary one, or JSON (as ovplist json --pretty writes it) in\n"
+                         "OUT (- writes standard output). A symbolic link OUT is followed and the file it\n"
+                         "names replaced; OUT is replaced only once the new file is whole, keeping its\n"
+                         "permissions; an OUT that is not a regular file (a named pipe, a device, a\n"
+                         "folder) is refused. A text XML cannot carry (a control character other than\n"
+                         "tab, line feed and carriage return) is refused with its key path for XML."},
+            CommandEntry{"get",
+                         "one value, for scripts: a text as it is, anything else as JSON",
+                         "FILE KEYPATH",
+                         2,
+                         2,
+                         {},
+                         "Prints the value at KEYPATH (\"Tracks.12.Name\", \"Playlists[3].Name\"): a text as it\n"
+                         "is, any other value as ovplist json writes it. Exit 1 when there is none."},
+            CommandEntry{"stats",
+                         "counts of each value type, deepest nesting, read time, memory",
+                         "FILE",
+                         1,
+                         1,
+                         {OptionEntry{"json", 0, "", "write one JSON object instead"}},
+                         "Counts of each value type, deepest nesting (the root is depth 0), read time, and\n"
+                         "the bytes the document holds."},
         },
         "",
         "Exit status: 0 done, 1 a file failed, 2 usage error.\n",

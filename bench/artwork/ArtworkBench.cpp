@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -70,7 +70,8 @@ void Floor(benchmark::State& state) {
         std::size_t count = 0, bytes = 0;
         for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
             bytes += static_cast<std::size_t>(n);
-            for (const char* p = buffer.data(), *end = p + n; (p = static_cast<const char*>(std::memchr(p, '<', end - p))); ++p)
+            for (const char *p = buffer.data(), *end = p + n;
+                 (p = static_cast<const char*>(std::memchr(p, '<', end - p))); ++p)
                 ++count;
         }
         ::close(fd);
@@ -156,13 +157,15 @@ int main(int argc, char** argv) {
     auto& store = ov::platform::PreferencesStore::standard();
     store.setFolder(folder);
     ov::plist::MutableValue list = ov::plist::MutableValue::array();
-    list.append(ov::plist::MutableValue::string(ov::platform::OVURL::fileURLWithPath(gInputs.library).absoluteString()));
+    list.append(
+        ov::plist::MutableValue::string(ov::platform::OVURL::fileURLWithPath(gInputs.library).absoluteString()));
     if (!store.setValueForKey(OVTavrosPrefsMelvanoKey, list, OVTavrosPrefsDomainName)) return 2;
 
     gLibrary.loaded = ov::platform::LoadedLibrary::openFrameworkBundle(OV_BENCH_ACCESS_FRAMEWORK);
     if (!gLibrary.loaded) return 2;
     gLibrary.create = reinterpret_cast<MVAccessContextCreateFunction>(gLibrary.loaded->symbol("MVAccessContextCreate"));
-    gLibrary.release = reinterpret_cast<MVAccessContextReleaseFunction>(gLibrary.loaded->symbol("MVAccessContextRelease"));
+    gLibrary.release =
+        reinterpret_cast<MVAccessContextReleaseFunction>(gLibrary.loaded->symbol("MVAccessContextRelease"));
     gLibrary.copy = reinterpret_cast<MVAccessCopyArtworkFunction>(gLibrary.loaded->symbol("MVAccessCopyArtwork"));
 
     benchmark::Initialize(&argc, argv);

@@ -255,9 +255,15 @@ int main(int argc, char** argv) {
 
     for (const Library& lib : libraries) {
         std::string n = std::to_string(lib.tracks);
-        benchmark::RegisterBenchmark(("WholeLoad/" + n).c_str(), BM_WholeLoad, lib)->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark(("SecondLoad/" + n).c_str(), BM_SecondLoad, lib)->Unit(benchmark::kMicrosecond)->UseRealTime();
-        benchmark::RegisterBenchmark(("TreeJson/" + n).c_str(), BM_TreeJson, lib)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("WholeLoad/" + n).c_str(), BM_WholeLoad, lib)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("SecondLoad/" + n).c_str(), BM_SecondLoad, lib)
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("TreeJson/" + n).c_str(), BM_TreeJson, lib)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

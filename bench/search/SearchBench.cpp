@@ -40,7 +40,8 @@ Library& library() {
             path = folder + "/search-bench-" + g_tracks + ".xml";
             if (!std::filesystem::exists(path)) {
                 const char* tool = std::getenv("MAKE_LIBRARY");
-                const std::string command = std::string(tool && *tool ? tool : OV_DEFAULT_MAKE_LIBRARY) + " --tracks " + g_tracks + " --out '" + path + "'";
+                const std::string command = std::string(tool && *tool ? tool : OV_DEFAULT_MAKE_LIBRARY) + " --tracks " +
+                                            g_tracks + " --out '" + path + "'";
                 if (std::system(command.c_str()) != 0) std::abort();
             }
         }
@@ -79,7 +80,8 @@ void LaterQuery(benchmark::State& state) {
         found += results.size();
         benchmark::DoNotOptimize(results.data());
     }
-    state.counters["results/query"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+    state.counters["results/query"] =
+        benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ bool BinaryReader::utf16(std::uint64_t idx, std::uint64_t body, std::uint64_t un
         std::uint32_t u = static_cast<std::uint32_t>(be(body + 2 * i, 2));
         if (u >= 0xD800 && u <= 0xDBFF) {
             std::uint32_t l = i + 1 < units ? static_cast<std::uint32_t>(be(body + 2 * i + 2, 2)) : 0;
-            if (l < 0xDC00 || l > 0xDFFF) return fail(ReadErrorCode::BadUtf8, body + 2 * i, "unpaired surrogate in UTF-16 string");
+            if (l < 0xDC00 || l > 0xDFFF)
+                return fail(ReadErrorCode::BadUtf8, body + 2 * i, "unpaired surrogate in UTF-16 string");
             u = 0x10000 + ((u - 0xD800) << 10) + (l - 0xDC00);
             ++i;
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
@@ -193,15 +194,18 @@ bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t de
         std::uint64_t n, body;
         if (!count(o, lo, n, body)) return false;
         std::uint64_t bytes = hi == 0x6 ? n * 2 : n;
-        if ((hi == 0x6 && n > _table) || !fits(body, bytes)) return fail(ReadErrorCode::BadBinary, o, "object runs past the object table");
+        if ((hi == 0x6 && n > _table) || !fits(body, bytes))
+            return fail(ReadErrorCode::BadBinary, o, "object runs past the object table");
         if (hi == 0x6) return utf16(idx, body, n, out);
         if (!expand(n, o)) return false;
         if (hi == 0x5 && !(_state[idx] & kChecked)) {
             for (std::uint64_t i = 0; i < n; ++i)
-                if (_b[body + i] >= 0x80) return fail(ReadErrorCode::BadBinary, body + i, "non-ASCII byte in an ASCII string");
+                if (_b[body + i] >= 0x80)
+                    return fail(ReadErrorCode::BadBinary, body + i, "non-ASCII byte in an ASCII string");
             _state[idx] |= kChecked;
         }
-        out = makeSpan(hi == 0x4 ? Type::Data : Type::String, static_cast<std::uint32_t>(body), static_cast<std::uint32_t>(n));
+        out = makeSpan(hi == 0x4 ? Type::Data : Type::String, static_cast<std::uint32_t>(body),
+                       static_cast<std::uint32_t>(n));
         return true;
     }
     case 0xA:
@@ -209,8 +213,10 @@ bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t de
         std::uint64_t n, body;
         if (!count(o, lo, n, body)) return false;
         std::uint64_t refs = hi == 0xD ? 2 * n : n;
-        if (n > _table || !fits(body, refs * _refSize)) return fail(ReadErrorCode::BadBinary, o, "object runs past the object table");
-        if (depth >= kMaxDepth) return fail(ReadErrorCode::TooDeep, o, "nesting deeper than " + std::to_string(kMaxDepth));
+        if (n > _table || !fits(body, refs * _refSize))
+            return fail(ReadErrorCode::BadBinary, o, "object runs past the object table");
+        if (depth >= kMaxDepth)
+            return fail(ReadErrorCode::TooDeep, o, "nesting deeper than " + std::to_string(kMaxDepth));
         if (_state[idx] & kOnPath) return fail(ReadErrorCode::BinaryCycle, refAt, "object references loop");
         _state[idx] |= kOnPath;
         std::size_t base = _stack.size();
@@ -219,7 +225,8 @@ bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t de
             if (hi == 0xD) {
                 std::uint64_t kAt = body + i * _refSize, k;
                 if (!ref(kAt, k) || !object(k, kAt, depth + 1, child)) return false;
-                if (nodeType(child) != Type::String) return fail(ReadErrorCode::BadBinary, kAt, "dictionary key is not a string");
+                if (nodeType(child) != Type::String)
+                    return fail(ReadErrorCode::BadBinary, kAt, "dictionary key is not a string");
                 _stack.push_back(child);
                 std::uint64_t vAt = body + (n + i) * _refSize, v;
                 if (!ref(vAt, v) || !object(v, vAt, depth + 1, child)) return false;
@@ -235,7 +242,8 @@ bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t de
             entries = count / 2;
             Node* kids = _stack.data() + base;
             entries = _merger.merge(kids, entries, [&](std::size_t i) { return _doc.bytes(kids[2 * i]); });
-            if (!packEntries(kids, entries, [&](std::size_t i) { return DocumentAccess::keys(_doc).intern(_doc.bytes(kids[2 * i])); }))
+            if (!packEntries(kids, entries,
+                             [&](std::size_t i) { return DocumentAccess::keys(_doc).intern(_doc.bytes(kids[2 * i])); }))
                 return fail(ReadErrorCode::TooLarge, o, "more distinct keys than a document can number");
             count = entries;
         }
@@ -270,7 +278,8 @@ bool BinaryReader::run() {
     if (_objects == 0) return fail(ReadErrorCode::BadBinary, t + 8, "no objects");
     if (_top >= _objects) return fail(ReadErrorCode::BadBinary, t + 16, "top object out of range");
     if (_table < 9 || _table > t) return fail(ReadErrorCode::BadBinary, t + 24, "offset table out of range");
-    if (_objects > (t - _table) / _offSize) return fail(ReadErrorCode::BadBinary, t + 8, "object count exceeds the offset table");
+    if (_objects > (t - _table) / _offSize)
+        return fail(ReadErrorCode::BadBinary, t + 8, "object count exceeds the offset table");
     _state.assign(_objects, 0);
     _maxExpanded = std::min<std::uint64_t>(kMaxExpansionPerInputByte * _size, kMaxExpandedBytes);
     // A tree needs one node per reference; sharing may need more, up to this cap.
@@ -287,7 +296,8 @@ bool BinaryReader::run() {
 }  // namespace
 
 ReadResult readBinary(std::shared_ptr<Document> doc) {
-    BinaryReader reader(*doc, reinterpret_cast<const unsigned char*>(DocumentAccess::base(*doc)), DocumentAccess::size(*doc));
+    BinaryReader reader(*doc, reinterpret_cast<const unsigned char*>(DocumentAccess::base(*doc)),
+                        DocumentAccess::size(*doc));
     return runReader(reader, std::move(doc));
 }
 

@@ -91,7 +91,8 @@ struct BuilderAccess {
         /// Appends a dictionary's (key, value) pairs as its entries.
         Node dictionary(std::vector<Node>& kids, std::size_t entries) {
             (void)detail::packEntries(kids.data(), entries, [&](std::size_t i) { return kids[2 * i].a; });
-            return detail::makeSpan(Type::Dictionary, arena.append(kids.data(), entries), static_cast<std::uint32_t>(entries));
+            return detail::makeSpan(Type::Dictionary, arena.append(kids.data(), entries),
+                                    static_cast<std::uint32_t>(entries));
         }
         Node key(std::string_view k) { return detail::makeSpan(Type::String, keys.intern(k), 0); }
         std::uint32_t text(std::string_view s) {
@@ -110,7 +111,8 @@ struct BuilderAccess {
                 } else if constexpr (std::is_same_v<T, std::int64_t>) {
                     return detail::makeScalar(Type::Integer, static_cast<std::uint64_t>(x));
                 } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-                    return detail::makeScalar(Type::Integer, x, x > static_cast<std::uint64_t>(INT64_MAX) ? detail::kBigUnsigned : 0);
+                    return detail::makeScalar(Type::Integer, x,
+                                              x > static_cast<std::uint64_t>(INT64_MAX) ? detail::kBigUnsigned : 0);
                 } else if constexpr (std::is_same_v<T, double>) {
                     return detail::makeScalar(Type::Real, detail::doubleBits(x));
                 } else if constexpr (std::is_same_v<T, bool>) {
@@ -124,7 +126,8 @@ struct BuilderAccess {
                     std::vector<Node> kids;
                     kids.reserve(x.size());
                     for (auto& c : x) kids.push_back(emit(c, out));
-                    return detail::makeSpan(Type::Array, out.arena.append(kids.data(), kids.size()), static_cast<std::uint32_t>(kids.size()));
+                    return detail::makeSpan(Type::Array, out.arena.append(kids.data(), kids.size()),
+                                            static_cast<std::uint32_t>(kids.size()));
                 } else if constexpr (std::is_same_v<T, MutableValue::Entries>) {
                     std::vector<Node> kids;
                     kids.reserve(2 * x.size());
@@ -152,7 +155,8 @@ struct BuilderAccess {
             std::vector<Node> kids;
             kids.reserve(v.size());
             for (std::size_t i = 0; i < v.size(); ++i) kids.push_back(emitValue(v.at(i), out));
-            return detail::makeSpan(Type::Array, out.arena.append(kids.data(), kids.size()), static_cast<std::uint32_t>(kids.size()));
+            return detail::makeSpan(Type::Array, out.arena.append(kids.data(), kids.size()),
+                                    static_cast<std::uint32_t>(kids.size()));
         }
         case Type::Dictionary: {
             std::vector<Node> kids;

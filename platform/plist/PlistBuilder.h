@@ -71,7 +71,8 @@ private:
     struct Copy {
         Handle handle;
     };
-    using Storage = std::variant<std::string, std::int64_t, std::uint64_t, double, bool, Date, Bytes, Array, Entries, Copy>;
+    using Storage =
+        std::variant<std::string, std::int64_t, std::uint64_t, double, bool, Date, Bytes, Array, Entries, Copy>;
     explicit MutableValue(Storage v) : _v(std::move(v)) {}
     Storage _v;
 };

@@ -87,7 +87,7 @@ private:
 
     char* _inputMap = nullptr;  // input read from a file: an anonymous mapping (NUL sentinel included)
     std::size_t _inputMapBytes = 0;
-    std::string _owned;         // input handed over as a string, or a built document's bytes
+    std::string _owned;  // input handed over as a string, or a built document's bytes
     char* _base = nullptr;
     std::size_t _size = 0;
     std::size_t _inputSize = 0;

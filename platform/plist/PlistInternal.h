@@ -16,9 +16,9 @@
 #include "platform/plist/PlistNode.h"
 #include "platform/plist/PlistReader.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <atomic>
 #include <memory>
 #include <span>
 #include <string>
@@ -46,7 +46,10 @@ public:
     [[nodiscard]] bool hasRoom(std::size_t n) const noexcept { return _cap - _count >= n; }
     /// Appends n nodes (the caller checked hasRoom) and returns the index of the first.
     std::uint32_t append(const Node* src, std::size_t n) noexcept;
-    std::uint32_t appendOne(const Node& n) noexcept { _nodes[_count] = n; return static_cast<std::uint32_t>(_count++); }
+    std::uint32_t appendOne(const Node& n) noexcept {
+        _nodes[_count] = n;
+        return static_cast<std::uint32_t>(_count++);
+    }
     /// Faults in the pages of the first `nodes` nodes on a second thread, front to back,
     /// so that the appends do not wait on the kernel zeroing them; contents are left
     /// alone, so it may overlap the appends. Nothing when small or unsupported.
@@ -243,7 +246,8 @@ struct TextSpill {
 bool base64DecodedLength(std::string_view text, std::size_t& length, std::size_t& badAt) noexcept;
 /// Decodes text already checked by base64DecodedLength; out may alias text's start.
 std::size_t base64Decode(std::string_view text, char* out) noexcept;
-void appendBase64(std::string& out, std::span<const std::byte> data, std::size_t lineLength, std::string_view linePrefix);
+void appendBase64(std::string& out, std::span<const std::byte> data, std::size_t lineLength,
+                  std::string_view linePrefix);
 
 /// "YYYY-MM-DDTHH:MM:SSZ" to seconds since 1970; false when malformed or out of range.
 bool parseDate(std::string_view text, double& seconds) noexcept;

@@ -24,7 +24,8 @@ std::string formatDate(Date d) {
     detail::civilFromDays(days, y, m, dd);
     char buf[96];
     std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(y), m, dd,
-                  static_cast<long long>(rem / 3600), static_cast<long long>(rem / 60 % 60), static_cast<long long>(rem % 60));
+                  static_cast<long long>(rem / 3600), static_cast<long long>(rem / 60 % 60),
+                  static_cast<long long>(rem % 60));
     return buf;
 }
 
@@ -54,8 +55,14 @@ void appendJsonString(std::string& out, std::string_view s) {
 namespace {
 
 void appendReal(std::string& out, double d) {
-    if (std::isnan(d)) { out.append("{\"$real\": \"nan\"}"); return; }
-    if (std::isinf(d)) { out.append(d > 0 ? "{\"$real\": \"inf\"}" : "{\"$real\": \"-inf\"}"); return; }
+    if (std::isnan(d)) {
+        out.append("{\"$real\": \"nan\"}");
+        return;
+    }
+    if (std::isinf(d)) {
+        out.append(d > 0 ? "{\"$real\": \"inf\"}" : "{\"$real\": \"-inf\"}");
+        return;
+    }
     if (d == 0 && std::signbit(d)) {  // "-0" would read back as the integer 0
         out.append("-0.0");
         return;
@@ -71,9 +78,11 @@ void newline(std::string& out, bool pretty, int depth) {
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
 }
 
-
 void emit(std::string& out, Value v, bool pretty, int depth, detail::TextSpill* spill) {
-    if (!v) { out.append("null"); return; }
+    if (!v) {
+        out.append("null");
+        return;
+    }
     switch (v.type()) {
     case Type::String: appendJsonString(out, *v.asString()); break;
     case Type::Integer: {

@@ -18,7 +18,9 @@ namespace ov::plist {
 
 std::string ReadError::describe() const {
     if (code == ReadErrorCode::None) return "no error";
-    if (code == ReadErrorCode::Io || code == ReadErrorCode::OutOfMemory || (code == ReadErrorCode::TooLarge && line == 0 && !binary)) return message;
+    if (code == ReadErrorCode::Io || code == ReadErrorCode::OutOfMemory ||
+        (code == ReadErrorCode::TooLarge && line == 0 && !binary))
+        return message;
     if (binary) return "byte " + std::to_string(byteOffset) + ": " + message;
     return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message;
 }

@@ -36,15 +36,15 @@ enum class ReadErrorCode {
     KeyWithoutValue,  ///< a dictionary key not followed by a value
     BadBase64,
     BadDate,
-    BadNumber,        ///< an integer or real that does not parse or does not fit 64 bits
+    BadNumber,  ///< an integer or real that does not parse or does not fit 64 bits
     BadUtf8,
-    BadEntity,        ///< an entity other than the predefined ones, or a bad character reference
-    TooDeep,          ///< containers nested deeper than the reader's fixed limit
-    TooLarge,         ///< more than the reader can index (4 GiB of input, 2^32 nodes)
-    BadBinary,        ///< a binary list's header, trailer, offsets or objects are malformed
-    BinaryCycle,      ///< a binary list's object references loop
-    TrailingData,     ///< something other than white space or comments after the value
-    OutOfMemory,      ///< memory for the document could not be had ("out of memory")
+    BadEntity,     ///< an entity other than the predefined ones, or a bad character reference
+    TooDeep,       ///< containers nested deeper than the reader's fixed limit
+    TooLarge,      ///< more than the reader can index (4 GiB of input, 2^32 nodes)
+    BadBinary,     ///< a binary list's header, trailer, offsets or objects are malformed
+    BinaryCycle,   ///< a binary list's object references loop
+    TrailingData,  ///< something other than white space or comments after the value
+    OutOfMemory,   ///< memory for the document could not be had ("out of memory")
 };
 
 struct ReadError {

@@ -13,7 +13,7 @@ std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
     if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
     if (c >= 0xE0 && c <= 0xEF) {
         if (!cont(1) || !cont(2)) return 0;
-        if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
+        if (c == 0xE0 && p[1] < 0xA0) return 0;   // overlong
         if (c == 0xED && p[1] >= 0xA0) return 0;  // surrogate
         return 3;
     }
@@ -27,7 +27,10 @@ std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
 }
 
 std::size_t encodeUtf8(char* out, std::uint32_t cp) noexcept {
-    if (cp < 0x80) { out[0] = static_cast<char>(cp); return 1; }
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
+        return 1;
+    }
     if (cp < 0x800) {
         out[0] = static_cast<char>(0xC0 | (cp >> 6));
         out[1] = static_cast<char>(0x80 | (cp & 0x3F));
@@ -72,16 +75,25 @@ bool base64DecodedLength(std::string_view text, std::size_t& length, std::size_t
     for (std::size_t i = 0; i < text.size(); ++i) {
         signed char v = kB64.v[static_cast<unsigned char>(text[i])];
         if (v == kB64Space) continue;
-        if (v == kB64Invalid || (v >= 0 && pads)) { badAt = i; return false; }
+        if (v == kB64Invalid || (v >= 0 && pads)) {
+            badAt = i;
+            return false;
+        }
         if (v == kB64Pad) {
-            if (++pads > 2) { badAt = i; return false; }
+            if (++pads > 2) {
+                badAt = i;
+                return false;
+            }
             continue;
         }
         ++digits;
     }
     std::size_t rem = digits % 4;
     // Padding, when present, must complete the last group exactly.
-    if (rem == 1 || (pads && (rem == 0 || rem + pads != 4))) { badAt = text.size(); return false; }
+    if (rem == 1 || (pads && (rem == 0 || rem + pads != 4))) {
+        badAt = text.size();
+        return false;
+    }
     length = digits / 4 * 3 + (rem ? rem - 1 : 0);
     return true;
 }
@@ -103,26 +115,39 @@ std::size_t base64Decode(std::string_view text, char* out) noexcept {
     return o;
 }
 
-void appendBase64(std::string& out, std::span<const std::byte> data, std::size_t lineLength, std::string_view linePrefix) {
+void appendBase64(std::string& out, std::span<const std::byte> data, std::size_t lineLength,
+                  std::string_view linePrefix) {
     static constexpr char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::size_t col = 0;
     auto put = [&](char c) {
         if (lineLength && col == 0) out.append(linePrefix);
         out.push_back(c);
-        if (lineLength && ++col == lineLength) { out.push_back('\n'); col = 0; }
+        if (lineLength && ++col == lineLength) {
+            out.push_back('\n');
+            col = 0;
+        }
     };
     std::size_t i = 0, n = data.size();
     auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(data[k]); };
     for (; i + 3 <= n; i += 3) {
         std::uint32_t v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
-        put(a[v >> 18]); put(a[(v >> 12) & 63]); put(a[(v >> 6) & 63]); put(a[v & 63]);
+        put(a[v >> 18]);
+        put(a[(v >> 12) & 63]);
+        put(a[(v >> 6) & 63]);
+        put(a[v & 63]);
     }
     if (n - i == 1) {
         std::uint32_t v = byte(i) << 16;
-        put(a[v >> 18]); put(a[(v >> 12) & 63]); put('='); put('=');
+        put(a[v >> 18]);
+        put(a[(v >> 12) & 63]);
+        put('=');
+        put('=');
     } else if (n - i == 2) {
         std::uint32_t v = byte(i) << 16 | byte(i + 1) << 8;
-        put(a[v >> 18]); put(a[(v >> 12) & 63]); put(a[(v >> 6) & 63]); put('=');
+        put(a[v >> 18]);
+        put(a[(v >> 12) & 63]);
+        put(a[(v >> 6) & 63]);
+        put('=');
     }
     if (lineLength && col) out.push_back('\n');
 }

@@ -35,7 +35,6 @@ void appendEscaped(std::string& out, std::string_view s) {
 
 void indent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth), '\t'); }
 
-
 void writeValue(std::string& out, Value v, int depth, bool onKeyLine, detail::TextSpill& spill);
 
 void writeScalarOrOpen(std::string& out, Value v, int depth, detail::TextSpill& spill) {
@@ -122,10 +121,11 @@ void writeValue(std::string& out, Value v, int depth, bool onKeyLine, detail::Te
 }
 
 void writeDocument(std::string& out, Value root, detail::TextSpill& spill) {
-    out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<!DOCTYPE plist PUBLIC \"-//OV//DTD PLIST 1.0//EN\" "
-               "\"http://www.ovbrowse.example/DTDs/PropertyList-1.0.dtd\">\n"
-               "<plist version=\"1.0\">\n");
+    out.append(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//OV//DTD PLIST 1.0//EN\" "
+        "\"http://www.ovbrowse.example/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n");
     if (root) writeValue(out, root, 0, false, spill);
     else out.append("<dict/>\n");
     out.append("</plist>\n");

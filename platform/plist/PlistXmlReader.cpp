@@ -25,8 +25,8 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <sys/mman.h>
@@ -71,10 +71,13 @@ inline std::uint64_t load64(const char* p) noexcept {
 template <std::size_t N>
 constexpr std::uint64_t word(const char (&lit)[N]) noexcept {
     std::uint64_t v = 0;
-    for (std::size_t i = 0; i + 1 < N && i < 8; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(lit[i])) << (8 * i);
+    for (std::size_t i = 0; i + 1 < N && i < 8; ++i)
+        v |= static_cast<std::uint64_t>(static_cast<unsigned char>(lit[i])) << (8 * i);
     return v;
 }
-constexpr std::uint64_t maskOf(std::size_t n) noexcept { return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1; }
+constexpr std::uint64_t maskOf(std::size_t n) noexcept {
+    return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+}
 
 enum class Tag { Unknown, Plist, Dict, Array, Key, String, Integer, Real, Date, Data, True, False };
 
@@ -271,9 +274,13 @@ public:
     void locateError();
 
 private:
-    bool fail(ReadErrorCode code, const char* at, std::string msg) { return failAt(code, offsetOf(at), std::move(msg)); }
+    bool fail(ReadErrorCode code, const char* at, std::string msg) {
+        return failAt(code, offsetOf(at), std::move(msg));
+    }
     bool failAt(ReadErrorCode code, std::uint64_t at, std::string msg);
-    [[nodiscard]] std::uint64_t offsetOf(const char* p) const noexcept { return _abs + static_cast<std::uint64_t>(p - _b); }
+    [[nodiscard]] std::uint64_t offsetOf(const char* p) const noexcept {
+        return _abs + static_cast<std::uint64_t>(p - _b);
+    }
     [[nodiscard]] const char* at(std::uint64_t offset) const noexcept { return _b + (offset - _abs); }
     /// Moves the window's bytes from `keep` on to its front and reads after them;
     /// with `grow`, the window first doubles when they fill half of it.
@@ -345,10 +352,10 @@ private:
     std::size_t _windowBytes = 0;  // room, the sentinel aside
     char* _b = nullptr;            // the window's first byte, input offset _abs
     const char* _p = nullptr;
-    const char* _end = nullptr;    // the window's end; *_end is a NUL
+    const char* _end = nullptr;  // the window's end; *_end is a NUL
     std::uint64_t _abs = 0;
-    bool _eof = false;             // the window's end is the input's
-    char* _text = nullptr;         // the text arena: one mapping as large as the input
+    bool _eof = false;      // the window's end is the input's
+    char* _text = nullptr;  // the text arena: one mapping as large as the input
     std::size_t _textMapBytes = 0;
     std::size_t _textUsed = 0;
     KeyTable _keys;
@@ -357,7 +364,7 @@ private:
     std::vector<Frame> _frames;
     std::vector<std::uint32_t> _successor;  // per previous key's number + 1 ([0]: none): the key that followed it
     std::uint32_t _prevKey = kMaxKeys;
-    std::vector<Node> _lastText;  // per key number: the text last stored under it
+    std::vector<Node> _lastText;                  // per key number: the text last stored under it
     std::vector<std::uint32_t> _seenIn, _seenAt;  // per key number: last dictionary merged, entry there
     std::uint32_t _dictionaries = 0;
     ReadError _err;
@@ -710,15 +717,18 @@ bool XmlReader::startTagRest(bool& selfClosing, const char* tagStart) {
         if (!(cls(_p) & kName)) return fail(ReadErrorCode::Syntax, _p, "malformed tag");
         while (cls(_p) & kName) ++_p;
         skipWs();
-        if (*_p != '=') return _p == _end ? failEnd("a tag", tagStart) : fail(ReadErrorCode::Syntax, _p, "malformed attribute");
+        if (*_p != '=')
+            return _p == _end ? failEnd("a tag", tagStart) : fail(ReadErrorCode::Syntax, _p, "malformed attribute");
         ++_p;
         skipWs();
         char q = *_p;
-        if (q != '"' && q != '\'') return _p == _end ? failEnd("a tag", tagStart) : fail(ReadErrorCode::Syntax, _p, "malformed attribute");
+        if (q != '"' && q != '\'')
+            return _p == _end ? failEnd("a tag", tagStart) : fail(ReadErrorCode::Syntax, _p, "malformed attribute");
         const char* v = _p + 1;
         auto* e = static_cast<const char*>(std::memchr(v, q, static_cast<std::size_t>(_end - v)));
         if (!e) return failEnd("a tag", tagStart);
-        if (std::memchr(v, '<', static_cast<std::size_t>(e - v))) return fail(ReadErrorCode::Syntax, v, "'<' in an attribute");
+        if (std::memchr(v, '<', static_cast<std::size_t>(e - v)))
+            return fail(ReadErrorCode::Syntax, v, "'<' in an attribute");
         if (!checkChars(v, e)) return false;
         _p = e + 1;
     }
@@ -726,8 +736,8 @@ bool XmlReader::startTagRest(bool& selfClosing, const char* tagStart) {
 
 bool XmlReader::expectClose(const char* name, std::size_t len) {
     const char* at = _p;
-    if (_p[0] == '<' && _p[1] == '/' && static_cast<std::size_t>(_end - _p - 2) >= len && !std::memcmp(_p + 2, name, len) &&
-        !(cls(_p + 2 + len) & kName)) {
+    if (_p[0] == '<' && _p[1] == '/' && static_cast<std::size_t>(_end - _p - 2) >= len &&
+        !std::memcmp(_p + 2, name, len) && !(cls(_p + 2 + len) & kName)) {
         _p += 2 + len;
         skipWs();
         if (*_p == '>') {
@@ -763,7 +773,8 @@ bool XmlReader::text(const char* name, std::size_t nameLen, std::uint32_t& off, 
             const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), sp = _mm_set1_epi8(0x20);
             while (_end - q >= 16) {
                 __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-                __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, amp)), _mm_cmplt_epi8(x, sp));
+                __m128i stop =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, amp)), _mm_cmplt_epi8(x, sp));
                 auto m = static_cast<unsigned>(_mm_movemask_epi8(stop));
                 if (m) {
                     q += std::countr_zero(m);
@@ -802,7 +813,8 @@ bool XmlReader::text(const char* name, std::size_t nameLen, std::uint32_t& off, 
             ++q;
             pending = true;
         } else if (static_cast<unsigned char>(c) >= 0x80) {
-            std::size_t n = utf8SequenceLength(reinterpret_cast<const unsigned char*>(q), reinterpret_cast<const unsigned char*>(_end));
+            std::size_t n = utf8SequenceLength(reinterpret_cast<const unsigned char*>(q),
+                                               reinterpret_cast<const unsigned char*>(_end));
             if (!n) return fail(ReadErrorCode::BadUtf8, q, "invalid UTF-8");
             q += n;
         } else if (q == _end) {
@@ -852,7 +864,8 @@ inline bool XmlReader::pushKey(const Node& n) {
 }
 
 bool XmlReader::openContainer(FrameKind kind, const char* at) {
-    if (_frames.size() > kMaxDepth) return fail(ReadErrorCode::TooDeep, at, "nesting deeper than " + std::to_string(kMaxDepth));
+    if (_frames.size() > kMaxDepth)
+        return fail(ReadErrorCode::TooDeep, at, "nesting deeper than " + std::to_string(kMaxDepth));
     _frames.push_back(Frame{kind, false, static_cast<std::uint32_t>(_stack.size()), offsetOf(at), 0});
     if (kind == FrameKind::Dict) _prevKey = kMaxKeys;
     return true;
@@ -970,7 +983,8 @@ bool XmlReader::element() {
         ++_p;
         if (!readName(name, nl, at)) return false;
         tag = tagOf(name, nl);
-        if (tag == Tag::Unknown) return fail(ReadErrorCode::UnknownTag, at, "unknown tag <" + std::string(name, nl) + ">");
+        if (tag == Tag::Unknown)
+            return fail(ReadErrorCode::UnknownTag, at, "unknown tag <" + std::string(name, nl) + ">");
         if (!placeCheck(tag, at, name, nl)) return false;
         if (!startTagRest(selfClosing, at)) return false;
     }
@@ -983,7 +997,8 @@ bool XmlReader::element() {
         if (tag == Tag::Key) {
             // A key node holds the key's number until its dictionary closes.
             std::uint32_t id = internKey(_b + off, len, pending);
-            if (id >= kMaxKeys) return fail(ReadErrorCode::TooLarge, _p, "more distinct keys than a document can number");
+            if (id >= kMaxKeys)
+                return fail(ReadErrorCode::TooLarge, _p, "more distinct keys than a document can number");
             return pushKey(makeSpan(Type::String, id, 0));
         }
         std::uint32_t stored = 0, storedLen = 0;
@@ -997,7 +1012,8 @@ bool XmlReader::element() {
     case Tag::Dict:
     case Tag::Array:
         if (selfClosing)
-            return pushValue(makeSpan(tag == Tag::Dict ? Type::Dictionary : Type::Array, static_cast<std::uint32_t>(_arena.size()), 0));
+            return pushValue(makeSpan(tag == Tag::Dict ? Type::Dictionary : Type::Array,
+                                      static_cast<std::uint32_t>(_arena.size()), 0));
         return openContainer(tag == Tag::Dict ? FrameKind::Dict : FrameKind::Array, at);
     case Tag::Data: {
         if (selfClosing) return pushValue(makeSpan(Type::Data, 0, 0));
@@ -1046,7 +1062,8 @@ bool XmlReader::element() {
         }
         std::uint32_t flags = 0;
         if (neg) {
-            if (v > (std::uint64_t{1} << 63)) return fail(ReadErrorCode::BadNumber, from, "integer out of 64-bit range");
+            if (v > (std::uint64_t{1} << 63))
+                return fail(ReadErrorCode::BadNumber, from, "integer out of 64-bit range");
             v = ~v + 1;
         } else if (v > static_cast<std::uint64_t>(INT64_MAX)) {
             flags = kBigUnsigned;
@@ -1117,14 +1134,17 @@ bool XmlReader::closeTag() {
     std::string closing = "</" + std::string(name, nl) + ">";
     switch (f.kind) {
     case FrameKind::Dict:
-        if (tag != Tag::Dict) return fail(ReadErrorCode::UnbalancedTag, at, "closing tag " + closing + " does not match <dict>");
+        if (tag != Tag::Dict)
+            return fail(ReadErrorCode::UnbalancedTag, at, "closing tag " + closing + " does not match <dict>");
         if (f.haveKey) return fail(ReadErrorCode::KeyWithoutValue, at, "key without a value");
         return commit();
     case FrameKind::Array:
-        if (tag != Tag::Array) return fail(ReadErrorCode::UnbalancedTag, at, "closing tag " + closing + " does not match <array>");
+        if (tag != Tag::Array)
+            return fail(ReadErrorCode::UnbalancedTag, at, "closing tag " + closing + " does not match <array>");
         return commit();
     case FrameKind::Plist:
-        if (tag != Tag::Plist) return fail(ReadErrorCode::UnbalancedTag, at, "closing tag " + closing + " does not match <plist>");
+        if (tag != Tag::Plist)
+            return fail(ReadErrorCode::UnbalancedTag, at, "closing tag " + closing + " does not match <plist>");
         if (_stack.empty()) return fail(ReadErrorCode::Empty, at, "<plist> holds no value");
         _done = true;
         return true;

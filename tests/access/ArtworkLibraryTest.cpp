@@ -25,14 +25,18 @@ using accesstest::readBytes;
 
 /// The built library, bound as the plug-in binds it.
 struct Library {
-    std::shared_ptr<ov::platform::LoadedLibrary> loaded = ov::platform::LoadedLibrary::openFrameworkBundle(OVTEST_ACCESS_FRAMEWORK);
+    std::shared_ptr<ov::platform::LoadedLibrary> loaded =
+        ov::platform::LoadedLibrary::openFrameworkBundle(OVTEST_ACCESS_FRAMEWORK);
     template <class F>
-    F function(const char* name) const { return loaded ? reinterpret_cast<F>(loaded->symbol(name)) : nullptr; }
+    F function(const char* name) const {
+        return loaded ? reinterpret_cast<F>(loaded->symbol(name)) : nullptr;
+    }
     MVAccessContextCreateFunction create = function<MVAccessContextCreateFunction>("MVAccessContextCreate");
     MVAccessContextRetainFunction retain = function<MVAccessContextRetainFunction>("MVAccessContextRetain");
     MVAccessContextReleaseFunction release = function<MVAccessContextReleaseFunction>("MVAccessContextRelease");
     MVAccessCopyArtworkFunction copy = function<MVAccessCopyArtworkFunction>("MVAccessCopyArtwork");
-    MVAccessCopyArtworkWithURLFunction copyURL = function<MVAccessCopyArtworkWithURLFunction>("MVAccessCopyArtworkWithURL");
+    MVAccessCopyArtworkWithURLFunction copyURL =
+        function<MVAccessCopyArtworkWithURLFunction>("MVAccessCopyArtworkWithURL");
 };
 
 const Library& library() {
@@ -93,7 +97,8 @@ protected:
 };
 
 std::string libraryXml(const std::vector<std::pair<std::string, std::string>>& tracks) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n<key>Tracks</key>\n<dict>\n";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n<key>Tracks</key>\n<dict>\n";
     int id = 1;
     for (const auto& [pid, location] : tracks) {
         xml += "<key>" + std::to_string(id) + "</key><dict><key>Track ID</key><integer>" + std::to_string(id) +
@@ -139,7 +144,7 @@ TEST_F(ArtworkLibrary, CoverFilesByNameOrderCaseAndSize) {
     const Case cases[] = {
         {{"album.jpg", "front.png", "folder.webp", "cover.webp"}, "cover.webp"},
         {{"Folder.PNG", "folder.jpeg"}, "folder.jpeg"},  // .jpeg comes before .png
-        {{"FRONT.JPG", "front.jpg"}, "FRONT.JPG"},        // equal but for case: byte order
+        {{"FRONT.JPG", "front.jpg"}, "FRONT.JPG"},       // equal but for case: byte order
         {{"album.gif", "cover.bmp", "back.jpg"}, std::nullopt},
         {{}, std::nullopt},
     };
@@ -159,10 +164,10 @@ TEST_F(ArtworkLibrary, CoverFilesByNameOrderCaseAndSize) {
 TEST_F(ArtworkLibrary, FindsTracksByPersistentIDInTheLibraryThePreferencesName) {
     const auto& m = *media();
     ovtest::TempFolder folder;
-    const std::string path = folder.write(
-        "Library.xml", libraryXml({{"00000000000000A1", fileURL(m / "two.mp3")},
-                                   {"00000000000000a2", fileURL(m / "withcover/plain.mp3")},
-                                   {"00000000000000A3", "http://127.0.0.1/song.mp3"}}));
+    const std::string path =
+        folder.write("Library.xml", libraryXml({{"00000000000000A1", fileURL(m / "two.mp3")},
+                                                {"00000000000000a2", fileURL(m / "withcover/plain.mp3")},
+                                                {"00000000000000A3", "http://127.0.0.1/song.mp3"}}));
     EXPECT_FALSE(byID(0xA1)) << "no library named yet";
     setLibraryFile(path);
     EXPECT_EQ(byID(0xA1), readBytes(m / "front.jpg"));
@@ -180,7 +185,7 @@ TEST_F(ArtworkLibrary, SeveralThreadsShareOneContext) {
     const auto& m = *media();
     ovtest::TempFolder folder;
     setLibraryFile(folder.write("Library.xml", libraryXml({{"00000000000000C1", fileURL(m / "song.flac")},
-                                                            {"00000000000000C2", fileURL(m / "song.opus")}})));
+                                                           {"00000000000000C2", fileURL(m / "song.opus")}})));
     const std::string front = readBytes(m / "front.jpg");
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -207,9 +212,7 @@ TEST_F(ArtworkLibrary, ReindexesOnlyWhenTheLibraryFilesIdentityChanges) {
     std::string rewritten = libraryXml({{"00000000000000B1", fileURL(m / "withcover/plain.mp3")}});
     ASSERT_LE(rewritten.size(), static_cast<std::size_t>(before.st_size));
     rewritten.resize(static_cast<std::size_t>(before.st_size), '\n');
-    {
-        std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << rewritten;
-    }
+    { std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << rewritten; }
     const timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     EXPECT_EQ(byID(0xB1), readBytes(m / "front.jpg"));

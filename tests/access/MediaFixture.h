@@ -67,16 +67,39 @@ public:
         };
         auto withPicture = [&](const std::string& codec, const std::string& out) {
             return ffmpeg({"-f", "lavfi", "-i", sine, "-i", front, "-map", "0:a", "-map", "1", "-c:a", codec, "-c:v",
-                           "copy", "-disposition:v:0", "attached_pic", "-metadata:s:v:0", "comment=Cover (front)", out});
+                           "copy", "-disposition:v:0", "attached_pic", "-metadata:s:v:0", "comment=Cover (front)",
+                           out});
         };
         auto plain = [&](const std::string& codec, const std::string& out) {
             return ffmpeg({"-f", "lavfi", "-i", sine, "-c:a", codec, out});
         };
         if (!picture("red", front) || !picture("blue", back) || !picture("green", _folder / "withcover/Cover.JPG"))
             return false;
-        if (!ffmpeg({"-f", "lavfi", "-i", sine, "-i", back, "-i", front, "-map", "0:a", "-map", "1", "-map", "2",
-                     "-c:a", "libmp3lame", "-c:v", "copy", "-id3v2_version", "3", "-metadata:s:v:0",
-                     "comment=Cover (back)", "-metadata:s:v:1", "comment=Cover (front)", _folder / "two.mp3"}))
+        if (!ffmpeg({"-f",
+                     "lavfi",
+                     "-i",
+                     sine,
+                     "-i",
+                     back,
+                     "-i",
+                     front,
+                     "-map",
+                     "0:a",
+                     "-map",
+                     "1",
+                     "-map",
+                     "2",
+                     "-c:a",
+                     "libmp3lame",
+                     "-c:v",
+                     "copy",
+                     "-id3v2_version",
+                     "3",
+                     "-metadata:s:v:0",
+                     "comment=Cover (back)",
+                     "-metadata:s:v:1",
+                     "comment=Cover (front)",
+                     _folder / "two.mp3"}))
             return false;
         if (!withPicture("aac", _folder / "song.m4a") || !withPicture("flac", _folder / "song.flac")) return false;
         // ffmpeg's Ogg muxer stores no pictures: they go in as METADATA_BLOCK_PICTURE.

@@ -78,9 +78,9 @@ TEST(TrackLocationIndex, KeepsPersistentIDAndLocationOfEachTrackWhateverThePiece
         ASSERT_TRUE(index);
         EXPECT_EQ(index->size(), 2u);
         EXPECT_EQ(index->locationFor(0xEC95C94B93A8ADA3), "file:///m/Rock%20&%20Roll/a&b.mp3");
-        EXPECT_EQ(index->locationFor(3), "file:///m/c.mp3");  // the first of two tracks with one ID
-        EXPECT_FALSE(index->locationFor(0x44F81B461C82E121));    // no location
-        EXPECT_FALSE(index->locationFor(9));                     // a playlist, not a track
+        EXPECT_EQ(index->locationFor(3), "file:///m/c.mp3");   // the first of two tracks with one ID
+        EXPECT_FALSE(index->locationFor(0x44F81B461C82E121));  // no location
+        EXPECT_FALSE(index->locationFor(9));                   // a playlist, not a track
         EXPECT_FALSE(index->locationFor(0xAA));
     }
 }
@@ -109,9 +109,14 @@ TEST(TrackLocationIndex, PersistentIDTexts) {
         std::string_view text;
         std::optional<std::uint64_t> expected;
     };
-    const Case cases[] = {{"EC95C94B93A8ADA3", 0xEC95C94B93A8ADA3}, {"ec95c94b93a8ada3", 0xEC95C94B93A8ADA3},
-                          {"1", 1}, {"", std::nullopt}, {"0x1", std::nullopt}, {"-1", std::nullopt},
-                          {"11112222333344445", std::nullopt}, {"12 ", std::nullopt}};
+    const Case cases[] = {{"EC95C94B93A8ADA3", 0xEC95C94B93A8ADA3},
+                          {"ec95c94b93a8ada3", 0xEC95C94B93A8ADA3},
+                          {"1", 1},
+                          {"", std::nullopt},
+                          {"0x1", std::nullopt},
+                          {"-1", std::nullopt},
+                          {"11112222333344445", std::nullopt},
+                          {"12 ", std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ov::access::persistentIDFromText(c.text), c.expected);

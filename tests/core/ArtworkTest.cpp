@@ -7,13 +7,13 @@
 #include <thread>
 
 #include "CoreTestSupport.h"
+#include "TestFiles.h"
 #include "core/MelvanoAccess.h"
 #include "platform/ApplicationFramework.h"
 #include "platform/Bundle.h"
 #include "platform/ChildProcess.h"
-#include "platform/URL.h"
-#include "TestFiles.h"
 #include "platform/ImageDecoding.h"
+#include "platform/URL.h"
 #include "testlib/CountingAccessState.h"
 
 namespace {
@@ -81,7 +81,10 @@ TEST_F(ArtworkTest, PersistentIDsInEitherCaseAndEveryTypeButVideoGoToTheLibrary)
         unsigned mediaType;
         std::string persistentID;
     };
-    const Case cases[] = {{1, "EC95C94B93A8ADA3"}, {1, "ec95c94b93a8ada3"}, {2, "Ec95C94b93A8aDa3"}, {0, "EC95C94B93A8ADA3"},
+    const Case cases[] = {{1, "EC95C94B93A8ADA3"},
+                          {1, "ec95c94b93a8ada3"},
+                          {2, "Ec95C94b93A8aDa3"},
+                          {0, "EC95C94B93A8ADA3"},
                           {7, "EC95C94B93A8ADA3"}};
     int copies = 0;
     for (const Case& c : cases) {
@@ -167,7 +170,8 @@ TEST_F(ArtworkTest, WithoutTheLibraryNotEvenVideosHaveArtwork) {
     EXPECT_FALSE(unbound->artworkFrameworkPath());
     EXPECT_FALSE(unbound->albumArtworkForTrack(track(1, "01")));
     EXPECT_EQ(state->creates, 0);
-    EXPECT_EQ(plugin->artworkFrameworkPath(), std::string(OVTEST_COUNTING_FRAMEWORK).substr(0, std::string(OVTEST_COUNTING_FRAMEWORK).size() - 1));
+    EXPECT_EQ(plugin->artworkFrameworkPath(),
+              std::string(OVTEST_COUNTING_FRAMEWORK).substr(0, std::string(OVTEST_COUNTING_FRAMEWORK).size() - 1));
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ TEST(HexStringToUInt64Test, ReadsHexDigitsAndSkipsTheRest) {
         {" 1 a ", 0x1A},
         {"g1G", 1},
         {std::string("A\0B", 3), 0xAB},
-        {"\xC3\xA9" "7", 7},
+        {"\xC3\xA9"
+         "7",
+         7},
         {"4A8F2C1D9E3B7F60", 0x4A8F2C1D9E3B7F60},
     };
     for (const Case& c : cases) {

@@ -131,9 +131,9 @@ TEST_F(IconsTest, MediaObjectIconsByProtectionAndVersion) {
         const char* name;
     };
     const Case cases[] = {
-        {0, false, "MBMelvanoSong"},           {9, false, "MBMelvanoSong"},
-        {10, false, "MBMelvanoSong_10"},       {0, true, "MBMelvanoProtectedSong"},
-        {9, true, "MBMelvanoProtectedSong"},   {10, true, "MBMelvanoProtectedSong_10"},
+        {0, false, "MBMelvanoSong"},          {9, false, "MBMelvanoSong"},
+        {10, false, "MBMelvanoSong_10"},      {0, true, "MBMelvanoProtectedSong"},
+        {9, true, "MBMelvanoProtectedSong"},  {10, true, "MBMelvanoProtectedSong_10"},
         {-1, true, "MBMelvanoProtectedSong"},
     };
     for (const Case& c : cases) {
@@ -161,12 +161,13 @@ TEST_F(IconsTest, RootIconFallsBackToTheBundlesImageAt16By16) {
     EXPECT_EQ(plugin->displayImage(), icon);
 
     // The image manager's shared image keeps its own size.
-    const OVImagePtr shared = OVMediaBrowserImageManager::sharedInstance().imageNamed("MBMelvanoAppIcon",
-                                                                                      plugin->pluginBundle());
+    const OVImagePtr shared =
+        OVMediaBrowserImageManager::sharedInstance().imageNamed("MBMelvanoAppIcon", plugin->pluginBundle());
     ASSERT_TRUE(shared);
     EXPECT_NE(shared, icon);
     EXPECT_EQ(shared->bitmap(), icon->bitmap());
-    EXPECT_EQ(shared->size(), (ov::platform::OVSize{double(shared->bitmap()->width), double(shared->bitmap()->height)}));
+    EXPECT_EQ(shared->size(),
+              (ov::platform::OVSize{double(shared->bitmap()->width), double(shared->bitmap()->height)}));
     EXPECT_FALSE(shared->scalesWhenResized());
 }
 
@@ -245,7 +246,8 @@ TEST(IdentityTest, ConstantAnswers) {
     EXPECT_EQ(plugin->maxRating(), 100);
     const std::pair<std::uintptr_t, std::uintptr_t> byBrowser[] = {
         {0, 5}, {1, 0}, {2, 4}, {3, 7}, {4, 0}, {1000, 0}, {~std::uintptr_t{0}, 0}};
-    for (const auto& [browser, mask] : byBrowser) EXPECT_EQ(plugin->displayMediaTypesForBrowserType(browser), mask) << browser;
+    for (const auto& [browser, mask] : byBrowser)
+        EXPECT_EQ(plugin->displayMediaTypesForBrowserType(browser), mask) << browser;
 }
 
 }  // namespace

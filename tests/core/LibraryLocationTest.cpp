@@ -23,8 +23,8 @@
 namespace {
 
 using coretest::textList;
-using ovtest::WatcherCall;
 using ov::plist::MutableValue;
+using ovtest::WatcherCall;
 
 constexpr const char* kOldPath = "/old/Library.xml";
 
@@ -52,8 +52,8 @@ std::vector<ReaderCase> readerCases() {
          "/music/Library.xml"},
         {"escaped space", textList({"file:///my%20music/Lib%20rary.xml"}), "/my music/Lib rary.xml", kOldPath, true,
          "/my music/Lib rary.xml"},
-        {"file URL with a host", textList({"file://localhost/music/Library.xml"}), "/music/Library.xml", kOldPath,
-         true, "/music/Library.xml"},
+        {"file URL with a host", textList({"file://localhost/music/Library.xml"}), "/music/Library.xml", kOldPath, true,
+         "/music/Library.xml"},
         {"not a file URL", textList({"http://example.org/Library.xml"}), std::nullopt, kOldPath, true,
          "http://example.org/Library.xml"},
         {"no URL at all", textList({"/plain path/Library.xml"}), std::nullopt, kOldPath, true,
@@ -123,7 +123,7 @@ TEST_F(LibraryLocationTest, ReadersOfTheSharedPreferences) {
             const int loadsBefore = coretest::machinery().loadsStarted(plugin.get());
             plugin->syncToTavrosPlistDBasePath();
             ASSERT_TRUE(ov::platform::MainRunLoop::standard().runUntil([&] { return !plugin->isLoading(); },
-                                                                        std::chrono::seconds(10)));
+                                                                       std::chrono::seconds(10)));
             EXPECT_EQ(coretest::machinery().loadsStarted(plugin.get()) > loadsBefore, c.syncChanges);
             OVPluginManager::sharedPluginManager().removePlugin(plugin.get());
         }
@@ -189,7 +189,7 @@ TEST_F(LibraryLocationTest, CanLoadDataNeedsAnExistingFileOrFolder) {
         bool expected;
     };
     const Case cases[] = {
-        {std::nullopt, false}, {"", false},   {folder + "/missing.xml", false},
+        {std::nullopt, false}, {"", false},    {folder + "/missing.xml", false},
         {file, true},          {folder, true}, {folder + "/missing/", false},
     };
     const auto plugin = OVMelvanoPlugin::create();
@@ -259,10 +259,8 @@ public:
         ::setenv("OV_MELVANO_ACCESS_FRAMEWORK", folder.c_str(), 1);
     }
     ~ScopedArtworkFolder() {
-        if (_old)
-            ::setenv("OV_MELVANO_ACCESS_FRAMEWORK", _old->c_str(), 1);
-        else
-            ::unsetenv("OV_MELVANO_ACCESS_FRAMEWORK");
+        if (_old) ::setenv("OV_MELVANO_ACCESS_FRAMEWORK", _old->c_str(), 1);
+        else ::unsetenv("OV_MELVANO_ACCESS_FRAMEWORK");
         ov::platform::setApplicationFrameworkVersionNumber(1001.0);
     }
 
@@ -278,8 +276,13 @@ TEST(ArtworkBindingTest, BindsByVersionAndFillsTheSlotsItFinds) {
         double frameworkVersion;
         bool binds;
     };
-    const Case cases[] = {{1000.0, false}, {1000.999, false}, {999.0, false}, {-1.0, false},
-                          {std::numeric_limits<double>::quiet_NaN(), false}, {1001.0, true}, {2000.5, true}};
+    const Case cases[] = {{1000.0, false},
+                          {1000.999, false},
+                          {999.0, false},
+                          {-1.0, false},
+                          {std::numeric_limits<double>::quiet_NaN(), false},
+                          {1001.0, true},
+                          {2000.5, true}};
     ScopedArtworkFolder folder(OVTEST_ARTWORK_FRAMEWORK);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frameworkVersion);

@@ -50,7 +50,9 @@ protected:
         gFolders.write("data/applications/" + id, "[Desktop Entry]\nType=Application\n" + body);
     }
     /// The Exec line of an entry that starts the probe with its report FIFO first.
-    std::string probeExec(const std::string& codes) { return std::string("Exec=") + OVTEST_PROBE + " " + fifo + " " + codes + "\n"; }
+    std::string probeExec(const std::string& codes) {
+        return std::string("Exec=") + OVTEST_PROBE + " " + fifo + " " + codes + "\n";
+    }
     void setRunner(std::optional<std::vector<std::string>> argv) {
         std::optional<ov::plist::MutableValue> value;
         if (argv) {
@@ -58,7 +60,7 @@ protected:
             for (const auto& a : *argv) value->append(ov::plist::MutableValue::string(a));
         }
         ASSERT_TRUE(ov::platform::PreferencesStore::standard().setValueForKey(OVScriptRunnerPreferenceKey, value,
-                                                                               desktoptest::kApplicationDomain));
+                                                                              desktoptest::kApplicationDomain));
         ov::platform::PreferencesStore::standard().synchronize();
     }
 };
@@ -71,8 +73,9 @@ TEST_F(DesktopServices, TheFileManagerIsAskedToShowTheFile) {
     ov::platform::OVDesktopWorkspace workspace(settings());
     EXPECT_TRUE(workspace.selectFile("/music/A Song #1.m4a", ""));
     EXPECT_EQ(fileManager.calls(), (Lines{"ShowItems [file:///music/A%20Song%20%231.m4a] ''"}));
-    EXPECT_EQ(reports, (Lines{"call org.freedesktop.FileManager1 /org/freedesktop/FileManager1 "
-                              "org.freedesktop.FileManager1.ShowItems([\"file:///music/A%20Song%20%231.m4a\"], \"\")"}));
+    EXPECT_EQ(reports,
+              (Lines{"call org.freedesktop.FileManager1 /org/freedesktop/FileManager1 "
+                     "org.freedesktop.FileManager1.ShowItems([\"file:///music/A%20Song%20%231.m4a\"], \"\")"}));
 }
 
 TEST_F(DesktopServices, WithoutAFileManagerTheFoldersHandlerOpensTheFolder) {

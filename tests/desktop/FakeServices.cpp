@@ -47,7 +47,8 @@ int onRaise(sd_bus_message* m, void* userdata, sd_bus_error*) {
 int getText(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* userdata,
             sd_bus_error*) {
     const FakeService& s = self(userdata);
-    return sd_bus_message_append(reply, "s", std::string(property) == "Identity" ? s.identity.c_str() : s.desktopEntry.c_str());
+    return sd_bus_message_append(reply, "s",
+                                 std::string(property) == "Identity" ? s.identity.c_str() : s.desktopEntry.c_str());
 }
 
 int getFalse(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
@@ -119,8 +120,8 @@ void FakeService::serve() {
             // An absolute time on the monotonic clock.
             timespec now{};
             ::clock_gettime(CLOCK_MONOTONIC, &now);
-            const std::uint64_t nowUsec = static_cast<std::uint64_t>(now.tv_sec) * 1000000U +
-                                          static_cast<std::uint64_t>(now.tv_nsec) / 1000U;
+            const std::uint64_t nowUsec =
+                static_cast<std::uint64_t>(now.tv_sec) * 1000000U + static_cast<std::uint64_t>(now.tv_nsec) / 1000U;
             timeout = usec > nowUsec ? static_cast<int>((usec - nowUsec + 999) / 1000) : 0;
         }
         pollfd fds[2] = {{sd_bus_get_fd(_bus), static_cast<short>(sd_bus_get_events(_bus)), 0}, {_stop, POLLIN, 0}};
@@ -151,7 +152,8 @@ void FakeService::record(std::string call) {
 }
 
 FakeFileManager::FakeFileManager() {
-    start("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", kFileManager);
+    start("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+          kFileManager);
 }
 
 FakeMprisPlayer::FakeMprisPlayer(const std::string& suffix, std::string id, std::string entry) {

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         const char* variable;
         const char* folder;
     } folders[] = {{"HOME", "home"},          {"OV_PREFERENCES_DIR", "prefs"}, {"XDG_DATA_HOME", "data"},
-                   {"XDG_DATA_DIRS", "sys"},  {"XDG_CONFIG_HOME", "config"}, {"XDG_CONFIG_DIRS", "sysconfig"},
+                   {"XDG_DATA_DIRS", "sys"},  {"XDG_CONFIG_HOME", "config"},   {"XDG_CONFIG_DIRS", "sysconfig"},
                    {"XDG_RUNTIME_DIR", "run"}};
     for (const auto& f : folders) {
         const std::string path = root + "/" + f.folder;

@@ -62,18 +62,12 @@ TEST(OVVersionFromString, Table) {
         int major, minor;
     };
     const Case cases[] = {
-        {"10.4.11", true, 10, 4},
-        {"9", true, 9, 0},
-        {"7.0", true, 7, 0},
-        {"1000.x", true, 1000, 0},
-        {"1001.", true, 1001, 0},
-        {"12.b3", true, 12, 0},
-        {"3.14abc", true, 3, 14},
-        {"99999999999999999999.1", true, INT_MAX, 1},
-        {"", false, 0, 0},
-        {"v10.4", false, 0, 0},
-        {" 10.4", false, 0, 0},
-        {"-1.2", false, 0, 0},
+        {"10.4.11", true, 10, 4}, {"9", true, 9, 0},
+        {"7.0", true, 7, 0},      {"1000.x", true, 1000, 0},
+        {"1001.", true, 1001, 0}, {"12.b3", true, 12, 0},
+        {"3.14abc", true, 3, 14}, {"99999999999999999999.1", true, INT_MAX, 1},
+        {"", false, 0, 0},        {"v10.4", false, 0, 0},
+        {" 10.4", false, 0, 0},   {"-1.2", false, 0, 0},
         {".5", false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -98,9 +92,7 @@ protected:
     std::vector<std::pair<int, std::string>> _lines;
 };
 
-TEST_F(OVLogTest, ThresholdComesFromTheEnvironmentOnce) {
-    EXPECT_EQ(gHostTestSetup.thresholdAtStart, 7);
-}
+TEST_F(OVLogTest, ThresholdComesFromTheEnvironmentOnce) { EXPECT_EQ(gHostTestSetup.thresholdAtStart, 7); }
 
 TEST_F(OVLogTest, LinesAtOrBelowTheThresholdReachTheSinkFormatted) {
     OVLogSetThreshold(2);

@@ -17,7 +17,7 @@ std::string cat(std::string_view a, std::string_view b) { return std::string(a) 
 
 struct ResolutionCase {
     const char* name;
-    std::string asked;    // below the folder's "@" (replaced by the folder's path)
+    std::string asked;  // below the folder's "@" (replaced by the folder's path)
     std::vector<std::pair<std::string, std::string>> mappings;
     std::string expected;
 };
@@ -42,27 +42,40 @@ TEST(OVFileResolution, ResolvesExactNormalisedAndMappedPaths) {
     const ResolutionCase cases[] = {
         {"exact", "@/here/exact.mp3", {}, "@/here/exact.mp3"},
         {"NFD asked, NFC on disk", cat("@/here/", cat(kCafeNFD, ".mp3")), {}, cat("@/here/", cat(kCafeNFC, ".mp3"))},
-        {"NFC asked, NFD on disk", cat("@/here/decomposed ", cat(kCafeNFC, ".mp3")), {},
+        {"NFC asked, NFD on disk",
+         cat("@/here/decomposed ", cat(kCafeNFC, ".mp3")),
+         {},
          cat("@/here/decomposed ", cat(kCafeNFD, ".mp3"))},
         {"mapped", "/old/Music/a.mp3", {toNew}, "@/new/Music/a.mp3"},
         {"mapped with a trailing slash", "/old/Music/a.mp3", {{"/old/Music/", "@/new/Music/"}}, "@/new/Music/a.mp3"},
-        {"mapped plus NFD", cat("/old/Music/", cat(kCafeNFD, "/b.mp3")), {toNew},
+        {"mapped plus NFD",
+         cat("/old/Music/", cat(kCafeNFD, "/b.mp3")),
+         {toNew},
          cat("@/new/Music/", cat(kCafeNFC, "/b.mp3"))},
         {"no match", "/elsewhere/a.mp3", {toNew}, "/elsewhere/a.mp3"},
         {"missing, no mappings", "@/here/missing.mp3", {}, "@/here/missing.mp3"},
-        {"prefix not on a component boundary", "/old/Music2/c.mp3", {{"/old/Music", "@/new/Music"}},
+        {"prefix not on a component boundary",
+         "/old/Music2/c.mp3",
+         {{"/old/Music", "@/new/Music"}},
          "/old/Music2/c.mp3"},
-        {"first covering mapping wins", "/old/Music/d.mp3", {toNew, {"/old/Music", "@/second/Music"}},
+        {"first covering mapping wins",
+         "/old/Music/d.mp3",
+         {toNew, {"/old/Music", "@/second/Music"}},
          "/old/Music/d.mp3"},
-        {"later mapping when the first does not cover", "/old/Music/d.mp3",
-         {{"/other", "@/new"}, {"/old/Music", "@/second/Music"}}, "@/second/Music/d.mp3"},
-        {"an existing path is not mapped", "@/new/Music/a.mp3", {{"@/new/Music", "@/second/Music"}},
+        {"later mapping when the first does not cover",
+         "/old/Music/d.mp3",
+         {{"/other", "@/new"}, {"/old/Music", "@/second/Music"}},
+         "@/second/Music/d.mp3"},
+        {"an existing path is not mapped",
+         "@/new/Music/a.mp3",
+         {{"@/new/Music", "@/second/Music"}},
          "@/new/Music/a.mp3"},
     };
     for (const ResolutionCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<OVPathMapping> mappings;
-        for (const auto& [from, to] : c.mappings) mappings.push_back({expand(from, folder.path()), expand(to, folder.path())});
+        for (const auto& [from, to] : c.mappings)
+            mappings.push_back({expand(from, folder.path()), expand(to, folder.path())});
         EXPECT_EQ(OVResolveFilePath(expand(c.asked, folder.path()), mappings), expand(c.expected, folder.path()));
     }
 }

@@ -38,8 +38,9 @@ TEST_F(OVMediaBrowserImageManagerTest, AnImageIsDecodedOnceAndSharedByEveryCalle
 }
 
 TEST_F(OVMediaBrowserImageManagerTest, MissesAreNone) {
-    const std::string_view names[] = {"missing", "broken", "", "../outside", "Sub/inner", "/etc/passwd", "..",
-                                      "playlist.png", std::string_view("playlist\0x", 10)};
+    const std::string_view names[] = {"missing",    "broken",       "",
+                                      "../outside", "Sub/inner",    "/etc/passwd",
+                                      "..",         "playlist.png", std::string_view("playlist\0x", 10)};
     for (std::string_view name : names) {
         SCOPED_TRACE(std::string(name));
         EXPECT_FALSE(_images.imageNamed(name, _bundle));

@@ -55,7 +55,11 @@ const std::vector<Track> kMusicTracks = {
     {"3", "\xEF\xBC\xA3\xEF\xBC\xA1\xEF\xBC\xA6\xEF\xBC\xA5 Noir", "Trio", "Nights"},  // ＣＡＦＥ
     {"4", "CAFÉ del Mar", "Various", "Chill"},
     {"5", "Don't Stop", "Fleet", "Rumours"},
-    {"6", "Strasse", "Ra\xEF\xAC\x81" "k", "Stra\xC3\x9F" "e"},  // Raﬁk, Straße
+    {"6", "Strasse",
+     "Ra\xEF\xAC\x81"
+     "k",
+     "Stra\xC3\x9F"
+     "e"},  // Raﬁk, Straße
 };
 
 struct SearchCase {
@@ -119,8 +123,12 @@ TEST(OVMediaGroupSearch, FolderSearchesItsChildrenOnceEachInOrder) {
 }
 
 TEST(OVMediaGroupSearch, SortKeyOrdersResults) {
-    const OVMediaGroupPtr music = group(OVMelvanoMusicPlaylistTypeIdentifier,
-                                        {{"1", "b"}, {"2", "\xC3\x81" "a"}, {"3", "c", "x"}, {"4", "a"}});
+    const OVMediaGroupPtr music = group(OVMelvanoMusicPlaylistTypeIdentifier, {{"1", "b"},
+                                                                               {"2",
+                                                                                "\xC3\x81"
+                                                                                "a"},
+                                                                               {"3", "c", "x"},
+                                                                               {"4", "a"}});
     OVSearchOptions byName = kMusic;
     byName.sort = "Name";
     EXPECT_EQ(ids(OVMediaGroupSearch::search(*music, byName, "")), (std::vector<std::string>{"4", "2", "1", "3"}));

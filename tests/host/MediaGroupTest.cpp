@@ -55,21 +55,23 @@ TEST(OVMediaGroupSort, KindsAreComparedByIdentityNotText) {
 
 TEST(OVMediaGroupSort, DisplayOrderIsStableWithinARank) {
     std::vector<OVMediaGroupPtr> groups = {
-        group(OVMelvanoPlaylistTypeIdentifier, "p1"),    group(OVMelvanoMusicPlaylistTypeIdentifier, "music"),
+        group(OVMelvanoPlaylistTypeIdentifier, "p1"),       group(OVMelvanoMusicPlaylistTypeIdentifier, "music"),
         group(OVMelvanoFolderPlaylistTypeIdentifier, "f1"), group(OVMelvanoPodcastPlaylistTypeIdentifier, "pod"),
-        group(OVMelvanoSmartPlaylistTypeIdentifier, "s1"), group(OVMelvanoRootGroupTypeIdentifier, "root"),
-        group(OVMelvanoPlaylistTypeIdentifier, "p2"),    group(OVMelvanoMoviesPlaylistTypeIdentifier, "movies"),
+        group(OVMelvanoSmartPlaylistTypeIdentifier, "s1"),  group(OVMelvanoRootGroupTypeIdentifier, "root"),
+        group(OVMelvanoPlaylistTypeIdentifier, "p2"),       group(OVMelvanoMoviesPlaylistTypeIdentifier, "movies"),
     };
     OVMediaGroup::sortByMelvanoPlaylistDisplayOrder(groups);
-    EXPECT_EQ(names(groups),
-              (std::vector<std::string>{"root", "music", "movies", "pod", "p1", "f1", "s1", "p2"}));
+    EXPECT_EQ(names(groups), (std::vector<std::string>{"root", "music", "movies", "pod", "p1", "f1", "s1", "p2"}));
 }
 
 TEST(OVMediaGroupSort, FoldersComeFirstAndKeepTheirOrder) {
     std::vector<OVMediaGroupPtr> groups = {
-        group(OVMelvanoPlaylistTypeIdentifier, "p1"), group(OVMelvanoFolderPlaylistTypeIdentifier, "f1"),
-        group(OVMelvanoMusicPlaylistTypeIdentifier, "m"), group(OVMelvanoFolderPlaylistTypeIdentifier, "f2"),
-        nullptr, group(OVMelvanoPlaylistTypeIdentifier, "p2"),
+        group(OVMelvanoPlaylistTypeIdentifier, "p1"),
+        group(OVMelvanoFolderPlaylistTypeIdentifier, "f1"),
+        group(OVMelvanoMusicPlaylistTypeIdentifier, "m"),
+        group(OVMelvanoFolderPlaylistTypeIdentifier, "f2"),
+        nullptr,
+        group(OVMelvanoPlaylistTypeIdentifier, "p2"),
     };
     OVMediaGroup::sortByMelvanoFoldersBeforePlaylistsDisplayOrder(groups);
     EXPECT_EQ(names(groups), (std::vector<std::string>{"f1", "f2", "p1", "m", "p2", "<null>"}));
@@ -83,7 +85,9 @@ TEST(OVMediaGroupCompare, UnicodeCaseFolding) {
     const Case cases[] = {
         {"News", "news", 0},
         {"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", 0},  // Été / éTÉ
-        {"Stra\xC3\x9F" "e", "STRASSE", 0},             // ß folds to ss
+        {"Stra\xC3\x9F"
+         "e",
+         "STRASSE", 0},  // ß folds to ss
         {std::nullopt, "", 0},
         {std::nullopt, std::nullopt, 0},
         {"avocado", "Banana", -1},
@@ -104,13 +108,17 @@ TEST(OVMediaGroupCompare, UnicodeCaseFolding) {
 
 TEST(OVMediaGroupCompare, NameSortFollowsTheCompareAndIsStable) {
     std::vector<OVMediaGroupPtr> groups = {
-        group(OVMelvanoPodcastPlaylistTypeIdentifier, "news"),   group(OVMelvanoPodcastPlaylistTypeIdentifier, "Zebra"),
-        group(OVMelvanoPodcastPlaylistTypeIdentifier, "avocado"),  group(OVMelvanoPodcastPlaylistTypeIdentifier, "NEWS"),
-        group(OVMelvanoPodcastPlaylistTypeIdentifier),           group(OVMelvanoPodcastPlaylistTypeIdentifier, "News"),
+        group(OVMelvanoPodcastPlaylistTypeIdentifier, "news"),
+        group(OVMelvanoPodcastPlaylistTypeIdentifier, "Zebra"),
+        group(OVMelvanoPodcastPlaylistTypeIdentifier, "avocado"),
+        group(OVMelvanoPodcastPlaylistTypeIdentifier, "NEWS"),
+        group(OVMelvanoPodcastPlaylistTypeIdentifier),
+        group(OVMelvanoPodcastPlaylistTypeIdentifier, "News"),
         group(OVMelvanoPodcastPlaylistTypeIdentifier, "Banana"),
     };
     OVMediaGroup::sortByCaseInsensitiveName(groups);
-    EXPECT_EQ(names(groups), (std::vector<std::string>{"<none>", "avocado", "Banana", "news", "NEWS", "News", "Zebra"}));
+    EXPECT_EQ(names(groups),
+              (std::vector<std::string>{"<none>", "avocado", "Banana", "news", "NEWS", "News", "Zebra"}));
     for (std::size_t i = 1; i < groups.size(); ++i) EXPECT_LE(groups[i - 1]->caseInsensitiveCompare(*groups[i]), 0);
 }
 

@@ -56,8 +56,11 @@ struct Shape {
 };
 
 const Shape kShapes[] = {
-    {"a plain tree", [] { return group("r", {group("a", {group("b")}), group("c")}); }, "r(a(b()),c())",
-     "r(a(b()),c())"},
+    {"a plain tree",
+     [] {
+         return group("r", {group("a", {group("b")}), group("c")});
+     },
+     "r(a(b()),c())", "r(a(b()),c())"},
     {"a child shared by two parents (two groups with one ID)",
      [] {
          auto shared = group("s", {group("t")});
@@ -77,7 +80,11 @@ const Shape kShapes[] = {
          return group("r", {loop});
      },
      "r(l())", "r(l(l*()))"},
-    {"null children are skipped", [] { return group("r", {nullptr, group("a"), nullptr}); }, "r(a())", "r(a())"},
+    {"null children are skipped",
+     [] {
+         return group("r", {nullptr, group("a"), nullptr});
+     },
+     "r(a())", "r(a())"},
 };
 
 TEST(OVMediaGroupWalk, ShapesInBothModes) {

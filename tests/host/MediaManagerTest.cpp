@@ -169,7 +169,8 @@ TEST_F(OVMediaManagerTest, LocalizedStringsComeFromTheBundlesTable) {
                  "<key>Empty</key><string></string>"
                  "</dict></plist>\n");
     folder.write("Other.ovplugin/Resources/Localizable.plist",
-                 "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>OpenMelvano</key><string>Other</string></dict></plist>");
+                 "<?xml version=\"1.0\"?><plist "
+                 "version=\"1.0\"><dict><key>OpenMelvano</key><string>Other</string></dict></plist>");
     folder.write("Broken.ovplugin/Resources/Localizable.plist", "<plist><dict><key>x</key>");
     folder.write("Bare.ovplugin/Info.plist", "<plist version=\"1.0\"><dict/></plist>");
 
@@ -227,9 +228,9 @@ TEST_F(OVMediaManagerTest, LoadOperationsReachTheInstalledMachinery) {
     EXPECT_TRUE(m.canLoadData());  // the host's own answer, not the machinery's
 
     const std::vector<std::string> expected = {
-        "loadData",         "reloadData",          "_loadData",        "_loadDataIfNeeded", "cancelLoadData",
-        "unloadData",       "_loadDataThreaded",   "_unloadDataThreaded", "_performLoadData", "performLoadData",
-        "lockLoadData",     "unlockLoadData",      "isLoadingDisabled", "iconNamed:playlist_10", "_privateInit",
+        "loadData",        "reloadData",        "_loadData",           "_loadDataIfNeeded",     "cancelLoadData",
+        "unloadData",      "_loadDataThreaded", "_unloadDataThreaded", "_performLoadData",      "performLoadData",
+        "lockLoadData",    "unlockLoadData",    "isLoadingDisabled",   "iconNamed:playlist_10", "_privateInit",
         "_privateDealloc",
     };
     const auto calls = machinery.take();

@@ -18,4 +18,5 @@ extern "C" __attribute__((visibility("default"))) void OVTestPluginCreate(std::s
     if (out) *out = std::make_shared<OVTestPluginManager>();
 }
 
-extern "C" __attribute__((visibility("default"))) void OVTestPluginCreateNothing(std::shared_ptr<OVMediaManager>* /*out*/) {}
+extern "C" __attribute__((visibility("default"))) void OVTestPluginCreateNothing(
+    std::shared_ptr<OVMediaManager>* /*out*/) {}

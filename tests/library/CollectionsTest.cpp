@@ -34,7 +34,8 @@ TEST(PublishedCollections, MovieListAnnouncesEveryChangeInOrder) {
     plugin->_finishedMoviePlaylistLoading(nullptr);
     EXPECT_TRUE(plugin->moviePlaylists().empty());
     EXPECT_EQ(list, &plugin->moviePlaylists());
-    const std::vector<std::string> once = {"will movieGroups", "will moviePlaylists", "did moviePlaylists", "did movieGroups"};
+    const std::vector<std::string> once = {"will movieGroups", "will moviePlaylists", "did moviePlaylists",
+                                           "did movieGroups"};
     std::vector<std::string> thrice;
     for (int i = 0; i < 3; ++i) thrice.insert(thrice.end(), once.begin(), once.end());
     EXPECT_EQ(seen, thrice);

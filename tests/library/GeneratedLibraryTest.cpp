@@ -69,7 +69,8 @@ TEST(GeneratedLibrary, ModelInvariants) {
     for (const auto& g : published) {
         if (g == root || (g->typeIdentifier() == &OVMelvanoFolderPlaylistTypeIdentifier && !g->attributes())) continue;
         if (!g->parentID()) {
-            EXPECT_NE(std::find(root->childGroups().begin(), root->childGroups().end(), g), root->childGroups().end()) << *g->name();
+            EXPECT_NE(std::find(root->childGroups().begin(), root->childGroups().end(), g), root->childGroups().end())
+                << *g->name();
             continue;
         }
         const auto parents = byPersistentID.find(*g->parentID());

@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
+#include "TestFiles.h"
 #include "host/OVMediaGroup.h"
 #include "platform/plist/PlistBuilder.h"
 #include "platform/plist/PlistWriter.h"
-#include "TestFiles.h"
 
 namespace fx {
 
@@ -48,12 +48,10 @@ struct Dict {
 };
 
 inline Dict track(std::int64_t id, std::string_view name) {
-    return Dict()("Track ID", integer(id))("Name", text(name))(
-        "Location", text("file:///music/" + std::string(name) + ".m4a"));
+    return Dict()("Track ID", integer(id))("Name", text(name))("Location",
+                                                               text("file:///music/" + std::string(name) + ".m4a"));
 }
-inline Dict videoTrack(std::int64_t id, std::string_view name) {
-    return track(id, name)("Has Video", boolean(true));
-}
+inline Dict videoTrack(std::int64_t id, std::string_view name) { return track(id, name)("Has Video", boolean(true)); }
 inline Dict episode(std::int64_t id, std::string_view name, std::optional<std::string_view> album, bool video = false) {
     Dict d = track(id, name)("Podcast", boolean(true));
     if (album) d("Album", text(*album));
@@ -68,7 +66,8 @@ inline MutableValue items(const std::vector<std::int64_t>& ids) {
 }
 
 /// A playlist with a name, a persistent ID (same text as the name unless given) and items.
-inline Dict playlist(std::string_view name, const std::vector<std::int64_t>& ids = {}, std::optional<std::string_view> id = {}) {
+inline Dict playlist(std::string_view name, const std::vector<std::int64_t>& ids = {},
+                     std::optional<std::string_view> id = {}) {
     return Dict()("Name", text(name))("Playlist Persistent ID", text(id.value_or(name)))("Playlist Items", items(ids));
 }
 

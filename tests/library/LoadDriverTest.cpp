@@ -172,7 +172,9 @@ TEST_F(LoadDriver, NoLibraryPublishesNothingButEmptiesTheMovieList) {
         // A first load with a movie tree, so that emptying shows.
         fx::Library lib = versioned("8.0");
         lib.musicFolder = "kept";
-        lib.add(fx::videoTrack(1, "clip")).list(fx::playlist("Library", {1})("Master", boolean(true))).list(fx::playlist("V", {1}));
+        lib.add(fx::videoTrack(1, "clip"))
+            .list(fx::playlist("Library", {1})("Master", boolean(true)))
+            .list(fx::playlist("V", {1}));
         ASSERT_TRUE(load(lib));
         ASSERT_EQ(plugin->moviePlaylists().size(), 1u);
 
@@ -198,7 +200,9 @@ TEST_F(LoadDriver, NoLibraryPublishesNothingButEmptiesTheMovieList) {
 
 TEST_F(LoadDriver, UnchangedFileIsNeitherReadNorWalked) {
     fx::Library lib = versioned("9.0");
-    lib.add(fx::videoTrack(1, "clip")).list(fx::playlist("Library", {1})("Master", boolean(true))).list(fx::playlist("V", {1}));
+    lib.add(fx::videoTrack(1, "clip"))
+        .list(fx::playlist("Library", {1})("Master", boolean(true)))
+        .list(fx::playlist("V", {1}));
     const auto root = load(lib);
     ASSERT_TRUE(root);
     plugin->setRootMediaGroup(root);
@@ -230,7 +234,9 @@ TEST_F(LoadDriver, UnchangedFileIsNeitherReadNorWalked) {
 
 TEST_F(LoadDriver, CancelledRunPublishesNothingAndKeepsTheDate) {
     fx::Library lib = versioned("10.1");
-    lib.add(fx::videoTrack(1, "clip")).list(fx::playlist("Library", {1})("Master", boolean(true))).list(fx::playlist("V", {1}));
+    lib.add(fx::videoTrack(1, "clip"))
+        .list(fx::playlist("Library", {1})("Master", boolean(true)))
+        .list(fx::playlist("V", {1}));
     lib.writeTo(path);
     plugin->setDBasePath(path);
     Announcements a;
@@ -362,7 +368,8 @@ TEST_F(LoadDriver, WholeLoadThroughLoadData) {
     lib.writeTo(path);
     plugin->setDBasePath(path);
     // Any announcement (the published root among them) makes the loop look again.
-    plugin->addObserver([](std::string_view, ov::platform::ChangePhase) { ov::platform::MainRunLoop::standard().wakeUp(); });
+    plugin->addObserver(
+        [](std::string_view, ov::platform::ChangePhase) { ov::platform::MainRunLoop::standard().wakeUp(); });
     // A host's own manager: registered, so that loading is enabled for it.
     OVPluginManager::sharedPluginManager().addPlugin(plugin);
     plugin->loadData();

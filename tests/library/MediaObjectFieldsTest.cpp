@@ -41,7 +41,8 @@ TEST(OVMediaObjectFields, EitherPlaceAnswersAsOneAttribute) {
     EXPECT_EQ(object.textForKey(OVMediaObjectDurationKey), "from the file");
 
     object.setAttribute(ov::platform::OVSize{4, 3}, OVMediaObjectResolutionKey);
-    EXPECT_EQ(std::get<ov::platform::OVSize>(object.attributeForKey(OVMediaObjectResolutionKey)), (ov::platform::OVSize{4, 3}));
+    EXPECT_EQ(std::get<ov::platform::OVSize>(object.attributeForKey(OVMediaObjectResolutionKey)),
+              (ov::platform::OVSize{4, 3}));
     object.setAttribute(2.0, OVMediaObjectResolutionKey);  // a number under "resolution" is an ordinary attribute
     EXPECT_EQ(std::get<double>(object.attributeForKey(OVMediaObjectResolutionKey)), 2.0);
     object.setAttribute(std::monostate{}, OVMediaObjectResolutionKey);

@@ -150,7 +150,8 @@ TEST(LibraryLayer, BothDictionariesCarryTheGivenVersionKeys) {
     EXPECT_EQ(tracks.keyAt(1), "3");
     EXPECT_EQ(tracks.valueAt(1).get("Name").asString(), "Clip");
 
-    const ov::plist::Handle songs = ov::library::dictionaryWithSongs(m.list[0]->mediaObjects(), {std::nullopt, std::nullopt});
+    const ov::plist::Handle songs =
+        ov::library::dictionaryWithSongs(m.list[0]->mediaObjects(), {std::nullopt, std::nullopt});
     const ov::plist::Value s = songs.value();
     EXPECT_TRUE(s.get("Application Version").isNone());
     EXPECT_TRUE(s.get("Music Folder").isNone());

@@ -26,7 +26,8 @@ std::vector<std::string> types(const OVPasteboard& pb) { return pb.types(); }
 }  // namespace
 
 TEST(Pasteboard, SupportedTypesAreTheFlavorAsAFlatList) {
-    EXPECT_EQ(OVMelvanoPlugin::supportedPasteboardTypes(), (std::vector<std::string>{"CorePasteboardFlavorType 0x6D6C7678"}));
+    EXPECT_EQ(OVMelvanoPlugin::supportedPasteboardTypes(),
+              (std::vector<std::string>{"CorePasteboardFlavorType 0x6D6C7678"}));
 }
 
 TEST(Pasteboard, EmptyListLeavesTheBaseClassResult) {
@@ -63,10 +64,12 @@ TEST(Pasteboard, WritersAddTheFlavorToTheBaseTypes) {
         emptyGroup->setAttributes(ov::plist::buildHandle(fx::playlist("E")));
         const std::vector<OVMediaGroupPtr> groups = c.emptyGroup ? std::vector{emptyGroup} : std::vector{f.groups[0]};
         OVPasteboard base("base");
-        const bool baseResult = c.groups ? f.plugin->OVMelvanoMediaManager::writeMediaGroups(groups, base)
-                                         : f.plugin->OVMelvanoMediaManager::writeMediaObjects(groups[0]->mediaObjects(), base);
+        const bool baseResult =
+            c.groups ? f.plugin->OVMelvanoMediaManager::writeMediaGroups(groups, base)
+                     : f.plugin->OVMelvanoMediaManager::writeMediaObjects(groups[0]->mediaObjects(), base);
         EXPECT_EQ(baseResult, !c.emptyGroup);
-        const bool result = c.groups ? f.plugin->writeMediaGroups(groups, pb) : f.plugin->writeMediaObjects(groups[0]->mediaObjects(), pb);
+        const bool result = c.groups ? f.plugin->writeMediaGroups(groups, pb)
+                                     : f.plugin->writeMediaObjects(groups[0]->mediaObjects(), pb);
         EXPECT_TRUE(result);
         EXPECT_EQ(types(pb), c.expectedTypes);
         EXPECT_GT(pb.changeCount(), count);
@@ -109,7 +112,8 @@ TEST(Pasteboard, WithoutTheFlavorOrWithDamagedDataNothingIsRead) {
         {"no flavor", std::nullopt, false},
         {"flavor declared without data", std::string(), false},
         {"not a property list", std::string("<plist><dict><key>Playlists"), false},
-        {"a property list of another shape", std::string("<plist version=\"1.0\"><array><integer>1</integer></array></plist>"), true},
+        {"a property list of another shape",
+         std::string("<plist version=\"1.0\"><array><integer>1</integer></array></plist>"), true},
         {"a playlist that is its own parent",
          std::string("<plist version=\"1.0\"><dict><key>Playlists</key><array><dict><key>Name</key><string>F</string>"
                      "<key>Folder</key><true/><key>Playlist Persistent ID</key><string>F1</string>"

@@ -15,7 +15,8 @@ TEST(PlaylistKinds, FirstTestThatHoldsDecides) {
         const OVTypeIdentifier* kind;
     } cases[] = {
         {"nothing", Dict(), &OVMelvanoPlaylistTypeIdentifier},
-        {"Master and Music", Dict()("Music", boolean(true))("Master", boolean(true)), &OVMelvanoRootGroupTypeIdentifier},
+        {"Master and Music", Dict()("Music", boolean(true))("Master", boolean(true)),
+         &OVMelvanoRootGroupTypeIdentifier},
         {"Master as number 2", Dict()("Master", integer(2)), &OVMelvanoRootGroupTypeIdentifier},
         {"Master 0", Dict()("Master", integer(0)), &OVMelvanoPlaylistTypeIdentifier},
         {"Master as text is no marker", Dict()("Master", text("yes")), &OVMelvanoPlaylistTypeIdentifier},
@@ -31,9 +32,11 @@ TEST(PlaylistKinds, FirstTestThatHoldsDecides) {
         {"Audiobooks", Dict()("Audiobooks", boolean(true)), &OVMelvanoAudioBooksPlaylistTypeIdentifier},
         {"Music and Distinguished Kind 26", Dict()("Distinguished Kind", integer(26))("Music", boolean(true)),
          &OVMelvanoMusicPlaylistTypeIdentifier},
-        {"Distinguished Kind 26 and smart keys", Dict()("Distinguished Kind", integer(26))("Smart Info", data)("Smart Criteria", data),
+        {"Distinguished Kind 26 and smart keys",
+         Dict()("Distinguished Kind", integer(26))("Smart Info", data)("Smart Criteria", data),
          &OVMelvanoQuilloPlaylistTypeIdentifier},
-        {"Distinguished Kind 26 as a real", Dict()("Distinguished Kind", real(26.0)), &OVMelvanoQuilloPlaylistTypeIdentifier},
+        {"Distinguished Kind 26 as a real", Dict()("Distinguished Kind", real(26.0)),
+         &OVMelvanoQuilloPlaylistTypeIdentifier},
         {"Distinguished Kind 25", Dict()("Distinguished Kind", integer(25)), &OVMelvanoPlaylistTypeIdentifier},
         {"Distinguished Kind as text", Dict()("Distinguished Kind", text("26")), &OVMelvanoPlaylistTypeIdentifier},
         {"Quillo Track ID 0", Dict()("Quillo Track ID", integer(0)), &OVMelvanoPlaylistTypeIdentifier},
@@ -99,8 +102,9 @@ TEST(PlaylistGroups, MissingAndEmptyFields) {
         {"name not a text", Dict()("Name", integer(1))("Playlist Persistent ID", text("X")), false, {}, {}, {}},
         {"empty name is a name", Dict()("Name", text(""))("Playlist Persistent ID", text("X")), true, "", "X", {}},
         {"no persistent ID", Dict()("Name", text("A")), true, "A", {}, {}},
-        {"empty IDs are texts", Dict()("Name", text("A"))("Playlist Persistent ID", text(""))("Parent Persistent ID", text("")),
-         true, "A", "", ""},
+        {"empty IDs are texts",
+         Dict()("Name", text("A"))("Playlist Persistent ID", text(""))("Parent Persistent ID", text("")), true, "A", "",
+         ""},
         {"items not an array", Dict()("Name", text("A"))("Playlist Items", integer(3)), true, "A", {}, {}},
     };
     for (const auto& c : cases) {
@@ -140,9 +144,9 @@ TEST(PlaylistGroups, GroupIconsFollowTheVersion) {
 
 TEST(PodcastSubscriptions, PodcastsPlaylistIsSplitByAlbum) {
     auto plugin = fx::makePlugin();
-    const auto table = tableOf(*plugin, {fx::episode(1, "b1", "B"), fx::episode(2, "a1", "A"), fx::episode(3, "b2", "B"),
-                                         fx::episode(4, "none", std::nullopt), fx::episode(5, "a2", "A"),
-                                         fx::episode(6, "empty", "")});
+    const auto table = tableOf(
+        *plugin, {fx::episode(1, "b1", "B"), fx::episode(2, "a1", "A"), fx::episode(3, "b2", "B"),
+                  fx::episode(4, "none", std::nullopt), fx::episode(5, "a2", "A"), fx::episode(6, "empty", "")});
     const auto group = plugin->playlistFromDictionary(
         ov::plist::buildHandle(fx::playlist("Podcasts", {1, 2, 3, 4, 5, 6}, "POD")("Podcasts", boolean(true))), table);
     ASSERT_TRUE(group);

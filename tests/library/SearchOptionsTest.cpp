@@ -81,7 +81,8 @@ TEST(SearchOptions, EachCallGetsADictionaryOfItsOwn) {
     EXPECT_NE(first.document(), second.document());
     // A caller's change is a copy of its own: the next call still reads the resource.
     ov::plist::MutableValue changed = ov::plist::MutableValue::dictionary();
-    for (std::size_t i = 0; i < first->size(); ++i) changed.set(first->keyAt(i), ov::plist::MutableValue::copyOf(first->valueAt(i)));
+    for (std::size_t i = 0; i < first->size(); ++i)
+        changed.set(first->keyAt(i), ov::plist::MutableValue::copyOf(first->valueAt(i)));
     changed.set("MovieSearch", ov::plist::MutableValue::string("changed"));
     const ov::plist::Handle mine = ov::plist::buildHandle(changed);
     EXPECT_EQ(mine->get("MovieSearch").asString(), "changed");

@@ -23,11 +23,16 @@ struct FieldOf {
     ov::plist::Value ov::library::TrackFields::*field;
 };
 const FieldOf kFields[] = {
-    {"Location", &ov::library::TrackFields::location},     {"Name", &ov::library::TrackFields::name},
-    {"Track ID", &ov::library::TrackFields::trackID},      {"Movie", &ov::library::TrackFields::movie},
-    {"Has Video", &ov::library::TrackFields::hasVideo},    {"Video Width", &ov::library::TrackFields::videoWidth},
-    {"Video Height", &ov::library::TrackFields::videoHeight}, {"Date Modified", &ov::library::TrackFields::dateModified},
-    {"Total Time", &ov::library::TrackFields::totalTime},  {"Protected", &ov::library::TrackFields::protectedMarker},
+    {"Location", &ov::library::TrackFields::location},
+    {"Name", &ov::library::TrackFields::name},
+    {"Track ID", &ov::library::TrackFields::trackID},
+    {"Movie", &ov::library::TrackFields::movie},
+    {"Has Video", &ov::library::TrackFields::hasVideo},
+    {"Video Width", &ov::library::TrackFields::videoWidth},
+    {"Video Height", &ov::library::TrackFields::videoHeight},
+    {"Date Modified", &ov::library::TrackFields::dateModified},
+    {"Total Time", &ov::library::TrackFields::totalTime},
+    {"Protected", &ov::library::TrackFields::protectedMarker},
     {"Podcast", &ov::library::TrackFields::podcast},
 };
 
@@ -36,8 +41,16 @@ const FieldOf kFields[] = {
 // Each field must be the very node get() finds, whatever its type, so the typed readers
 // answer exactly as before; near-miss keys (same length, other case, a space) find nothing.
 TEST(TrackFields, OnePassFindsWhatGetFinds) {
-    const MutableValue values[] = {text("t"), text(""), integer(0), integer(-7), real(1.5), boolean(true), boolean(false),
-                                   MutableValue::date({1.0e9}), MutableValue::array(), MutableValue::dictionary()};
+    const MutableValue values[] = {text("t"),
+                                   text(""),
+                                   integer(0),
+                                   integer(-7),
+                                   real(1.5),
+                                   boolean(true),
+                                   boolean(false),
+                                   MutableValue::date({1.0e9}),
+                                   MutableValue::array(),
+                                   MutableValue::dictionary()};
     for (const MutableValue& v : values) {
         Dict d;
         d("Album", text("a"))("name", text("lower case"))("Track  ID", integer(1))("Protectee", boolean(true));
@@ -50,8 +63,8 @@ TEST(TrackFields, OnePassFindsWhatGetFinds) {
             EXPECT_FALSE((fields.*f.field).isNone());
         }
     }
-    const auto nearMisses = ov::plist::buildHandle(Dict()("name", text("x"))("Track  ID", integer(1))("Locatio", text("f"))(
-        "Protectee", boolean(true))("Video width", integer(3)));
+    const auto nearMisses = ov::plist::buildHandle(Dict()("name", text("x"))("Track  ID", integer(1))(
+        "Locatio", text("f"))("Protectee", boolean(true))("Video width", integer(3)));
     const ov::library::TrackFields none = ov::library::readTrackFields(nearMisses.value());
     for (const FieldOf& f : kFields) EXPECT_TRUE((none.*f.field).isNone()) << f.key;
     // Not a dictionary: nothing, no crash.
@@ -124,7 +137,8 @@ TEST(TrackIndex, DenseAndScatteredIDs) {
         {"scattered", {signedKey(1), signedKey(1'000'000), signedKey(5), signedKey(-1'000'000'000)}},
         {"the whole signed range", {signedKey(min), signedKey(max), signedKey(0)}},
         {"big unsigned beside its signed twin", {{big, true}, signedKey(-1), signedKey(3)}},
-        {"many in a stride", [] {
+        {"many in a stride",
+         [] {
              std::vector<ov::library::TrackKey> k;
              for (std::int64_t i = 0; i < 1000; ++i) k.push_back(signedKey(i << 20));
              return k;

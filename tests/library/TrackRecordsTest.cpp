@@ -22,7 +22,9 @@ struct TrackCase {
     double duration = 0.0;
 };
 
-Dict located(std::string_view location) { return Dict()("Track ID", integer(5))("Name", text("n"))("Location", text(location)); }
+Dict located(std::string_view location) {
+    return Dict()("Track ID", integer(5))("Name", text("n"))("Location", text(location));
+}
 Dict base() { return located("file:///music/a.m4a"); }
 
 std::optional<ov::platform::OVSize> resolutionOf(const OVMediaObject& o) {
@@ -54,24 +56,27 @@ TEST(TrackRecords, TableOfTracks) {
         {"Movie false, Has Video true", base()("Movie", boolean(false))("Has Video", boolean(true)), false, 3},
         {"Has Video as number 1", base()("Has Video", integer(1)), false, 3},
         {"Has Video 0 is audio", base()("Has Video", integer(0))},
-        {"video with size", base()("Movie", boolean(true))("Video Width", integer(640))("Video Height", integer(480)), false, 3,
-         "5", ov::platform::OVSize{640, 480}},
+        {"video with size", base()("Movie", boolean(true))("Video Width", integer(640))("Video Height", integer(480)),
+         false, 3, "5", ov::platform::OVSize{640, 480}},
         {"video with width only", base()("Movie", boolean(true))("Video Width", integer(640)), false, 3},
-        {"video size as 32-bit reals", base()("Movie", boolean(true))("Video Width", real(0.1))("Video Height", real(2.5)), false,
-         3, "5", ov::platform::OVSize{static_cast<float>(0.1), 2.5}},
-        {"boolean video size is absent", base()("Movie", boolean(true))("Video Width", boolean(true))("Video Height", integer(4)),
-         false, 3},
+        {"video size as 32-bit reals",
+         base()("Movie", boolean(true))("Video Width", real(0.1))("Video Height", real(2.5)), false, 3, "5",
+         ov::platform::OVSize{static_cast<float>(0.1), 2.5}},
+        {"boolean video size is absent",
+         base()("Movie", boolean(true))("Video Width", boolean(true))("Video Height", integer(4)), false, 3},
         {"audio with size keys has no resolution", base()("Video Width", integer(640))("Video Height", integer(480))},
         {"Total Time 500", base()("Total Time", integer(500)), false, 1, "5", {}, 0.5},
         {"Total Time real", base()("Total Time", real(1500.5)), false, 1, "5", {}, 1.5005},
         {"boolean Total Time is absent", base()("Total Time", boolean(true))},
         {"no Track ID: made, without ID", Dict()("Location", text("file:///a.mp3")), false, 1, std::nullopt},
-        {"real Track ID is absent", Dict()("Track ID", real(5))("Location", text("file:///a.mp3")), false, 1, std::nullopt},
+        {"real Track ID is absent", Dict()("Track ID", real(5))("Location", text("file:///a.mp3")), false, 1,
+         std::nullopt},
         {"boolean Track ID is absent", Dict()("Track ID", boolean(true))("Location", text("file:///a.mp3")), false, 1,
          std::nullopt},
         {"negative Track ID", Dict()("Track ID", integer(-12))("Location", text("file:///a.mp3")), false, 1, "-12"},
         {"unsigned Track ID above the signed range",
-         Dict()("Track ID", ov::plist::MutableValue::unsignedInteger(18446744073709551615ull))("Location", text("file:///a.mp3")),
+         Dict()("Track ID", ov::plist::MutableValue::unsignedInteger(18446744073709551615ull))("Location",
+                                                                                               text("file:///a.mp3")),
          false, 1, "18446744073709551615"},
     };
     auto plugin = fx::makePlugin();
@@ -102,8 +107,8 @@ TEST(TrackRecords, TableOfTracks) {
 TEST(TrackRecords, NameDateAndIdentity) {
     auto plugin = fx::makePlugin();
     plugin->setPluginIdentifier("org.example.test");
-    const auto withDate = ov::plist::buildHandle(
-        fx::track(9, "Song")("Date Modified", ov::plist::MutableValue::date({1420099260.0})));
+    const auto withDate =
+        ov::plist::buildHandle(fx::track(9, "Song")("Date Modified", ov::plist::MutableValue::date({1420099260.0})));
     const auto object = plugin->playlistTrackFromDictionary(withDate);
     ASSERT_TRUE(object);
     EXPECT_EQ(object->name(), "Song");
@@ -126,9 +131,8 @@ TEST(TrackRecords, IconsByVersionAndProtection) {
         bool isProtected;
         const char* name;
     } cases[] = {
-        {0, false, "MBMelvanoSong"},           {9, false, "MBMelvanoSong"},
-        {10, false, "MBMelvanoSong_10"},       {-3, false, "MBMelvanoSong"},
-        {9, true, "MBMelvanoProtectedSong"},   {12, true, "MBMelvanoProtectedSong_10"},
+        {0, false, "MBMelvanoSong"},  {9, false, "MBMelvanoSong"},         {10, false, "MBMelvanoSong_10"},
+        {-3, false, "MBMelvanoSong"}, {9, true, "MBMelvanoProtectedSong"}, {12, true, "MBMelvanoProtectedSong_10"},
     };
     auto plugin = fx::makePlugin();
     for (const auto& c : cases) {

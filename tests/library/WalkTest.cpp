@@ -41,10 +41,11 @@ TEST(PlaylistWalk, PlacementTableAndDisplayOrder) {
         .list(marked("Folder 2", "Folder"))
         .list(fx::playlist("Smart 2")("Smart Info", data)("Smart Criteria", data));
     auto plugin = fx::makePlugin();
-    EXPECT_EQ(fx::names(walk(*plugin, lib)),
-              (std::vector<std::string>{"Library", "Music", "Movies", "TV", "Podcasts", "Books", "U", "Purchased", "Festrel",
-                                        "Videos", "Quillo", "Saved Quillo", "Folder 1", "Folder 2", "Smart 1", "Smart 2",
-                                        "Plain 1", "Zumo", "Second master", "Plain 2"}));
+    EXPECT_EQ(
+        fx::names(walk(*plugin, lib)),
+        (std::vector<std::string>{"Library",   "Music",   "Movies",  "TV",     "Podcasts",      "Books",    "U",
+                                  "Purchased", "Festrel", "Videos",  "Quillo", "Saved Quillo",  "Folder 1", "Folder 2",
+                                  "Smart 1",   "Smart 2", "Plain 1", "Zumo",   "Second master", "Plain 2"}));
 }
 
 TEST(PlaylistWalk, FirstPlacedGroupAndPurchasedInsertion) {
@@ -64,10 +65,12 @@ TEST(PlaylistWalk, FirstPlacedGroupAndPurchasedInsertion) {
          {marked("Podcasts", "Podcasts")("Visible", boolean(false)), fx::playlist("Plain")},
          {"Podcasts", "Plain"}},
         {"each purchased playlist goes right after the first group",
-         {marked("Library", "Master"), marked("Purchased 1", "Purchased Music"), marked("Purchased 2", "Purchased Music")},
+         {marked("Library", "Master"), marked("Purchased 1", "Purchased Music"),
+          marked("Purchased 2", "Purchased Music")},
          {"Library", "Purchased 2", "Purchased 1"}},
         {"hidden Quillo is dropped; a saved Quillo playlist stays",
-         {marked("Library", "Master"), fx::playlist("Quillo")("Distinguished Kind", integer(26))("Visible", boolean(false)),
+         {marked("Library", "Master"),
+          fx::playlist("Quillo")("Distinguished Kind", integer(26))("Visible", boolean(false)),
           fx::playlist("Saved")("Quillo Track ID", integer(1))},
          {"Library", "Saved"}},
         {"Visible 0 or a text does not hide",
@@ -148,7 +151,9 @@ TEST(PlaylistWalk, ALargeLibraryKeepsFileOrderAcrossItsHalves) {
 TEST(PlaylistWalk, MissingTracksOrPlaylists) {
     auto plugin = fx::makePlugin();
     fx::Library lib;
-    lib.add(fx::track(1, "one")).list(marked("Library", "Master")("Playlist Items", fx::items({1}))).list(fx::playlist("P", {1}));
+    lib.add(fx::track(1, "one"))
+        .list(marked("Library", "Master")("Playlist Items", fx::items({1})))
+        .list(fx::playlist("P", {1}));
 
     fx::Library noTracks = lib;
     noTracks.withTracks = false;
@@ -200,8 +205,8 @@ TEST(PlaylistWalk, FolderNestingFoldersFirst) {
         .list(fx::playlist("Leaf C")("Parent Persistent ID", text("Outer")));
     auto plugin = fx::makePlugin();
     const auto list = walk(*plugin, lib);
-    EXPECT_EQ(fx::names(list),
-              (std::vector<std::string>{"Library", "Outer", "Inner", "Empty folder", "Leaf A", "Leaf B", "Orphan", "Leaf C"}));
+    EXPECT_EQ(fx::names(list), (std::vector<std::string>{"Library", "Outer", "Inner", "Empty folder", "Leaf A",
+                                                         "Leaf B", "Orphan", "Leaf C"}));
     const auto outer = fx::byName(list, "Outer");
     EXPECT_EQ(fx::names(outer->childGroups()), (std::vector<std::string>{"Inner", "Leaf A", "Leaf C"}));
     EXPECT_EQ(fx::names(fx::byName(list, "Inner")->childGroups()), (std::vector<std::string>{"Leaf B"}));
@@ -217,11 +222,13 @@ TEST(PlaylistWalk, ParentCyclesAndRepeatedIDsMakeNoCycle) {
         std::vector<std::pair<std::string, std::vector<std::string>>> children;
     } cases[] = {
         {"two folders naming each other",
-         {marked("A", "Folder")("Parent Persistent ID", text("B")), marked("B", "Folder")("Parent Persistent ID", text("A"))},
+         {marked("A", "Folder")("Parent Persistent ID", text("B")),
+          marked("B", "Folder")("Parent Persistent ID", text("A"))},
          {{"A", {"B"}}, {"B", {}}}},
         {"a folder naming itself", {marked("A", "Folder")("Parent Persistent ID", text("A"))}, {{"A", {}}}},
         {"a loop of three",
-         {marked("A", "Folder")("Parent Persistent ID", text("C")), marked("B", "Folder")("Parent Persistent ID", text("A")),
+         {marked("A", "Folder")("Parent Persistent ID", text("C")),
+          marked("B", "Folder")("Parent Persistent ID", text("A")),
           marked("C", "Folder")("Parent Persistent ID", text("B"))},
          {{"A", {"B"}}, {"B", {"C"}}, {"C", {}}}},
         {"a repeated persistent ID",

@@ -30,20 +30,20 @@
 
 namespace {
 
-using ovtest::WatcherCall;
 using ovtest::waitFor;
+using ovtest::WatcherCall;
 
 /// The paths a case speaks of, resolved per case in its own temp folder.
 enum class P { None, Prefs, Library, Folder, Moved, Missing, OtherFolder, Unknown };
 
 enum class Prefs {
-    Keep,          // as at construction
-    Same,          // rewritten, naming the same library
-    Moved,         // naming an existing library elsewhere
-    MovedMissing,  // naming a library that does not exist
-    Removed,       // the list removed
-    EmptyText,     // a first entry ""
-    PlainPath,     // the moved library's path as a plain text, not a URL
+    Keep,            // as at construction
+    Same,            // rewritten, naming the same library
+    Moved,           // naming an existing library elsewhere
+    MovedMissing,    // naming a library that does not exist
+    Removed,         // the list removed
+    EmptyText,       // a first entry ""
+    PlainPath,       // the moved library's path as a plain text, not a URL
     URLWithoutPath,  // "file://host"
 };
 
@@ -88,48 +88,107 @@ CaseSetup with(auto change) {
 
 const WatchCase kCases[] = {
     // Events for the library file.
-    {"library_flags0", kInUse, Action::Deliver, P::Library, 0, {{{"refresh", P::Library}}, P::Library, true, true, false}},
+    {"library_flags0",
+     kInUse,
+     Action::Deliver,
+     P::Library,
+     0,
+     {{{"refresh", P::Library}}, P::Library, true, true, false}},
     {"library_written", kInUse, Action::Deliver, P::Library, OVPathWritten, {{}, P::Library, true, true, false}},
-    {"library_gone_deleted", with([](CaseSetup& s) { s.deleteLibrary = true; }), Action::Deliver, P::Library, OVPathDeleted,
+    {"library_gone_deleted",
+     with([](CaseSetup& s) { s.deleteLibrary = true; }),
+     Action::Deliver,
+     P::Library,
+     OVPathDeleted,
      {{{"refreshAll", P::None}}, P::Library, true, true, true}},
-    {"library_gone_flags0", with([](CaseSetup& s) { s.deleteLibrary = true; }), Action::Deliver, P::Library, 0,
+    {"library_gone_flags0",
+     with([](CaseSetup& s) { s.deleteLibrary = true; }),
+     Action::Deliver,
+     P::Library,
+     0,
      {{{"refresh", P::Library}, {"refreshAll", P::None}}, P::Library, true, true, true}},
-    {"library_autoReloadOff", with([](CaseSetup& s) { s.autoReload = false; }), Action::Deliver, P::Library, OVPathWritten,
+    {"library_autoReloadOff",
+     with([](CaseSetup& s) { s.autoReload = false; }),
+     Action::Deliver,
+     P::Library,
+     OVPathWritten,
      {{}, P::Library, true, false, false}},
-    {"library_beforeLoadLock", with([](CaseSetup& s) { s.loadLock = false; }), Action::Deliver, P::Library, OVPathWritten,
+    {"library_beforeLoadLock",
+     with([](CaseSetup& s) { s.loadLock = false; }),
+     Action::Deliver,
+     P::Library,
+     OVPathWritten,
      {{}, P::Library, true, false, false}},
 
     // Events for the preferences file.
-    {"prefs_flags0_notReread", with([](CaseSetup& s) { s.prefs = Prefs::Moved; }), Action::Deliver, P::Prefs, 0,
+    {"prefs_flags0_notReread",
+     with([](CaseSetup& s) { s.prefs = Prefs::Moved; }),
+     Action::Deliver,
+     P::Prefs,
+     0,
      {{{"refresh", P::Prefs}}, P::Library, false, false, false}},
-    {"prefs_written_sameLibrary", with([](CaseSetup& s) { s.prefs = Prefs::Same; }), Action::Deliver, P::Prefs, OVPathWritten,
+    {"prefs_written_sameLibrary",
+     with([](CaseSetup& s) { s.prefs = Prefs::Same; }),
+     Action::Deliver,
+     P::Prefs,
+     OVPathWritten,
      {{}, P::Library, false, false, false}},
-    {"prefs_written_newLibrary", with([](CaseSetup& s) { s.prefs = Prefs::Moved; }), Action::Deliver, P::Prefs, OVPathWritten,
+    {"prefs_written_newLibrary",
+     with([](CaseSetup& s) { s.prefs = Prefs::Moved; }),
+     Action::Deliver,
+     P::Prefs,
+     OVPathWritten,
      {{{"remove", P::Library}, {"remove", P::Folder}, {"watch", P::Moved}}, P::Moved, true, true, false}},
-    {"prefs_renamed_newLibraryMissing", with([](CaseSetup& s) { s.prefs = Prefs::MovedMissing; }), Action::Deliver, P::Prefs,
+    {"prefs_renamed_newLibraryMissing",
+     with([](CaseSetup& s) { s.prefs = Prefs::MovedMissing; }),
+     Action::Deliver,
+     P::Prefs,
      OVPathRenamed,
-     {{{"remove", P::Library}, {"remove", P::Folder}, {"watch", P::Missing}, {"refreshAll", P::None}}, P::Missing, true,
-      true, true}},
+     {{{"remove", P::Library}, {"remove", P::Folder}, {"watch", P::Missing}, {"refreshAll", P::None}},
+      P::Missing,
+      true,
+      true,
+      true}},
     {"prefs_written_newLibrary_autoReloadOff",
      with([](CaseSetup& s) {
          s.prefs = Prefs::Moved;
          s.autoReload = false;
      }),
-     Action::Deliver, P::Prefs, OVPathWritten,
+     Action::Deliver,
+     P::Prefs,
+     OVPathWritten,
      {{{"remove", P::Library}, {"remove", P::Folder}, {"watch", P::Moved}}, P::Moved, true, false, false}},
-    {"prefs_written_listRemoved", with([](CaseSetup& s) { s.prefs = Prefs::Removed; }), Action::Deliver, P::Prefs,
-     OVPathWritten, {{}, P::Library, false, false, false}},
-    {"prefs_written_emptyEntry", with([](CaseSetup& s) { s.prefs = Prefs::EmptyText; }), Action::Deliver, P::Prefs,
-     OVPathWritten, {{}, P::Library, false, false, false}},
-    {"prefs_written_plainPath", with([](CaseSetup& s) { s.prefs = Prefs::PlainPath; }), Action::Deliver, P::Prefs,
+    {"prefs_written_listRemoved",
+     with([](CaseSetup& s) { s.prefs = Prefs::Removed; }),
+     Action::Deliver,
+     P::Prefs,
+     OVPathWritten,
+     {{}, P::Library, false, false, false}},
+    {"prefs_written_emptyEntry",
+     with([](CaseSetup& s) { s.prefs = Prefs::EmptyText; }),
+     Action::Deliver,
+     P::Prefs,
+     OVPathWritten,
+     {{}, P::Library, false, false, false}},
+    {"prefs_written_plainPath",
+     with([](CaseSetup& s) { s.prefs = Prefs::PlainPath; }),
+     Action::Deliver,
+     P::Prefs,
      OVPathWritten,
      {{{"remove", P::Library}, {"remove", P::Folder}, {"watch", P::Moved}}, P::Moved, true, true, false}},
-    {"prefs_written_fileURLWithoutPath", with([](CaseSetup& s) { s.prefs = Prefs::URLWithoutPath; }), Action::Deliver,
-     P::Prefs, OVPathWritten,
+    {"prefs_written_fileURLWithoutPath",
+     with([](CaseSetup& s) { s.prefs = Prefs::URLWithoutPath; }),
+     Action::Deliver,
+     P::Prefs,
+     OVPathWritten,
      {{{"remove", P::Library}, {"remove", P::Folder}, {"refreshAll", P::None}}, P::None, true, true, true}},
 
     // Events for folders and other paths.
-    {"libraryFolder_flags0", kInUse, Action::Deliver, P::Folder, 0,
+    {"libraryFolder_flags0",
+     kInUse,
+     Action::Deliver,
+     P::Folder,
+     0,
      {{{"removeAll", P::None}, {"watch", P::Prefs}, {"watch", P::Library}}, P::Library, true, true, false}},
     {"libraryFolder_deleted", kInUse, Action::Deliver, P::Folder, OVPathDeleted, {{}, P::Library, false, false, false}},
     {"otherFolder_flags0", kInUse, Action::Deliver, P::OtherFolder, 0, {{}, P::Library, false, false, false}},
@@ -137,14 +196,21 @@ const WatchCase kCases[] = {
     {"unknownPath_written", kInUse, Action::Deliver, P::Unknown, OVPathWritten, {{}, P::Library, false, false, false}},
 
     // The automatic reload switch.
-    {"autoReload_sameValue_noReread", with([](CaseSetup& s) { s.prefs = Prefs::Moved; }), Action::AutoReloadOn, P::None, 0,
+    {"autoReload_sameValue_noReread",
+     with([](CaseSetup& s) { s.prefs = Prefs::Moved; }),
+     Action::AutoReloadOn,
+     P::None,
+     0,
      {{}, P::Library, false, false, false}},
     {"autoReload_on_libraryMoved",
      with([](CaseSetup& s) {
          s.prefs = Prefs::Moved;
          s.autoReload = false;
      }),
-     Action::AutoReloadOn, P::None, 0, {{{"remove", P::Library}, {"watch", P::Moved}}, P::Moved, true, false, false}},
+     Action::AutoReloadOn,
+     P::None,
+     0,
+     {{{"remove", P::Library}, {"watch", P::Moved}}, P::Moved, true, false, false}},
 
     // Loads and unloads.
     {"loadData_beforeLoadLock",
@@ -152,24 +218,38 @@ const WatchCase kCases[] = {
          s.loadLock = false;
          s.stale = true;
      }),
-     Action::LoadData, P::None, 0, {{{"watch", P::Prefs}, {"watch", P::Library}}, P::Library, false, true, false}},
+     Action::LoadData,
+     P::None,
+     0,
+     {{{"watch", P::Prefs}, {"watch", P::Library}}, P::Library, false, true, false}},
     {"loadData_beforeLoadLock_libraryMissing",
      with([](CaseSetup& s) {
          s.loadLock = false;
          s.stale = true;
          s.libraryExists = false;
      }),
-     Action::LoadData, P::None, 0,
+     Action::LoadData,
+     P::None,
+     0,
      {{{"watch", P::Prefs}, {"watch", P::Library}, {"watch", P::Folder}}, P::Library, false, true, false}},
     {"loadData_twiceBeforeLoadLock",
      with([](CaseSetup& s) {
          s.loadLock = false;
          s.stale = true;
      }),
-     Action::LoadDataTwice, P::None, 0,
-     {{{"watch", P::Prefs}, {"watch", P::Library}, {"watch", P::Prefs}, {"watch", P::Library}}, P::Library, false, true,
+     Action::LoadDataTwice,
+     P::None,
+     0,
+     {{{"watch", P::Prefs}, {"watch", P::Library}, {"watch", P::Prefs}, {"watch", P::Library}},
+      P::Library,
+      false,
+      true,
       false}},
-    {"loadData_afterLoadLock", with([](CaseSetup& s) { s.stale = true; }), Action::LoadData, P::None, 0,
+    {"loadData_afterLoadLock",
+     with([](CaseSetup& s) { s.stale = true; }),
+     Action::LoadData,
+     P::None,
+     0,
      {{}, P::Library, false, true, false}},
     {"loadData_noLibraryPath",
      with([](CaseSetup& s) {
@@ -177,8 +257,16 @@ const WatchCase kCases[] = {
          s.loadLock = false;
          s.stale = true;
      }),
-     Action::LoadData, P::None, 0, {{{"watch", P::Prefs}, {"watch", P::None}, {"watch", P::None}}, P::None, false, true, false}},
-    {"unloadData_keepsWatches", kInUse, Action::Unload, P::None, 0, {{{"refreshAll", P::None}}, P::Library, true, false, true}},
+     Action::LoadData,
+     P::None,
+     0,
+     {{{"watch", P::Prefs}, {"watch", P::None}, {"watch", P::None}}, P::None, false, true, false}},
+    {"unloadData_keepsWatches",
+     kInUse,
+     Action::Unload,
+     P::None,
+     0,
+     {{{"refreshAll", P::None}}, P::Library, true, false, true}},
 };
 
 constexpr std::string_view kEmptyLibrary =
@@ -206,14 +294,14 @@ protected:
 
     [[nodiscard]] OVOptionalPath path(P which) const {
         switch (which) {
-            case P::None: return std::nullopt;
-            case P::Prefs: return OVMelvanoPlugin::preferencesPath();
-            case P::Library: return _files / "Music/Library.xml";
-            case P::Folder: return _files / "Music";
-            case P::Moved: return _files / "Moved/Library.xml";
-            case P::Missing: return _files / "Gone/Library.xml";
-            case P::OtherFolder: return _files / "Other";
-            case P::Unknown: return _files / "Music/Notes.txt";
+        case P::None: return std::nullopt;
+        case P::Prefs: return OVMelvanoPlugin::preferencesPath();
+        case P::Library: return _files / "Music/Library.xml";
+        case P::Folder: return _files / "Music";
+        case P::Moved: return _files / "Moved/Library.xml";
+        case P::Missing: return _files / "Gone/Library.xml";
+        case P::OtherFolder: return _files / "Other";
+        case P::Unknown: return _files / "Music/Notes.txt";
         }
         return std::nullopt;
     }
@@ -257,14 +345,14 @@ protected:
 
         if (setup.deleteLibrary) std::filesystem::remove(*path(P::Library));
         switch (setup.prefs) {
-            case Prefs::Keep: break;
-            case Prefs::Same: writePreferences(P::Library); break;
-            case Prefs::Moved: writePreferences(P::Moved); break;
-            case Prefs::MovedMissing: writePreferences(P::Missing); break;
-            case Prefs::Removed: writePreferences(P::None); break;
-            case Prefs::EmptyText: writeFirstEntry(""); break;
-            case Prefs::PlainPath: writeFirstEntry(*path(P::Moved)); break;
-            case Prefs::URLWithoutPath: writeFirstEntry("file://host"); break;
+        case Prefs::Keep: break;
+        case Prefs::Same: writePreferences(P::Library); break;
+        case Prefs::Moved: writePreferences(P::Moved); break;
+        case Prefs::MovedMissing: writePreferences(P::Missing); break;
+        case Prefs::Removed: writePreferences(P::None); break;
+        case Prefs::EmptyText: writeFirstEntry(""); break;
+        case Prefs::PlainPath: writeFirstEntry(*path(P::Moved)); break;
+        case Prefs::URLWithoutPath: writeFirstEntry("file://host"); break;
         }
         (void)recordingWatcher()->take();
     }
@@ -288,14 +376,14 @@ TEST_P(ChangeWatchingTest, DecisionTable) {
     const int unloadsBefore = countingMachinery().unloadsEnded(&plugin);
 
     switch (c.action) {
-        case Action::Deliver: recordingWatcher()->deliver(*path(c.path), c.flags, &plugin); break;
-        case Action::AutoReloadOn: plugin.setAutoReloadEnabled(true); break;
-        case Action::LoadData: (void)plugin.loadData(); break;
-        case Action::LoadDataTwice:
-            (void)plugin.loadData();
-            (void)plugin.loadData();
-            break;
-        case Action::Unload: plugin.unloadData(); break;
+    case Action::Deliver: recordingWatcher()->deliver(*path(c.path), c.flags, &plugin); break;
+    case Action::AutoReloadOn: plugin.setAutoReloadEnabled(true); break;
+    case Action::LoadData: (void)plugin.loadData(); break;
+    case Action::LoadDataTwice:
+        (void)plugin.loadData();
+        (void)plugin.loadData();
+        break;
+    case Action::Unload: plugin.unloadData(); break;
     }
     const std::vector<WatcherCall> calls = recordingWatcher()->take();
     ASSERT_TRUE(waitFor([&] { return !plugin.isLoading(); }));

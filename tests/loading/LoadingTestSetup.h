@@ -12,7 +12,8 @@
 
 /// The shared path watcher of the test process, installed by main.
 inline std::shared_ptr<ovtest::RecordingPathWatcher>& recordingWatcher() {
-    static auto* watcher = new std::shared_ptr<ovtest::RecordingPathWatcher>(std::make_shared<ovtest::RecordingPathWatcher>());
+    static auto* watcher =
+        new std::shared_ptr<ovtest::RecordingPathWatcher>(std::make_shared<ovtest::RecordingPathWatcher>());
     return *watcher;
 }
 

@@ -34,8 +34,12 @@ TEST(LoadedLibrary, WhatIsNotALibraryBundleGivesNone) {
     tmp.write("Fake.framework/Fake.so", "not a shared object");
     std::filesystem::create_directories(tmp.file("Other.bundle"));
     std::filesystem::copy_file(testLibrary, tmp.file("Other.bundle/Other.so"));
-    const std::string cases[] = {tmp.file("Empty.framework"), tmp.file("Fake.framework"),
-                                 tmp.file("Other.bundle"), tmp.file("Missing.framework"), "", ".framework"};
+    const std::string cases[] = {tmp.file("Empty.framework"),
+                                 tmp.file("Fake.framework"),
+                                 tmp.file("Other.bundle"),
+                                 tmp.file("Missing.framework"),
+                                 "",
+                                 ".framework"};
     for (const auto& path : cases) {
         SCOPED_TRACE(path);
         std::string error;
@@ -54,8 +58,9 @@ protected:
 };
 
 TEST_F(PluginBundle, InfoResourcesAndExecutable) {
-    writeInfo("<dict><key>OVExecutable</key><string>Test.so</string>"
-              "<key>OVBundleVersion</key><string>252</string><key>Number</key><integer>1</integer></dict>");
+    writeInfo(
+        "<dict><key>OVExecutable</key><string>Test.so</string>"
+        "<key>OVBundleVersion</key><string>252</string><key>Number</key><integer>1</integer></dict>");
     tmp.write("Test.ovplugin/Resources/Icon.png", "x");
     tmp.write("Test.ovplugin/Resources/SearchOptions.plist", "x");
     std::filesystem::create_symlink(testLibrary, tmp.file("Test.ovplugin/Test.so"));

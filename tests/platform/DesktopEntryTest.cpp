@@ -3,10 +3,10 @@
 
 #include <cstdlib>
 
+#include "TestFiles.h"
 #include "platform/DesktopEntry.h"
 #include "platform/Preferences.h"
 #include "platform/Workspace.h"
-#include "TestFiles.h"
 
 namespace {
 
@@ -46,15 +46,20 @@ TEST_F(DesktopFolders, ApplicationsAreFoundByNameInPrecedenceOrder) {
           {false, "m.desktop", "Type=Application\nName=Melvano\nExec=melvano\n"}},
          std::nullopt},
         {"a translated name does not count",
-         {{false, "m.desktop", "Type=Application\nName=Other\nName[de]=Melvano\nExec=x\n"}}, std::nullopt},
-        {"not an application", {{false, "m.desktop", "Type=Link\nName=Melvano\nURL=x\n"}}, std::nullopt},
-        {"TryExec not found", {{false, "m.desktop", "Type=Application\nName=Melvano\nTryExec=/no/such\nExec=x\n"}},
+         {{false, "m.desktop", "Type=Application\nName=Other\nName[de]=Melvano\nExec=x\n"}},
          std::nullopt},
-        {"TryExec found in PATH", {{false, "m.desktop", "Type=Application\nName=Melvano\nTryExec=sh\nExec=x\n"}},
+        {"not an application", {{false, "m.desktop", "Type=Link\nName=Melvano\nURL=x\n"}}, std::nullopt},
+        {"TryExec not found",
+         {{false, "m.desktop", "Type=Application\nName=Melvano\nTryExec=/no/such\nExec=x\n"}},
+         std::nullopt},
+        {"TryExec found in PATH",
+         {{false, "m.desktop", "Type=Application\nName=Melvano\nTryExec=sh\nExec=x\n"}},
          "m.desktop"},
-        {"subfolders give the ID", {{false, "org/m.desktop", "Type=Application\nName=Melvano\nExec=x\n"}},
+        {"subfolders give the ID",
+         {{false, "org/m.desktop", "Type=Application\nName=Melvano\nExec=x\n"}},
          "org-m.desktop"},
-        {"other groups are not read", {{false, "m.desktop", "Name=Other\n[Desktop Action x]\nName=Melvano\nExec=x\n"}},
+        {"other groups are not read",
+         {{false, "m.desktop", "Name=Other\n[Desktop Action x]\nName=Melvano\nExec=x\n"}},
          std::nullopt},
     };
     for (const auto& c : cases) {
@@ -69,7 +74,8 @@ TEST_F(DesktopFolders, ApplicationsAreFoundByNameInPrecedenceOrder) {
 
 TEST_F(DesktopFolders, TheRegistryMayNameTheDesktopEntry) {
     entry(system, "found.desktop", "Type=Application\nName=Melvano\nExec=found\n");
-    const std::string named = dir.write("elsewhere/named.desktop", "[Desktop Entry]\nType=Application\nName=Melvano\nExec=named\n");
+    const std::string named =
+        dir.write("elsewhere/named.desktop", "[Desktop Entry]\nType=Application\nName=Melvano\nExec=named\n");
     ov::platform::PreferencesStore::standard().setFolder(dir.file("prefs"));
     std::filesystem::create_directories(dir.file("prefs"));
     dir.write("prefs/applications.plist",

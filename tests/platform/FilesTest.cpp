@@ -1,12 +1,12 @@
 //===- FilesTest.cpp - existence, folders, dates and whole-file access ---*- C++ -*-===//
 #include "platform/Files.h"
 
-#include <filesystem>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <cstdio>
 
@@ -19,8 +19,8 @@ namespace {
 
 TEST(Files, DeletingLastPathComponent) {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"/a/b.xml", "/a"}, {"/a", "/"},     {"b", ""},          {"", ""},     {"/a/b/", "/a"},
-        {"/", "/"},         {"//", "/"},     {"/a//b", "/a"},    {"a/b", "a"}, {"/a/b/c.d/", "/a/b"},
+        {"/a/b.xml", "/a"}, {"/a", "/"}, {"b", ""},       {"", ""},     {"/a/b/", "/a"},
+        {"/", "/"},         {"//", "/"}, {"/a//b", "/a"}, {"a/b", "a"}, {"/a/b/c.d/", "/a/b"},
     };
     for (const auto& [path, parent] : cases) {
         SCOPED_TRACE(std::string(path));
@@ -37,8 +37,12 @@ TEST(Files, ExistenceAndFolders) {
         std::string path;
         bool exists, folder;
     } cases[] = {
-        {tmp.path(), true, true},   {file, true, false},          {tmp.file("link"), true, false},
-        {tmp.file("missing"), false, false}, {tmp.file("dangling"), false, false}, {"", false, false},
+        {tmp.path(), true, true},
+        {file, true, false},
+        {tmp.file("link"), true, false},
+        {tmp.file("missing"), false, false},
+        {tmp.file("dangling"), false, false},
+        {"", false, false},
         {std::string("/\0", 2), false, false},
     };
     for (const auto& c : cases) {
@@ -117,10 +121,7 @@ TEST(Timestamp, FromSecondsSince1970Floors) {
         double seconds;
         Timestamp expected;
     } cases[] = {
-        {0.0, {0, 0}},
-        {1.5, {1, 500000000}},
-        {-0.25, {-1, 750000000}},
-        {1700000000.0, {1700000000, 0}},
+        {0.0, {0, 0}},   {1.5, {1, 500000000}}, {-0.25, {-1, 750000000}}, {1700000000.0, {1700000000, 0}},
         {-1.0, {-1, 0}},
     };
     for (const auto& c : cases) {

@@ -30,8 +30,8 @@ std::string jpeg(const Bitmap& bitmap) {
     tjhandle encoder = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    EXPECT_EQ(tjCompress2(encoder, bitmap.rgba.data(), static_cast<int>(bitmap.width), 0, static_cast<int>(bitmap.height),
-                          TJPF_RGBA, &out, &size, TJSAMP_444, 95, 0),
+    EXPECT_EQ(tjCompress2(encoder, bitmap.rgba.data(), static_cast<int>(bitmap.width), 0,
+                          static_cast<int>(bitmap.height), TJPF_RGBA, &out, &size, TJSAMP_444, 95, 0),
               0);
     std::string bytes(reinterpret_cast<char*>(out), size);
     tjFree(out);
@@ -41,8 +41,9 @@ std::string jpeg(const Bitmap& bitmap) {
 
 std::string webp(const Bitmap& bitmap) {
     std::uint8_t* out = nullptr;
-    const std::size_t size = WebPEncodeLosslessRGBA(bitmap.rgba.data(), static_cast<int>(bitmap.width),
-                                                    static_cast<int>(bitmap.height), static_cast<int>(bitmap.width * 4), &out);
+    const std::size_t size =
+        WebPEncodeLosslessRGBA(bitmap.rgba.data(), static_cast<int>(bitmap.width), static_cast<int>(bitmap.height),
+                               static_cast<int>(bitmap.width * 4), &out);
     std::string bytes(reinterpret_cast<char*>(out), size);
     WebPFree(out);
     return bytes;

@@ -56,8 +56,8 @@ TEST(Image, BadDataGivesNone) {
     const std::string good = encodePNG(2, 2, PNG_FORMAT_RGBA, twoByTwoRGBA);
     std::string corrupt = good;
     corrupt[good.size() / 2] ^= 0x5A;
-    const std::string cases[] = {"", "not a png", good.substr(0, 8), good.substr(0, good.size() / 2),
-                                 good.substr(0, good.size() - 16), corrupt};
+    const std::string cases[] = {
+        "", "not a png", good.substr(0, 8), good.substr(0, good.size() / 2), good.substr(0, good.size() - 16), corrupt};
     for (const auto& bytes : cases) {
         SCOPED_TRACE(bytes.size());
         EXPECT_FALSE(decodePNG(bytes));

@@ -17,12 +17,19 @@ struct KeyFileCase {
 };
 
 const KeyFileCase kKeyFileCases[] = {
-    {"keys of the group only", "[Other]\nA=1\n[Thumbnailer Entry]\nExec=t %i\nMimeType=a;b;\n[Next]\nB=2\n", true,
+    {"keys of the group only",
+     "[Other]\nA=1\n[Thumbnailer Entry]\nExec=t %i\nMimeType=a;b;\n[Next]\nB=2\n",
+     true,
      {{"Exec", "t %i"}, {"MimeType", "a;b;"}}},
     {"blanks around = and CRLF", "[Thumbnailer Entry]\r\n  Exec  =  t %o  \r\n", true, {{"Exec", "t %o"}}},
-    {"comments and lines without =", "# [Thumbnailer Entry]\n[Thumbnailer Entry]\n# Exec=no\nnoise\nTryExec=t\n", true,
+    {"comments and lines without =",
+     "# [Thumbnailer Entry]\n[Thumbnailer Entry]\n# Exec=no\nnoise\nTryExec=t\n",
+     true,
      {{"TryExec", "t"}}},
-    {"escapes are undone", "[Thumbnailer Entry]\nExec=a\\sb\\\\c \\\"d\\\"\\t\n", true, {{"Exec", "a b\\c \\\"d\\\"\t"}}},
+    {"escapes are undone",
+     "[Thumbnailer Entry]\nExec=a\\sb\\\\c \\\"d\\\"\\t\n",
+     true,
+     {{"Exec", "a b\\c \\\"d\\\"\t"}}},
     {"a group named like a prefix", "[Thumbnailer Entry Two]\nExec=x\n", false, {}},
     {"no group", "Exec=x\n", false, {}},
 };

@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "platform/Localization.h"
 #include "TestFiles.h"
+#include "platform/Localization.h"
 
 TEST(Localization, LanguagesComeFromTheEnvironmentAsGettextReadsIt) {
     const struct {

@@ -30,7 +30,8 @@ TEST(Pasteboard, DeclareStartsNewContentAddKeepsIt) {
     EXPECT_EQ(pb.dataForType("a"), std::nullopt);
     EXPECT_EQ(pb.dataForType("c"), std::nullopt);
     EXPECT_EQ(OVPasteboard::pasteboardWithName(OVGeneralPasteboard), OVPasteboard::pasteboardWithName("general"));
-    EXPECT_NE(OVPasteboard::pasteboardWithName(OVGeneralPasteboard), OVPasteboard::pasteboardWithName(OVDragPasteboard));
+    EXPECT_NE(OVPasteboard::pasteboardWithName(OVGeneralPasteboard),
+              OVPasteboard::pasteboardWithName(OVDragPasteboard));
 }
 
 TEST(Pasteboard, FileCarriesEveryTypeUnderItsMimeType) {

@@ -45,7 +45,8 @@ private:
 inline std::string xmlPlist(std::string_view body) {
     return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0">
-)") + std::string(body) + "\n</plist>\n";
+)") + std::string(body) +
+           "\n</plist>\n";
 }
 
 }  // namespace ov::platform::test

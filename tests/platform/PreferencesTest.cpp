@@ -59,8 +59,9 @@ TEST_F(Preferences, CachedUntilSynchronize) {
 }
 
 TEST_F(Preferences, SetValueForKeyKeepsOtherKeysInOrder) {
-    writeDomain("d", "<dict><key>a</key><integer>1</integer><key>b</key><string>x</string>"
-                     "<key>c</key><true/></dict>");
+    writeDomain("d",
+                "<dict><key>a</key><integer>1</integer><key>b</key><string>x</string>"
+                "<key>c</key><true/></dict>");
     EXPECT_EQ(store.valueForKey("b", "d")->asString(), "x");
     ASSERT_TRUE(store.setValueForKey("b", plist::MutableValue::string("y"), "d"));
     EXPECT_EQ(store.valueForKey("b", "d")->asString(), "y");  // the writer's own cache is refreshed

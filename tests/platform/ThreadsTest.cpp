@@ -1,12 +1,12 @@
 //===- ThreadsTest.cpp - detached threads and their priority ---*- C++ -*-===//
 #include "platform/Threads.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cmath>
 #include <future>
-#include <sys/resource.h>
 #include <thread>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -36,11 +36,8 @@ TEST(Threads, PriorityMapsToNiceValues) {
         int nice;
         double readBack;
     } cases[] = {
-        {0.0, 19, 0.0},
-        {-0.5, 19, 0.0},
-        {0.5, 19 - static_cast<int>(std::lround(0.5 * (19 - base))), -1.0},
-        {1.0, base, 1.0},
-        {7.0, base, 1.0},
+        {0.0, 19, 0.0},   {-0.5, 19, 0.0},  {0.5, 19 - static_cast<int>(std::lround(0.5 * (19 - base))), -1.0},
+        {1.0, base, 1.0}, {7.0, base, 1.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.priority);

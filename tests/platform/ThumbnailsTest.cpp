@@ -79,10 +79,11 @@ protected:
     /// Installs a thumbnailer for MP4 videos in the user's data folder, whose program is
     /// the shell script body; it records each run in runs.txt.
     void fakeThumbnailer(const std::string& body, const std::string& tryExec = "sh") {
-        const std::string script = folder.write("fake.sh", "#!/bin/sh\necho run >> '" + folder / "runs.txt" + "'\n" + body + "\n");
+        const std::string script =
+            folder.write("fake.sh", "#!/bin/sh\necho run >> '" + folder / "runs.txt" + "'\n" + body + "\n");
         ::chmod(script.c_str(), 0755);
-        folder.write("data/thumbnailers/fake.thumbnailer",
-                     "[Thumbnailer Entry]\nTryExec=" + tryExec + "\nExec=" + script + " %i %o %s\nMimeType=video/mp4;\n");
+        folder.write("data/thumbnailers/fake.thumbnailer", "[Thumbnailer Entry]\nTryExec=" + tryExec +
+                                                               "\nExec=" + script + " %i %o %s\nMimeType=video/mp4;\n");
     }
     [[nodiscard]] std::string runs() const { return countLines(folder / "runs.txt"); }
 
@@ -147,7 +148,8 @@ TEST(Thumbnailers, ExecLinesBecomeArgumentVectors) {
         std::optional<std::vector<std::string>> expected;
     };
     const Case cases[] = {
-        {"thumb -i %i -o %o -s %s", std::vector<std::string>{"thumb", "-i", "/v/a b.mp4", "-o", "/t/o.png", "-s", "512"}},
+        {"thumb -i %i -o %o -s %s",
+         std::vector<std::string>{"thumb", "-i", "/v/a b.mp4", "-o", "/t/o.png", "-s", "512"}},
         {"thumb --uri=%u 100%%", std::vector<std::string>{"thumb", "--uri=file:///v/a%20b.mp4", "100%"}},
         {"\"/opt/my thumb\" \"a \\\"q\\\"\" %i", std::vector<std::string>{"/opt/my thumb", "a \"q\"", "/v/a b.mp4"}},
         {"thumb ; rm -rf / %i", std::vector<std::string>{"thumb", ";", "rm", "-rf", "/", "/v/a b.mp4"}},
@@ -213,7 +215,8 @@ TEST_F(Thumbnails, GioAgreesTheEntryIsValid) {
     ASSERT_TRUE(runChildProcess({"gio", "info", "-a", "thumbnail::*", video}, options).succeeded());
     const std::string said = countLines(folder / "gio.txt");
     EXPECT_NE(said.find("thumbnail::is-valid: TRUE"), std::string::npos) << said;
-    EXPECT_NE(said.find("thumbnail::path: " + onlyFileIn(folder / "cache/thumbnails/x-large")), std::string::npos) << said;
+    EXPECT_NE(said.find("thumbnail::path: " + onlyFileIn(folder / "cache/thumbnails/x-large")), std::string::npos)
+        << said;
 }
 
 TEST_F(Thumbnails, AFailureIsMarkedAndNotRetriedUntilTheFileChanges) {

@@ -74,8 +74,8 @@ TEST(URL, SchemeKeepsItsCase) {
 }
 
 TEST(URL, FileURLWithPathRoundTrips) {
-    const std::string_view paths[] = {"/a/b.xml", "/Music/My Library/Library.xml", "/caf\xC3\xA9/100%/#?[x]",
-                                      "/", "/a+b~c_d-e.f"};
+    const std::string_view paths[] = {"/a/b.xml", "/Music/My Library/Library.xml", "/caf\xC3\xA9/100%/#?[x]", "/",
+                                      "/a+b~c_d-e.f"};
     for (auto path : paths) {
         SCOPED_TRACE(std::string(path));
         const OVURL url = OVURL::fileURLWithPath(path);

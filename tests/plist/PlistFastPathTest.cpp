@@ -22,8 +22,10 @@ TEST(PlistXmlFastPath, CommonAndGeneralFormsReadAlike) {
         const char* name;
         std::string common, general;
     } cases[] = {
-        {"dict of scalars", "<dict><key>a</key><integer>5</integer><key>b</key><string>x</string><key>c</key><true/></dict>",
-         "<dict ><key >a</key ><integer\t>5</integer\n><key id='1'>b</key><string >x</string ><key>c</key><true /></dict\n>"},
+        {"dict of scalars",
+         "<dict><key>a</key><integer>5</integer><key>b</key><string>x</string><key>c</key><true/></dict>",
+         "<dict ><key >a</key ><integer\t>5</integer\n><key id='1'>b</key><string >x</string ><key>c</key><true "
+         "/></dict\n>"},
         {"booleans", "<array><true/><false/></array>", "<array ><true></true><false ></false></array >"},
         {"date", "<date>2021-07-15T07:00:49Z</date>", "<date >2021-07-15T07:00:49Z</date >"},
         {"data and real", "<array><data>SGVsbG8=</data><real>1.5</real></array>",
@@ -45,9 +47,9 @@ TEST(PlistXmlFastPath, IntegersOnEitherSideOfTheShortCut) {
         {"0", "0"},
         {"+0", "0"},
         {"-0", "0"},
-        {"999999999999999999", "999999999999999999"},     // 18 digits: decoded on the spot
+        {"999999999999999999", "999999999999999999"},  // 18 digits: decoded on the spot
         {"-999999999999999999", "-999999999999999999"},
-        {"1000000000000000000", "1000000000000000000"},   // 19 digits: the full check
+        {"1000000000000000000", "1000000000000000000"},  // 19 digits: the full check
         {"9223372036854775807", "9223372036854775807"},
         {"9223372036854775808", "9223372036854775808"},
         {"-9223372036854775808", "-9223372036854775808"},

@@ -41,7 +41,8 @@ const std::string kWellFormed[] = {
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//A//DTD PLIST 1.0//EN\" "
     "\"http://example.com/x.dtd\">\n<plist version=\"1.0\">\n<dict>\n\t<key>Name</key><string>Caf\xC3\xA9 "
     "&#38; Bar &amp; &lt;Grill&gt; &quot;&apos;</string>\n\t<key>Emoji</key><string>&#x1F600; \xF0\x9F\x98\x80 "
-    "&#233;</string>\n\t<key>Size</key><integer>-1234567890123</integer>\n\t<key>Big</key><integer>18446744073709551615</integer>\n"
+    "&#233;</string>\n\t<key>Size</key><integer>-1234567890123</integer>\n\t<key>Big</"
+    "key><integer>18446744073709551615</integer>\n"
     "\t<key>Added</key><date>2021-07-15T07:00:49Z</date>\n\t<key>Rate</key><real>-1.5e-3</real>\n"
     "\t<key>On</key><true/><key>Off</key><false/>\n\t<key>Blob</key><data>\n\tSGVs\n\tbG8g\n\td29y\n\tbGQ=\n\t</data>\n"
     "</dict>\n</plist>\n<!-- trailer -->\n",

@@ -47,15 +47,19 @@ const ValueCase kValues[] = {
      "<array><integer>9223372036854775807</integer><integer>-9223372036854775808</integer>"
      "<integer>18446744073709551615</integer><integer>-0</integer></array>",
      "[9223372036854775807,-9223372036854775808,18446744073709551615,0]"},
-    {"reals", "<array><real>1.5</real><real>-2e-3</real><real>1E10</real><real>.25</real><real>3</real><real>0.1</real></array>",
+    {"reals",
+     "<array><real>1.5</real><real>-2e-3</real><real>1E10</real><real>.25</real><real>3</real><real>0.1</real></array>",
      "[1.5,-0.002,1e+10,0.25,3,0.1]"},
     {"non-finite reals", "<array><real>nan</real><real>inf</real><real>-inf</real><real>-0.0</real></array>",
      R"([{"$real": "nan"},{"$real": "inf"},{"$real": "-inf"},-0.0])"},
-    {"dates", "<array><date>2021-07-15T01:00:07Z</date><date>1969-12-31T23:59:59Z</date><date>2000-02-29T12:00:00Z</date></array>",
+    {"dates",
+     "<array><date>2021-07-15T01:00:07Z</date><date>1969-12-31T23:59:59Z</date><date>2000-02-29T12:00:00Z</date></"
+     "array>",
      R"([{"$date": "2021-07-15T01:00:07Z"},{"$date": "1969-12-31T23:59:59Z"},{"$date": "2000-02-29T12:00:00Z"}])"},
     {"base64 with white space", "<data>\n\tSGVs\n\tbG8=\n</data>", R"({"$data": "SGVsbG8="})"},
     {"base64 without padding", "<data>SGVsbG8</data>", R"({"$data": "SGVsbG8="})"},
-    {"dict in file order", "<dict><key>b</key><integer>1</integer><key>a</key><integer>2</integer></dict>", R"({"b":1,"a":2})"},
+    {"dict in file order", "<dict><key>b</key><integer>1</integer><key>a</key><integer>2</integer></dict>",
+     R"({"b":1,"a":2})"},
     {"repeated key replaces, keeps position",
      "<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer><key>a</key><integer>3</integer></dict>",
      R"({"a":3,"b":2})"},
@@ -103,9 +107,11 @@ TEST(PlistXmlReader, PrologForms) {
     } cases[] = {
         {"BOM", "\xEF\xBB\xBF<plist><true/></plist>"},
         {"no declaration, bare value", "<true/>"},
-        {"DOCTYPE with internal subset", "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY e \"x\"> <!-- ]> -->]><plist><true/></plist>"},
+        {"DOCTYPE with internal subset",
+         "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY e \"x\"> <!-- ]> -->]><plist><true/></plist>"},
         {"DOCTYPE with public id",
-         "<!DOCTYPE plist PUBLIC \"-//OV//DTD PLIST 1.0//EN\" \"http://www.ovbrowse.example/DTDs/PropertyList-1.0.dtd\"><plist "
+         "<!DOCTYPE plist PUBLIC \"-//OV//DTD PLIST 1.0//EN\" "
+         "\"http://www.ovbrowse.example/DTDs/PropertyList-1.0.dtd\"><plist "
          "version='1.0'><true/></plist>"},
         {"comments and PIs around", "<!-- a --><?pi x?>\n<plist><true/></plist>\n<!-- b -->\n"},
     };
@@ -134,8 +140,10 @@ const ErrorCase kErrors[] = {
     {"unknown tag", "<plist>\n  <dict><key>a</key><foo/></dict></plist>", ReadErrorCode::UnknownTag, 2, 21},
     {"unbalanced", "<plist>\n<array>\n</dict>", ReadErrorCode::UnbalancedTag, 3, 1},
     {"mismatched close of scalar", "<plist><string>a</key></plist>", ReadErrorCode::UnbalancedTag, 1, 17},
-    {"key without value at close", "<plist><dict>\n<key>a</key>\n</dict></plist>", ReadErrorCode::KeyWithoutValue, 3, 1},
-    {"key without value before key", "<plist><dict><key>a</key><key>b</key><true/></dict></plist>", ReadErrorCode::KeyWithoutValue, 1, 26},
+    {"key without value at close", "<plist><dict>\n<key>a</key>\n</dict></plist>", ReadErrorCode::KeyWithoutValue, 3,
+     1},
+    {"key without value before key", "<plist><dict><key>a</key><key>b</key><true/></dict></plist>",
+     ReadErrorCode::KeyWithoutValue, 1, 26},
     {"value without key", "<plist><dict><true/></dict></plist>", ReadErrorCode::Syntax, 1, 14},
     {"key in array", "<plist><array><key>a</key></array></plist>", ReadErrorCode::Syntax, 1, 15},
     {"text between elements", "<plist><array>x<true/></array></plist>", ReadErrorCode::Syntax, 1, 15},
@@ -192,7 +200,7 @@ TEST(PlistXmlReader, RefusesMalformedInputWithPosition) {
 // The example library cut at every byte of a few of its tags and values: each cut says
 // what it ends inside, where that began.
 struct CutRange {
-    const char* context;  // its first occurrence in the file
+    const char* context;   // its first occurrence in the file
     std::size_t from, to;  // cuts keep [0, start + n) for n in [from, to)
     const char* message;   // the message begins so
     std::size_t reportedAt;
@@ -223,7 +231,8 @@ TEST(PlistXmlReader, ExampleLibraryCutInsideMarkup) {
         const std::size_t start = library.find(c.context);
         ASSERT_NE(start, std::string::npos) << c.context;
         const std::size_t at = start + c.reportedAt;
-        const auto line = static_cast<std::uint32_t>(1 + std::count(library.begin(), library.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        const auto line = static_cast<std::uint32_t>(
+            1 + std::count(library.begin(), library.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
         const std::size_t lineStart = at == 0 ? 0 : library.rfind('\n', at - 1) + 1;  // npos + 1 is 0
         const auto column = static_cast<std::uint32_t>(at - lineStart + 1);
         for (std::size_t n = c.from; n < c.to; ++n) {
@@ -439,7 +448,8 @@ TEST(PlistBinaryReader, SharedTextIsBoundedByTheInputSize) {
         ReadResult over = readMemory(sharedStringList(refs + 1, length));
         ASSERT_FALSE(over);
         EXPECT_EQ(over.error.code, ReadErrorCode::TooLarge);
-        EXPECT_NE(over.error.message.find("shared objects expand to more than"), std::string::npos) << over.error.describe();
+        EXPECT_NE(over.error.message.find("shared objects expand to more than"), std::string::npos)
+            << over.error.describe();
     }
 }
 

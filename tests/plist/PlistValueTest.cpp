@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -13,7 +14,6 @@
 #include <random>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 namespace ov::plist {
 namespace {
@@ -52,7 +52,8 @@ TEST(PlistValue, TypedAccessorsAnswerOnlyForTheirType) {
 TEST(PlistValue, HandleKeepsItsDocumentAlive) {
     Handle h;
     {
-        ReadResult r = readMemory("<plist><dict><key>t</key><dict><key>Name</key><string>Song</string></dict></dict></plist>");
+        ReadResult r =
+            readMemory("<plist><dict><key>t</key><dict><key>Name</key><string>Song</string></dict></dict></plist>");
         ASSERT_TRUE(r);
         h = r.root().get("t").retain();
     }
@@ -119,7 +120,8 @@ TEST(PlistBuilder, CopyOfIsDeepAndKeepsNothingOfItsSource) {
     std::weak_ptr<const Document> source;
     Handle built;
     {
-        ReadResult r = readMemory("<plist><dict><key>k</key><array><string>v</string><data>AQI=</data></array></dict></plist>");
+        ReadResult r =
+            readMemory("<plist><dict><key>k</key><array><string>v</string><data>AQI=</data></array></dict></plist>");
         ASSERT_TRUE(r);
         source = r.document;
         MutableValue outer = MutableValue::dictionary();
@@ -148,7 +150,8 @@ TEST(PlistWriter, WritesTheDesktopPlayerForm) {
     d.set("Data", MutableValue::data(bytes));
     EXPECT_EQ(writeXml(build(d)->root()),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<!DOCTYPE plist PUBLIC \"-//OV//DTD PLIST 1.0//EN\" \"http://www.ovbrowse.example/DTDs/PropertyList-1.0.dtd\">\n"
+              "<!DOCTYPE plist PUBLIC \"-//OV//DTD PLIST 1.0//EN\" "
+              "\"http://www.ovbrowse.example/DTDs/PropertyList-1.0.dtd\">\n"
               "<plist version=\"1.0\">\n"
               "<dict>\n"
               "\t<key>Name</key><string>a &amp; &lt;b&gt;</string>\n"
@@ -193,7 +196,9 @@ public:
             return MutableValue::real(d);
         }
         case 4: return MutableValue::boolean(pick(2));
-        case 5: return MutableValue::date(Date{static_cast<double>(static_cast<std::int64_t>(pick(315537897600ull)) - 62135596800)});
+        case 5:
+            return MutableValue::date(
+                Date{static_cast<double>(static_cast<std::int64_t>(pick(315537897600ull)) - 62135596800)});
         case 6: {
             std::vector<std::byte> b(pick(70));
             for (auto& x : b) x = static_cast<std::byte>(_rng());
@@ -216,8 +221,8 @@ private:
     std::uint64_t pick(std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(_rng); }
     std::string text() {
         // Piece 16 stands for a NUL, which a C string cannot hold; it is pushed below.
-        static const char* pieces[] = {"a", " ", "\t", "\n", "\r", "\r\n", "&", "<", ">", "]]>", "\"", "'", "é", "春",
-                                       "🎵", "\x01", "", "&amp;", "<!--", "  "};
+        static const char* pieces[] = {"a",  " ", "\t", "\n", "\r", "\r\n", "&", "<",     ">",    "]]>",
+                                       "\"", "'", "é",  "春", "🎵",  "\x01", "",  "&amp;", "<!--", "  "};
         std::string s;
         for (std::size_t i = 0, n = pick(8); i < n; ++i) {
             std::size_t k = pick(20);
@@ -328,7 +333,8 @@ TEST(PlistJson, FormatsDates) {
 }
 
 TEST(PlistJson, PrettyOutputIndents) {
-    ReadResult r = readMemory("<plist><dict><key>a</key><array><integer>1</integer></array><key>b</key><dict/></dict></plist>");
+    ReadResult r =
+        readMemory("<plist><dict><key>a</key><array><integer>1</integer></array><key>b</key><dict/></dict></plist>");
     ASSERT_TRUE(r);
     EXPECT_EQ(toJson(r.root(), true), "{\n  \"a\": [\n    1\n  ],\n  \"b\": {}\n}");
 }

@@ -45,7 +45,9 @@ public:
     void lockLoadData(OVMediaManager& m) const override { _inner.lockLoadData(m); }
     void unlockLoadData(OVMediaManager& m) const override { _inner.unlockLoadData(m); }
     bool isLoadingDisabled(const OVMediaManager& m) const override { return _inner.isLoadingDisabled(m); }
-    OVImagePtr iconNamed(const OVMediaManager& m, std::string_view name) const override { return _inner.iconNamed(m, name); }
+    OVImagePtr iconNamed(const OVMediaManager& m, std::string_view name) const override {
+        return _inner.iconNamed(m, name);
+    }
     void _privateInit(OVMediaManager& m) const override { _inner._privateInit(m); }
     void _privateDealloc(OVMediaManager& m) const override { _inner._privateDealloc(m); }
 

@@ -23,15 +23,16 @@ namespace ovtest {
 inline bool makeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 
 /// The probe's lines, or none when it did not write within limit.
-inline std::optional<std::vector<std::string>> readProbeReport(const std::string& fifo,
-                                                               std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+inline std::optional<std::vector<std::string>> readProbeReport(
+    const std::string& fifo, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::string text;
     bool done = false;
     while (!done) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;

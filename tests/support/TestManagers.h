@@ -143,16 +143,14 @@ public:
         if (otherFailures.fetch_sub(1) > 0) throw std::runtime_error("out of memory");
         otherFailures.store(0);
         switch (result.load()) {
-            case Result::NewRoot: {
-                auto root = std::make_shared<OVMediaGroup>(&OVMelvanoRootGroupTypeIdentifier);
-                std::lock_guard guard(_madeLock);
-                _lastMade = root;
-                return root;
-            }
-            case Result::CurrentRoot:
-                return rootMediaGroup();
-            case Result::None:
-                break;
+        case Result::NewRoot: {
+            auto root = std::make_shared<OVMediaGroup>(&OVMelvanoRootGroupTypeIdentifier);
+            std::lock_guard guard(_madeLock);
+            _lastMade = root;
+            return root;
+        }
+        case Result::CurrentRoot: return rootMediaGroup();
+        case Result::None: break;
         }
         return nullptr;
     }

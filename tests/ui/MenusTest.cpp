@@ -83,7 +83,8 @@ OVMediaGroupPtr group(const OVTypeIdentifier& kind, std::string_view name, std::
     return g;
 }
 
-OVMediaObjectPtr track(std::string_view name, std::optional<MutableValue> persistentID, std::optional<std::string> path) {
+OVMediaObjectPtr track(std::string_view name, std::optional<MutableValue> persistentID,
+                       std::optional<std::string> path) {
     auto o = std::make_shared<OVMediaObject>(OVMediaTypeAudio, std::string(name));
     Dict properties = Dict()("Name", text(name));
     if (persistentID) properties(OVMelvanoPersistentIDKey, *persistentID);
@@ -223,7 +224,7 @@ TEST_F(Menus, VersionChoosesBetweenLaunchingAndScripts) {
     const struct {
         std::optional<std::string> version;
         bool script;
-    } cases[] = {{"6.0.4", false}, {"6.9", false}, {"7.1", false}, {"7.1.9", false}, {"7.2", true},
+    } cases[] = {{"6.0.4", false}, {"6.9", false}, {"7.1", false},     {"7.1.9", false},      {"7.2", true},
                  {"7.2.1", true},  {"8.0", true},  {"12.9.5.5", true}, {"unreadable", false}, {std::nullopt, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version.value_or("no version"));
@@ -344,8 +345,7 @@ TEST_F(Menus, OnlySafeIDsReachAScript) {
         OVMediaGroupPtr g = group(OVMelvanoPlaylistTypeIdentifier, "Injected", p.value);
         if (p.written)
             EXPECT_EQ(openGroup(g), (Events{"notified", "script " + ov::ui::playlistRevealScript(*p.written)}));
-        else
-            EXPECT_EQ(openGroup(g), Events{});
+        else EXPECT_EQ(openGroup(g), Events{});
         for (const auto& t : persistentIDs) {
             SCOPED_TRACE(std::string("persistent ID: ") + t.name);
             OVMediaObjectPtr object = track("x", t.value, std::nullopt);
@@ -374,8 +374,8 @@ TEST(MenusLanguage, TitlesFollowTheUsersLanguage) {
         {"", "de_DE.UTF-8", "Im Dateimanager zeigen", "In Melvano öffnen"},
         {"de:en", "en_US.UTF-8", "Im Dateimanager zeigen", "In Melvano öffnen"},
         {"fr", "en_GB.UTF-8", "Show in File Manager", "Open in Melvano"},
-        {"de", "C", "Show in File Manager", "Open in Melvano"},  // the C locale ignores LANGUAGE
-        {"", "fr_FR", "Show in File Manager", "Open in Melvano"},   // a language the bundle lacks
+        {"de", "C", "Show in File Manager", "Open in Melvano"},    // the C locale ignores LANGUAGE
+        {"", "fr_FR", "Show in File Manager", "Open in Melvano"},  // a language the bundle lacks
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " / " + c.locale);

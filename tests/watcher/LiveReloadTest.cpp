@@ -29,8 +29,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using ov::plist::MutableValue;
 using ov::platform::MainRunLoop;
+using ov::plist::MutableValue;
 using ovtest::RecordingObserver;
 using ovtest::TempFolder;
 
@@ -107,8 +107,7 @@ protected:
         _plugin = OVMelvanoPlugin::create();
         ASSERT_NE(_plugin, nullptr);
         _rootToken = _plugin->addObserver([](std::string_view key, ov::platform::ChangePhase phase) {
-            if (key == "rootMediaGroup" && phase == ov::platform::ChangePhase::Did)
-                MainRunLoop::standard().wakeUp();
+            if (key == "rootMediaGroup" && phase == ov::platform::ChangePhase::Did) MainRunLoop::standard().wakeUp();
         });
         OVPluginManager::sharedPluginManager().addPlugin(_plugin);
         _plugin->setAutoReloadEnabled(true);
@@ -138,10 +137,8 @@ protected:
     void writePreferences(const std::string& libraryPath, bool byRename = false) {
         const std::string path = OVMelvanoPlugin::preferencesPath();
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        if (byRename)
-            ovtest::replaceByRename(path, preferencesText(libraryPath));
-        else
-            ovtest::writeFile(path, preferencesText(libraryPath));
+        if (byRename) ovtest::replaceByRename(path, preferencesText(libraryPath));
+        else ovtest::writeFile(path, preferencesText(libraryPath));
         ov::platform::PreferencesStore::standard().synchronize();
     }
 
@@ -155,8 +152,8 @@ protected:
     }
 
     bool waitUntilIdle() {
-        return MainRunLoop::standard().runUntil(
-            [&] { return !_plugin->isLoading() && !_plugin->_isLoadDataQueued(); }, kLimit);
+        return MainRunLoop::standard().runUntil([&] { return !_plugin->isLoading() && !_plugin->_isLoadDataQueued(); },
+                                                kLimit);
     }
 
     // Every report that the watcher had due when this is called has reached the plug-in,
@@ -287,19 +284,16 @@ TEST_F(LiveReloadTest, BurstOfWritesGivesOneReload) {
     std::mutex lock;
     std::vector<OVMediaGroupPtr> published;
     auto token = _plugin->addObserver([&](std::string_view key, ov::platform::ChangePhase phase) {
-        if (key != "rootMediaGroup" || phase != ov::platform::ChangePhase::Did)
-            return;
+        if (key != "rootMediaGroup" || phase != ov::platform::ChangePhase::Did) return;
         std::lock_guard guard(lock);
         published.push_back(_plugin->rootMediaGroup());
     });
     const std::string text = libraryText("Library burst", 9);
     for (int i = 0; i < 50; ++i) {
         // A player writing a large file: the file grows in pieces.
-        if (i == 0)
-            ovtest::writeFile(_library, "");
+        if (i == 0) ovtest::writeFile(_library, "");
         const std::size_t piece = (text.size() + 49) / 50;
-        if (i * piece < text.size())
-            ovtest::appendFile(_library, text.substr(i * piece, piece));
+        if (i * piece < text.size()) ovtest::appendFile(_library, text.substr(i * piece, piece));
     }
     ASSERT_TRUE(ovtest::setFileTimes(_library, 1'800'000'000));
     settle();

@@ -213,10 +213,8 @@ TEST_P(FolderPathTest, Reports) {
     flush(observer);
     auto reports = observer.reportsFor(folder);
     ASSERT_EQ(reports.size(), 1u);
-    if (GetParam().nonZero)
-        EXPECT_NE(reports.back().flags, 0u);
-    else
-        EXPECT_EQ(reports.back().flags, 0u);
+    if (GetParam().nonZero) EXPECT_NE(reports.back().flags, 0u);
+    else EXPECT_EQ(reports.back().flags, 0u);
 }
 
 const FolderCase kFolderCases[] = {
@@ -280,8 +278,7 @@ TEST_F(PathWatcherTest, BurstOfWritesFoldsIntoOneReport) {
     RecordingObserver observer(_watcher.get());
     _watcher->watchPath(file, &observer);
 
-    for (int i = 0; i < 50; ++i)
-        ovtest::appendFile(file, std::string(4096, 'a' + i % 26));
+    for (int i = 0; i < 50; ++i) ovtest::appendFile(file, std::string(4096, 'a' + i % 26));
     ASSERT_TRUE(observer.waitForReports(file, 1));
     flush(observer);
     auto reports = observer.reportsFor(file);
@@ -379,8 +376,7 @@ TEST_F(PathWatcherTest, NoneAndEmptyPathWatchNothing) {
     _watcher->watchPath(_folder / "lib.xml", nullptr);
     ovtest::writeFile(_folder / "lib.xml", "one");
     flush(observer);
-    for (const WatchReport& report : observer.reports())
-        EXPECT_EQ(report.path, _sentinel);
+    for (const WatchReport& report : observer.reports()) EXPECT_EQ(report.path, _sentinel);
     _watcher->refreshAllPaths(&observer);
     _watcher->removeAllPaths(&observer);
 }
@@ -395,8 +391,7 @@ TEST_F(PathWatcherTest, RefreshForgetsPendingEventsAndKeepsThePathWatched) {
     ovtest::writeFile(first, "one");
     RecordingObserver observer(_watcher.get());
     observer.setHook([&](const std::string& path, std::uint64_t) {
-        if (path == first)
-            _watcher->refreshPath(file, &observer);
+        if (path == first) _watcher->refreshPath(file, &observer);
     });
     _watcher->watchPath(first, &observer);
     _watcher->watchPath(file, &observer);
@@ -419,8 +414,7 @@ TEST_F(PathWatcherTest, RefreshForgetsPendingEventsAndKeepsThePathWatched) {
 TEST_F(PathWatcherTest, RealQueueOverflowReportsEveryWatchedPathAndKeepsWatching) {
     long limit = 0;
     std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
-    if (limit <= 0 || limit > 100'000)
-        GTEST_SKIP() << "the kernel's event queue is too long to fill cheaply";
+    if (limit <= 0 || limit > 100'000) GTEST_SKIP() << "the kernel's event queue is too long to fill cheaply";
 
     const std::string folder = _folder / "music";
     const std::string file = _folder / "lib.xml";
@@ -433,11 +427,9 @@ TEST_F(PathWatcherTest, RealQueueOverflowReportsEveryWatchedPathAndKeepsWatching
     const std::string missing = _folder / "not/there.xml";
     RecordingObserver observer(_watcher.get()), other(_watcher.get());
     observer.setHook([&](const std::string& path, std::uint64_t) {
-        if (path != file)
-            return;
+        if (path != file) return;
         std::unique_lock held(lock);
-        if (inside)
-            return;
+        if (inside) return;
         inside = true;
         changed.notify_all();
         changed.wait(held, [&] { return release; });
@@ -452,8 +444,7 @@ TEST_F(PathWatcherTest, RealQueueOverflowReportsEveryWatchedPathAndKeepsWatching
         std::unique_lock held(lock);
         ASSERT_TRUE(changed.wait_for(held, 10s, [&] { return inside; }));
     }
-    for (long i = 0; i <= limit; ++i)
-        ovtest::writeFile(folder + "/" + std::to_string(i), "");
+    for (long i = 0; i <= limit; ++i) ovtest::writeFile(folder + "/" + std::to_string(i), "");
     {
         std::lock_guard held(lock);
         release = true;
@@ -466,8 +457,7 @@ TEST_F(PathWatcherTest, RealQueueOverflowReportsEveryWatchedPathAndKeepsWatching
     ASSERT_TRUE(observer.waitForReports(missing, 1));
     ASSERT_TRUE(other.waitForReports(file, 1));
     bool sawNonZero = false;
-    for (const WatchReport& report : observer.reportsFor(folder))
-        sawNonZero |= report.flags != 0;
+    for (const WatchReport& report : observer.reportsFor(folder)) sawNonZero |= report.flags != 0;
     EXPECT_TRUE(sawNonZero);
     flush(observer);
     EXPECT_EQ(observer.reportsFor(missing).size(), 1u);
@@ -567,8 +557,7 @@ TEST_P(ReentrantCallTest, DoesNotDeadlock) {
     RecordingObserver observer(_watcher.get()), bystander(_watcher.get());
     OVPathWatcher& watcher = *_watcher;
     observer.setHook([&](const std::string& path, std::uint64_t) {
-        if (path == file && calls++ == 0)
-            GetParam().call(watcher, observer, file, other);
+        if (path == file && calls++ == 0) GetParam().call(watcher, observer, file, other);
     });
     _watcher->watchPath(file, &observer);
     _watcher->watchPath(file, &bystander);
@@ -583,14 +572,10 @@ TEST_P(ReentrantCallTest, DoesNotDeadlock) {
     ASSERT_TRUE(bystander.waitForReports(other, 1));
     flush(bystander);
     // The sentinel is the bystander's; what observer still hears comes before it is due.
-    if (GetParam().stillWatched)
-        EXPECT_TRUE(observer.waitForReports(file, 2));
-    else
-        EXPECT_EQ(observer.reportsFor(file).size(), 1u);
-    if (GetParam().otherWatched)
-        EXPECT_TRUE(observer.waitForReports(other, 1));
-    else
-        EXPECT_TRUE(observer.reportsFor(other).empty());
+    if (GetParam().stillWatched) EXPECT_TRUE(observer.waitForReports(file, 2));
+    else EXPECT_EQ(observer.reportsFor(file).size(), 1u);
+    if (GetParam().otherWatched) EXPECT_TRUE(observer.waitForReports(other, 1));
+    else EXPECT_TRUE(observer.reportsFor(other).empty());
 }
 
 const ReentrantCase kReentrantCases[] = {
@@ -676,8 +661,7 @@ TEST(PathWatcherWithoutWatches, ReportsWhatAWatchReports) {
         for (int limited = 0; limited < 2; ++limited) {
             TempFolder folder{"ovwatch"};
             const std::string file = folder / "lib.xml";
-            if (c.existsAtStart)
-                ovtest::writeFile(file, "one");
+            if (c.existsAtStart) ovtest::writeFile(file, "one");
             auto watcher = std::make_shared<OVInotifyPathWatcher>(limited ? 0 : OVInotifyPathWatcher::kNoWatchLimit);
             watcher->setSettleTime(20ms);
             RecordingObserver observer(watcher.get());
@@ -728,14 +712,13 @@ TEST(PathWatcherSettleTime, ComesFromTheEnvironment) {
         const char* value;
         long expected;
     };
-    const Case cases[] = {{nullptr, 100}, {"", 100}, {"250", 250}, {"0", 0}, {"junk", 100},
-                          {"12ms", 100},  {"-5", 100}, {"99999999999999999999", 100}, {"60001", 100}};
+    const Case cases[] = {{nullptr, 100}, {"", 100},     {"250", 250}, {"0", 0},
+                          {"junk", 100},  {"12ms", 100}, {"-5", 100},  {"99999999999999999999", 100},
+                          {"60001", 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
-        if (c.value)
-            ::setenv("OV_PATH_WATCHER_SETTLE_MS", c.value, 1);
-        else
-            ::unsetenv("OV_PATH_WATCHER_SETTLE_MS");
+        if (c.value) ::setenv("OV_PATH_WATCHER_SETTLE_MS", c.value, 1);
+        else ::unsetenv("OV_PATH_WATCHER_SETTLE_MS");
         OVInotifyPathWatcher watcher;
         EXPECT_EQ(watcher.settleTime().count(), c.expected);
     }

@@ -27,8 +27,7 @@ class RecordingObserver final : public OVPathWatcherObserver {
 public:
     explicit RecordingObserver(OVPathWatcher* watcher = nullptr) : _watcher(watcher) {}
     ~RecordingObserver() {
-        if (_watcher)
-            _watcher->removeAllPaths(this);
+        if (_watcher) _watcher->removeAllPaths(this);
     }
     RecordingObserver(const RecordingObserver&) = delete;
     RecordingObserver& operator=(const RecordingObserver&) = delete;
@@ -47,8 +46,7 @@ public:
             std::lock_guard lock(_lock);
             hook = _hook;
         }
-        if (hook)
-            hook(path, flags);
+        if (hook) hook(path, flags);
         // Notified under the lock: a waiter may destroy this object as soon as it sees the
         // report, and a report need not be followed by any call that orders the two.
         std::lock_guard lock(_lock);
@@ -64,8 +62,7 @@ public:
     [[nodiscard]] std::vector<WatchReport> reportsFor(const std::string& path) const {
         std::vector<WatchReport> result;
         for (auto& report : reports())
-            if (report.path == path)
-                result.push_back(report);
+            if (report.path == path) result.push_back(report);
         return result;
     }
 
@@ -75,8 +72,7 @@ public:
         std::unique_lock lock(_lock);
         return _changed.wait_for(lock, limit, [&] {
             std::size_t seen = 0;
-            for (auto& report : _reports)
-                seen += report.path == path;
+            for (auto& report : _reports) seen += report.path == path;
             return seen >= count;
         });
     }

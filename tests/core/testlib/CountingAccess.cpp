@@ -48,8 +48,8 @@ __attribute__((visibility("default"))) std::int32_t MVAccessCopyArtwork(void* co
     return 0;
 }
 
-__attribute__((visibility("default"))) std::int32_t MVAccessCopyArtworkWithURL(void*, const char*, std::int32_t,
-                                                                               void**, std::int32_t*) {
+__attribute__((visibility("default"))) std::int32_t MVAccessCopyArtworkWithURL(void*, const char*, std::int32_t, void**,
+                                                                               std::int32_t*) {
     return -1;
 }
 }

@@ -15,7 +15,7 @@ struct OVTestAccessCounts {
     bool lastContextWasOurs = false;
     std::int32_t lastReserved = -1;
     bool lastInfoWasZero = false;
-    const void* reply = nullptr;  // the image bytes MVAccessCopyArtwork hands back
+    const void* reply = nullptr;    // the image bytes MVAccessCopyArtwork hands back
     std::uint64_t replyLength = 0;  // 0: it finds no artwork
 };
 
