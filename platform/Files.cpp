@@ -85,16 +85,17 @@ ReadableFile::~ReadableFile() {
     if (_fd >= 0) ::close(_fd);
 }
 
-namespace {
-
-const char* kindOf(mode_t mode) {
+const char* fileKindName(mode_t mode) noexcept {
     if (S_ISFIFO(mode)) return "a named pipe";
     if (S_ISCHR(mode)) return "a character device";
     if (S_ISBLK(mode)) return "a block device";
     if (S_ISSOCK(mode)) return "a socket";
     if (S_ISDIR(mode)) return "a folder";
+    if (S_ISREG(mode)) return "a regular file";
     return "not a file";
 }
+
+namespace {
 
 OpenResult refused(OpenFailure failure, std::string reason) {
     OpenResult r;
@@ -135,7 +136,7 @@ OpenResult refusedBySystem(const std::string& path, int err) {
 OpenResult checkedFile(const std::string& path, const struct stat& st, std::uint64_t maxBytes) {
     if (!S_ISREG(st.st_mode))
         return refused(OpenFailure::NotRegularFile,
-                       "cannot read " + path + ": not a regular file: " + kindOf(st.st_mode));
+                       "cannot read " + path + ": not a regular file: " + fileKindName(st.st_mode));
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
         return refused(OpenFailure::TooLarge,
                        "cannot read " + path + ": larger than " + std::to_string(maxBytes) + " bytes");

@@ -4,6 +4,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,6 +66,10 @@ struct OpenResult {
 
     [[nodiscard]] explicit operator bool() const noexcept { return file.has_value(); }
 };
+
+/// What kind of file a mode names, for messages: "a named pipe", "a character device", "a
+/// block device", "a socket", "a folder", "a regular file", else "not a file".
+[[nodiscard]] const char* fileKindName(mode_t mode) noexcept;
 
 /// The one way to open a file for reading: without blocking (a named pipe with no
 /// writer, or a device, never holds the caller) and close-on-exec; checked with fstat to

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/Files.h"
+
 namespace ov::platform {
 namespace {
 
@@ -20,15 +22,6 @@ std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-const char* kindOf(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISDIR(mode)) return "a folder";
-    return "not a regular file";
 }
 
 // The file a chain of symbolic links ends at (which may not exist yet).
@@ -90,7 +83,8 @@ bool OutputFile::open(const std::string& target, std::string* error) {
     if (::stat(_destination.c_str(), &st) == 0) {
         // Replacing a pipe or a device with a file would break whatever uses it.
         if (!S_ISREG(st.st_mode)) {
-            *error = _destination + " is " + kindOf(st.st_mode) + ", not a regular file; not replaced";
+            *error =
+                _destination + " is " + std::string(fileKindName(st.st_mode)) + ", not a regular file; not replaced";
             return false;
         }
         mode = st.st_mode & 07777;
