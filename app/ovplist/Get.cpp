@@ -1,9 +1,12 @@
 //===- Get.cpp - ovplist get: one value of a property list, for scripts ---*- C++ -*-===//
 #include "app/ovplist/Commands.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/plist/PlistJson.h"
@@ -53,7 +56,7 @@ int getCommand(const ov::app::CommandLine& line) {
     std::string out = v->is(ov::plist::Type::String) ? std::string(*v->asString()) : ov::plist::toJson(*v);
     out.push_back('\n');
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-        complain("get", "cannot write standard output");
+        complain("get", std::string("cannot write standard output: ") + std::strerror(errno));
         return 1;
     }
     return 0;

@@ -314,6 +314,16 @@ class FullOutputTest(unittest.TestCase):
             ("ovbrowse", "tree", "--objects", "--library", EXAMPLE),
             ("ovbrowse", "watch", "--library", EXAMPLE),
             ("ovbrowse", "watch", "--json", "--library", EXAMPLE),
+            ("ovplist", "--version"),
+            ("ovplist", "convert", EXAMPLE, "-o", "-"),
+            ("ovplist", "convert", EXAMPLE, "-o", "-", "--format", "json"),
+            ("ovplist", "convert", EXAMPLE, "-o", "-", "--format", "binary"),
+            ("ovplist", "get", EXAMPLE, "Application Version"),
+            ("ovbrowse", "--version"),
+            ("ovbrowse", "library", "--help"),
+            ("ovbrowse", "menu", "--track", "1001", "--library", EXAMPLE),
+            ("ovbrowse", "search", "a", "--library", EXAMPLE),
+            ("ovbrowse", "copy", "--track", "1001", "-o", "-", "--library", EXAMPLE),
         ]
         with open("/dev/full", "wb") as full:
             for program, *args in commands:
