@@ -243,14 +243,19 @@ if (!BENCH) {
     await page.focus('#grid');
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('ArrowDown');
-    const chosen = () => page.$$eval('#rows .row[aria-selected=true] [role=gridcell]:first-child', (c) => c.map((x) => x.textContent));
-    assert.deepEqual(await chosen(), [names[1]]);
+    // The page answers a key on its own time: wait for the chosen row rather than read it at once.
+    const chosen = (name) =>
+      page.waitForFunction(
+        (n) => [...document.querySelectorAll('#rows .row[aria-selected=true] [role=gridcell]:first-child')]
+          .map((x) => x.textContent).join('\n') === n,
+        name, { timeout: 5000 });
+    await chosen(names[1]);
     await page.keyboard.press('ArrowUp');
-    assert.deepEqual(await chosen(), [names[0]]);
+    await chosen(names[0]);
     await page.waitForFunction(() => document.body.dataset.artwork === '1001');
     await page.keyboard.press('End');
     const total = Number(await page.getAttribute('#grid', 'aria-rowcount')) - 1;
-    assert.equal(await page.getAttribute('#rows .row[aria-selected=true]', 'aria-rowindex'), String(total + 1));
+    await page.waitForSelector(`#rows .row[aria-selected=true][aria-rowindex="${total + 1}"]`, { timeout: 5000 });
   });
 
   test('without a library the page says so, and how to name one', async () => {
