@@ -35,7 +35,7 @@ TEST(ScriptForms, EveryOtherTextIsRefused) {
         {"a statement inside", replaced(playlist, " activate \n", " activate \n beep\n")},
         {"the playlist form's first line on the track form", replaced(track, "\"Melvano\"\n", "\"Melvano\" \n")},
         {"the track form's first line on the playlist form", replaced(playlist, "\"Melvano\" \n", "\"Melvano\"\n")},
-        {"another application", replaced(playlist, "Melvano", "Finder")},
+        {"another application", replaced(playlist, "Melvano", "Navra")},
         {"a playlist ID with a statement", replaced(playlist, "id 12", "id 12\n beep")},
         {"a playlist ID with a blank", replaced(playlist, "id 12", "id 1 2")},
         {"a playlist ID of 20 digits", replaced(playlist, "id 12", "id 12345678901234567890")},
