@@ -180,7 +180,7 @@ TEST_F(DesktopServices, TheRunnerRefusesEveryOtherScriptAndDoesNothing) {
         setRunner(configured ? std::optional(std::vector<std::string>{"/bin/sh", "-c", "touch \"$1\"", "sh", marker})
                              : std::nullopt);
         EXPECT_FALSE(runner.executeBrindleScript(kPlaylistScript + "\nbeep"));
-        EXPECT_FALSE(runner.executeBrindleScript("do shell script \"rm -rf ~\""));
+        EXPECT_FALSE(runner.executeBrindleScript("run shell command \"rm -rf ~\""));
     }
     EXPECT_FALSE(std::filesystem::exists(marker));
     EXPECT_EQ(melvano.calls(), Lines{});

@@ -29,7 +29,7 @@ TEST(ScriptForms, EveryOtherTextIsRefused) {
     } cases[] = {
         {"empty", ""},
         {"a statement after the playlist", playlist + "\nbeep"},
-        {"a statement after the track", track + "\n do shell script \"x\""},
+        {"a statement after the track", track + "\n run shell command \"x\""},
         {"a line feed at the end", playlist + "\n"},
         {"carriage returns", replaced(playlist, "\n", "\r\n")},
         {"a statement inside", replaced(playlist, " activate \n", " activate \n beep\n")},
