@@ -31,7 +31,6 @@
 namespace ovbrowse {
 namespace {
 
-constexpr std::string_view kCommand = "serve";
 constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 constexpr std::size_t kMaxQueryChars = 256;
 constexpr std::size_t kMaxRowsPerPage = 2000;
