@@ -106,6 +106,20 @@ async function apiTree() {
   });
 }
 
+/// Runs steps, which choose rows; if a new tree was published meanwhile (the page then
+/// lists the group afresh and starts its choice over), runs them once more.
+async function againOnNewTree(steps) {
+  for (let attempt = 0; ; ++attempt) {
+    const before = await page.evaluate(() => document.body.dataset.listReady || '0');
+    try {
+      return await steps();
+    } catch (err) {
+      const now = await page.evaluate(() => document.body.dataset.listReady || '0');
+      if (attempt > 0 || now === before) throw err;
+    }
+  }
+}
+
 async function selectAndWait(locator) {
   const before = await page.evaluate(() => document.body.dataset.listReady || '0');
   await locator.locator(':scope > .label').click();
@@ -158,10 +172,12 @@ if (!BENCH) {
   });
 
   test('artwork appears beside the table for a track that has some', async () => {
-    await selectAndWait(treeItem('Music'));
     const row = (name) => page.locator('#rows .row', { has: page.locator('[role=gridcell]', { hasText: new RegExp('^' + name + '$') }) }).first();
-    await row('Northern Lights').click();
-    await page.waitForFunction(() => document.body.dataset.artwork === '1001');
+    await againOnNewTree(async () => {
+      await selectAndWait(treeItem('Music'));
+      await row('Northern Lights').click();
+      await page.waitForFunction(() => document.body.dataset.artwork === '1001', null, { timeout: 10000 });
+    });
     const img = page.locator('#artwork-image');
     assert.equal(await img.isVisible(), true);
     // Scaled by the server to fit the panel's size, the picture keeps its shape.
@@ -238,24 +254,27 @@ if (!BENCH) {
   });
 
   test('keyboard navigation of the table', async () => {
-    await selectAndWait(treeItem('Music'));
-    const names = await page.$$eval('#rows .row [role=gridcell]:first-child', (c) => c.map((x) => x.textContent));
-    await page.focus('#grid');
-    await page.keyboard.press('ArrowDown');
-    await page.keyboard.press('ArrowDown');
     // The page answers a key on its own time: wait for the chosen row rather than read it at once.
     const chosen = (name) =>
       page.waitForFunction(
         (n) => [...document.querySelectorAll('#rows .row[aria-selected=true] [role=gridcell]:first-child')]
           .map((x) => x.textContent).join('\n') === n,
         name, { timeout: 5000 });
-    await chosen(names[1]);
-    await page.keyboard.press('ArrowUp');
-    await chosen(names[0]);
-    await page.waitForFunction(() => document.body.dataset.artwork === '1001');
-    await page.keyboard.press('End');
-    const total = Number(await page.getAttribute('#grid', 'aria-rowcount')) - 1;
-    await page.waitForSelector(`#rows .row[aria-selected=true][aria-rowindex="${total + 1}"]`, { timeout: 5000 });
+    await againOnNewTree(async () => {
+      await selectAndWait(treeItem('Music'));
+      const names = await page.$$eval('#rows .row [role=gridcell]:first-child', (c) => c.map((x) => x.textContent));
+      await page.focus('#grid');
+      await page.keyboard.press('ArrowDown');
+      await chosen(names[0]);
+      await page.keyboard.press('ArrowDown');
+      await chosen(names[1]);
+      await page.keyboard.press('ArrowUp');
+      await chosen(names[0]);
+      await page.waitForFunction(() => document.body.dataset.artwork === '1001', null, { timeout: 10000 });
+      await page.keyboard.press('End');
+      const total = Number(await page.getAttribute('#grid', 'aria-rowcount')) - 1;
+      await page.waitForSelector(`#rows .row[aria-selected=true][aria-rowindex="${total + 1}"]`, { timeout: 5000 });
+    });
   });
 
   test('without a library the page says so, and how to name one', async () => {
