@@ -297,6 +297,7 @@ if (!BENCH) {
   test('a rewrite of the library updates the page within 2 s, keeping the selection', async () => {
     await selectAndWait(treeItem('Music'));
     const generation = await page.evaluate(() => document.body.dataset.generation);
+    const listedBefore = await page.evaluate(() => document.body.dataset.listReady || '0');
     const text = fs.readFileSync(library, 'utf8').replace('<key>Name</key><string>Mixtapes</string>', '<key>Name</key><string>Mixtapes Renamed</string>');
     const tmp = library + '.new';
     fs.writeFileSync(tmp, text);
@@ -306,9 +307,13 @@ if (!BENCH) {
     await treeItem('Mixtapes Renamed').waitFor({ timeout: 2000 });
     assert.ok(Date.now() - started <= 2000);
     assert.equal(await treeItem('Music').getAttribute('aria-selected'), 'true');
+    // The new tree lists the kept group afresh: a row is chosen once that list is there.
+    await page.waitForFunction((b) => (document.body.dataset.listReady || '0') !== b, listedBefore, { timeout: 10000 });
     // The main view, for a person to look at: a track with artwork chosen.
-    await page.locator('#rows .row', { has: page.locator('[role=gridcell]', { hasText: /^Northern Lights$/ }) }).first().click();
-    await page.waitForFunction(() => document.body.dataset.artwork === '1001');
+    await againOnNewTree(async () => {
+      await page.locator('#rows .row', { has: page.locator('[role=gridcell]', { hasText: /^Northern Lights$/ }) }).first().click();
+      await page.waitForFunction(() => document.body.dataset.artwork === '1001', null, { timeout: 10000 });
+    });
     await page.screenshot({ path: path.join(OUT, 'serve-main-view.png') });
   });
 } else {
