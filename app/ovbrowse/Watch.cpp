@@ -118,6 +118,9 @@ public:
         // the library wait for it to exist.
         (void)manager.loadDataLock(true);
         _published.store(false);
+        // Counted before the tree goes out: a change made as soon as it is read must not
+        // be taken for one already told.
+        unsigned told = _follower.handled();
         bool ok = print();
         if (ok && !_lastRoot)
             std::fprintf(stderr, "ovbrowse watch: %s; waiting for the library\n",
@@ -125,7 +128,6 @@ public:
 
         manager.setAutoReloadEnabled(true);  // re-reads the preferences
         _host.discardPrivatePreferences();
-        unsigned told = _follower.handled();
         while (ok && !_stop.stopRequested()) {
             ov::platform::MainRunLoop::standard().runUntil(
                 [&] {
