@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/Files.h"
+#include "platform/PipeWrite.h"
 #include "platform/Processes.h"
 
 extern char** environ;
@@ -108,23 +109,10 @@ bool copyToClipboard(std::string_view mime, std::string_view bytes, std::string*
     std::optional<Child> child = spawn(tool->copy, /*feed=*/true, error);
     if (!child) return false;
     // A tool that quits early must give us an error, not a SIGPIPE.
-    struct sigaction ignore {
-    }, previous{};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, &previous);
-    bool written = true;
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(child->fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            written = false;
-            if (error) *error = "cannot hand the data to " + tool->copy[0] + ": " + std::strerror(errno);
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    const int failure = writeAllWithoutSigpipe(child->fd, bytes);
+    const bool written = failure == 0;
+    if (!written && error) *error = "cannot hand the data to " + tool->copy[0] + ": " + std::strerror(failure);
     ::close(child->fd);
-    ::sigaction(SIGPIPE, &previous, nullptr);
     std::string waitError;
     const bool ended = waitFor(*child, tool->copy[0], &waitError);
     if (written && !ended && error) *error = waitError;

@@ -2,12 +2,15 @@
 #include "platform/OutputFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/Files.h"
@@ -45,11 +48,26 @@ bool followLinks(std::string path, std::string& resolved, std::string* error) {
     return false;
 }
 
-// The mode a file made now gets: what open(2) with 0666 would give under the umask.
-mode_t modeForNewFile() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+// How many taken names a temporary file tries before it gives up, as mkstemp does.
+constexpr int kTemporaryNameAttempts = 100;
+
+// Makes prefix + six random letters, exclusively (a link there is never followed), with
+// open(2)'s mode so that the kernel applies the umask: learning the umask means setting
+// it, and umask(2) sets it for every thread of the process at once.
+int makeTemporaryFile(const std::string& prefix, mode_t mode, std::string& path) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+            for (std::size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(now >> (8 * i));
+        }
+        path = prefix;
+        for (unsigned char r : random) path += kLetters[r % (sizeof kLetters - 1)];
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -78,7 +96,7 @@ bool OutputFile::open(const std::string& target, std::string* error) {
     }
     if (!followLinks(target, _destination, error)) return false;
 
-    mode_t mode = modeForNewFile();
+    std::optional<mode_t> replacedMode;
     struct stat st {};
     if (::stat(_destination.c_str(), &st) == 0) {
         // Replacing a pipe or a device with a file would break whatever uses it.
@@ -87,7 +105,7 @@ bool OutputFile::open(const std::string& target, std::string* error) {
                 _destination + " is " + std::string(fileKindName(st.st_mode)) + ", not a regular file; not replaced";
             return false;
         }
-        mode = st.st_mode & 07777;
+        replacedMode = st.st_mode & 07777;
     } else if (errno != ENOENT) {
         *error = "cannot examine " + _destination + ": " + std::strerror(errno);
         return false;
@@ -96,15 +114,16 @@ bool OutputFile::open(const std::string& target, std::string* error) {
     const std::string folder = folderOf(_destination);
     const auto slash = _destination.rfind('/');
     const std::string base = slash == std::string::npos ? _destination : _destination.substr(slash + 1);
-    _temporary = (folder == "/" ? "" : folder) + "/." + base + ".tmpXXXXXX";
-    _fd = ::mkostemp(_temporary.data(), O_CLOEXEC);
+    // Private until it has the replaced file's permissions.
+    _fd =
+        makeTemporaryFile((folder == "/" ? "" : folder) + "/." + base + ".tmp", replacedMode ? 0600 : 0666, _temporary);
     if (_fd < 0) {
         int e = errno;
         _temporary.clear();
         *error = "cannot make a temporary file in " + folder + ": " + std::strerror(e);
         return false;
     }
-    if (::fchmod(_fd, mode) != 0) {
+    if (replacedMode && ::fchmod(_fd, *replacedMode) != 0) {
         *error = "cannot set the permissions of " + _temporary + ": " + std::strerror(errno);
         discard();
         return false;

@@ -48,7 +48,8 @@ public:
     /// Drops the cache so that the next read sees the files as they are now.
     void synchronize();
 
-    /// Replaces (or with none, removes) key in the domain's file, written atomically.
+    /// Replaces (or with none, removes) key in the domain's file, written atomically; a file
+    /// that is a symbolic link stays one, the file it names replaced (see OutputFile).
     [[nodiscard]] bool setValueForKey(std::string_view key, std::optional<plist::MutableValue> value,
                                       std::string_view domain);
 

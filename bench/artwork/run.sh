@@ -17,9 +17,6 @@ command -v ffmpeg >/dev/null || { echo "$me: ffmpeg is missing" >&2; exit 2; }
 tracks=${TRACKS:-100000}
 songs=${SONGS:-300}
 repetitions=${REPETITIONS:-9}
-dir=${BENCH_DIR:-}
-if [ -z "$dir" ]; then dir=$(mktemp -d); trap 'rm -rf "$dir"' EXIT; fi
-mkdir -p "$dir"
 
 # The songs: three made by ffmpeg (their covers differ), copied to $songs paths.
 if [ ! -e "$dir/songs/.done-$songs" ]; then

@@ -19,9 +19,6 @@ load_bench=$build/bin/load_bench
 [ -x /usr/bin/time ] || { echo "run.sh: /usr/bin/time is missing (Debian package time)" >&2; exit 2; }
 tracks=${TRACKS:-"10000 100000 200000"}
 runs=${RUNS:-3}
-dir=${BENCH_DIR:-}
-if [ -z "$dir" ]; then dir=$(mktemp -d); trap 'rm -rf "$dir"' EXIT; fi
-mkdir -p "$dir"
 
 now() { date +%s.%N; }
 elapsed() { python3 -c 'import sys; print("%.4f" % (float(sys.argv[2]) - float(sys.argv[1])))' "$1" "$2"; }

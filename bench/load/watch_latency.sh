@@ -9,12 +9,11 @@
 set -euo pipefail
 me=watch_latency.sh
 source "$(dirname "$0")/locate.sh"
-dir=${BENCH_DIR:-}
-if [ -z "$dir" ]; then dir=$(mktemp -d); trap 'rm -rf "$dir"' EXIT; fi
-mkdir -p "$dir"
 
-python3 - "$build/bin/ovbrowse" "$make_library" "$dir" "${TRACKS:-10000}" "${COUNT:-20}" <<'PY'
-import os, selectors, signal, statistics, subprocess, sys, time
+PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}" python3 - "$build/bin/ovbrowse" "$make_library" "$dir" "${TRACKS:-10000}" "${COUNT:-20}" <<'PY'
+import os, statistics, subprocess, sys, time
+
+import watch_lines
 
 ovbrowse, make_library, folder, tracks, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
 library = os.path.join(folder, "watch-%d.xml" % tracks)
@@ -31,28 +30,8 @@ for seed in (7, 8):
 with open(library, "wb") as f:
     f.write(versions[0])
 
-p = subprocess.Popen([ovbrowse, "watch", "--json", "--library", library], stdout=subprocess.PIPE,
-                     stderr=subprocess.DEVNULL)
-sel = selectors.DefaultSelector()
-sel.register(p.stdout, selectors.EVENT_READ)
-buffer = b""
-
-def next_line(limit=60.0):
-    global buffer
-    deadline = time.monotonic() + limit
-    while b"\n" not in buffer:
-        left = deadline - time.monotonic()
-        if left <= 0 or not sel.select(left):
-            sys.exit("watch_latency.sh: no tree within %g s" % limit)
-        chunk = os.read(p.stdout.fileno(), 1 << 22)
-        if not chunk:
-            sys.exit("watch_latency.sh: ovbrowse watch ended")
-        buffer += chunk
-    line, buffer = buffer.split(b"\n", 1)
-    return time.monotonic(), line
-
-try:
-    next_line()
+with watch_lines.Watch(ovbrowse, library, "watch_latency.sh") as watch:
+    watch.next_line(60.0)
     figures = []
     for i in range(count):
         fresh = library + ".new"
@@ -60,12 +39,9 @@ try:
             f.write(versions[(i + 1) % 2])
         started = time.monotonic()
         os.rename(fresh, library)
-        printed, _ = next_line()
+        printed, _ = watch.next_line(60.0)
         figures.append(printed - started)
         print("%2d  %.1f ms" % (i + 1, figures[-1] * 1000))
     print("median of %d: %.1f ms (min %.1f, max %.1f) on %d tracks" % (
         count, statistics.median(figures) * 1000, min(figures) * 1000, max(figures) * 1000, tracks))
-finally:
-    p.send_signal(signal.SIGTERM)
-    p.wait(timeout=60)
 PY

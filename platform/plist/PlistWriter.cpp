@@ -1,18 +1,13 @@
 //===- PlistWriter.cpp - XML property-list output ---*- C++ -*-===//
 #include "platform/plist/PlistWriter.h"
 
+#include "platform/OutputFile.h"
 #include "platform/plist/PlistDocument.h"
 #include "platform/plist/PlistInternal.h"
 #include "platform/plist/PlistJson.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 namespace ov::plist {
 namespace {
@@ -181,61 +176,15 @@ bool writeXml(Value root, const TextSink& write) {
 }
 
 bool writeXmlFile(Value root, const std::string& path, std::string* error) {
-    auto failWith = [&](const std::string& what, int err) {
-        if (error) *error = what + ": " + std::strerror(err);
-        return false;
-    };
-    // Renaming over a device, a pipe or a folder would replace it, not write to it.
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        if (error) *error = "cannot replace " + path + ": not a regular file";
-        return false;
-    }
-    std::string dir = ".";
-    std::string::size_type slash = path.rfind('/');
-    if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmpl = (dir == "/" ? "" : dir) + "/." + base + ".tmpXXXXXX";
-    int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) return failWith("cannot create a temporary file in " + dir, errno);
-    struct stat st {};
-    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    fchmod(fd, mode);
-    int writeErrno = 0;
-    const bool written = writeXml(root, [&](std::string_view piece) {
-        while (!piece.empty()) {
-            ssize_t n = ::write(fd, piece.data(), piece.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                writeErrno = n < 0 ? errno : EIO;
-                return false;
-            }
-            piece.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return true;
-    });
-    if (!written) {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        return failWith("cannot write " + tmpl, writeErrno ? writeErrno : ENOMEM);
-    }
-    if (::fsync(fd) != 0) {
-        int e = errno;
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        return failWith("cannot sync " + tmpl, e);
-    }
-    if (::close(fd) != 0) {
-        int e = errno;
-        ::unlink(tmpl.c_str());
-        return failWith("cannot close " + tmpl, e);
-    }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmpl.c_str());
-        return failWith("cannot rename onto " + path, e);
-    }
-    return true;
+    // OutputFile takes "-" for standard output; here it is a file of that name.
+    const std::string target = path == "-" ? "./-" : path;
+    std::string why;
+    platform::OutputFile out;
+    const bool written = out.open(target, &why) &&
+                         writeXml(root, [&](std::string_view piece) { return out.write(piece, &why); }) &&
+                         out.commit(&why);
+    if (!written && error) *error = why;
+    return written;
 }
 
 }  // namespace ov::plist

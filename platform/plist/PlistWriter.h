@@ -34,8 +34,10 @@ namespace ov::plist {
 /// written. writeXml writes such characters as references that XML readers refuse.
 [[nodiscard]] std::optional<std::string> findTextXmlCannotCarry(Value root);
 
-/// Writes (in pieces) to a temporary file in the same folder, fsyncs it, then renames it over
-/// path; on failure path is left as it was and *error (if given) says why.
+/// Writes (in pieces) through platform::OutputFile: a temporary file in the same folder,
+/// synced, then renamed over path; a symbolic link is followed (the file it names is
+/// replaced, the link kept), permissions kept. On failure path is left as it was and
+/// *error (if given) says why.
 [[nodiscard]] bool writeXmlFile(Value root, const std::string& path, std::string* error = nullptr);
 
 }  // namespace ov::plist

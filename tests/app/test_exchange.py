@@ -7,7 +7,6 @@ through the desktop clipboard under Xvfb with xclip when both are installed.
   test_exchange.py --bin BUILD/bin --example PATH [unittest args]
 """
 
-import argparse
 import json
 import os
 import shutil
@@ -16,6 +15,7 @@ import sys
 import unittest
 
 import test_ovbrowse
+import tool_test_main
 
 BIN = None
 EXAMPLE = None
@@ -179,15 +179,5 @@ class Exchange(unittest.TestCase):
         return ":" + number
 
 
-def main():
-    global BIN, EXAMPLE
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    parser.add_argument("--example", required=True)
-    args, rest = parser.parse_known_args()
-    BIN, EXAMPLE = args.bin, args.example
-    unittest.main(argv=[sys.argv[0], *rest])
-
-
 if __name__ == "__main__":
-    main()
+    tool_test_main.run(sys.modules[__name__])

@@ -6,7 +6,6 @@ the way a user checks what the host would be asked to do.
   test_menus.py --bin BUILD/bin --example PATH [unittest args]
 """
 
-import argparse
 import json
 import os
 import shutil
@@ -14,6 +13,8 @@ import subprocess
 import sys
 import tempfile
 import unittest
+
+import tool_test_main
 
 BIN = None
 EXAMPLE = None
@@ -175,15 +176,5 @@ class MenuCommands(unittest.TestCase):
                 self.assertTrue(err.splitlines()[-1].startswith(message), err)
 
 
-def main():
-    global BIN, EXAMPLE
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    parser.add_argument("--example", required=True)
-    args, rest = parser.parse_known_args()
-    BIN, EXAMPLE = args.bin, args.example
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    tool_test_main.run(sys.modules[__name__], verbosity=2)

@@ -419,6 +419,20 @@ class PreferencesTest(Fixture):
         self.assertEqual(r.returncode, 1, "a damaged file is not rewritten")
         self.assertEqual(read_bytes(self.shared()), b"<plist><dict>")
 
+    def test_library_set_writes_through_a_linked_preferences_file(self):
+        lib = self.scratch.write("Library.xml", read_bytes(EXAMPLE))
+        real = self.scratch.path("dotfiles.plist")
+        with open(real, "wb") as f:
+            f.write(plistlib.dumps({"Other": "kept"}))
+        os.chmod(real, 0o600)
+        os.symlink(real, self.shared())
+        r = run(self.scratch, "library", "set", lib)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(os.path.islink(self.shared()), "the link is kept")
+        self.assertEqual(os.stat(real).st_mode & 0o7777, 0o600)
+        value = plistlib.loads(read_bytes(real))
+        self.assertEqual(value, {"Other": "kept", "MelvanoRecentDatabases": ["file://" + urllib.parse.quote(lib)]})
+
 
 class CleanupTest(Fixture):
     """The private preferences of --library leave nothing in the temporary folder, on

@@ -7,7 +7,6 @@ paths outside the page's files and the API, oversized requests.
   test_serve.py --bin BUILD/bin --example PATH [unittest args]
 """
 
-import argparse
 import http.client
 import json
 import os
@@ -19,6 +18,7 @@ import unittest
 import urllib.parse
 
 import test_ovbrowse
+import tool_test_main
 
 BIN = None
 EXAMPLE = None
@@ -231,16 +231,5 @@ class Usage(unittest.TestCase):
             scratch.close()
 
 
-def main():
-    global BIN, EXAMPLE
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    parser.add_argument("--example", required=True)
-    args, rest = parser.parse_known_args()
-    BIN, EXAMPLE = args.bin, args.example
-    test_ovbrowse.BIN = BIN
-    unittest.main(argv=[sys.argv[0], *rest])
-
-
 if __name__ == "__main__":
-    main()
+    tool_test_main.run(sys.modules[__name__])

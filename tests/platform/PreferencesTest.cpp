@@ -1,6 +1,11 @@
 //===- PreferencesTest.cpp - preferences domains on disk ---*- C++ -*-===//
 #include "platform/Preferences.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "PlatformTestSupport.h"
@@ -90,6 +95,41 @@ TEST_F(Preferences, SetValueForKeyMakesTheFolderAndReplacesABrokenFile) {
     // Removing a key from a domain that has no file writes nothing.
     ASSERT_TRUE(store.setValueForKey("k", std::nullopt, "absent"));
     EXPECT_FALSE(fileExists(store.pathForDomain("absent")));
+}
+
+// Users keep their preferences in a dotfiles folder and link them in: a write must not
+// turn the link into a file of its own.
+TEST_F(Preferences, SetValueForKeyWritesThroughASymbolicLink) {
+    struct Case {
+        const char* what;
+        std::string linkTo;  // what the domain's link names
+    } cases[] = {
+        {"relative link", "real.plist"},
+        {"absolute link into another folder", tmp.file("dotfiles/real.plist")},
+        {"link to a link", "chain.plist"},
+    };
+    ASSERT_EQ(::symlink("real.plist", tmp.file("chain.plist").c_str()), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string real = c.linkTo.starts_with('/') ? c.linkTo : tmp.file("real.plist");
+        tmp.write(real.substr(tmp.path().size() + 1),
+                  test::xmlPlist("<dict><key>other</key><string>kept</string></dict>"));
+        ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+        const std::string link = store.pathForDomain("d");
+        std::remove(link.c_str());
+        ASSERT_EQ(::symlink(c.linkTo.c_str(), link.c_str()), 0);
+
+        ASSERT_TRUE(store.setValueForKey("k", plist::MutableValue::integer(7), "d"));
+
+        struct stat st {};
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_EQ(::stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        const auto file = plist::readFile(real);
+        EXPECT_EQ(file.root().get("other").asString(), "kept");
+        EXPECT_EQ(file.root().get("k").asInteger(), 7);
+    }
 }
 
 TEST_F(Preferences, ApplicationDomain) {
