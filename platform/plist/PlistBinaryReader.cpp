@@ -29,23 +29,33 @@ constexpr std::uint64_t kMaxExpansionPerInputByte = 64;
 constexpr std::uint64_t kMaxExpandedBytes = std::uint64_t{4} << 30;
 
 // Offsets point anywhere, but writers put objects in about the order a depth-first read
-// meets them: a few pieces serve the offset table, the shared keys near the start, and
-// the containers being read with their values.
-constexpr std::size_t kPieceSlots = 8;
+// meets them: a few pieces stream the offset table and the containers being read with
+// their values. A shared object met again lies anywhere behind: it is read through a
+// small piece of its own, so that a jump back costs one short read, not a piece.
+constexpr std::size_t kPieceSlots = 12;
+constexpr std::size_t kSmallSlots = 16;
+constexpr std::size_t kSmallPieceBytes = 4096;
+// A library shares a few dozen keys and some tens of thousands of values (artists,
+// albums, genres) across its tracks.
+constexpr std::size_t kInternedSlots = 1024;
+constexpr std::size_t kCopiedSlots = std::size_t{1} << 18;
 
 /// The input seen through a few reused pieces, each read whole on a miss.
 class PieceCache {
 public:
-    PieceCache(const XmlInput& in, std::size_t pieceBytes) : _in(in), _piece(std::max<std::size_t>(pieceBytes, 1)) {}
+    PieceCache(const XmlInput& in, std::size_t pieceBytes)
+        : _in(in), _piece(std::max<std::size_t>(pieceBytes, 1)), _smallPiece(std::min(_piece, kSmallPieceBytes)) {}
 
     /// The n bytes at offset (within the input), valid until the next call. What cannot
-    /// be read reads as zeros, and failure() says why.
-    const unsigned char* at(std::uint64_t offset, std::size_t n) {
-        Slot& s = _slots[_last];
+    /// be read reads as zeros, and failure() says why. `hint` is the slot that served the
+    /// caller's last read, so that reads of one stream find their piece at once.
+    const unsigned char* at(std::uint64_t offset, std::size_t n, std::size_t& hint) {
+        Slot& s = _slots[hint];
         if (offset - s.start < s.length && n <= s.length - (offset - s.start))
             return s.bytes.get() + (offset - s.start);
-        return find(offset, n);
+        return find(offset, n, hint);
     }
+    const unsigned char* at(std::uint64_t offset, std::size_t n) { return at(offset, n, _last); }
     /// Copies the n bytes at offset to out; a run longer than a piece is read straight there.
     void copy(std::uint64_t offset, std::size_t n, char* out) {
         if (n > _piece) {
@@ -62,34 +72,43 @@ private:
         std::size_t capacity = 0, length = 0;
         std::uint64_t start = 0, used = 0;
     };
-    const unsigned char* find(std::uint64_t offset, std::size_t n);
+    const unsigned char* find(std::uint64_t offset, std::size_t n, std::size_t& hint);
     void fetch(char* out, std::size_t n, std::uint64_t offset);
 
     const XmlInput& _in;
-    std::size_t _piece;
-    std::array<Slot, kPieceSlots> _slots;
+    const std::size_t _piece;
+    const std::size_t _smallPiece;
+    std::array<Slot, kPieceSlots + kSmallSlots> _slots;  // the streams' first
     std::size_t _last = 0;
     std::uint64_t _clock = 0;
     std::string _failure;
 };
 
-const unsigned char* PieceCache::find(std::uint64_t offset, std::size_t n) {
-    std::size_t victim = 0;
-    for (std::size_t i = 0; i < kPieceSlots; ++i) {
+const unsigned char* PieceCache::find(std::uint64_t offset, std::size_t n, std::size_t& hint) {
+    bool streaming = false;
+    for (std::size_t i = 0; i < _slots.size(); ++i) {
         Slot& s = _slots[i];
         if (offset - s.start < s.length && n <= s.length - (offset - s.start)) {
             s.used = ++_clock;
-            _last = i;
+            hint = i;
             return s.bytes.get() + (offset - s.start);
         }
-        if (s.used < _slots[victim].used) victim = i;
+        streaming = streaming || (s.length && offset - (s.start + s.length) < _smallPiece);
     }
+    // A read that runs on from a piece is a stream and gets a whole piece; any other is a
+    // jump and gets a small one.
+    const std::size_t first = streaming ? 0 : kPieceSlots;
+    const std::size_t last = streaming ? kPieceSlots : _slots.size();
+    const std::size_t piece = streaming ? _piece : _smallPiece;
+    std::size_t victim = first;
+    for (std::size_t i = first; i < last; ++i)
+        if (_slots[i].used < _slots[victim].used) victim = i;
     // Pieces are aligned, so that a walk back and forth over a region reads it once.
     Slot& s = _slots[victim];
-    const std::uint64_t start = offset - offset % _piece;
-    const std::uint64_t end = std::min<std::uint64_t>(std::max<std::uint64_t>(start + _piece, offset + n), _in.size);
+    const std::uint64_t start = offset - offset % piece;
+    const std::uint64_t end = std::min<std::uint64_t>(std::max<std::uint64_t>(start + piece, offset + n), _in.size);
     const auto length = static_cast<std::size_t>(end - start);
-    if (length > s.capacity || (s.capacity > _piece && length <= _piece)) {
+    if (length > s.capacity || (s.capacity > piece && length <= piece)) {
         s.bytes.reset();  // a run longer than a piece is not kept once it is done with
         s.bytes = std::make_unique_for_overwrite<unsigned char[]>(length);
         s.capacity = length;
@@ -98,7 +117,7 @@ const unsigned char* PieceCache::find(std::uint64_t offset, std::size_t n) {
     s.start = start;
     s.length = length;
     s.used = ++_clock;
-    _last = victim;
+    hint = victim;
     return s.bytes.get() + (offset - start);
 }
 
@@ -109,18 +128,19 @@ void PieceCache::fetch(char* out, std::size_t n, std::uint64_t offset) {
     std::memset(out + std::max(got, 0ll), 0, n - static_cast<std::size_t>(std::max(got, 0ll)));
 }
 
-/// What a string or data object was copied to, by object number; most recent first, so
-/// a shared object (a kind, a genre, a key) is copied once while it is in use.
+/// What string and data objects were copied to, by object number, the most recent in
+/// each slot: a shared object (a kind, an artist, a key) is read and copied once while it
+/// is in use, wherever in the file it lies. Object numbers fit 32 bits, as offsets do.
 template <class Entry, std::size_t N>
 class ObjectMemo {
 public:
-    Entry* find(std::uint64_t object) noexcept {
-        Entry& e = _entries[object % N];
+    const Entry* find(std::uint64_t object) const noexcept {
+        const Entry& e = _entries[object % N];
         return e.object == object + 1 ? &e : nullptr;
     }
     Entry& slot(std::uint64_t object) noexcept {
         Entry& e = _entries[object % N];
-        e.object = object + 1;
+        e.object = static_cast<std::uint32_t>(object + 1);
         return e;
     }
 
@@ -128,14 +148,16 @@ private:
     std::vector<Entry> _entries = std::vector<Entry>(N);
 };
 
+// `at` is where a read of the object counts its bytes against the expansion bound.
 struct CopiedText {
-    std::uint64_t object = 0;  // object number + 1; 0 is none
-    std::uint32_t offset = 0, length = 0;
+    std::uint32_t object = 0;  // object number + 1; 0 is none
+    std::uint32_t offset = 0, length = 0, at = 0;
+    Type type = Type::String;
 };
 
 struct InternedKey {
-    std::uint64_t object = 0;
-    std::uint32_t key = 0;
+    std::uint32_t object = 0;
+    std::uint32_t key = 0, length = 0, at = 0;
 };
 
 enum : std::uint8_t { kOnPath = 1 };
@@ -160,22 +182,24 @@ private:
         _err.binary = true;
         return false;
     }
-    std::uint64_t be(std::uint64_t at, unsigned n) {
-        const unsigned char* p = _pieces.at(at, n);
+    std::uint64_t be(std::uint64_t at, unsigned n, std::size_t& hint) {
+        const unsigned char* p = _pieces.at(at, n, hint);
         std::uint64_t v = 0;
         for (unsigned i = 0; i < n; ++i) v = v << 8 | p[i];
         return v;
     }
-    unsigned byte(std::uint64_t at) { return *_pieces.at(at, 1); }
+    std::uint64_t be(std::uint64_t at, unsigned n) { return be(at, n, _objectHint); }
+    unsigned byte(std::uint64_t at) { return *_pieces.at(at, 1, _objectHint); }
     bool readObjects();
     bool objectOffset(std::uint64_t idx, std::uint64_t& off);
     bool count(std::uint64_t at, unsigned lo, std::uint64_t& n, std::uint64_t& body);
     bool ref(std::uint64_t at, std::uint64_t& idx);
     bool object(std::uint64_t idx, std::uint64_t refAt, std::size_t depth, bool key, Node& out);
-    bool bytes(std::uint64_t idx, Type type, std::uint64_t body, std::uint64_t n, bool key, Node& out);
+    bool bytes(std::uint64_t idx, Type type, std::uint64_t at, std::uint64_t body, std::uint64_t n, bool key,
+               Node& out);
     bool utf16(std::uint64_t idx, std::uint64_t body, std::uint64_t units, bool key, Node& out);
-    /// Interns the text just written at the text arena's end, unkept, as a key.
-    void internKey(std::uint64_t idx, std::size_t length, Node& out);
+    void remember(std::uint64_t idx, Type type, std::size_t length, std::uint64_t at, bool key, Node& out);
+    bool remembered(std::uint64_t idx, bool key, Node& out);
     bool expand(std::uint64_t bytes, std::uint64_t at) {
         _expanded += bytes;
         if (_expanded <= _maxExpanded) return true;
@@ -185,13 +209,15 @@ private:
     bool textTooLarge(std::uint64_t at) { return fail(ReadErrorCode::TooLarge, at, "converted text too large"); }
 
     PieceCache _pieces;
+    std::size_t _tableHint = 0, _refHint = 0, _objectHint = 0;  // the offset table, references, objects
     std::size_t _size;
     unsigned _offSize = 0, _refSize = 0;
     std::uint64_t _objects = 0, _top = 0, _table = 0;
     std::uint64_t _expanded = 0, _maxExpanded = 0;
     std::vector<std::uint8_t> _state;
-    ObjectMemo<CopiedText, 4096> _copied;
-    ObjectMemo<InternedKey, 1024> _interned;
+    ObjectMemo<CopiedText, kCopiedSlots> _copied;
+    ObjectMemo<InternedKey, kInternedSlots> _interned;
+    std::uint64_t _rememberedAt = 0, _rememberedLength = 0;
     std::vector<Node> _stack;
     KeyMerger _merger;
     TextArena _text;
@@ -202,7 +228,7 @@ private:
 
 bool BinaryReader::objectOffset(std::uint64_t idx, std::uint64_t& off) {
     std::uint64_t at = _table + idx * _offSize;
-    off = be(at, _offSize);
+    off = be(at, _offSize, _tableHint);
     if (off < 8 || off >= _table) return fail(ReadErrorCode::BadBinary, at, "object offset out of range");
     return true;
 }
@@ -226,30 +252,53 @@ bool BinaryReader::count(std::uint64_t at, unsigned lo, std::uint64_t& n, std::u
 }
 
 bool BinaryReader::ref(std::uint64_t at, std::uint64_t& idx) {
-    idx = be(at, _refSize);
+    idx = be(at, _refSize, _refHint);
     if (idx >= _objects) return fail(ReadErrorCode::BadBinary, at, "object reference out of range");
     return true;
 }
 
-void BinaryReader::internKey(std::uint64_t idx, std::size_t length, Node& out) {
-    // A full key table leaves kMaxKeys here, refused where the dictionary is packed.
-    std::uint32_t id = _keys.intern(std::string_view(_text.end(), length));
-    if (id < kMaxKeys) _interned.slot(idx).key = id;
-    out = makeSpan(Type::String, id, 0);
+// The text just written at the text arena's end is kept, or interned when it is a key.
+void BinaryReader::remember(std::uint64_t idx, Type type, std::size_t length, std::uint64_t at, bool key, Node& out) {
+    if (key) {
+        // A full key table leaves kMaxKeys here, refused where the dictionary is packed.
+        std::uint32_t id = _keys.intern(std::string_view(_text.end(), length));
+        if (id < kMaxKeys)
+            _interned.slot(idx) = {static_cast<std::uint32_t>(idx + 1), id, static_cast<std::uint32_t>(length),
+                                   static_cast<std::uint32_t>(at)};
+        out = makeSpan(Type::String, id, 0);
+        return;
+    }
+    CopiedText& c = _copied.slot(idx);
+    c.offset = _text.keep(length);
+    c.length = static_cast<std::uint32_t>(length);
+    c.at = static_cast<std::uint32_t>(at);
+    c.type = type;
+    out = makeSpan(type, c.offset, c.length);
+}
+
+// A string or data object met before is not read again: only what it adds to the
+// expansion counts, where a read of it would count it.
+bool BinaryReader::remembered(std::uint64_t idx, bool key, Node& out) {
+    if (key) {
+        const InternedKey* k = _interned.find(idx);
+        if (!k) return false;
+        out = makeSpan(Type::String, k->key, 0);
+        _rememberedAt = k->at;
+        _rememberedLength = k->length;
+        return true;
+    }
+    const CopiedText* c = _copied.find(idx);
+    if (!c) return false;
+    out = makeSpan(c->type, c->offset, c->length);
+    _rememberedAt = c->at;
+    _rememberedLength = c->length;
+    return true;
 }
 
 // ASCII strings and data are copied as they stand; a key goes to the key table instead.
-bool BinaryReader::bytes(std::uint64_t idx, Type type, std::uint64_t body, std::uint64_t n, bool key, Node& out) {
+bool BinaryReader::bytes(std::uint64_t idx, Type type, std::uint64_t at, std::uint64_t body, std::uint64_t n, bool key,
+                         Node& out) {
     key = key && type == Type::String;
-    if (key) {
-        if (const InternedKey* k = _interned.find(idx)) {
-            out = makeSpan(Type::String, k->key, 0);
-            return true;
-        }
-    } else if (const CopiedText* c = _copied.find(idx)) {
-        out = makeSpan(type, c->offset, c->length);
-        return true;
-    }
     if (_text.used() + n > 0xFFFFFFF0u) return textTooLarge(body);
     if (!_text.room(n)) return fail(ReadErrorCode::OutOfMemory, 0, "out of memory");
     char* to = _text.end();
@@ -259,27 +308,11 @@ bool BinaryReader::bytes(std::uint64_t idx, Type type, std::uint64_t body, std::
         for (std::uint64_t i = 0; i < n; ++i)
             if (u[i] >= 0x80) return fail(ReadErrorCode::BadBinary, body + i, "non-ASCII byte in an ASCII string");
     }
-    if (key) {
-        internKey(idx, n, out);
-        return true;
-    }
-    CopiedText& c = _copied.slot(idx);
-    c.offset = _text.keep(n);
-    c.length = static_cast<std::uint32_t>(n);
-    out = makeSpan(type, c.offset, c.length);
+    remember(idx, type, n, at, key, out);
     return true;
 }
 
 bool BinaryReader::utf16(std::uint64_t idx, std::uint64_t body, std::uint64_t units, bool key, Node& out) {
-    if (key) {
-        if (const InternedKey* k = _interned.find(idx)) {
-            out = makeSpan(Type::String, k->key, 0);
-            return expand(_keys.text(k->key).size(), body);
-        }
-    } else if (const CopiedText* c = _copied.find(idx)) {
-        out = makeSpan(Type::String, c->offset, c->length);
-        return expand(out.b, body);
-    }
     if (_text.used() + units * 3 > 0xFFFFFFF0u) return textTooLarge(body);
     if (!_text.room(units * 3)) return fail(ReadErrorCode::OutOfMemory, 0, "out of memory");
     const unsigned char* in = _pieces.at(body, units * 2);
@@ -298,18 +331,12 @@ bool BinaryReader::utf16(std::uint64_t idx, std::uint64_t body, std::uint64_t un
         }
         len += encodeUtf8(to + len, u);
     }
-    if (key) {
-        internKey(idx, len, out);
-        return expand(len, body);
-    }
-    CopiedText& c = _copied.slot(idx);
-    c.offset = _text.keep(len);
-    c.length = static_cast<std::uint32_t>(len);
-    out = makeSpan(Type::String, c.offset, c.length);
+    remember(idx, Type::String, len, body, key, out);
     return expand(len, body);
 }
 
 bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t depth, bool key, Node& out) {
+    if (remembered(idx, key, out)) return expand(_rememberedLength, _rememberedAt);
     std::uint64_t o;
     if (!objectOffset(idx, o)) return false;
     unsigned marker = byte(o), hi = marker >> 4, lo = marker & 0xF;
@@ -374,7 +401,7 @@ bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t de
             return fail(ReadErrorCode::BadBinary, o, "object runs past the object table");
         if (hi == 0x6) return utf16(idx, body, n, key, out);
         if (!expand(n, o)) return false;
-        return this->bytes(idx, hi == 0x4 ? Type::Data : Type::String, body, n, key, out);
+        return this->bytes(idx, hi == 0x4 ? Type::Data : Type::String, o, body, n, key, out);
     }
     case 0xA:
     case 0xD: {
