@@ -131,21 +131,29 @@ void PieceCache::fetch(char* out, std::size_t n, std::uint64_t offset) {
 /// What string and data objects were copied to, by object number, the most recent in
 /// each slot: a shared object (a kind, an artist, a key) is read and copied once while it
 /// is in use, wherever in the file it lies. Object numbers fit 32 bits, as offsets do.
-template <class Entry, std::size_t N>
+template <class Entry>
 class ObjectMemo {
 public:
+    /// Room for up to `most` objects (a power of two), no more than a list of `objects` needs.
+    void reserve(std::uint64_t objects, std::size_t most) {
+        std::size_t n = 1;
+        while (n < most && n < objects) n <<= 1;
+        _entries.assign(n, Entry{});
+        _mask = n - 1;
+    }
     const Entry* find(std::uint64_t object) const noexcept {
-        const Entry& e = _entries[object % N];
+        const Entry& e = _entries[object & _mask];
         return e.object == object + 1 ? &e : nullptr;
     }
     Entry& slot(std::uint64_t object) noexcept {
-        Entry& e = _entries[object % N];
+        Entry& e = _entries[object & _mask];
         e.object = static_cast<std::uint32_t>(object + 1);
         return e;
     }
 
 private:
-    std::vector<Entry> _entries = std::vector<Entry>(N);
+    std::vector<Entry> _entries = std::vector<Entry>(1);
+    std::size_t _mask = 0;
 };
 
 // `at` is where a read of the object counts its bytes against the expansion bound.
@@ -215,8 +223,8 @@ private:
     std::uint64_t _objects = 0, _top = 0, _table = 0;
     std::uint64_t _expanded = 0, _maxExpanded = 0;
     std::vector<std::uint8_t> _state;
-    ObjectMemo<CopiedText, kCopiedSlots> _copied;
-    ObjectMemo<InternedKey, kInternedSlots> _interned;
+    ObjectMemo<CopiedText> _copied;
+    ObjectMemo<InternedKey> _interned;
     std::uint64_t _rememberedAt = 0, _rememberedLength = 0;
     std::vector<Node> _stack;
     KeyMerger _merger;
@@ -478,6 +486,8 @@ bool BinaryReader::readObjects() {
     if (_objects > (t - _table) / _offSize)
         return fail(ReadErrorCode::BadBinary, t + 8, "object count exceeds the offset table");
     _state.assign(_objects, 0);
+    _copied.reserve(_objects, kCopiedSlots);
+    _interned.reserve(_objects, kInternedSlots);
     _maxExpanded = std::min<std::uint64_t>(kMaxExpansionPerInputByte * _size, kMaxExpandedBytes);
     // A tree needs one node per reference; sharing may need more, up to this cap.
     std::size_t cap = 4 * _size + 64;
