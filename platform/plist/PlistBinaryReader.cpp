@@ -486,7 +486,8 @@ bool BinaryReader::readObjects() {
     if (_objects > (t - _table) / _offSize)
         return fail(ReadErrorCode::BadBinary, t + 8, "object count exceeds the offset table");
     _state.assign(_objects, 0);
-    _copied.reserve(_objects, kCopiedSlots);
+    // Most objects are met once: a slot for every eighth is plenty.
+    _copied.reserve(_objects / 8, kCopiedSlots);
     _interned.reserve(_objects, kInternedSlots);
     _maxExpanded = std::min<std::uint64_t>(kMaxExpansionPerInputByte * _size, kMaxExpandedBytes);
     // A tree needs one node per reference; sharing may need more, up to this cap.
