@@ -190,8 +190,6 @@ struct DocumentAccess {
     static void setInputMap(Document& d, char* map, std::size_t mapBytes, std::size_t size);
     static void setInputString(Document& d, std::string&& s);
     static void markBuilt(Document& d);
-    static char* base(Document& d) { return d._base; }
-    static std::size_t size(const Document& d) { return d._size; }
     static std::string& side(Document& d) { return d._side; }
     static KeyTable& keys(Document& d) { return d._keys; }
     static void setKeys(Document& d, KeyTable&& keys);
