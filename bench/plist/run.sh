@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Reads generated libraries of 10,000, 100,000 and 200,000 tracks with our reader, the
-# floor (read + count '<'), libplist and Python's plistlib, one process at a time, and
+# Reads generated libraries of 10,000, 100,000 and 200,000 tracks with our reader (the
+# XML file, and the same library as a binary list), the floor (read + count '<'),
+# libplist and Python's plistlib, one process at a time, and
 # prints median time of 3, MB/s and peak memory against the file's size.
 #   bench/plist/run.sh [BENCH_BINARY]
 # Env: MAKE_LIBRARY (default ../shared/tools/make-library from the repo root),
@@ -23,6 +24,7 @@ dir=${BENCH_DIR:-}
 if [ -z "$dir" ]; then dir=$(mktemp -d); trap 'rm -rf "$dir"' EXIT; fi
 mkdir -p "$dir"
 
+ovplist=$(dirname "$bench")/ovplist
 have_libplist=0
 "$bench" --measure=libplist /dev/null 2>&1 | grep -q 'unknown or unavailable' || have_libplist=1
 
@@ -53,19 +55,27 @@ for n in $tracks; do
   size=$(stat -L -c %s "$f")
   cat "$f" >/dev/null  # warm the page cache
   readers="floor stream ours"
+  # The same library as a binary list, read by ours: its row's sizes are the binary file's.
+  bin="$dir/library-$n.bplist"
+  if [ -x "$ovplist" ]; then
+    [ -s "$bin" ] || "$ovplist" convert "$f" -o "$bin" --format binary
+    readers="$readers binary"
+  fi
   [ "$have_libplist" = 1 ] && readers="$readers libplist"
   [ "${SKIP_PLISTLIB:-0}" = 1 ] || readers="$readers plistlib"
   for r in $readers; do
     out=""
     count=$runs
     [ "$r" = plistlib ] && count=$plistlib_runs
+    file=$f mode=$r bytes=$size
+    [ "$r" = binary ] && file=$bin mode=ours bytes=$(stat -L -c %s "$bin")
     for _ in $(seq "$count"); do
-      if [ "$r" = plistlib ]; then out+="$(plistlib_measure "$f")"$'\n'
-      else out+="$("$bench" --measure="$r" "$f")"$'\n'; fi
+      if [ "$r" = plistlib ]; then out+="$(plistlib_measure "$file")"$'\n'
+      else out+="$("$bench" --measure="$mode" "$file")"$'\n'; fi
     done
     read -r secs peak <<<"$(printf "%s" "$out" | summarise)"
     python3 -c "
-n, r, s, p, z = '$n', '$r', $secs, $peak, $size
+n, r, s, p, z = '$n', '$r', $secs, $peak, $bytes
 print('%-8s %-9s %9.3f %9.1f %10.1f %10.1f %8.2f' % (n, r, s, z / s / 1e6, p / 1e6, z / 1e6, p / z))"
   done
 done

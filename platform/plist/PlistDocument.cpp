@@ -152,6 +152,38 @@ void NodeArena::handTo(Document& doc) noexcept {
     _cap = _count = _mapBytes = 0;
 }
 
+bool TextArena::grow(std::size_t n) noexcept {
+    std::size_t bytes = std::max({2 * _mapBytes, _used + n + 1, std::size_t{64} << 10});
+    if (!_text) {
+        void* p = mapAnonymous(bytes, true);
+        if (!p) return false;
+        _text = static_cast<char*>(p);
+        _mapBytes = bytes;
+        return true;
+    }
+    std::size_t page = pageSize();
+    bytes = (bytes + page - 1) / page * page;
+    // Moved by the kernel's page tables, not copied: a shared text reached again and
+    // again can outgrow the input, and a doubling copy would hold both at once.
+    void* p = mremap(_text, _mapBytes, bytes, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) return false;
+    _text = static_cast<char*>(p);
+    _mapBytes = bytes;
+    return true;
+}
+
+void TextArena::handTo(Document& doc, std::size_t inputSize) noexcept {
+    std::size_t page = pageSize();
+    std::size_t used = (_used + 1 + page - 1) / page * page;
+    if (used < _mapBytes) {
+        munmap(_text + used, _mapBytes - used);
+        _mapBytes = used;
+    }
+    DocumentAccess::setText(doc, _text, _mapBytes, _used, inputSize);
+    _text = nullptr;
+    _mapBytes = _used = 0;
+}
+
 namespace {
 std::uint64_t load8(const char* p, std::size_t n) noexcept {
     std::uint64_t v = 0;

@@ -1,9 +1,8 @@
 //===- PlistDocument.h - one immutable property-list document ---*- C++ -*-===//
 //
 // A Document is the unit of ownership of a property list: its text (the decoded texts
-// and data of an XML list, or a binary list's input, plus a side arena for text that
-// had to be converted), its key table and one array of compact nodes, mapped once and
-// never reallocated.
+// and data of the list, copied out of an input it does not keep), its key table and
+// one array of compact nodes, mapped once and never reallocated.
 //
 // Owns: its bytes and its nodes. Threads: immutable once made; any number of readers.
 //===----------------------------------------------------------------------------===//
@@ -85,7 +84,7 @@ private:
     Document() = default;
     void release() noexcept;
 
-    char* _inputMap = nullptr;  // input read from a file: an anonymous mapping (NUL sentinel included)
+    char* _inputMap = nullptr;  // a reader's text arena: an anonymous mapping (NUL sentinel included)
     std::size_t _inputMapBytes = 0;
     std::string _owned;  // input handed over as a string, or a built document's bytes
     char* _base = nullptr;

@@ -153,14 +153,43 @@ bool packEntries(Node* pairs, std::size_t entries, KeyId keyId) {
 void* mapAnonymous(std::size_t& bytes, bool huge) noexcept;
 void unmapAnonymous(void* p, std::size_t bytes) noexcept;
 
+/// The texts and data of a document being read: one anonymous mapping that grows in
+/// place when it fills (offsets, not pointers, name its bytes), with a NUL after what it
+/// keeps; its unused tail is given back when it is handed to the document.
+class TextArena {
+public:
+    TextArena() = default;
+    TextArena(const TextArena&) = delete;
+    TextArena& operator=(const TextArena&) = delete;
+    ~TextArena() { unmapAnonymous(_text, _mapBytes); }
+
+    /// Room for n more bytes at end(); false when it cannot be had.
+    [[nodiscard]] bool room(std::size_t n) noexcept { return _used + n < _mapBytes || grow(n); }
+    [[nodiscard]] char* end() noexcept { return _text + _used; }
+    [[nodiscard]] const char* at(std::uint32_t offset) const noexcept { return _text + offset; }
+    [[nodiscard]] std::size_t used() const noexcept { return _used; }
+    /// Keeps the n bytes written at end() and returns their offset.
+    std::uint32_t keep(std::size_t n) noexcept {
+        auto offset = static_cast<std::uint32_t>(_used);
+        _used += n;
+        return offset;
+    }
+    /// Moves the mapping into doc, read from an input of `inputSize` bytes.
+    void handTo(Document& doc, std::size_t inputSize) noexcept;
+
+private:
+    bool grow(std::size_t n) noexcept;
+    char* _text = nullptr;
+    std::size_t _mapBytes = 0;
+    std::size_t _used = 0;
+};
+
 struct DocumentAccess {
     static std::shared_ptr<Document> make();
     /// Takes a mapping made by mapAnonymous holding `size` input bytes and a NUL.
     static void setInputMap(Document& d, char* map, std::size_t mapBytes, std::size_t size);
     static void setInputString(Document& d, std::string&& s);
     static void markBuilt(Document& d);
-    static char* base(Document& d) { return d._base; }
-    static std::size_t size(const Document& d) { return d._size; }
     static std::string& side(Document& d) { return d._side; }
     static KeyTable& keys(Document& d) { return d._keys; }
     static void setKeys(Document& d, KeyTable&& keys);
@@ -170,7 +199,7 @@ struct DocumentAccess {
     static void setText(Document& d, char* map, std::size_t mapBytes, std::size_t used, std::size_t inputSize);
 };
 
-/// Where the XML reader takes its bytes from: a file (read at offsets, never mapped)
+/// Where a reader takes its bytes from: a file (read at offsets, never mapped)
 /// or a caller's buffer, `size` bytes either way, in pieces of `pieceBytes`.
 struct XmlInput {
     int fd = -1;
@@ -182,6 +211,8 @@ struct XmlInput {
 };
 
 ReadResult readXml(const XmlInput& in);
+/// Reads a binary list ("bplist00" first) from in, in pieces.
+ReadResult readBinary(const XmlInput& in);
 
 /// Runs a reader made over doc's input: on failure its error and no document, else doc
 /// holding the reader's nodes.

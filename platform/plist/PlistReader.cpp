@@ -2,7 +2,6 @@
 #include "platform/plist/PlistReader.h"
 
 #include "platform/Files.h"
-#include "platform/Threads.h"
 #include "platform/plist/PlistInternal.h"
 
 #include <fcntl.h>
@@ -78,8 +77,9 @@ ReadResult guarded(auto&& read) {
     }
 }
 
-ReadResult readBinaryDocument(std::shared_ptr<Document> doc) {
-    return guarded([&] { return detail::readBinary(std::move(doc)); });
+ReadResult readBinaryInput(const detail::XmlInput& in) {
+    if (in.size > kMaxInput) return tooLarge();
+    return guarded([&] { return detail::readBinary(in); });
 }
 
 ReadResult readXmlInput(const detail::XmlInput& in) {
@@ -110,31 +110,6 @@ ssize_t preadFully(int fd, char* buf, std::size_t n, off_t offset) {
     return static_cast<ssize_t>(got);
 }
 
-// Below this a second thread costs more than it saves.
-constexpr std::size_t kSplitReadBytes = std::size_t{32} << 20;
-
-/// Reads want bytes from the start of fd into buf; the count read, or -1 with errno set.
-/// A large file is read in two halves at once: filling fresh pages (the kernel zeroes,
-/// then copies) is most of the cost of reading, and it runs on either core.
-ssize_t readWhole(int fd, char* buf, std::size_t want) {
-    ssize_t got[2] = {0, 0};
-    int errors[2] = {0, 0};
-    const bool split = ov::platform::runInTwoHalves(want, kSplitReadBytes, [&](std::size_t from, std::size_t to) {
-        const int half = from == 0 ? 0 : 1;
-        got[half] = preadFully(fd, buf + from, to - from, static_cast<off_t>(from));
-        if (got[half] < 0) errors[half] = errno;
-    });
-    for (int half = 0; half < (split ? 2 : 1); ++half) {
-        if (got[half] < 0) {
-            errno = errors[half];
-            return -1;
-        }
-        // A file that shrank while it was read ends where its first half ended.
-        if (half == 0 && split && static_cast<std::size_t>(got[0]) < want / 2) return got[0];
-    }
-    return got[0] + got[1];
-}
-
 }  // namespace
 
 ReadResult readFile(const std::string& path, const ReadOptions& options) {
@@ -152,45 +127,25 @@ ReadResult readFile(const std::string& path, const ReadOptions& options) {
     char magic[6] = {};
     const ssize_t head = preadFully(fd, magic, sizeof magic, 0);
     if (head < 0) return ioError(path, "cannot read", errno);
-    if (std::string_view(magic, static_cast<std::size_t>(head)) != kBinaryMagic) {
-        // XML is read in pieces: the file is never mapped (a document lives as long as
-        // handles into it, and a file rewritten in place would change under a mapping)
-        // and never held whole.
-        detail::XmlInput in;
-        in.fd = fd;
-        in.size = want;
-        in.pieceBytes = options.pieceBytes;
-        ReadResult r = readXmlInput(in);
-        if (r.error.code == ReadErrorCode::Io) r.error.message = "cannot read " + path + ": " + r.error.message;
-        return r;
-    }
-    // A binary list refers anywhere by offset, so it is read whole, into an anonymous
-    // mapping (zero-filled: the sentinel NUL is already there).
-    std::size_t mapBytes = want + 1;
-    auto* buf = static_cast<char*>(detail::mapAnonymous(mapBytes, true));
-    if (!buf) return outOfMemory();
-    auto doc = detail::DocumentAccess::make();
-    detail::DocumentAccess::setInputMap(*doc, buf, mapBytes, 0);
-    const ssize_t n = readWhole(fd, buf, want);
-    if (n < 0) return ioError(path, "cannot read", errno);
-    detail::DocumentAccess::setInputMap(*doc, buf, mapBytes, static_cast<std::size_t>(n));
-    return readBinaryDocument(std::move(doc));
+    // Either form is read in pieces: the file is never mapped (a document lives as long
+    // as handles into it, and a file rewritten in place would change under a mapping)
+    // and never held whole.
+    detail::XmlInput in;
+    in.fd = fd;
+    in.size = want;
+    in.pieceBytes = options.pieceBytes;
+    const bool binary = std::string_view(magic, static_cast<std::size_t>(head)) == kBinaryMagic;
+    ReadResult r = binary ? readBinaryInput(in) : readXmlInput(in);
+    if (r.error.code == ReadErrorCode::Io) r.error.message = "cannot read " + path + ": " + r.error.message;
+    return r;
 }
 
 ReadResult readMemory(std::string_view bytes, const ReadOptions& options) {
-    if (bytes.substr(0, kBinaryMagic.size()) != kBinaryMagic) {
-        detail::XmlInput in;
-        in.bytes = bytes;
-        in.size = bytes.size();
-        in.pieceBytes = options.pieceBytes;
-        return readXmlInput(in);
-    }
-    if (bytes.size() > kMaxInput) return tooLarge();
-    return guarded([&] {
-        auto doc = detail::DocumentAccess::make();
-        detail::DocumentAccess::setInputString(*doc, std::string(bytes));
-        return detail::readBinary(std::move(doc));
-    });
+    detail::XmlInput in;
+    in.bytes = bytes;
+    in.size = bytes.size();
+    in.pieceBytes = options.pieceBytes;
+    return bytes.substr(0, kBinaryMagic.size()) == kBinaryMagic ? readBinaryInput(in) : readXmlInput(in);
 }
 
 ReadResult readBuffer(std::string&& bytes) {

@@ -1,7 +1,7 @@
 //===- PlistReader.h - read XML and binary property lists ---*- C++ -*-===//
 //
 // Reads a whole property list into one immutable Document that holds its content, not
-// the input's bytes: an XML list is read in pieces. The format is known from
+// the input's bytes: the input is read in pieces. The format is known from
 // the content: "bplist00" begins a binary list, anything else is read as XML (UTF-8,
 // with or without a byte-order mark). A malformed input yields no document and an
 // error that says where: line and column for XML (both 1-based; the column counts
@@ -67,9 +67,9 @@ struct ReadResult {
     [[nodiscard]] Value root() const noexcept { return document ? document->root() : Value{}; }
 };
 
-/// What an XML list is read in: pieces of this many bytes into one reused buffer (a
-/// value longer than a piece grows the buffer). Small pieces exist for tests of text
-/// that spans two pieces.
+/// What a list is read in: pieces of this many bytes into reused buffers (a value
+/// longer than a piece grows its buffer). Small pieces exist for tests of values that
+/// span two pieces.
 inline constexpr std::size_t kDefaultPieceBytes = std::size_t{1} << 20;
 
 struct ReadOptions {
@@ -83,10 +83,5 @@ struct ReadOptions {
 [[nodiscard]] ReadResult readBuffer(std::string&& bytes);
 
 [[nodiscard]] const char* readErrorCodeName(ReadErrorCode code) noexcept;
-
-namespace detail {
-/// Takes a buffer of `size` bytes followed by a NUL the reader may rely on.
-ReadResult readBinary(std::shared_ptr<Document> doc);
-}  // namespace detail
 
 }  // namespace ov::plist

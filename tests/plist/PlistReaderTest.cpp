@@ -1,6 +1,7 @@
 //===- PlistReaderTest.cpp - the XML and binary readers, as tables of cases ---*- C++ -*-===//
 #include "platform/plist/PlistJson.h"
 #include "platform/plist/PlistReader.h"
+#include "tests/plist/BinaryLists.h"
 
 #include <gtest/gtest.h>
 
@@ -376,61 +377,9 @@ TEST(PlistBinaryReader, EveryTruncationFailsCleanly) {
 
 TEST(PlistBinaryReader, SharedObjectsThatExpandTooFarAreRefused) {
     // Ten arrays, each holding the next one 200 times: 200^10 values from ~4 KB.
-    std::string f = "bplist00";
-    std::vector<std::size_t> offsets;
-    const int levels = 10, fan = 200;
-    for (int i = 0; i < levels; ++i) {
-        offsets.push_back(f.size());
-        f += "\xAF\x11";
-        f += static_cast<char>(fan >> 8);
-        f += static_cast<char>(fan & 0xFF);
-        for (int k = 0; k < fan; ++k) f += static_cast<char>(i + 1);
-    }
-    offsets.push_back(f.size());
-    f += "\x09";  // true
-    std::size_t table = f.size();
-    for (auto o : offsets) {
-        f += static_cast<char>(o >> 8);
-        f += static_cast<char>(o & 0xFF);
-    }
-    f += std::string(6, '\0');
-    f += '\x02';
-    f += '\x01';
-    auto be64 = [&](std::uint64_t v) {
-        for (int s = 56; s >= 0; s -= 8) f += static_cast<char>((v >> s) & 0xFF);
-    };
-    be64(offsets.size());
-    be64(0);
-    be64(table);
-    ReadResult r = readMemory(f);
+    ReadResult r = readMemory(testing::fanList(10, 200));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error.code, ReadErrorCode::TooLarge) << r.error.describe();
-}
-
-// One array of `refs` references to one ASCII string of `length` bytes.
-std::string sharedStringList(std::size_t refs, std::size_t length) {
-    std::string f = "bplist00";
-    auto be = [&](std::uint64_t v, int bytes) {
-        for (int s = 8 * (bytes - 1); s >= 0; s -= 8) f += static_cast<char>((v >> s) & 0xFF);
-    };
-    const std::size_t arrayAt = f.size();
-    f += "\xAF\x12";
-    be(refs, 4);
-    f.append(refs, '\x01');
-    const std::size_t stringAt = f.size();
-    f += "\x5F\x12";
-    be(length, 4);
-    f.append(length, 'x');
-    const std::size_t table = f.size();
-    be(arrayAt, 4);
-    be(stringAt, 4);
-    f.append(6, '\0');
-    f += '\x04';  // offset size
-    f += '\x01';  // reference size
-    be(2, 8);
-    be(0, 8);
-    be(table, 8);
-    return f;
 }
 
 TEST(PlistBinaryReader, SharedTextIsBoundedByTheInputSize) {
@@ -441,11 +390,11 @@ TEST(PlistBinaryReader, SharedTextIsBoundedByTheInputSize) {
         SCOPED_TRACE(length);
         auto expanded = [&](std::size_t refs) { return refs * (length + 12); };
         std::size_t refs = 1;
-        while (expanded(refs + 1) <= 64 * sharedStringList(refs + 1, length).size()) ++refs;
-        ReadResult under = readMemory(sharedStringList(refs, length));
+        while (expanded(refs + 1) <= 64 * testing::sharedStringList(refs + 1, length).size()) ++refs;
+        ReadResult under = readMemory(testing::sharedStringList(refs, length));
         ASSERT_TRUE(under) << under.error.describe();
         EXPECT_EQ(under.root().size(), refs);
-        ReadResult over = readMemory(sharedStringList(refs + 1, length));
+        ReadResult over = readMemory(testing::sharedStringList(refs + 1, length));
         ASSERT_FALSE(over);
         EXPECT_EQ(over.error.code, ReadErrorCode::TooLarge);
         EXPECT_NE(over.error.message.find("shared objects expand to more than"), std::string::npos)
