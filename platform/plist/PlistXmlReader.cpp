@@ -79,6 +79,24 @@ constexpr std::uint64_t maskOf(std::size_t n) noexcept {
     return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
 }
 
+// Whether n bytes at a and b are equal: keys and repeated texts are short, and a call to
+// memcmp costs more than comparing them.
+inline bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
+    if (n >= 8) {
+        if (n > 16) return std::memcmp(a, b, n) == 0;
+        return load64(a) == load64(b) && load64(a + n - 8) == load64(b + n - 8);
+    }
+    if (n >= 4) {
+        std::uint32_t x, y, u, v;
+        std::memcpy(&x, a, 4), std::memcpy(&y, b, 4), std::memcpy(&u, a + n - 4, 4), std::memcpy(&v, b + n - 4, 4);
+        return x == y && u == v;
+    }
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+inline bool sameText(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
+}
+
 enum class Tag { Unknown, Plist, Dict, Array, Key, String, Integer, Real, Date, Data, True, False };
 
 Tag tagOf(const char* n, std::size_t len) {
@@ -295,6 +313,7 @@ private:
     bool trailerStep(bool& end);
     std::uint32_t storeText(const char* from, std::size_t len, bool decode, std::uint32_t& outLen);
     std::uint32_t internKey(const char* from, std::size_t len, bool decode);
+    bool knownKey(std::uint32_t& id);
     std::size_t mergeRepeatedKeys(Node* pairs, std::size_t entries);
     bool startsWith(const char* q, std::string_view lit) const {
         return static_cast<std::size_t>(_end - q) >= lit.size() && !std::memcmp(q, lit.data(), lit.size());
@@ -362,7 +381,11 @@ private:
     NodeArena _arena;
     NodeStack _stack;
     std::vector<Frame> _frames;
-    std::vector<std::uint32_t> _successor;  // per previous key's number + 1 ([0]: none): the key that followed it
+    struct Successors {
+        std::uint32_t first = kMaxKeys, second = kMaxKeys;  // the later first
+    };
+    std::vector<Successors> _successors;  // per previous key's number + 1 ([0]: none): the keys that followed it
+    std::vector<std::uint8_t> _rawKey;    // per key number: once written with nothing to decode
     std::uint32_t _prevKey = kMaxKeys;
     std::vector<Node> _lastText;                  // per key number: the text last stored under it
     std::vector<std::uint32_t> _seenIn, _seenAt;  // per key number: last dictionary merged, entry there
@@ -484,7 +507,7 @@ std::uint32_t XmlReader::storeText(const char* from, std::size_t len, bool decod
         const std::uint32_t key = _stack[_stack.size() - 1].a;
         if (key < _lastText.size()) {
             const Node& last = _lastText[key];
-            if (last.b == len && std::memcmp(_text + last.a, out, len) == 0) return last.a;
+            if (last.b == len && sameBytes(_text + last.a, out, len)) return last.a;
         } else {
             _lastText.resize(std::max<std::size_t>(key + 1, 2 * _lastText.size()), Node{0, 0, UINT32_MAX});
         }
@@ -497,8 +520,8 @@ std::uint32_t XmlReader::storeText(const char* from, std::size_t len, bool decod
 
 // A library repeats a few dozen key texts in every track: each is stored once, in the
 // key table; an entity-bearing key is decoded first, at the text arena's free end.
-// Dictionaries of one kind list their keys in one order, so the key that followed the
-// previous one last time is tried first, with one compare instead of a hash.
+// Dictionaries of one kind list their keys in one order, some left out, so the two keys
+// that followed the previous one lately are tried first (see knownKey), without a hash.
 std::uint32_t XmlReader::internKey(const char* from, std::size_t len, bool decode) {
     std::string_view key(from, len);
     if (decode) {
@@ -507,15 +530,55 @@ std::uint32_t XmlReader::internKey(const char* from, std::size_t len, bool decod
         key = std::string_view(out, decodeText(out, len));
     }
     const std::size_t slot = _prevKey == kMaxKeys ? 0 : std::size_t{_prevKey} + 1;
-    if (slot < _successor.size()) {
-        std::uint32_t guess = _successor[slot];
-        if (guess < kMaxKeys && _keys.text(guess) == key) return _prevKey = guess;
+    if (slot >= _successors.size()) _successors.resize(std::max(slot + 1, 2 * _successors.size()));
+    Successors& next = _successors[slot];
+    std::uint32_t id;
+    if (next.first < kMaxKeys && sameText(_keys.text(next.first), key)) {
+        id = next.first;
+    } else if (next.second < kMaxKeys && sameText(_keys.text(next.second), key)) {
+        id = next.second;
+        std::swap(next.first, next.second);
+    } else {
+        id = _keys.intern(key);
+        if (id >= kMaxKeys) return id;
+        next.second = next.first;
+        next.first = id;
     }
-    std::uint32_t id = _keys.intern(key);
-    if (id >= kMaxKeys) return id;
-    if (slot >= _successor.size()) _successor.resize(std::max(slot + 1, 2 * _successor.size()), kMaxKeys);
-    _successor[slot] = id;
+    if (!decode) {
+        if (id >= _rawKey.size()) _rawKey.resize(std::max<std::size_t>(id + 1, 2 * _rawKey.size()), 0);
+        _rawKey[id] = 1;
+    }
     return _prevKey = id;
+}
+
+// The key at _p when it is one of the two predicted ones, written as it was once before
+// with nothing to decode, and closed by "</key>": those bytes passed every check then,
+// so they need no scan now. Nothing is consumed otherwise.
+inline bool XmlReader::knownKey(std::uint32_t& id) {
+    const std::size_t slot = _prevKey == kMaxKeys ? 0 : std::size_t{_prevKey} + 1;
+    if (slot >= _successors.size()) return false;
+    const Successors& next = _successors[slot];
+    auto written = [&](std::uint32_t k) {
+        if (k >= _rawKey.size() || !_rawKey[k]) return false;
+        const std::string_view text = _keys.text(k);
+        constexpr std::uint64_t kClose = word("</key>");
+        if (static_cast<std::size_t>(_end - _p) < text.size() + 8 ||
+            (load64(_p + text.size()) & maskOf(6)) != kClose || !sameBytes(_p, text.data(), text.size()))
+            return false;
+        _p += text.size() + 6;
+        return true;
+    };
+    if (next.first < kMaxKeys && written(next.first)) {
+        id = _prevKey = next.first;
+        return true;
+    }
+    if (next.second < kMaxKeys && written(next.second)) {
+        id = _prevKey = next.second;
+        Successors& n = _successors[slot];
+        std::swap(n.first, n.second);
+        return true;
+    }
+    return false;
 }
 
 // A later entry's value replaces an earlier one's under the same key, which keeps its
@@ -991,6 +1054,10 @@ bool XmlReader::element() {
     switch (tag) {
     case Tag::Key:
     case Tag::String: {
+        if (tag == Tag::Key && !selfClosing) {
+            std::uint32_t id;
+            if (knownKey(id)) return pushKey(makeSpan(Type::String, id, 0));
+        }
         std::uint32_t off = 0, len = 0;
         bool pending = false;
         if (!selfClosing && !text(name, nl, off, len, pending)) return false;
