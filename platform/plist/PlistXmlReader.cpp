@@ -277,6 +277,10 @@ std::size_t decodeText(char* s, std::size_t n) {
     return static_cast<std::size_t>(out - s);
 }
 
+// Size of the tables that remember, per key, the text last stored under it and the keys
+// that followed it: a library's dictionaries use a few dozen keys.
+constexpr std::size_t kRemembered = 4096;
+
 class XmlReader {
 public:
     explicit XmlReader(const XmlInput& in) : _in(in) {}
@@ -314,6 +318,10 @@ private:
     std::uint32_t storeText(const char* from, std::size_t len, bool decode, std::uint32_t& outLen);
     std::uint32_t internKey(const char* from, std::size_t len, bool decode);
     bool knownKey(std::uint32_t& id);
+    struct Successors;
+    Successors& successorsOf(std::uint32_t key) noexcept {
+        return _successors[(key == kMaxKeys ? 0 : key + 1) & (kRemembered - 1)];
+    }
     std::size_t mergeRepeatedKeys(Node* pairs, std::size_t entries);
     bool startsWith(const char* q, std::string_view lit) const {
         return static_cast<std::size_t>(_end - q) >= lit.size() && !std::memcmp(q, lit.data(), lit.size());
@@ -384,10 +392,15 @@ private:
     struct Successors {
         std::uint32_t first = kMaxKeys, second = kMaxKeys;  // the later first
     };
-    std::vector<Successors> _successors;  // per previous key's number + 1 ([0]: none): the keys that followed it
-    std::vector<std::uint8_t> _rawKey;    // per key number: once written with nothing to decode
+    // By the previous key's number + 1 ([0]: none) modulo the table's size: the keys that
+    // followed it lately.
+    std::vector<Successors> _successors = std::vector<Successors>(kRemembered);
+    std::vector<std::uint64_t> _rawKeys;  // bit per key number: once written with nothing to decode
     std::uint32_t _prevKey = kMaxKeys;
-    std::vector<Node> _lastText;                  // per key number: the text last stored under it
+    struct Span {
+        std::uint32_t offset = 0, length = UINT32_MAX;
+    };
+    std::vector<Span> _lastText = std::vector<Span>(kRemembered);  // by key number modulo its size: the last text under it
     std::vector<std::uint32_t> _seenIn, _seenAt;  // per key number: last dictionary merged, entry there
     std::uint32_t _dictionaries = 0;
     ReadError _err;
@@ -495,26 +508,31 @@ bool XmlReader::retrying(Step step) {
 }
 
 // A dictionary entry's text that equals the last text under the same key (a kind, a
-// genre, an album's artist in track after track) is stored once.
+// genre, an album's artist in track after track) is stored once. Texts are remembered
+// by key number modulo a small table: a key sharing a slot only costs a repeat's saving.
 std::uint32_t XmlReader::storeText(const char* from, std::size_t len, bool decode, std::uint32_t& outLen) {
+    const Frame& f = _frames.back();
+    Span* last = f.kind == FrameKind::Dict && f.haveKey ? &_lastText[_stack[_stack.size() - 1].a & (kRemembered - 1)] : nullptr;
+    auto repeat = [&](const char* text, std::size_t n) {
+        return last && last->length == n && sameBytes(_text + last->offset, text, n);
+    };
+    if (!decode && repeat(from, len)) {
+        outLen = static_cast<std::uint32_t>(len);
+        return last->offset;
+    }
     char* out = _text + _textUsed;
     std::memcpy(out, from, len);
-    if (decode) len = decodeText(out, len);
-    outLen = static_cast<std::uint32_t>(len);
-    const Frame& f = _frames.back();
-    const bool entry = f.kind == FrameKind::Dict && f.haveKey;
-    if (entry) {
-        const std::uint32_t key = _stack[_stack.size() - 1].a;
-        if (key < _lastText.size()) {
-            const Node& last = _lastText[key];
-            if (last.b == len && sameBytes(_text + last.a, out, len)) return last.a;
-        } else {
-            _lastText.resize(std::max<std::size_t>(key + 1, 2 * _lastText.size()), Node{0, 0, UINT32_MAX});
+    if (decode) {
+        len = decodeText(out, len);
+        if (repeat(out, len)) {
+            outLen = static_cast<std::uint32_t>(len);
+            return last->offset;
         }
     }
+    outLen = static_cast<std::uint32_t>(len);
     auto off = static_cast<std::uint32_t>(_textUsed);
     _textUsed += len;
-    if (entry) _lastText[_stack[_stack.size() - 1].a] = makeSpan(Type::String, off, static_cast<std::uint32_t>(len));
+    if (last) *last = Span{off, static_cast<std::uint32_t>(len)};
     return off;
 }
 
@@ -529,9 +547,7 @@ std::uint32_t XmlReader::internKey(const char* from, std::size_t len, bool decod
         std::memcpy(out, from, len);
         key = std::string_view(out, decodeText(out, len));
     }
-    const std::size_t slot = _prevKey == kMaxKeys ? 0 : std::size_t{_prevKey} + 1;
-    if (slot >= _successors.size()) _successors.resize(std::max(slot + 1, 2 * _successors.size()));
-    Successors& next = _successors[slot];
+    Successors& next = successorsOf(_prevKey);
     std::uint32_t id;
     if (next.first < kMaxKeys && sameText(_keys.text(next.first), key)) {
         id = next.first;
@@ -545,8 +561,8 @@ std::uint32_t XmlReader::internKey(const char* from, std::size_t len, bool decod
         next.first = id;
     }
     if (!decode) {
-        if (id >= _rawKey.size()) _rawKey.resize(std::max<std::size_t>(id + 1, 2 * _rawKey.size()), 0);
-        _rawKey[id] = 1;
+        if (id / 64 >= _rawKeys.size()) _rawKeys.resize(std::max<std::size_t>(id / 64 + 1, 2 * _rawKeys.size()), 0);
+        _rawKeys[id / 64] |= std::uint64_t{1} << (id % 64);
     }
     return _prevKey = id;
 }
@@ -555,11 +571,9 @@ std::uint32_t XmlReader::internKey(const char* from, std::size_t len, bool decod
 // with nothing to decode, and closed by "</key>": those bytes passed every check then,
 // so they need no scan now. Nothing is consumed otherwise.
 inline bool XmlReader::knownKey(std::uint32_t& id) {
-    const std::size_t slot = _prevKey == kMaxKeys ? 0 : std::size_t{_prevKey} + 1;
-    if (slot >= _successors.size()) return false;
-    const Successors& next = _successors[slot];
+    Successors& next = successorsOf(_prevKey);
     auto written = [&](std::uint32_t k) {
-        if (k >= _rawKey.size() || !_rawKey[k]) return false;
+        if (k / 64 >= _rawKeys.size() || !(_rawKeys[k / 64] >> (k % 64) & 1)) return false;
         const std::string_view text = _keys.text(k);
         constexpr std::uint64_t kClose = word("</key>");
         if (static_cast<std::size_t>(_end - _p) < text.size() + 8 ||
@@ -574,8 +588,7 @@ inline bool XmlReader::knownKey(std::uint32_t& id) {
     }
     if (next.second < kMaxKeys && written(next.second)) {
         id = _prevKey = next.second;
-        Successors& n = _successors[slot];
-        std::swap(n.first, n.second);
+        std::swap(next.first, next.second);
         return true;
     }
     return false;
