@@ -277,6 +277,10 @@ std::size_t decodeText(char* s, std::size_t n) {
     return static_cast<std::size_t>(out - s);
 }
 
+// After the window's bytes: its NUL sentinel, then room for a 16-byte load that starts
+// at any byte up to the NUL (what lies past the NUL is never used).
+constexpr std::size_t kWindowTail = 16;
+
 // Size of the tables that remember, per key, the text last stored under it and the keys
 // that followed it: a library's dictionaries use a few dozen keys.
 constexpr std::size_t kRemembered = 4096;
@@ -349,7 +353,25 @@ private:
     }
 
     void skipWs() {
+#ifdef __SSE2__
+        // Indentation is a handful of bytes before nearly every tag: 16 at a time, which
+        // the window's tail allows anywhere up to its NUL.
+        const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'),
+                      cr = _mm_set1_epi8('\r');
+        for (;;) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_p));
+            const __m128i ws = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, sp), _mm_cmpeq_epi8(x, tab)),
+                                            _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)));
+            const auto other = ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xFFFFu;
+            if (other) {
+                _p += std::countr_zero(other);
+                return;
+            }
+            _p += 16;
+        }
+#else
         while (cls(_p) & kWs) ++_p;
+#endif
     }
     bool skipMisc(bool& skipped);  // one comment or PI at _p
     bool prolog();
@@ -455,7 +477,7 @@ bool XmlReader::refill(const char* keep, bool grow) {
     const std::size_t kept = static_cast<std::size_t>(_end - keep);
     if (grow && kept * 2 > _windowBytes) {
         std::size_t bytes = _windowBytes * 2;
-        auto bigger = std::make_unique<char[]>(bytes + 1);
+        auto bigger = std::make_unique<char[]>(bytes + kWindowTail);
         std::memcpy(bigger.get(), keep, kept);
         _window = std::move(bigger);
         _windowBytes = bytes;
@@ -572,23 +594,17 @@ std::uint32_t XmlReader::internKey(const char* from, std::size_t len, bool decod
 // so they need no scan now. Nothing is consumed otherwise.
 inline bool XmlReader::knownKey(std::uint32_t& id) {
     Successors& next = successorsOf(_prevKey);
-    auto written = [&](std::uint32_t k) {
-        if (k / 64 >= _rawKeys.size() || !(_rawKeys[k / 64] >> (k % 64) & 1)) return false;
+    constexpr std::uint64_t kClose = word("</key>");
+    for (int later = 0; later < 2; ++later) {
+        const std::uint32_t k = later ? next.second : next.first;
+        if (k >= kMaxKeys || k / 64 >= _rawKeys.size() || !(_rawKeys[k / 64] >> (k % 64) & 1)) continue;
         const std::string_view text = _keys.text(k);
-        constexpr std::uint64_t kClose = word("</key>");
         if (static_cast<std::size_t>(_end - _p) < text.size() + 8 ||
             (load64(_p + text.size()) & maskOf(6)) != kClose || !sameBytes(_p, text.data(), text.size()))
-            return false;
+            continue;
         _p += text.size() + 6;
-        return true;
-    };
-    if (next.first < kMaxKeys && written(next.first)) {
-        id = _prevKey = next.first;
-        return true;
-    }
-    if (next.second < kMaxKeys && written(next.second)) {
-        id = _prevKey = next.second;
-        std::swap(next.first, next.second);
+        if (later) std::swap(next.first, next.second);
+        id = _prevKey = k;
         return true;
     }
     return false;
@@ -844,10 +860,11 @@ bool XmlReader::text(const char* name, std::size_t nameLen, std::uint32_t& off, 
     for (;;) {
 #ifdef __SSE2__
         // 16 bytes at a time to the next '<', '&', control (tab and line feed included,
-        // sorted out below) or byte >= 0x80 (a signed compare with 0x20 catches both).
+        // sorted out below) or byte >= 0x80 (a signed compare with 0x20 catches both);
+        // the window's NUL stops it.
         {
             const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), sp = _mm_set1_epi8(0x20);
-            while (_end - q >= 16) {
+            for (;;) {
                 __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
                 __m128i stop =
                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, amp)), _mm_cmplt_epi8(x, sp));
@@ -859,8 +876,9 @@ bool XmlReader::text(const char* name, std::size_t nameLen, std::uint32_t& off, 
                 q += 16;
             }
         }
-#endif
+#else
         while (!(cls(q) & kTextStop)) ++q;
+#endif
         char c = *q;
         if (c == '\t' || c == '\n') {
             ++q;
@@ -1311,7 +1329,7 @@ bool XmlReader::run() {
     _arena.prefault(size / 64);
     _arena.appendOne(Node{});  // the root's slot
     _windowBytes = std::max<std::size_t>(_in.pieceBytes, 1);
-    _window = std::make_unique<char[]>(_windowBytes + 1);
+    _window = std::make_unique<char[]>(_windowBytes + kWindowTail);
     _b = _window.get();
     _end = _b;
     if (!refill(_b, false)) return false;
