@@ -1189,13 +1189,14 @@ bool XmlReader::element() {
     case Tag::Date: {
         if (selfClosing) return fail(ReadErrorCode::BadDate, at, "empty <date>");
         const char *from = nullptr, *to = nullptr;
-        if (_end - _p > 20 && _p[20] == '<' && !std::memchr(_p, '<', 20)) {
-            from = _p;
-            to = _p += 20;
-        } else if (!scalarContent(name, nl, from, to)) {
-            return false;
-        }
         double secs;
+        // A well-formed date holds no '<', so it is the whole content when '<' follows it.
+        if (_end - _p > 20 && _p[20] == '<' && parseDate(std::string_view(_p, 20), secs)) {
+            _p += 20;
+            if (!fastClose(name, nl) && !expectClose(name, nl)) return false;
+            return pushValue(makeScalar(Type::Date, doubleBits(secs)));
+        }
+        if (!scalarContent(name, nl, from, to)) return false;
         if (!parseDate(std::string_view(from, static_cast<std::size_t>(to - from)), secs))
             return fail(ReadErrorCode::BadDate, from, "bad date (expected YYYY-MM-DDTHH:MM:SSZ)");
         if (!expectClose(name, nl)) return false;
