@@ -81,7 +81,7 @@ constexpr std::uint64_t maskOf(std::size_t n) noexcept {
 
 // Whether n bytes at a and b are equal: keys and repeated texts are short, and a call to
 // memcmp costs more than comparing them.
-inline bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
+[[gnu::always_inline]] inline bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
     if (n >= 8) {
         if (n > 16) return std::memcmp(a, b, n) == 0;
         return load64(a) == load64(b) && load64(a + n - 8) == load64(b + n - 8);
