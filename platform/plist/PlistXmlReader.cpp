@@ -281,6 +281,10 @@ std::size_t decodeText(char* s, std::size_t n) {
 // at any byte up to the NUL (what lies past the NUL is never used).
 constexpr std::size_t kWindowTail = 16;
 
+// Room left ahead of each step: a library's steps (a tag with its text) are far shorter;
+// a longer one is run again on more input.
+constexpr std::size_t kStepRoom = std::size_t{16} << 10;
+
 // Size of the tables that remember, per key, the text last stored under it and the keys
 // that followed it: a library's dictionaries use a few dozen keys.
 constexpr std::size_t kRemembered = 4096;
@@ -1336,8 +1340,9 @@ bool XmlReader::run() {
     if (!refill(_b, false)) return false;
     _p = _b;
     if (!retrying([&] { return begin(); })) return false;
-    // Each step gets at least this much ahead of it, so that few run twice.
-    const auto low = static_cast<std::ptrdiff_t>(std::max<std::size_t>(_windowBytes / 4, 1));
+    // Each step gets at least this much ahead of it, so that few run twice; no more,
+    // since what is left is moved to the window's front each time.
+    const auto low = static_cast<std::ptrdiff_t>(std::clamp<std::size_t>(_windowBytes / 4, 1, kStepRoom));
     while (!_done) {
         if (!_eof && _end - _p < low && !refill(_p, false)) return false;
         skipWs();
