@@ -161,6 +161,20 @@ std::uint64_t load8(const char* p, std::size_t n) noexcept {
 }  // namespace
 
 std::uint32_t KeyTable::hash(std::string_view k) noexcept {
+    // A dictionary of tracks is keyed by their decimal IDs, mostly rising, each a new key:
+    // numbers of one block of 1024 keep their order (blocks land anywhere), so that
+    // they fill neighbouring slots, not one cold cache line each.
+    if (k.size() - 1 < 9) {
+        std::uint32_t v = 0;
+        std::size_t i = 0;
+        for (; i < k.size(); ++i) {
+            const auto d = static_cast<unsigned>(k[i] - '0');
+            if (d > 9) break;
+            v = v * 10 + d;
+        }
+        if (i == k.size())
+            return static_cast<std::uint32_t>(((v >> 10) * 0x9E3779B97F4A7C15ull) >> 42) << 10 | (v & 1023);
+    }
     std::uint64_t h = load8(k.data(), k.size()) * 0x9E3779B97F4A7C15ull;
     if (k.size() > 8) h ^= load8(k.data() + k.size() - 8, 8) * 0xC2B2AE3D27D4EB4Full;
     h ^= k.size() * 0x165667B19E3779F9ull;
