@@ -88,7 +88,7 @@ NodeArena::~NodeArena() {
     if (_nodes) munmap(_nodes, _mapBytes);
 }
 
-void NodeArena::prefault(std::size_t nodes) noexcept {
+void NodeArena::prefault(std::size_t nodes, std::span<char> alongside) noexcept {
 #ifdef MADV_POPULATE_WRITE
     // Populating rather than writing: it faults pages in without changing what the
     // reader may already have written there, so no hand-shake with the appends.
@@ -97,11 +97,18 @@ void NodeArena::prefault(std::size_t nodes) noexcept {
     if (_prefaulter.joinable() || bytes < 4 * kPrefaultChunk) return;
     _stopPrefault.store(false, std::memory_order_relaxed);
     char* base = reinterpret_cast<char*>(_nodes);
+    char* other = alongside.data();
+    const std::size_t otherBytes = alongside.size() / page * page;
     try {
-        _prefaulter = std::thread([this, base, bytes] {
-            for (std::size_t off = 0; off < bytes; off += kPrefaultChunk) {
+        _prefaulter = std::thread([this, base, bytes, other, otherBytes] {
+            // A chunk of each in turn: the reader fills both at once.
+            for (std::size_t off = 0; off < bytes || off < otherBytes; off += kPrefaultChunk) {
                 if (_stopPrefault.load(std::memory_order_relaxed)) return;
-                if (madvise(base + off, std::min(kPrefaultChunk, bytes - off), MADV_POPULATE_WRITE) != 0) return;
+                if (off < bytes && madvise(base + off, std::min(kPrefaultChunk, bytes - off), MADV_POPULATE_WRITE) != 0)
+                    return;
+                if (off < otherBytes &&
+                    madvise(other + off, std::min(kPrefaultChunk, otherBytes - off), MADV_POPULATE_WRITE) != 0)
+                    return;
             }
         });
     } catch (const std::system_error&) {
@@ -109,6 +116,7 @@ void NodeArena::prefault(std::size_t nodes) noexcept {
     }
 #else
     (void)nodes;
+    (void)alongside;
 #endif
 }
 

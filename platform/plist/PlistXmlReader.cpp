@@ -27,6 +27,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <sys/mman.h>
@@ -292,7 +293,10 @@ constexpr std::size_t kRemembered = 4096;
 class XmlReader {
 public:
     explicit XmlReader(const XmlInput& in) : _in(in) {}
-    ~XmlReader() { unmapAnonymous(_text, _textMapBytes); }
+    ~XmlReader() {
+        _arena.stopPrefault();  // it may be faulting in the text's pages
+        unmapAnonymous(_text, _textMapBytes);
+    }
 
     bool run();
     NodeArena& arena() { return _arena; }
@@ -647,6 +651,7 @@ std::size_t XmlReader::mergeRepeatedKeys(Node* pairs, std::size_t entries) {
 }
 
 void XmlReader::handTextTo(Document& doc) noexcept {
+    _arena.stopPrefault();  // it may be faulting in the text's pages
     std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     std::size_t used = (_textUsed + 1 + page - 1) / page * page;
     if (used < _textMapBytes) {
@@ -1329,9 +1334,10 @@ bool XmlReader::run() {
     _textMapBytes = size + 1;
     _text = static_cast<char*>(mapAnonymous(_textMapBytes, false));
     if (!_text) return failAt(ReadErrorCode::OutOfMemory, 0, "out of memory");
-    // A library file holds a node per 50 bytes (an entry is one node); a low estimate
-    // keeps the pages faulted ahead within what the document keeps.
-    _arena.prefault(size / 64);
+    // A library file holds a node per 50 bytes (an entry is one node) and 8-12% of its
+    // bytes in text; low estimates keep the pages faulted ahead within what the document
+    // keeps.
+    _arena.prefault(size / 64, std::span<char>(_text, size / 16));
     _arena.appendOne(Node{});  // the root's slot
     _windowBytes = std::max<std::size_t>(_in.pieceBytes, 1);
     _window = std::make_unique<char[]>(_windowBytes + kWindowTail);
