@@ -362,8 +362,9 @@ private:
 
     void skipWs() {
 #ifdef __SSE2__
-        // Indentation is a handful of bytes before nearly every tag: 16 at a time, which
-        // the window's tail allows anywhere up to its NUL.
+        // A value follows its key at once; indentation is a handful of bytes before the
+        // other tags: 16 at a time, which the window's tail allows anywhere up to its NUL.
+        if (*_p == '<') return;
         const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'),
                       cr = _mm_set1_epi8('\r');
         for (;;) {
