@@ -544,23 +544,17 @@ bool XmlReader::retrying(Step step) {
 std::uint32_t XmlReader::storeText(const char* from, std::size_t len, bool decode, std::uint32_t& outLen) {
     const Frame& f = _frames.back();
     Span* last = f.kind == FrameKind::Dict && f.haveKey ? &_lastText[_stack[_stack.size() - 1].a & (kRemembered - 1)] : nullptr;
-    auto repeat = [&](const char* text, std::size_t n) {
-        return last && last->length == n && sameBytes(_text + last->offset, text, n);
-    };
-    if (!decode && repeat(from, len)) {
-        outLen = static_cast<std::uint32_t>(len);
-        return last->offset;
-    }
-    char* out = _text + _textUsed;
-    std::memcpy(out, from, len);
+    // Compared before the copy when there is nothing to decode, after it otherwise.
+    const char* text = from;
     if (decode) {
+        char* out = _text + _textUsed;
+        std::memcpy(out, from, len);
         len = decodeText(out, len);
-        if (repeat(out, len)) {
-            outLen = static_cast<std::uint32_t>(len);
-            return last->offset;
-        }
+        text = out;
     }
     outLen = static_cast<std::uint32_t>(len);
+    if (last && last->length == len && sameBytes(_text + last->offset, text, len)) return last->offset;
+    if (!decode) std::memcpy(_text + _textUsed, from, len);
     auto off = static_cast<std::uint32_t>(_textUsed);
     _textUsed += len;
     if (last) *last = Span{off, static_cast<std::uint32_t>(len)};
