@@ -170,8 +170,9 @@ std::uint64_t load8(const char* p, std::size_t n) noexcept {
 
 std::uint32_t KeyTable::hash(std::string_view k) noexcept {
     // A dictionary of tracks is keyed by their decimal IDs, mostly rising, each a new key:
-    // numbers of one block of 1024 keep their order (blocks land anywhere), so that
-    // they fill neighbouring slots, not one cold cache line each.
+    // numbers of one block of 16 keep their order (blocks land anywhere), so that a few
+    // share a cache line. Larger blocks cluster: 64 took 5 probes a key on a 100,000-track
+    // library, 1024 took 77; 16 takes 1.6, as a random hash does.
     if (k.size() - 1 < 9) {
         std::uint32_t v = 0;
         std::size_t i = 0;
@@ -181,7 +182,7 @@ std::uint32_t KeyTable::hash(std::string_view k) noexcept {
             v = v * 10 + d;
         }
         if (i == k.size())
-            return static_cast<std::uint32_t>(((v >> 10) * 0x9E3779B97F4A7C15ull) >> 42) << 10 | (v & 1023);
+            return static_cast<std::uint32_t>(((v >> 4) * 0x9E3779B97F4A7C15ull) >> 36) << 4 | (v & 15);
     }
     std::uint64_t h = load8(k.data(), k.size()) * 0x9E3779B97F4A7C15ull;
     if (k.size() > 8) h ^= load8(k.data() + k.size() - 8, 8) * 0xC2B2AE3D27D4EB4Full;
