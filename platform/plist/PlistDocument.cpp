@@ -181,8 +181,7 @@ std::uint32_t KeyTable::hash(std::string_view k) noexcept {
             if (d > 9) break;
             v = v * 10 + d;
         }
-        if (i == k.size())
-            return static_cast<std::uint32_t>(((v >> 4) * 0x9E3779B97F4A7C15ull) >> 36) << 4 | (v & 15);
+        if (i == k.size()) return static_cast<std::uint32_t>(((v >> 4) * 0x9E3779B97F4A7C15ull) >> 36) << 4 | (v & 15);
     }
     std::uint64_t h = load8(k.data(), k.size()) * 0x9E3779B97F4A7C15ull;
     if (k.size() > 8) h ^= load8(k.data() + k.size() - 8, 8) * 0xC2B2AE3D27D4EB4Full;

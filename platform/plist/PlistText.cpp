@@ -194,8 +194,7 @@ bool parseDate(std::string_view t, double& seconds) noexcept {
     auto at = [](unsigned char c, unsigned byte) { return std::uint64_t{c} << (8 * byte); };
     constexpr std::uint64_t kMarks0 = at('-', 4) | at('-', 7), kMarks1 = at('T', 2) | at(':', 5);
     constexpr auto kMarks2 = static_cast<std::uint32_t>(at(':', 0) | at('Z', 3));
-    if ((w[0] & ~kDigits0) != kMarks0 || (w[1] & ~kDigits1) != kMarks1 || (tail & ~kDigits2) != kMarks2)
-        return false;
+    if ((w[0] & ~kDigits0) != kMarks0 || (w[1] & ~kDigits1) != kMarks1 || (tail & ~kDigits2) != kMarks2) return false;
     // '0'..'9' become 0..9; anything else has a bit above the low nibble, or is above 9.
     const std::uint64_t x0 = (w[0] ^ 0x3030303030303030ull) & kDigits0;
     const std::uint64_t x1 = (w[1] ^ 0x3030303030303030ull) & kDigits1;

@@ -431,7 +431,8 @@ private:
     struct Span {
         std::uint32_t offset = 0, length = UINT32_MAX;
     };
-    std::vector<Span> _lastText = std::vector<Span>(kRemembered);  // by key number modulo its size: the last text under it
+    // By key number modulo the table's size: the text last stored under it.
+    std::vector<Span> _lastText = std::vector<Span>(kRemembered);
     std::vector<std::uint32_t> _seenIn, _seenAt;  // per key number: last dictionary merged, entry there
     std::uint32_t _dictionaries = 0;
     ReadError _err;
@@ -543,7 +544,8 @@ bool XmlReader::retrying(Step step) {
 // by key number modulo a small table: a key sharing a slot only costs a repeat's saving.
 std::uint32_t XmlReader::storeText(const char* from, std::size_t len, bool decode, std::uint32_t& outLen) {
     const Frame& f = _frames.back();
-    Span* last = f.kind == FrameKind::Dict && f.haveKey ? &_lastText[_stack[_stack.size() - 1].a & (kRemembered - 1)] : nullptr;
+    Span* last =
+        f.kind == FrameKind::Dict && f.haveKey ? &_lastText[_stack[_stack.size() - 1].a & (kRemembered - 1)] : nullptr;
     // Compared before the copy when there is nothing to decode, after it otherwise.
     const char* text = from;
     if (decode) {
@@ -602,8 +604,8 @@ inline bool XmlReader::knownKey(std::uint32_t& id) {
         const std::uint32_t k = later ? next.second : next.first;
         if (k >= kMaxKeys || k / 64 >= _rawKeys.size() || !(_rawKeys[k / 64] >> (k % 64) & 1)) continue;
         const std::string_view text = _keys.text(k);
-        if (static_cast<std::size_t>(_end - _p) < text.size() + 8 ||
-            (load64(_p + text.size()) & maskOf(6)) != kClose || !sameBytes(_p, text.data(), text.size()))
+        if (static_cast<std::size_t>(_end - _p) < text.size() + 8 || (load64(_p + text.size()) & maskOf(6)) != kClose ||
+            !sameBytes(_p, text.data(), text.size()))
             continue;
         _p += text.size() + 6;
         if (later) std::swap(next.first, next.second);

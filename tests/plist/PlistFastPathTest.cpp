@@ -206,11 +206,13 @@ TEST(PlistXmlFastPath, DecimalKeys) {
         "integer><key>1024</key><integer>7</integer><key>0000000007</key><integer>8</integer></dict>");
     EXPECT_EQ(json(r), R"({"7":6,"007":2,"0":3,"999999999":4,"1000000000":5,"1024":7,"0000000007":8})");
     std::string big = "<dict>";
-    for (int i = 0; i < 5000; ++i) big += "<key>" + std::to_string(i * 15) + "</key><integer>" + std::to_string(i) + "</integer>";
+    for (int i = 0; i < 5000; ++i)
+        big += "<key>" + std::to_string(i * 15) + "</key><integer>" + std::to_string(i) + "</integer>";
     r = readMemory(big + "</dict>");
     ASSERT_TRUE(r) << r.error.describe();
     ASSERT_EQ(r.root().size(), 5000u);
-    for (int i = 0; i < 5000; i += 97) EXPECT_EQ(r.root().get(std::to_string(i * 15)).asInteger(), std::optional<std::int64_t>(i));
+    for (int i = 0; i < 5000; i += 97)
+        EXPECT_EQ(r.root().get(std::to_string(i * 15)).asInteger(), std::optional<std::int64_t>(i));
 }
 
 // A container large enough that the child stack gives its pages back when it closes;
