@@ -88,7 +88,7 @@ NodeArena::~NodeArena() {
     if (_nodes) munmap(_nodes, _mapBytes);
 }
 
-void NodeArena::prefault(std::size_t nodes) noexcept {
+void NodeArena::prefault(std::size_t nodes, std::span<char> alongside) noexcept {
 #ifdef MADV_POPULATE_WRITE
     // Populating rather than writing: it faults pages in without changing what the
     // reader may already have written there, so no hand-shake with the appends.
@@ -97,11 +97,18 @@ void NodeArena::prefault(std::size_t nodes) noexcept {
     if (_prefaulter.joinable() || bytes < 4 * kPrefaultChunk) return;
     _stopPrefault.store(false, std::memory_order_relaxed);
     char* base = reinterpret_cast<char*>(_nodes);
+    char* other = alongside.data();
+    const std::size_t otherBytes = alongside.size() / page * page;
     try {
-        _prefaulter = std::thread([this, base, bytes] {
-            for (std::size_t off = 0; off < bytes; off += kPrefaultChunk) {
+        _prefaulter = std::thread([this, base, bytes, other, otherBytes] {
+            // A chunk of each in turn: the reader fills both at once.
+            for (std::size_t off = 0; off < bytes || off < otherBytes; off += kPrefaultChunk) {
                 if (_stopPrefault.load(std::memory_order_relaxed)) return;
-                if (madvise(base + off, std::min(kPrefaultChunk, bytes - off), MADV_POPULATE_WRITE) != 0) return;
+                if (off < bytes && madvise(base + off, std::min(kPrefaultChunk, bytes - off), MADV_POPULATE_WRITE) != 0)
+                    return;
+                if (off < otherBytes &&
+                    madvise(other + off, std::min(kPrefaultChunk, otherBytes - off), MADV_POPULATE_WRITE) != 0)
+                    return;
             }
         });
     } catch (const std::system_error&) {
@@ -109,6 +116,7 @@ void NodeArena::prefault(std::size_t nodes) noexcept {
     }
 #else
     (void)nodes;
+    (void)alongside;
 #endif
 }
 
@@ -193,6 +201,20 @@ std::uint64_t load8(const char* p, std::size_t n) noexcept {
 }  // namespace
 
 std::uint32_t KeyTable::hash(std::string_view k) noexcept {
+    // A dictionary of tracks is keyed by their decimal IDs, mostly rising, each a new key:
+    // numbers of one block of 16 keep their order (blocks land anywhere), so that a few
+    // share a cache line. Larger blocks cluster: 64 took 5 probes a key on a 100,000-track
+    // library, 1024 took 77; 16 takes 1.6, as a random hash does.
+    if (k.size() - 1 < 9) {
+        std::uint32_t v = 0;
+        std::size_t i = 0;
+        for (; i < k.size(); ++i) {
+            const auto d = static_cast<unsigned>(k[i] - '0');
+            if (d > 9) break;
+            v = v * 10 + d;
+        }
+        if (i == k.size()) return static_cast<std::uint32_t>(((v >> 4) * 0x9E3779B97F4A7C15ull) >> 36) << 4 | (v & 15);
+    }
     std::uint64_t h = load8(k.data(), k.size()) * 0x9E3779B97F4A7C15ull;
     if (k.size() > 8) h ^= load8(k.data() + k.size() - 8, 8) * 0xC2B2AE3D27D4EB4Full;
     h ^= k.size() * 0x165667B19E3779F9ull;

@@ -52,8 +52,10 @@ public:
     }
     /// Faults in the pages of the first `nodes` nodes on a second thread, front to back,
     /// so that the appends do not wait on the kernel zeroing them; contents are left
-    /// alone, so it may overlap the appends. Nothing when small or unsupported.
-    void prefault(std::size_t nodes) noexcept;
+    /// alone, so it may overlap the appends. The pages of `alongside` (another mapping
+    /// the reader fills front to back, valid until stopPrefault) are faulted in turn
+    /// with them. Nothing when small or unsupported.
+    void prefault(std::size_t nodes, std::span<char> alongside = {}) noexcept;
     /// Stops and joins the prefault thread (if any).
     void stopPrefault() noexcept;
     /// Gives the mapping's unused tail back and moves it into the document.

@@ -2,6 +2,7 @@
 #include "platform/plist/PlistInternal.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace ov::plist::detail {
 
@@ -152,8 +153,10 @@ void appendBase64(std::string& out, std::span<const std::byte> data, std::size_t
     if (lineLength && col) out.push_back('\n');
 }
 
-// Howard Hinnant's civil-calendar algorithms (proleptic Gregorian).
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) noexcept {
+namespace {
+// Howard Hinnant's civil-calendar algorithms (proleptic Gregorian). Internal, so that
+// parseDate's call is inlined (the exported name may be interposed).
+inline std::int64_t civilDays(std::int64_t y, unsigned m, unsigned d) noexcept {
     y -= m <= 2;
     std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     auto yoe = static_cast<unsigned>(y - era * 400);
@@ -161,6 +164,9 @@ std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) noexcept {
     unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
+}  // namespace
+
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) noexcept { return civilDays(y, m, d); }
 
 void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) noexcept {
     z += 719468;
@@ -176,26 +182,40 @@ void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) no
 }
 
 bool parseDate(std::string_view t, double& seconds) noexcept {
-    // YYYY-MM-DDTHH:MM:SSZ
-    if (t.size() != 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' || t[19] != 'Z')
+    // YYYY-MM-DDTHH:MM:SSZ, checked a word at a time: a library holds dates by the million.
+    if (t.size() != 20) return false;
+    std::uint64_t w[2];
+    std::uint32_t tail;
+    std::memcpy(w, t.data(), 16);
+    std::memcpy(&tail, t.data() + 16, 4);
+    // Little-endian bytes: digits at 0-3, 5-6 | 8-9, 11-12, 14-15 | 17-18.
+    constexpr std::uint64_t kDigits0 = 0x00FFFF00FFFFFFFFull, kDigits1 = 0xFFFF00FFFF00FFFFull;
+    constexpr std::uint32_t kDigits2 = 0x00FFFF00u;
+    auto at = [](unsigned char c, unsigned byte) { return std::uint64_t{c} << (8 * byte); };
+    constexpr std::uint64_t kMarks0 = at('-', 4) | at('-', 7), kMarks1 = at('T', 2) | at(':', 5);
+    constexpr auto kMarks2 = static_cast<std::uint32_t>(at(':', 0) | at('Z', 3));
+    if ((w[0] & ~kDigits0) != kMarks0 || (w[1] & ~kDigits1) != kMarks1 || (tail & ~kDigits2) != kMarks2) return false;
+    // '0'..'9' become 0..9; anything else has a bit above the low nibble, or is above 9.
+    const std::uint64_t x0 = (w[0] ^ 0x3030303030303030ull) & kDigits0;
+    const std::uint64_t x1 = (w[1] ^ 0x3030303030303030ull) & kDigits1;
+    const std::uint32_t x2 = (tail ^ 0x30303030u) & kDigits2;
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kSix = 0x0606060606060606ull;
+    if ((x0 & kHigh) || (x1 & kHigh) || (x2 & 0xF0F0F0F0u) || (((x0 + kSix) | (x1 + kSix)) & kHigh) ||
+        ((x2 + 0x06060606u) & 0xF0F0F0F0u))
         return false;
-    auto num = [&](std::size_t at, std::size_t n, unsigned& v) {
-        v = 0;
-        for (std::size_t i = at; i < at + n; ++i) {
-            if (t[i] < '0' || t[i] > '9') return false;
-            v = v * 10 + static_cast<unsigned>(t[i] - '0');
-        }
-        return true;
-    };
-    unsigned y, mo, d, h, mi, s;
-    if (!num(0, 4, y) || !num(5, 2, mo) || !num(8, 2, d) || !num(11, 2, h) || !num(14, 2, mi) || !num(17, 2, s))
-        return false;
+    auto digit = [](std::uint64_t v, unsigned at) { return static_cast<unsigned>(v >> (8 * at)) & 0xF; };
+    const unsigned y = digit(x0, 0) * 1000 + digit(x0, 1) * 100 + digit(x0, 2) * 10 + digit(x0, 3);
+    const unsigned mo = digit(x0, 5) * 10 + digit(x0, 6);
+    const unsigned d = digit(x1, 0) * 10 + digit(x1, 1);
+    const unsigned h = digit(x1, 3) * 10 + digit(x1, 4);
+    const unsigned mi = digit(x1, 6) * 10 + digit(x1, 7);
+    const unsigned s = digit(x2, 1) * 10 + digit(x2, 2);
     static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (y < 1 || mo < 1 || mo > 12 || h > 23 || mi > 59 || s > 59) return false;
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     unsigned dim = kDays[mo - 1] + (mo == 2 && leap ? 1 : 0);
     if (d < 1 || d > dim) return false;
-    std::int64_t days = daysFromCivil(y, mo, d);
+    std::int64_t days = civilDays(y, mo, d);
     seconds = static_cast<double>(days * 86400 + h * 3600 + mi * 60 + s);
     return true;
 }

@@ -27,6 +27,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <sys/mman.h>
@@ -77,6 +78,24 @@ constexpr std::uint64_t word(const char (&lit)[N]) noexcept {
 }
 constexpr std::uint64_t maskOf(std::size_t n) noexcept {
     return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+}
+
+// Whether n bytes at a and b are equal: keys and repeated texts are short, and a call to
+// memcmp costs more than comparing them.
+[[gnu::always_inline]] inline bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
+    if (n >= 8) {
+        if (n > 16) return std::memcmp(a, b, n) == 0;
+        return load64(a) == load64(b) && load64(a + n - 8) == load64(b + n - 8);
+    }
+    if (n >= 4) {
+        std::uint32_t x, y, u, v;
+        std::memcpy(&x, a, 4), std::memcpy(&y, b, 4), std::memcpy(&u, a + n - 4, 4), std::memcpy(&v, b + n - 4, 4);
+        return x == y && u == v;
+    }
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+inline bool sameText(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
 }
 
 enum class Tag { Unknown, Plist, Dict, Array, Key, String, Integer, Real, Date, Data, True, False };
@@ -259,10 +278,25 @@ std::size_t decodeText(char* s, std::size_t n) {
     return static_cast<std::size_t>(out - s);
 }
 
+// After the window's bytes: its NUL sentinel, then room for a 16-byte load that starts
+// at any byte up to the NUL (what lies past the NUL is never used).
+constexpr std::size_t kWindowTail = 16;
+
+// Room left ahead of each step: a library's steps (a tag with its text) are far shorter;
+// a longer one is run again on more input.
+constexpr std::size_t kStepRoom = std::size_t{16} << 10;
+
+// Size of the tables that remember, per key, the text last stored under it and the keys
+// that followed it: a library's dictionaries use a few dozen keys.
+constexpr std::size_t kRemembered = 4096;
+
 class XmlReader {
 public:
     explicit XmlReader(const XmlInput& in) : _in(in) {}
-    ~XmlReader() { unmapAnonymous(_text, _textMapBytes); }
+    ~XmlReader() {
+        _arena.stopPrefault();  // it may be faulting in the text's pages
+        unmapAnonymous(_text, _textMapBytes);
+    }
 
     bool run();
     NodeArena& arena() { return _arena; }
@@ -295,6 +329,11 @@ private:
     bool trailerStep(bool& end);
     std::uint32_t storeText(const char* from, std::size_t len, bool decode, std::uint32_t& outLen);
     std::uint32_t internKey(const char* from, std::size_t len, bool decode);
+    bool knownKey(std::uint32_t& id);
+    struct Successors;
+    Successors& successorsOf(std::uint32_t key) noexcept {
+        return _successors[(key == kMaxKeys ? 0 : key + 1) & (kRemembered - 1)];
+    }
     std::size_t mergeRepeatedKeys(Node* pairs, std::size_t entries);
     bool startsWith(const char* q, std::string_view lit) const {
         return static_cast<std::size_t>(_end - q) >= lit.size() && !std::memcmp(q, lit.data(), lit.size());
@@ -322,7 +361,26 @@ private:
     }
 
     void skipWs() {
+#ifdef __SSE2__
+        // A value follows its key at once; indentation is a handful of bytes before the
+        // other tags: 16 at a time, which the window's tail allows anywhere up to its NUL.
+        if (*_p == '<') return;
+        const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'),
+                      cr = _mm_set1_epi8('\r');
+        for (;;) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_p));
+            const __m128i ws = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, sp), _mm_cmpeq_epi8(x, tab)),
+                                            _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)));
+            const auto other = ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xFFFFu;
+            if (other) {
+                _p += std::countr_zero(other);
+                return;
+            }
+            _p += 16;
+        }
+#else
         while (cls(_p) & kWs) ++_p;
+#endif
     }
     bool skipMisc(bool& skipped);  // one comment or PI at _p
     bool prolog();
@@ -362,9 +420,19 @@ private:
     NodeArena _arena;
     NodeStack _stack;
     std::vector<Frame> _frames;
-    std::vector<std::uint32_t> _successor;  // per previous key's number + 1 ([0]: none): the key that followed it
+    struct Successors {
+        std::uint32_t first = kMaxKeys, second = kMaxKeys;  // the later first
+    };
+    // By the previous key's number + 1 ([0]: none) modulo the table's size: the keys that
+    // followed it lately.
+    std::vector<Successors> _successors = std::vector<Successors>(kRemembered);
+    std::vector<std::uint64_t> _rawKeys;  // bit per key number: once written with nothing to decode
     std::uint32_t _prevKey = kMaxKeys;
-    std::vector<Node> _lastText;                  // per key number: the text last stored under it
+    struct Span {
+        std::uint32_t offset = 0, length = UINT32_MAX;
+    };
+    // By key number modulo the table's size: the text last stored under it.
+    std::vector<Span> _lastText = std::vector<Span>(kRemembered);
     std::vector<std::uint32_t> _seenIn, _seenAt;  // per key number: last dictionary merged, entry there
     std::uint32_t _dictionaries = 0;
     ReadError _err;
@@ -419,7 +487,7 @@ bool XmlReader::refill(const char* keep, bool grow) {
     const std::size_t kept = static_cast<std::size_t>(_end - keep);
     if (grow && kept * 2 > _windowBytes) {
         std::size_t bytes = _windowBytes * 2;
-        auto bigger = std::make_unique<char[]>(bytes + 1);
+        auto bigger = std::make_unique<char[]>(bytes + kWindowTail);
         std::memcpy(bigger.get(), keep, kept);
         _window = std::move(bigger);
         _windowBytes = bytes;
@@ -472,33 +540,33 @@ bool XmlReader::retrying(Step step) {
 }
 
 // A dictionary entry's text that equals the last text under the same key (a kind, a
-// genre, an album's artist in track after track) is stored once.
+// genre, an album's artist in track after track) is stored once. Texts are remembered
+// by key number modulo a small table: a key sharing a slot only costs a repeat's saving.
 std::uint32_t XmlReader::storeText(const char* from, std::size_t len, bool decode, std::uint32_t& outLen) {
-    char* out = _text + _textUsed;
-    std::memcpy(out, from, len);
-    if (decode) len = decodeText(out, len);
-    outLen = static_cast<std::uint32_t>(len);
     const Frame& f = _frames.back();
-    const bool entry = f.kind == FrameKind::Dict && f.haveKey;
-    if (entry) {
-        const std::uint32_t key = _stack[_stack.size() - 1].a;
-        if (key < _lastText.size()) {
-            const Node& last = _lastText[key];
-            if (last.b == len && std::memcmp(_text + last.a, out, len) == 0) return last.a;
-        } else {
-            _lastText.resize(std::max<std::size_t>(key + 1, 2 * _lastText.size()), Node{0, 0, UINT32_MAX});
-        }
+    Span* last =
+        f.kind == FrameKind::Dict && f.haveKey ? &_lastText[_stack[_stack.size() - 1].a & (kRemembered - 1)] : nullptr;
+    // Compared before the copy when there is nothing to decode, after it otherwise.
+    const char* text = from;
+    if (decode) {
+        char* out = _text + _textUsed;
+        std::memcpy(out, from, len);
+        len = decodeText(out, len);
+        text = out;
     }
+    outLen = static_cast<std::uint32_t>(len);
+    if (last && last->length == len && sameBytes(_text + last->offset, text, len)) return last->offset;
+    if (!decode) std::memcpy(_text + _textUsed, from, len);
     auto off = static_cast<std::uint32_t>(_textUsed);
     _textUsed += len;
-    if (entry) _lastText[_stack[_stack.size() - 1].a] = makeSpan(Type::String, off, static_cast<std::uint32_t>(len));
+    if (last) *last = Span{off, static_cast<std::uint32_t>(len)};
     return off;
 }
 
 // A library repeats a few dozen key texts in every track: each is stored once, in the
 // key table; an entity-bearing key is decoded first, at the text arena's free end.
-// Dictionaries of one kind list their keys in one order, so the key that followed the
-// previous one last time is tried first, with one compare instead of a hash.
+// Dictionaries of one kind list their keys in one order, some left out, so the two keys
+// that followed the previous one lately are tried first (see knownKey), without a hash.
 std::uint32_t XmlReader::internKey(const char* from, std::size_t len, bool decode) {
     std::string_view key(from, len);
     if (decode) {
@@ -506,16 +574,45 @@ std::uint32_t XmlReader::internKey(const char* from, std::size_t len, bool decod
         std::memcpy(out, from, len);
         key = std::string_view(out, decodeText(out, len));
     }
-    const std::size_t slot = _prevKey == kMaxKeys ? 0 : std::size_t{_prevKey} + 1;
-    if (slot < _successor.size()) {
-        std::uint32_t guess = _successor[slot];
-        if (guess < kMaxKeys && _keys.text(guess) == key) return _prevKey = guess;
+    Successors& next = successorsOf(_prevKey);
+    std::uint32_t id;
+    if (next.first < kMaxKeys && sameText(_keys.text(next.first), key)) {
+        id = next.first;
+    } else if (next.second < kMaxKeys && sameText(_keys.text(next.second), key)) {
+        id = next.second;
+        std::swap(next.first, next.second);
+    } else {
+        id = _keys.intern(key);
+        if (id >= kMaxKeys) return id;
+        next.second = next.first;
+        next.first = id;
     }
-    std::uint32_t id = _keys.intern(key);
-    if (id >= kMaxKeys) return id;
-    if (slot >= _successor.size()) _successor.resize(std::max(slot + 1, 2 * _successor.size()), kMaxKeys);
-    _successor[slot] = id;
+    if (!decode) {
+        if (id / 64 >= _rawKeys.size()) _rawKeys.resize(std::max<std::size_t>(id / 64 + 1, 2 * _rawKeys.size()), 0);
+        _rawKeys[id / 64] |= std::uint64_t{1} << (id % 64);
+    }
     return _prevKey = id;
+}
+
+// The key at _p when it is one of the two predicted ones, written as it was once before
+// with nothing to decode, and closed by "</key>": those bytes passed every check then,
+// so they need no scan now. Nothing is consumed otherwise.
+inline bool XmlReader::knownKey(std::uint32_t& id) {
+    Successors& next = successorsOf(_prevKey);
+    constexpr std::uint64_t kClose = word("</key>");
+    for (int later = 0; later < 2; ++later) {
+        const std::uint32_t k = later ? next.second : next.first;
+        if (k >= kMaxKeys || k / 64 >= _rawKeys.size() || !(_rawKeys[k / 64] >> (k % 64) & 1)) continue;
+        const std::string_view text = _keys.text(k);
+        if (static_cast<std::size_t>(_end - _p) < text.size() + 8 || (load64(_p + text.size()) & maskOf(6)) != kClose ||
+            !sameBytes(_p, text.data(), text.size()))
+            continue;
+        _p += text.size() + 6;
+        if (later) std::swap(next.first, next.second);
+        id = _prevKey = k;
+        return true;
+    }
+    return false;
 }
 
 // A later entry's value replaces an earlier one's under the same key, which keeps its
@@ -551,6 +648,7 @@ std::size_t XmlReader::mergeRepeatedKeys(Node* pairs, std::size_t entries) {
 }
 
 void XmlReader::handTextTo(Document& doc) noexcept {
+    _arena.stopPrefault();  // it may be faulting in the text's pages
     std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     std::size_t used = (_textUsed + 1 + page - 1) / page * page;
     if (used < _textMapBytes) {
@@ -768,10 +866,11 @@ bool XmlReader::text(const char* name, std::size_t nameLen, std::uint32_t& off, 
     for (;;) {
 #ifdef __SSE2__
         // 16 bytes at a time to the next '<', '&', control (tab and line feed included,
-        // sorted out below) or byte >= 0x80 (a signed compare with 0x20 catches both).
+        // sorted out below) or byte >= 0x80 (a signed compare with 0x20 catches both);
+        // the window's NUL stops it.
         {
             const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), sp = _mm_set1_epi8(0x20);
-            while (_end - q >= 16) {
+            for (;;) {
                 __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
                 __m128i stop =
                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lt), _mm_cmpeq_epi8(x, amp)), _mm_cmplt_epi8(x, sp));
@@ -783,8 +882,9 @@ bool XmlReader::text(const char* name, std::size_t nameLen, std::uint32_t& off, 
                 q += 16;
             }
         }
-#endif
+#else
         while (!(cls(q) & kTextStop)) ++q;
+#endif
         char c = *q;
         if (c == '\t' || c == '\n') {
             ++q;
@@ -991,6 +1091,10 @@ bool XmlReader::element() {
     switch (tag) {
     case Tag::Key:
     case Tag::String: {
+        if (tag == Tag::Key && !selfClosing) {
+            std::uint32_t id;
+            if (knownKey(id)) return pushKey(makeSpan(Type::String, id, 0));
+        }
         std::uint32_t off = 0, len = 0;
         bool pending = false;
         if (!selfClosing && !text(name, nl, off, len, pending)) return false;
@@ -1091,13 +1195,14 @@ bool XmlReader::element() {
     case Tag::Date: {
         if (selfClosing) return fail(ReadErrorCode::BadDate, at, "empty <date>");
         const char *from = nullptr, *to = nullptr;
-        if (_end - _p > 20 && _p[20] == '<' && !std::memchr(_p, '<', 20)) {
-            from = _p;
-            to = _p += 20;
-        } else if (!scalarContent(name, nl, from, to)) {
-            return false;
-        }
         double secs;
+        // A well-formed date holds no '<', so it is the whole content when '<' follows it.
+        if (_end - _p > 20 && _p[20] == '<' && parseDate(std::string_view(_p, 20), secs)) {
+            _p += 20;
+            if (!fastClose(name, nl) && !expectClose(name, nl)) return false;
+            return pushValue(makeScalar(Type::Date, doubleBits(secs)));
+        }
+        if (!scalarContent(name, nl, from, to)) return false;
         if (!parseDate(std::string_view(from, static_cast<std::size_t>(to - from)), secs))
             return fail(ReadErrorCode::BadDate, from, "bad date (expected YYYY-MM-DDTHH:MM:SSZ)");
         if (!expectClose(name, nl)) return false;
@@ -1226,19 +1331,21 @@ bool XmlReader::run() {
     _textMapBytes = size + 1;
     _text = static_cast<char*>(mapAnonymous(_textMapBytes, false));
     if (!_text) return failAt(ReadErrorCode::OutOfMemory, 0, "out of memory");
-    // A library file holds a node per 50 bytes (an entry is one node); a low estimate
-    // keeps the pages faulted ahead within what the document keeps.
-    _arena.prefault(size / 64);
+    // A library file holds a node per 50 bytes (an entry is one node) and 8-12% of its
+    // bytes in text; low estimates keep the pages faulted ahead within what the document
+    // keeps.
+    _arena.prefault(size / 64, std::span<char>(_text, size / 16));
     _arena.appendOne(Node{});  // the root's slot
     _windowBytes = std::max<std::size_t>(_in.pieceBytes, 1);
-    _window = std::make_unique<char[]>(_windowBytes + 1);
+    _window = std::make_unique<char[]>(_windowBytes + kWindowTail);
     _b = _window.get();
     _end = _b;
     if (!refill(_b, false)) return false;
     _p = _b;
     if (!retrying([&] { return begin(); })) return false;
-    // Each step gets at least this much ahead of it, so that few run twice.
-    const auto low = static_cast<std::ptrdiff_t>(std::max<std::size_t>(_windowBytes / 4, 1));
+    // Each step gets at least this much ahead of it, so that few run twice; no more,
+    // since what is left is moved to the window's front each time.
+    const auto low = static_cast<std::ptrdiff_t>(std::clamp<std::size_t>(_windowBytes / 4, 1, kStepRoom));
     while (!_done) {
         if (!_eof && _end - _p < low && !refill(_p, false)) return false;
         skipWs();

@@ -111,6 +111,110 @@ TEST(PlistXmlFastPath, ErrorsBeyondTheShortCutKeepTheirPosition) {
     }
 }
 
+// A date is checked a word at a time: each byte put wrong, digit or mark, is a bad date
+// where the date begins; the calendar's edges stay what they were.
+TEST(PlistXmlFastPath, DatesWithOneByteWrong) {
+    const std::string good = "2016-04-10T03:43:12Z";
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        const bool digit = good[at] >= '0' && good[at] <= '9';
+        // Each digit's neighbours in ASCII and far off; a mark's stand-ins.
+        const std::string wrong = digit ? std::string("/:A \x80\x7F") + '\0' : std::string("0-:TZ t");
+        for (char w : wrong) {
+            if (w == good[at]) continue;
+            std::string date = good;
+            date[at] = w;
+            SCOPED_TRACE(std::to_string(at) + " " + std::to_string(static_cast<unsigned char>(w)));
+            ReadResult r = readMemory("<date>" + date + "</date>");
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error.code, ReadErrorCode::BadDate) << r.error.describe();
+            EXPECT_EQ(r.error.column, 7u) << r.error.describe();
+        }
+    }
+    const struct {
+        const char* date;
+        bool good;
+    } edges[] = {
+        {"0001-01-01T00:00:00Z", true},  {"0000-12-31T23:59:59Z", false}, {"9999-12-31T23:59:59Z", true},
+        {"2000-02-29T00:00:00Z", true},  {"1900-02-29T00:00:00Z", false}, {"2024-02-29T00:00:00Z", true},
+        {"2021-00-01T00:00:00Z", false}, {"2021-13-01T00:00:00Z", false}, {"2021-04-31T00:00:00Z", false},
+        {"2021-01-00T00:00:00Z", false}, {"2021-01-31T00:00:00Z", true},  {"2021-01-01T24:00:00Z", false},
+        {"2021-01-01T23:60:00Z", false}, {"2021-01-01T23:59:60Z", false}, {"2021-01-01T23:59:59z", false},
+    };
+    for (const auto& e : edges) {
+        SCOPED_TRACE(e.date);
+        ReadResult r = readMemory(std::string("<date>") + e.date + "</date>");
+        if (e.good) EXPECT_EQ(json(r), std::string(R"({"$date": ")") + e.date + "\"}");
+        else EXPECT_EQ(r.error.code, ReadErrorCode::BadDate) << json(r);
+    }
+}
+
+// Keys are matched in place against the two that followed the previous key lately, when
+// they were once written with nothing to decode; every other form reads as before.
+TEST(PlistXmlFastPath, PredictedKeysReadAsWritten) {
+    const struct {
+        const char* name;
+        std::string text, json;  // json empty: the error the general path gives
+    } cases[] = {
+        {"first seen with an entity, then plain",
+         "<array><dict><key>a&amp;b</key><true/></dict><dict><key>a&amp;b</key><true/></dict></array>",
+         R"([{"a&b":true},{"a&b":true}])"},
+        {"a decoded key's text written raw is no key",
+         "<array><dict><key>a&amp;b</key><true/></dict><dict><key>a&b</key><true/></dict></array>", ""},
+        {"first seen with a comment, then plain",
+         "<array><dict><key>N<!-- c -->ame</key><true/></dict><dict><key>Name</key><false/></dict></array>",
+         R"([{"Name":true},{"Name":false}])"},
+        {"a predicted key that is a prefix of the key read",
+         "<array><dict><key>a</key><true/><key>b</key><true/></dict>"
+         "<dict><key>a</key><true/><key>bc</key><true/></dict></array>",
+         R"([{"a":true,"b":true},{"a":true,"bc":true}])"},
+        {"a predicted key closed with white space",
+         "<array><dict><key>a</key><true/></dict><dict><key>a</key ><true/></dict></array>",
+         R"([{"a":true},{"a":true}])"},
+        {"keys left out and back in",
+         "<array><dict><key>a</key><true/><key>b</key><true/><key>c</key><true/></dict>"
+         "<dict><key>a</key><true/><key>c</key><true/></dict>"
+         "<dict><key>a</key><true/><key>b</key><true/><key>c</key><true/></dict></array>",
+         R"([{"a":true,"b":true,"c":true},{"a":true,"c":true},{"a":true,"b":true,"c":true}])"},
+        {"empty key", "<array><dict><key></key><true/></dict><dict><key></key><false/></dict></array>",
+         R"([{"":true},{"":false}])"},
+        {"repeated text shared under a key, decoded or not",
+         "<array><dict><key>k</key><string>x&amp;y</string></dict><dict><key>k</key><string>x&amp;y</string></dict>"
+         "<dict><key>k</key><string>x&amp;</string></dict></array>",
+         R"([{"k":"x&y"},{"k":"x&y"},{"k":"x&"}])"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadResult r = readMemory(c.text);
+        if (c.json.empty()) {
+            ASSERT_FALSE(r);
+            // A bare '&' with no ';' after it reads as a cut entity.
+            EXPECT_EQ(r.error.code, ReadErrorCode::Truncated) << r.error.describe();
+            EXPECT_EQ(r.error.column, 52u) << r.error.describe();
+        } else {
+            EXPECT_EQ(json(r), c.json);
+        }
+    }
+}
+
+// Decimal keys are numbered through a hash that keeps their order in small blocks: equal numbers written
+// differently stay distinct keys, repeats still merge, and a large dictionary of them
+// finds each.
+TEST(PlistXmlFastPath, DecimalKeys) {
+    ReadResult r = readMemory(
+        "<dict><key>7</key><integer>1</integer><key>007</key><integer>2</integer><key>0</key><integer>3</integer>"
+        "<key>999999999</key><integer>4</integer><key>1000000000</key><integer>5</integer><key>7</key><integer>6</"
+        "integer><key>1024</key><integer>7</integer><key>0000000007</key><integer>8</integer></dict>");
+    EXPECT_EQ(json(r), R"({"7":6,"007":2,"0":3,"999999999":4,"1000000000":5,"1024":7,"0000000007":8})");
+    std::string big = "<dict>";
+    for (int i = 0; i < 5000; ++i)
+        big += "<key>" + std::to_string(i * 15) + "</key><integer>" + std::to_string(i) + "</integer>";
+    r = readMemory(big + "</dict>");
+    ASSERT_TRUE(r) << r.error.describe();
+    ASSERT_EQ(r.root().size(), 5000u);
+    for (int i = 0; i < 5000; i += 97)
+        EXPECT_EQ(r.root().get(std::to_string(i * 15)).asInteger(), std::optional<std::int64_t>(i));
+}
+
 // A container large enough that the child stack gives its pages back when it closes;
 // the values after it reuse those pages.
 TEST(PlistXmlFastPath, ValuesAfterALargeContainer) {

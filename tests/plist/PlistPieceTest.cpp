@@ -55,6 +55,13 @@ const std::string kWellFormed[] = {
     "<plist>\n<dict><key>Tracks</key><dict><key>1</key><dict><key>Track ID</key><integer>1</integer>"
     "<key>Name</key><string>One</string></dict><key>2</key><dict><key>Track ID</key><integer>2</integer>"
     "<key>Name</key><string>Two</string></dict></dict></dict>\n</plist>",
+    // Keys matched against the predicted ones, dates taken whole, runs of white space
+    // longer than one 16-byte load.
+    "<array>\n<dict>\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t<key>Track ID</key><integer>1</integer>"
+    "<key>Date</key><date>2021-07-15T07:00:49Z</date><key>R&amp;B</key><string>x</string></dict>\n"
+    "<dict><key>Track ID</key><integer>2</integer><key>Date</key><date>2021-07-15T07:00:50Z</date>"
+    "<key>R&amp;B</key><string>x</string><key>Track</key><true/></dict>\n<dict><key>Track ID</key >"
+    "<integer>3</integer><key>Track</key><false/><key>Date</key><date>2021-07-15T07:00:51Z</date></dict></array>",
 };
 
 // Texts longer than a step's room ahead, so that pieces cut inside them too.
@@ -66,6 +73,9 @@ std::string longText(const std::string& unit, int times) {
 
 // Each fails somewhere a small piece may cut: the error must not move.
 const std::string kMalformed[] = {
+    "<array><dict><key>Name</key><true/></dict><dict><key>Name</key<true/></dict></array>",
+    "<array><dict><key>Date</key><date>2021-07-15T07:00:49Z</date></dict>"
+    "<dict><key>Date</key><date>2021-07-15T07:00:4Z</date></dict></array>",
     "<plist><dict><key>a</key><string>x &unknown; y</string></dict></plist>",
     "<plist><dict><key>a</key><string>x &#xD800; y</string></dict></plist>",
     "<plist><dict><key>a</key><string>x &amp y</string></dict></plist>",
