@@ -1,0 +1,75 @@
+//===- OVText.cpp - an optional text that a media object holds compactly ---*- C++ -*-===//
+#include "host/OVText.h"
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+OVText OVText::borrowed(std::string_view text) {
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("OVText: text too long");
+    OVText t;
+    t.setFar(text.data(), static_cast<std::uint32_t>(text.size()), kView);
+    return t;
+}
+
+OVText::OVText(OVText&& other) noexcept : _form(other._form) {
+    std::memcpy(_bytes, other._bytes, sizeof _bytes);
+    other._form = kNone;
+}
+
+OVText& OVText::operator=(const OVText& other) {
+    if (this != &other) *this = OVText(other);
+    return *this;
+}
+
+OVText& OVText::operator=(OVText&& other) noexcept {
+    if (this != &other) {
+        release();
+        std::memcpy(_bytes, other._bytes, sizeof _bytes);
+        _form = other._form;
+        other._form = kNone;
+    }
+    return *this;
+}
+
+std::optional<std::string_view> OVText::get() const noexcept {
+    if (_form == kNone) return std::nullopt;
+    if (_form >= kInline) return std::string_view(_bytes, _form - kInline);
+    return std::string_view(pointer(), length());
+}
+
+void OVText::assign(std::string_view text) {
+    if (text.size() <= kInlineCapacity) {
+        std::memcpy(_bytes, text.data(), text.size());
+        _form = static_cast<std::uint8_t>(kInline + text.size());
+        return;
+    }
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("OVText: text too long");
+    char* copy = new char[text.size()];
+    std::memcpy(copy, text.data(), text.size());
+    setFar(copy, static_cast<std::uint32_t>(text.size()), kHeap);
+}
+
+void OVText::release() noexcept {
+    if (_form == kHeap) delete[] pointer();
+    _form = kNone;
+}
+
+// The pointer and the length go through memcpy: the bytes double as inline characters.
+const char* OVText::pointer() const noexcept {
+    const char* p;
+    std::memcpy(&p, _bytes, sizeof p);
+    return p;
+}
+
+std::uint32_t OVText::length() const noexcept {
+    std::uint32_t n;
+    std::memcpy(&n, _bytes + sizeof(const char*), sizeof n);
+    return n;
+}
+
+void OVText::setFar(const char* data, std::uint32_t size, std::uint8_t form) noexcept {
+    std::memcpy(_bytes, &data, sizeof data);
+    std::memcpy(_bytes + sizeof data, &size, sizeof size);
+    _form = form;
+}
