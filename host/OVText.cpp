@@ -5,10 +5,11 @@
 #include <limits>
 #include <stdexcept>
 
-OVText OVText::borrowed(std::string_view text) {
-    if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("OVText: text too long");
+OVText OVText::borrowed(std::optional<std::string_view> text) {
     OVText t;
-    t.setFar(text.data(), static_cast<std::uint32_t>(text.size()), kView);
+    if (!text) return t;
+    if (text->size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("OVText: text too long");
+    t.setFar(text->data(), static_cast<std::uint32_t>(text->size()), kView);
     return t;
 }
 

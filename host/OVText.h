@@ -31,10 +31,7 @@ public:
     }
     /// A view of text, which must outlive this value and every move of it. A copy of a
     /// view is a copy of the text.
-    [[nodiscard]] static OVText borrowed(std::string_view text);
-    [[nodiscard]] static OVText borrowed(std::optional<std::string_view> text) {
-        return text ? borrowed(*text) : OVText();
-    }
+    [[nodiscard]] static OVText borrowed(std::optional<std::string_view> text);
 
     OVText(const OVText& other) : OVText(other.get()) {}
     OVText(OVText&& other) noexcept;
