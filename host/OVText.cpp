@@ -33,12 +33,6 @@ OVText& OVText::operator=(OVText&& other) noexcept {
     return *this;
 }
 
-std::optional<std::string_view> OVText::get() const noexcept {
-    if (_form == kNone) return std::nullopt;
-    if (_form >= kInline) return std::string_view(_bytes, _form - kInline);
-    return std::string_view(pointer(), length());
-}
-
 void OVText::assign(std::string_view text) {
     if (text.size() <= kInlineCapacity) {
         std::memcpy(_bytes, text.data(), text.size());
@@ -54,19 +48,6 @@ void OVText::assign(std::string_view text) {
 void OVText::release() noexcept {
     if (_form == kHeap) delete[] pointer();
     _form = kNone;
-}
-
-// The pointer and the length go through memcpy: the bytes double as inline characters.
-const char* OVText::pointer() const noexcept {
-    const char* p;
-    std::memcpy(&p, _bytes, sizeof p);
-    return p;
-}
-
-std::uint32_t OVText::length() const noexcept {
-    std::uint32_t n;
-    std::memcpy(&n, _bytes + sizeof(const char*), sizeof n);
-    return n;
 }
 
 void OVText::setFar(const char* data, std::uint32_t size, std::uint8_t form) noexcept {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,7 +40,11 @@ public:
     OVText& operator=(OVText&& other) noexcept;
     ~OVText() { release(); }
 
-    [[nodiscard]] std::optional<std::string_view> get() const noexcept;
+    [[nodiscard]] std::optional<std::string_view> get() const noexcept {
+        if (_form == kNone) return std::nullopt;
+        if (_form >= kInline) return std::string_view(_bytes, _form - kInline);
+        return std::string_view(pointer(), length());
+    }
     [[nodiscard]] explicit operator bool() const noexcept { return _form != kNone; }
 
 private:
@@ -48,8 +53,17 @@ private:
 
     void assign(std::string_view text);
     void release() noexcept;
-    [[nodiscard]] const char* pointer() const noexcept;
-    [[nodiscard]] std::uint32_t length() const noexcept;
+    // The pointer and the length go through memcpy: the bytes double as inline characters.
+    [[nodiscard]] const char* pointer() const noexcept {
+        const char* p;
+        std::memcpy(&p, _bytes, sizeof p);
+        return p;
+    }
+    [[nodiscard]] std::uint32_t length() const noexcept {
+        std::uint32_t n;
+        std::memcpy(&n, _bytes + sizeof(const char*), sizeof n);
+        return n;
+    }
     void setFar(const char* data, std::uint32_t size, std::uint8_t form) noexcept;
 
     // A pointer and a 32-bit length in the first twelve bytes, or up to kInlineCapacity
