@@ -10,6 +10,7 @@
 #include "host/OVLog.h"
 #include "host/OVMediaBrowserImageManager.h"
 #include "host/OVPluginManager.h"
+#include "platform/FreedMemory.h"
 #include "platform/OVException.h"
 #include "platform/RunLoop.h"
 #include "platform/Threads.h"
@@ -105,6 +106,9 @@ void OVMediaManagerInternal::_loadDataThreaded(OVMediaManager& manager) const {
         batchOpen = true;
         manager.setCancelLoadData(false);
         if (!manager.isCancelLoadData()) manager._performLoadData();
+        // The load's temporaries and the tree it replaced are gone: the C library would
+        // keep their pages for as long as the host runs.
+        ov::platform::returnFreedMemory();
         manager.commitBatch();
         batchOpen = false;
         manager.setCancelLoadData(false);

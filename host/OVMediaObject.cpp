@@ -6,8 +6,30 @@
 #include "host/OVConstants.h"
 #include "host/OVFileResolution.h"
 
-OVMediaObject::OVMediaObject(unsigned mediaType, std::optional<std::string> name)
-    : _mediaType(mediaType), _name(std::move(name)) {}
+OVMediaObject::OVMediaObject(unsigned mediaType, OVText name) : _name(std::move(name)), _mediaType(mediaType) {}
+
+std::optional<ov::platform::OVURL> OVMediaObject::URL() const {
+    const auto text = _URL.get();
+    if (!text) return std::nullopt;
+    return ov::platform::OVURL::parse(*text);
+}
+
+void OVMediaObject::setURL(const std::optional<ov::platform::OVURL>& url) {
+    _URL = url ? OVText(url->absoluteString()) : OVText();
+}
+
+std::optional<ov::platform::Timestamp> OVMediaObject::modificationDate() const noexcept {
+    if (!(_present & kHasDate)) return std::nullopt;
+    return ov::platform::Timestamp{_dateSeconds, _dateNanoseconds};
+}
+
+void OVMediaObject::setModificationDate(std::optional<ov::platform::Timestamp> date) noexcept {
+    _present = static_cast<std::uint8_t>(date ? _present | kHasDate : _present & ~kHasDate);
+    if (date) {
+        _dateSeconds = date->seconds;
+        _dateNanoseconds = date->nanoseconds;
+    }
+}
 
 void OVMediaObject::setAttribute(OVAttributeValue value, std::string_view key) {
     // A handful of attributes per object: a vector beats a map in size and speed.
@@ -17,13 +39,19 @@ void OVMediaObject::setAttribute(OVAttributeValue value, std::string_view key) {
     // value of another type under those keys is kept like any other attribute.
     const bool isDuration = key == OVMediaObjectDurationKey;
     const bool isResolution = key == OVMediaObjectResolutionKey;
-    if (isDuration) _duration.reset();
-    if (isResolution) _resolution.reset();
+    if (isDuration) _present &= static_cast<std::uint8_t>(~kHasDuration);
+    if (isResolution) _present &= static_cast<std::uint8_t>(~kHasResolution);
     const double* duration = isDuration ? std::get_if<double>(&value) : nullptr;
     const ov::platform::OVSize* resolution = isResolution ? std::get_if<ov::platform::OVSize>(&value) : nullptr;
     if (duration || resolution) {
-        if (duration) _duration = *duration;
-        if (resolution) _resolution = *resolution;
+        if (duration) {
+            _duration = *duration;
+            _present |= kHasDuration;
+        }
+        if (resolution) {
+            _resolution = *resolution;
+            _present |= kHasResolution;
+        }
         if (it != _attributes.end()) _attributes.erase(it);
         return;
     }
@@ -39,8 +67,8 @@ void OVMediaObject::setAttribute(OVAttributeValue value, std::string_view key) {
 }
 
 OVAttributeValue OVMediaObject::attributeForKey(std::string_view key) const {
-    if (_duration && key == OVMediaObjectDurationKey) return *_duration;
-    if (_resolution && key == OVMediaObjectResolutionKey) return *_resolution;
+    if ((_present & kHasDuration) && key == OVMediaObjectDurationKey) return _duration;
+    if ((_present & kHasResolution) && key == OVMediaObjectResolutionKey) return _resolution;
     for (const auto& [name, value] : _attributes) {
         if (name == key) return value;
     }
@@ -49,7 +77,8 @@ OVAttributeValue OVMediaObject::attributeForKey(std::string_view key) const {
 }
 
 std::optional<std::string_view> OVMediaObject::textForKey(std::string_view key) const {
-    if ((_duration && key == OVMediaObjectDurationKey) || (_resolution && key == OVMediaObjectResolutionKey))
+    if (((_present & kHasDuration) && key == OVMediaObjectDurationKey) ||
+        ((_present & kHasResolution) && key == OVMediaObjectResolutionKey))
         return std::nullopt;
     for (const auto& [name, value] : _attributes) {
         if (name != key) continue;
@@ -68,6 +97,7 @@ bool OVMediaObject::isProtected() const noexcept {
 }
 
 std::optional<std::string> OVMediaObject::aliasResolvedPath() const {
-    if (!_URL) return std::nullopt;
-    return OVFileResolution::shared().resolvedPathForURL(*_URL);
+    const auto url = URL();
+    if (!url) return std::nullopt;
+    return OVFileResolution::shared().resolvedPathForURL(*url);
 }

@@ -1,11 +1,16 @@
 //===- OVMediaObject.h - one media item of a library ---*- C++ -*-===//
 //
+// An object made from a track holds its name, ID and location as views into the track's
+// document where the document holds them, kept alive by its source properties; the URL is
+// kept as its text and parsed when asked for.
+//
 // Owns: its fields; it shares its source properties (a handle that keeps the whole library
 // document alive) and its icon. Threads: built by one thread, then read-only once
 // published; no locks.
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/OVText.h"
 #include "platform/Image.h"
 #include "platform/Timestamp.h"
 #include "platform/URL.h"
@@ -28,7 +34,7 @@ using OVAttributeValue = std::variant<std::monostate, double, ov::platform::OVSi
 class OVMediaObject {
 public:
     /// An object of a media type (OVMediaTypeAudio, OVMediaTypeVideo) with an optional name.
-    OVMediaObject(unsigned mediaType, std::optional<std::string> name);
+    OVMediaObject(unsigned mediaType, OVText name);
 
     [[nodiscard]] unsigned mediaType() const noexcept { return _mediaType; }
     void setMediaType(unsigned type) noexcept { _mediaType = type; }
@@ -41,16 +47,20 @@ public:
         _sourcePluginIdentifier = std::move(identifier);
     }
 
-    [[nodiscard]] const std::optional<std::string>& name() const noexcept { return _name; }
-    void setName(std::optional<std::string> name) { _name = std::move(name); }
-    [[nodiscard]] const std::optional<std::string>& ID() const noexcept { return _ID; }
-    void setID(std::optional<std::string> ID) { _ID = std::move(ID); }
-    [[nodiscard]] const std::optional<ov::platform::OVURL>& URL() const noexcept { return _URL; }
-    void setURL(std::optional<ov::platform::OVURL> url) { _URL = std::move(url); }
-    [[nodiscard]] const std::optional<ov::platform::Timestamp>& modificationDate() const noexcept {
-        return _modificationDate;
-    }
-    void setModificationDate(std::optional<ov::platform::Timestamp> date) { _modificationDate = date; }
+    // A text given as OVText::borrowed must lie in the document of the source properties.
+    [[nodiscard]] std::optional<std::string_view> name() const noexcept { return _name.get(); }
+    void setName(OVText name) { _name = std::move(name); }
+    [[nodiscard]] std::optional<std::string_view> ID() const noexcept { return _ID.get(); }
+    void setID(OVText ID) { _ID = std::move(ID); }
+    /// The URL, parsed from its text on each call.
+    [[nodiscard]] std::optional<ov::platform::OVURL> URL() const;
+    /// The URL's text (its absoluteString), without parsing or copying it.
+    [[nodiscard]] std::optional<std::string_view> URLText() const noexcept { return _URL.get(); }
+    void setURL(const std::optional<ov::platform::OVURL>& url);
+    /// Sets the URL from a text that OVURL::parse accepts (the caller has checked it).
+    void setURLText(OVText text) { _URL = std::move(text); }
+    [[nodiscard]] std::optional<ov::platform::Timestamp> modificationDate() const noexcept;
+    void setModificationDate(std::optional<ov::platform::Timestamp> date) noexcept;
     [[nodiscard]] const ov::plist::Handle& sourceProperties() const noexcept { return _sourceProperties; }
     void setSourceProperties(ov::plist::Handle properties) { _sourceProperties = std::move(properties); }
     [[nodiscard]] const OVImagePtr& icon() const noexcept { return _icon; }
@@ -61,9 +71,13 @@ public:
     /// The attribute set under key, else the source properties' value under key.
     [[nodiscard]] OVAttributeValue attributeForKey(std::string_view key) const;
     /// The number set under OVMediaObjectDurationKey, read without a search.
-    [[nodiscard]] std::optional<double> duration() const noexcept { return _duration; }
+    [[nodiscard]] std::optional<double> duration() const noexcept {
+        return (_present & kHasDuration) ? std::optional<double>(_duration) : std::nullopt;
+    }
     /// The size set under OVMediaObjectResolutionKey (attributeForKey gives no other size).
-    [[nodiscard]] std::optional<ov::platform::OVSize> resolution() const noexcept { return _resolution; }
+    [[nodiscard]] std::optional<ov::platform::OVSize> resolution() const noexcept {
+        return (_present & kHasResolution) ? std::optional<ov::platform::OVSize>(_resolution) : std::nullopt;
+    }
     /// The text under key (attribute or source property), or none for another type.
     [[nodiscard]] std::optional<std::string_view> textForKey(std::string_view key) const;
 
@@ -75,20 +89,25 @@ public:
     [[nodiscard]] std::optional<std::string> aliasResolvedPath() const;
 
 private:
-    unsigned _mediaType;
-    unsigned _mediaSourceType = 0;
-    std::optional<std::string> _name;
-    std::optional<std::string> _ID;
-    std::optional<ov::platform::OVURL> _URL;
-    std::optional<ov::platform::Timestamp> _modificationDate;
+    enum : std::uint8_t { kHasDate = 1, kHasDuration = 2, kHasResolution = 4 };
+
+    // Ordered so that no field leaves padding: a library has one object per track.
     ov::plist::Handle _sourceProperties;
     OVImagePtr _icon;
     std::shared_ptr<const std::string> _sourcePluginIdentifier;
     // Every track has a duration and videos a resolution: kept in fields of their own,
     // so that the attribute list stays empty (and unallocated) for the usual object.
-    std::optional<double> _duration;
-    std::optional<ov::platform::OVSize> _resolution;
     std::vector<std::pair<std::string, OVAttributeValue>> _attributes;
+    OVText _name;
+    OVText _ID;
+    OVText _URL;
+    ov::platform::OVSize _resolution;
+    double _duration = 0.0;
+    std::int64_t _dateSeconds = 0;  // the modification date's two fields, apart so that _present fills its padding
+    std::int32_t _dateNanoseconds = 0;
+    std::uint8_t _present = 0;  // kHas... bits
+    unsigned _mediaType;
+    unsigned _mediaSourceType = 0;
 };
 
 using OVMediaObjectPtr = std::shared_ptr<OVMediaObject>;

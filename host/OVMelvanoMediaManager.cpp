@@ -12,8 +12,8 @@ bool OVMelvanoMediaManager::writeMediaObjects(const std::vector<OVMediaObjectPtr
     for (const auto& object : objects) {
         if (!object) continue;
         // The list's lines end in CR LF, as text/uri-list is defined.
-        if (object->URL()) uris += object->URL()->absoluteString() + "\r\n";
-        if (object->name()) names += *object->name() + "\n";
+        if (const auto url = object->URLText()) uris.append(*url).append("\r\n");
+        if (const auto name = object->name()) names.append(*name).append("\n");
     }
     std::vector<std::string> types;
     if (!uris.empty()) types.emplace_back(OVPasteboardURIListType);

@@ -26,15 +26,14 @@ OVMediaObjectPtr TrackConverter::playlistTrackFromDictionary(const ov::plist::Ha
     const TrackFields fields = readTrackFields(track.value());
     const auto location = fields.location.asString();
     if (!location) return nullptr;
-    auto url = ov::platform::OVURL::parse(*location);
-    if (!url || !url->isFileURL()) return nullptr;
+    const auto schemeLength = ov::platform::OVURL::schemeLengthOf(*location);
+    if (!schemeLength || !ov::platform::OVURL::isFileScheme(location->substr(0, *schemeLength))) return nullptr;
     // Audible books and the player's own video format are never offered.
-    const std::string_view text = url->absoluteString();
-    if (text.ends_with(".aa") || text.ends_with(".nvf")) return nullptr;
+    if (location->ends_with(".aa") || location->ends_with(".nvf")) return nullptr;
 
-    std::optional<std::string> name;
-    if (const auto n = fields.name.asString()) name.emplace(*n);
-    auto object = std::make_shared<OVMediaObject>(OVMediaTypeAudio, std::move(name));
+    // The name and the location stay in the track's document, which the source
+    // properties keep alive for as long as the object.
+    auto object = std::make_shared<OVMediaObject>(OVMediaTypeAudio, OVText::borrowed(fields.name.asString()));
     object->setMediaSourceType(kFileMediaSourceType);
     object->setSourcePluginIdentifier(_context.pluginIdentifier);
 
@@ -46,8 +45,8 @@ OVMediaObjectPtr TrackConverter::playlistTrackFromDictionary(const ov::plist::Ha
     }
 
     IntegerTextBuffer buf;
-    if (const auto id = integerText(fields.trackID, buf)) object->setID(std::string(*id));
-    object->setURL(std::move(url));
+    object->setID(integerText(fields.trackID, buf));
+    object->setURLText(OVText::borrowed(*location));
     if (const auto date = fields.dateModified.asDate())
         object->setModificationDate(ov::platform::Timestamp::fromSecondsSince1970(date->secondsSince1970));
     object->setSourceProperties(track);

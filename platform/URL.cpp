@@ -33,7 +33,7 @@ int hexValue(char c) {
 
 }  // namespace
 
-std::optional<OVURL> OVURL::parse(std::string_view text) {
+std::optional<std::size_t> OVURL::schemeLengthOf(std::string_view text) noexcept {
     if (text.empty() || !is(text[0], SchemeStart)) return std::nullopt;
     std::size_t i = 1;
     while (i < text.size() && is(text[i], SchemeRest)) ++i;
@@ -47,7 +47,13 @@ std::optional<OVURL> OVURL::parse(std::string_view text) {
             return std::nullopt;
         }
     }
-    return OVURL(std::string(text), schemeLength);
+    return schemeLength;
+}
+
+std::optional<OVURL> OVURL::parse(std::string_view text) {
+    const auto schemeLength = schemeLengthOf(text);
+    if (!schemeLength) return std::nullopt;
+    return OVURL(std::string(text), *schemeLength);
 }
 
 std::string percentEncoded(std::string_view text, std::string_view kept) {
@@ -74,13 +80,14 @@ OVURL OVURL::fileURLWithPath(std::string_view absolutePath) {
 
 std::string_view OVURL::scheme() const noexcept { return std::string_view(_text).substr(0, _schemeLength); }
 
-bool OVURL::isFileURL() const noexcept {
-    const auto s = scheme();
-    if (s.size() != 4) return false;
+bool OVURL::isFileScheme(std::string_view scheme) noexcept {
+    if (scheme.size() != 4) return false;
     for (std::size_t i = 0; i < 4; ++i)
-        if ((s[i] | 0x20) != "file"[i]) return false;
+        if ((scheme[i] | 0x20) != "file"[i]) return false;
     return true;
 }
+
+bool OVURL::isFileURL() const noexcept { return isFileScheme(scheme()); }
 
 std::optional<std::string> OVURL::path() const {
     std::string_view rest = std::string_view(_text).substr(_schemeLength + 1);

@@ -21,6 +21,10 @@ class OVURL {
 public:
     /// None when text is not an absolute URI.
     [[nodiscard]] static std::optional<OVURL> parse(std::string_view text);
+    /// The length of text's scheme when parse() would accept it; checks without a copy.
+    [[nodiscard]] static std::optional<std::size_t> schemeLengthOf(std::string_view text) noexcept;
+    /// True for "file" in any letter case.
+    [[nodiscard]] static bool isFileScheme(std::string_view scheme) noexcept;
     /// "file://" followed by the percent-encoded absolute path.
     [[nodiscard]] static OVURL fileURLWithPath(std::string_view absolutePath);
 

@@ -52,8 +52,9 @@ OVImagePtr OVMelvanoPlugin::albumArtworkForTrack(const OVMediaObject& track) {
     if (!data) return nullptr;
     // Decoding runs outside the lock: other requests need not wait for it.
     const std::span<const std::uint8_t> bytes = MVAccessArtworkBytes(data);
-    OVImagePtr image = ov::platform::imageWithData(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), track.ID().value_or(""));
+    OVImagePtr image =
+        ov::platform::imageWithData(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                    std::string(track.ID().value_or("")));
     std::free(data);
     return image;
 }

@@ -113,7 +113,7 @@ void OVMelvanoPlugin::contextMenuOpen(const OVMenuItem& sender) {
     const OVMediaObject& object = *selection->mediaObject;
     if (!byScript) {
         std::optional<std::string> path;
-        if (object.URL()) path = object.URL()->path();
+        if (const auto url = object.URL()) path = url->path();
         // No file to open: nothing will be done, so nothing is announced.
         if (!path || path->empty()) return;
         announce();

@@ -43,7 +43,7 @@ std::string textOf(const OVMediaObject& object, std::string_view key) {
     return v ? std::string(*v) : std::string();
 }
 
-void appendJsonText(std::string& out, std::string_view key, const std::optional<std::string>& value) {
+void appendJsonText(std::string& out, std::string_view key, std::optional<std::string_view> value) {
     out += '"';
     out += key;
     out += "\":";
@@ -133,8 +133,9 @@ int runSearch(const Options& options) {
     } else {
         for (std::size_t i = 0; i < shown; ++i) {
             const OVMediaObject& object = *results[i];
-            out += column(object.ID().value_or("")) + '\t' + column(object.name().value_or("")) + '\t' +
-                   column(textOf(object, "Artist")) + '\t' + column(textOf(object, "Album")) + '\n';
+            out += column(std::string(object.ID().value_or(""))) + '\t' +
+                   column(std::string(object.name().value_or(""))) + '\t' + column(textOf(object, "Artist")) + '\t' +
+                   column(textOf(object, "Album")) + '\n';
         }
     }
     if (!writeToStdout(out)) return failure("search", std::string("cannot write the output: ") + std::strerror(errno));

@@ -64,7 +64,7 @@ void appendInteger(std::string& out, std::intmax_t value) {
 
 void appendText(std::string& out, std::string_view text);
 
-void appendOptionalString(std::string& out, const std::optional<std::string>& text) {
+void appendOptionalString(std::string& out, std::optional<std::string_view> text) {
     if (text) appendText(out, *text);
     else out += "null";
 }
@@ -258,7 +258,7 @@ void appendObject(std::string& out, const OVMediaObject& object, DateWriter& dat
     out += ",\"name\":";
     appendOptionalString(out, object.name());
     out += ",\"url\":";
-    if (object.URL()) appendText(out, object.URL()->absoluteString());
+    if (const auto url = object.URLText()) appendText(out, *url);
     else out += "null";
     out += ",\"duration\":";
     if (std::optional<double> duration = durationAttribute(object)) appendReal(out, *duration);

@@ -19,6 +19,7 @@
 #include "host/OVMediaGroupWalk.h"
 #include "host/OVPathWatcher.h"
 #include "platform/Files.h"
+#include "platform/FreedMemory.h"
 #include "platform/RunLoop.h"
 
 namespace ovbrowse {
@@ -191,9 +192,13 @@ private:
             appendTreeOutline(out, view, _options.depth, _options.objects);
             out += '\n';
         }
-        if (writeToStdout(out)) return true;
-        _writeErrno = errno;
-        return false;
+        const bool written = writeToStdout(out);
+        if (!written) _writeErrno = errno;
+        // The previous tree and this text are gone now; a long watch must not keep
+        // their pages.
+        out = std::string();
+        ov::platform::returnFreedMemory();
+        return written;
     }
 
     // The plug-in may follow the preferences to another file; watch the one it reads.

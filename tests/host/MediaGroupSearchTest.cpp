@@ -41,7 +41,7 @@ OVMediaGroupPtr group(const OVTypeIdentifier& kind, const std::vector<Track>& tr
 
 std::vector<std::string> ids(const std::vector<OVMediaObjectPtr>& objects) {
     std::vector<std::string> out;
-    for (const auto& o : objects) out.push_back(*o->ID());
+    for (const auto& o : objects) out.emplace_back(*o->ID());
     return out;
 }
 

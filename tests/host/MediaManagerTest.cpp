@@ -24,7 +24,7 @@ std::vector<std::string> names(const std::vector<OVMediaGroupPtr>& groups) {
 
 std::vector<std::string> names(const std::vector<OVMediaObjectPtr>& objects) {
     std::vector<std::string> out;
-    for (const auto& o : objects) out.push_back(*o->name());
+    for (const auto& o : objects) out.emplace_back(*o->name());
     return out;
 }
 

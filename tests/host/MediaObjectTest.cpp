@@ -88,4 +88,54 @@ TEST(OVMediaObject, AliasResolvedPathIsTheFileURLsPath) {
     EXPECT_FALSE(object.aliasResolvedPath());
 }
 
+// Copies own their text, so that a copy outlives the bytes a view pointed at (ASan
+// builds see any read of the freed buffer).
+TEST(OVText, FormsAndCopies) {
+    struct TextCase {
+        const char* what;
+        std::optional<std::string> text;
+    };
+    const TextCase cases[] = {
+        {"none", std::nullopt},
+        {"empty", ""},
+        {"short, kept inside", "12345"},
+        {"15 bytes, the most kept inside", std::string(15, 'a')},
+        {"16 bytes, on the heap", std::string(16, 'b')},
+        {"with a NUL byte", std::string("a\0b", 3)},
+        {"long", std::string(1000, 'c')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<std::string_view> expected = c.text;
+        auto buffer = c.text ? std::make_unique<std::string>(*c.text) : nullptr;
+        const OVText owned(c.text);
+        const OVText view = buffer ? OVText::borrowed(*buffer) : OVText();
+        EXPECT_EQ(owned.get(), expected);
+        EXPECT_EQ(view.get(), expected);
+        EXPECT_EQ(static_cast<bool>(owned), static_cast<bool>(c.text));
+
+        OVText copyOfView = view;
+        OVText assigned("something else, long enough for the heap");
+        assigned = view;
+        OVText moved = OVText(owned);
+        OVText movedInto("x");
+        movedInto = std::move(moved);
+        buffer.reset();
+        EXPECT_EQ(copyOfView.get(), expected);
+        EXPECT_EQ(assigned.get(), expected);
+        EXPECT_EQ(movedInto.get(), expected);
+        EXPECT_FALSE(moved.get());  // NOLINT(bugprone-use-after-move): a moved-from text is none
+    }
+}
+
+TEST(OVMediaObject, URLIsKeptAsItsText) {
+    OVMediaObject object(1, "Song");
+    object.setURL(ov::platform::OVURL::parse("file:///Music/A%20Song.mp3"));
+    EXPECT_EQ(object.URLText(), "file:///Music/A%20Song.mp3");
+    EXPECT_EQ(object.URL(), ov::platform::OVURL::parse("file:///Music/A%20Song.mp3"));
+    object.setURL(std::nullopt);
+    EXPECT_FALSE(object.URLText());
+    EXPECT_FALSE(object.URL());
+}
+
 }  // namespace

@@ -49,7 +49,7 @@ TEST(GeneratedLibrary, ModelInvariants) {
             ++groupCount;
             for (const auto& o : g->mediaObjects()) {
                 ASSERT_TRUE(o && o->ID());
-                const auto [it, isNew] = byID.try_emplace(*o->ID(), o.get());
+                const auto [it, isNew] = byID.try_emplace(std::string(*o->ID()), o.get());
                 EXPECT_EQ(it->second, o.get()) << "track " << *o->ID() << " made twice";
                 EXPECT_EQ(o->sourceProperties().document(), root->attributes().document());
             }

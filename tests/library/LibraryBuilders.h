@@ -126,7 +126,7 @@ inline std::vector<std::string> names(const std::vector<OVMediaGroupPtr>& groups
 
 inline std::vector<std::string> ids(const std::vector<OVMediaObjectPtr>& objects) {
     std::vector<std::string> out;
-    for (const auto& o : objects) out.push_back(o->ID().value_or("<none>"));
+    for (const auto& o : objects) out.emplace_back(o->ID().value_or("<none>"));
     return out;
 }
 

@@ -60,7 +60,7 @@ OVTrackTable tableOf(OVMelvanoPlugin& plugin, const std::vector<ov::plist::Mutab
     OVTrackTable table;
     for (const auto& t : tracks) {
         auto object = plugin.playlistTrackFromDictionary(ov::plist::buildHandle(t));
-        if (object && object->ID()) table.insert_or_assign(*object->ID(), object);
+        if (object && object->ID()) table.insert_or_assign(std::string(*object->ID()), object);
     }
     return table;
 }

@@ -96,7 +96,7 @@ struct Built {
             index.add(k[i], std::make_shared<OVMediaObject>(1, std::to_string(i)));
         index.finish();
     }
-    [[nodiscard]] std::optional<std::string> nameAt(ov::library::TrackKey key) const {
+    [[nodiscard]] std::optional<std::string_view> nameAt(ov::library::TrackKey key) const {
         const OVMediaObjectPtr* o = index.find(key);
         return o ? (*o)->name() : std::nullopt;
     }

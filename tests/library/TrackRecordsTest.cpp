@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/plist/PlistReader.h"
 #include "tests/library/LibraryFixtures.h"
 
 using fx::boolean;
@@ -145,4 +146,35 @@ TEST(TrackRecords, IconsByVersionAndProtection) {
         ASSERT_TRUE(object->icon());
         EXPECT_EQ(object->icon()->name(), c.name);
     }
+}
+
+// The object's name, ID and location are views into the track's document: its source
+// properties alone must keep them readable once every other holder has let go.
+TEST(TrackRecords, TextsOutliveTheLibrarysOtherHolders) {
+    const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>Track ID</key><integer>123456789012345678</integer>
+<key>Name</key><string>A name longer than sixteen bytes &amp; an entity</string>
+<key>Artist</key><string>Someone</string>
+<key>Location</key><string>file:///music/A%20Song%20With%20A%20Long%20Name.m4a</string></dict></plist>)";
+    auto plugin = fx::makePlugin();
+    ASSERT_TRUE(plugin);
+    auto read = ov::plist::readMemory(xml);
+    ASSERT_TRUE(read);
+    auto handle = read.document ? ov::plist::Handle(read.document, read.root()) : ov::plist::Handle();
+    OVMediaObjectPtr object = plugin->playlistTrackFromDictionary(handle);
+    ASSERT_TRUE(object);
+    const OVMediaObject copy = *object;
+    read = {};
+    handle = {};
+
+    for (const OVMediaObject* o : {static_cast<const OVMediaObject*>(object.get()), &copy}) {
+        EXPECT_EQ(o->name(), "A name longer than sixteen bytes & an entity");
+        EXPECT_EQ(o->ID(), "123456789012345678");
+        EXPECT_EQ(o->URLText(), "file:///music/A%20Song%20With%20A%20Long%20Name.m4a");
+        ASSERT_TRUE(o->URL());
+        EXPECT_EQ(o->URL()->path(), "/music/A Song With A Long Name.m4a");
+        EXPECT_EQ(o->textForKey("Artist"), "Someone");
+    }
+    object.reset();
+    EXPECT_EQ(copy.name(), "A name longer than sixteen bytes & an entity");
 }

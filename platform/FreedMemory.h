@@ -1,0 +1,16 @@
+//===- FreedMemory.h - giving freed heap back to the system ---*- C++ -*-===//
+//
+// The C library keeps freed heap in its arenas for reuse: after a load, the old tree and
+// the load's own temporaries would stay resident for as long as the host runs.
+//
+// Owns: nothing. Threads: any.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+namespace ov::platform {
+
+/// Returns the free pages of every heap arena to the system; a no-op where the C
+/// library cannot.
+void returnFreedMemory() noexcept;
+
+}  // namespace ov::platform
