@@ -5,12 +5,12 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -87,78 +87,109 @@ std::optional<double> durationAttribute(const OVMediaObject& object) {
     return std::nullopt;
 }
 
-// A set of addresses with open addressing: a group lists its objects' addresses by the
-// hundred thousand, and a node-based set spent more time in the allocator and in
-// pointer chasing than the writer spent writing.
-class AddressSet {
+// A set with open addressing: a group lists its objects by the hundred thousand, and a
+// node-based set spent more time in the allocator and in pointer chasing than the writer
+// spent writing. Key is a pointer or a view; Hash spreads it over 64 bits.
+template <class Key, class Hash>
+class OpenSet {
 public:
-    explicit AddressSet(std::size_t expected) {
+    explicit OpenSet(std::size_t expected) {
         std::size_t size = 16;
         while (size < expected * 2) size <<= 1;
-        _slots.assign(size, nullptr);
+        _slots.resize(size);
         _mask = size - 1;
     }
-    void prefetch(const void* address) const { __builtin_prefetch(&_slots[slotOf(address, _mask)]); }
-    /// False when the address was there already.
-    bool insert(const void* address) {
+    void prefetch(const Key& key) const { __builtin_prefetch(&_slots[Hash{}(key) & _mask]); }
+    /// False when the key was there already.
+    bool insert(const Key& key) {
         if ((_count + 1) * 2 > _slots.size()) grow();
-        if (!place(_slots, _mask, address)) return false;
+        if (!place(_slots, _mask, key)) return false;
         ++_count;
         return true;
     }
 
 private:
-    static std::size_t slotOf(const void* address, std::size_t mask) {
-        auto bits = reinterpret_cast<std::uintptr_t>(address);
-        return static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
-    }
-    static bool place(std::vector<const void*>& slots, std::size_t mask, const void* address) {
-        std::size_t i = slotOf(address, mask);
-        while (slots[i]) {
-            if (slots[i] == address) return false;
+    struct Slot {
+        Key key{};
+        bool used = false;
+    };
+    static bool place(std::vector<Slot>& slots, std::size_t mask, const Key& key) {
+        std::size_t i = Hash{}(key) & mask;
+        while (slots[i].used) {
+            if (slots[i].key == key) return false;
             i = (i + 1) & mask;
         }
-        slots[i] = address;
+        slots[i] = Slot{key, true};
         return true;
     }
     void grow() {
-        std::vector<const void*> bigger(_slots.size() * 2, nullptr);
+        std::vector<Slot> bigger(_slots.size() * 2);
         std::size_t mask = bigger.size() - 1;
-        for (const void* address : _slots)
-            if (address) place(bigger, mask, address);
+        for (const Slot& slot : _slots)
+            if (slot.used) place(bigger, mask, slot.key);
         _slots.swap(bigger);
         _mask = mask;
     }
-    std::vector<const void*> _slots;
+    std::vector<Slot> _slots;
     std::size_t _mask = 0;
     std::size_t _count = 0;
+};
+
+struct AddressHash {
+    std::size_t operator()(const void* address) const {
+        auto bits = reinterpret_cast<std::uintptr_t>(address);
+        return static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 20);
+    }
+};
+
+struct TextHash {
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
 // Every media object that the written groups list, each once, in order of first
 // appearance. A reference is checked by address; only a new object pays for the check
 // of its ID, which keeps the keys of "objects" distinct.
 struct ObjectCollector {
-    explicit ObjectCollector(std::size_t expected) : seen(expected) {
-        ids.reserve(expected);
-        objects.reserve(expected);
-    }
+    explicit ObjectCollector(std::size_t expected) : seen(expected), ids(expected) { objects.reserve(expected); }
     void add(const OVMediaObject* object) {
         if (!object || !object->ID() || !seen.insert(object)) return;
-        if (ids.insert(*object->ID()).second) objects.push_back(object);
+        if (ids.insert(*object->ID())) objects.push_back(object);
     }
 
     std::vector<const OVMediaObject*> objects;
-    AddressSet seen;
-    std::unordered_set<std::string_view> ids;
+    OpenSet<const void*, AddressHash> seen;
+    OpenSet<std::string_view, TextHash> ids;  // views of the objects' own IDs
 };
 
-// Track IDs are digits: most texts need no escaping, and copying them is the cost.
+// Whether one of eight bytes is a control character, a quote, a backslash or not ASCII:
+// what sends a text to the escaping writer. Exact for the eight bytes as a whole.
+bool needsEscaping(std::uint64_t bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    // Seven-bit bytes plus 0x60 reach the high bit exactly from 0x20 on, with no carry.
+    const std::uint64_t control = ~((bytes & ~kHighs) + 0x60 * kOnes) & kHighs;
+    return ((bytes & kHighs) | control | hasZero(bytes ^ ('"' * kOnes)) | hasZero(bytes ^ ('\\' * kOnes))) != 0;
+}
+
+// Track IDs are digits and URLs are percent-encoded: most texts need no escaping, and
+// checking them eight bytes at a time leaves copying them as the cost.
 void appendText(std::string& out, std::string_view text) {
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) {
-            ov::plist::appendJsonString(out, text);
-            return;
-        }
+    const char* p = text.data();
+    const char* end = p + text.size();
+    bool plain = true;
+    for (; plain && end - p >= 8; p += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, p, 8);
+        plain = !needsEscaping(bytes);
+    }
+    for (; plain && p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        plain = c >= 0x20 && c != '"' && c != '\\' && c < 0x80;
+    }
+    if (!plain) {
+        ov::plist::appendJsonString(out, text);
+        return;
     }
     out += '"';
     out += text;
