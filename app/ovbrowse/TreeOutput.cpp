@@ -99,7 +99,7 @@ public:
         _slots.resize(size);
         _mask = size - 1;
     }
-    void prefetch(const Key& key) const { __builtin_prefetch(&_slots[Hash{}(key) & _mask]); }
+    void prefetch(const Key& key) const { __builtin_prefetch(&_slots[Hash{}(key)&_mask]); }
     /// False when the key was there already.
     bool insert(const Key& key) {
         if ((_count + 1) * 2 > _slots.size()) grow();
@@ -114,7 +114,7 @@ private:
         bool used = false;
     };
     static bool place(std::vector<Slot>& slots, std::size_t mask, const Key& key) {
-        std::size_t i = Hash{}(key) & mask;
+        std::size_t i = Hash{}(key)&mask;
         while (slots[i].used) {
             if (slots[i].key == key) return false;
             i = (i + 1) & mask;
