@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -551,6 +552,13 @@ void appendOutlineTree(std::string& out, OVMediaGroupWalk& walk, const OVMediaGr
         [](const OVMediaGroup&, const OVGroupPlace&) {});
 }
 
+// Every object of the view's trees, and their blocks, which begin to be formatted at once.
+void gatherAndFormat(std::vector<const OVMediaObject*>& objects, std::optional<ObjectBlocks>& blocks,
+                     const TreeView& view, std::size_t references) {
+    objects = gatherObjects({view.root.get(), view.movies.get()}, references);
+    blocks.emplace(objects);
+}
+
 }  // namespace
 
 TreeView takeTreeView(OVMediaManager& manager, OVMediaManagerDescription& description) {
@@ -570,10 +578,10 @@ void appendTreeJson(std::string& text, const TreeView& view, const JsonSpill& sp
     std::size_t wanted = 256 + groups * kBytesPerGroup + objectRefs * kBytesPerReference;
     text.reserve(text.size() + (spill ? std::min(wanted, 2 * kSpillBytes) : wanted));
 
-    // Gathered before anything is written, so that the objects can be formatted while
-    // the trees are.
-    const std::vector<const OVMediaObject*> objects = gatherObjects({view.root.get(), view.movies.get()}, objectRefs);
-    ObjectBlocks blocks(objects);
+    // The objects are gathered on a second thread while this one writes the trees, so that
+    // they can be formatted meanwhile.
+    std::vector<const OVMediaObject*> objects;
+    std::optional<ObjectBlocks> blocks;
     {
         JsonOut out(text);
         out += "{\"version\":{\"string\":";
@@ -582,15 +590,21 @@ void appendTreeJson(std::string& text, const TreeView& view, const JsonSpill& sp
         appendInteger(out, view.majorVersion);
         out += "},\"musicFolder\":";
         appendOptionalString(out, view.musicFolder);
-        OVMediaGroupWalk places = OVMediaGroupWalk::everyPlace(groups);
-        out += ",\"root\":";
-        writeTree(out, places, view.root.get(), spill);
-        out += ",\"movies\":";
-        writeTree(out, places, view.movies.get(), spill);
+        ov::platform::runOnThreads(objectRefs >= kObjectsForTwoThreads ? 2 : 1, [&](std::size_t part) {
+            if (part == 0) {
+                OVMediaGroupWalk places = OVMediaGroupWalk::everyPlace(groups);
+                out += ",\"root\":";
+                writeTree(out, places, view.root.get(), spill);
+                out += ",\"movies\":";
+                writeTree(out, places, view.movies.get(), spill);
+            }
+            if (part == 1) gatherAndFormat(objects, blocks, view, objectRefs);
+        });
+        if (!blocks) gatherAndFormat(objects, blocks, view, objectRefs);
         out += ",\"objects\":{";
     }
     if (!spill) text.reserve(text.size() + objects.size() * kBytesPerObject + 2);
-    blocks.write(text, spill);
+    blocks->write(text, spill);
     text += "}}";
 }
 
