@@ -38,7 +38,7 @@ constexpr std::size_t kPrefetchDistance = 8;
 // The objects are formatted in blocks, on up to kMostFormatters threads from this many
 // on; the blocks formatted ahead of the output are few, so the helpers add little to the
 // peak.
-constexpr std::size_t kObjectsForTwoThreads = 20000;
+constexpr std::size_t kObjectsForHelpers = 5000;
 constexpr std::size_t kMostFormatters = 4;
 constexpr std::size_t kObjectsPerBlock = 1024;
 constexpr std::size_t kBlocksAhead = 12;
@@ -386,7 +386,7 @@ class ObjectBlocks {
 public:
     explicit ObjectBlocks(const std::vector<const OVMediaObject*>& objects)
         : _objects(objects), _count((objects.size() + kObjectsPerBlock - 1) / kObjectsPerBlock) {
-        if (objects.size() < kObjectsForTwoThreads) return;
+        if (objects.size() < kObjectsForHelpers) return;
         const std::size_t helpers = ov::platform::concurrentParts(kMostFormatters) - 1;
         try {
             while (_helpers.size() < helpers) _helpers.emplace_back([this] { help(); });
@@ -590,7 +590,7 @@ void appendTreeJson(std::string& text, const TreeView& view, const JsonSpill& sp
         appendInteger(out, view.majorVersion);
         out += "},\"musicFolder\":";
         appendOptionalString(out, view.musicFolder);
-        ov::platform::runOnThreads(objectRefs >= kObjectsForTwoThreads ? 2 : 1, [&](std::size_t part) {
+        ov::platform::runOnThreads(objectRefs >= kObjectsForHelpers ? 2 : 1, [&](std::size_t part) {
             if (part == 0) {
                 OVMediaGroupWalk places = OVMediaGroupWalk::everyPlace(groups);
                 out += ",\"root\":";

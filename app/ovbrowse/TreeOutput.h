@@ -40,7 +40,7 @@ using JsonSpill = std::function<void(std::string& out)>;
 /// is written with "children": [] and "repeated": true; "objects" holds each object once. With spill, out is
 /// handed over whenever it holds a few megabytes, so that the text of a large library
 /// never sits in memory whole next to its tree; spill is called on the caller's thread.
-/// From 20,000 references on, a second thread gathers the objects while the trees are
+/// From 5,000 references on, a second thread gathers the objects while the trees are
 /// written, and up to three more format part of them; the text is the same either way.
 void appendTreeJson(std::string& out, const TreeView& view, const JsonSpill& spill = {});
 
