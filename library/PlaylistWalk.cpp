@@ -24,6 +24,8 @@ namespace {
 // they convert.
 constexpr std::size_t kSplitTracks = 5000;
 constexpr std::size_t kMostParts = 4;
+// Threads take tracks a chunk at a time, so that one slowed by the machine holds up none.
+constexpr std::size_t kTracksPerChunk = 1024;
 
 bool isHidden(Value playlist) { return playlist.get(OVMelvanoVisibleKey).asBoolean() == false; }
 
@@ -47,7 +49,7 @@ KindVisibility kindVisibility(Value playlists, std::size_t count) {
 }
 
 /// Every track once; playlists share the objects made here. A large library is converted
-/// in parts at once, each part also reading its tracks' keys; the index is filled
+/// in chunks on several threads, each also reading its tracks' keys; the index is filled
 /// afterwards in file order, so a repeated ID still ends with the later track.
 TrackIndex indexTracks(Value tracks, bool showPodcasts, std::size_t parts, const LibraryContext& context) {
     TrackIndex table;
@@ -59,7 +61,7 @@ TrackIndex indexTracks(Value tracks, bool showPodcasts, std::size_t parts, const
             std::optional<TrackKey> key;  // none: the track stays out of the index
         };
         std::vector<Converted> converted(count);
-        ov::platform::runInParts(count, 2, parts, [&](std::size_t from, std::size_t to) {
+        ov::platform::runInChunks(count, 2, parts, kTracksPerChunk, [&](std::size_t from, std::size_t to) {
             TrackConverter converter(context);
             for (std::size_t j = from; j < to; ++j) {
                 const Value track = tracks.valueAt(j);

@@ -75,18 +75,30 @@ bool runInParts(std::size_t count, std::size_t minimum, std::size_t parts, const
     return runOnThreads(parts, [&](std::size_t k) { work(count * k / parts, count * (k + 1) / parts); });
 }
 
-/// Runs each(i) for every i in [0, count), on `parts` threads that take the next i as
-/// they finish, when count is at least minimum; otherwise here, in order. For items of
-/// very different cost, where equal ranges would leave threads idle.
-template <class Each>
-void runEachInParts(std::size_t count, std::size_t minimum, std::size_t parts, const Each& each) {
-    if (count < minimum || count < 2 || parts < 2) {
-        for (std::size_t i = 0; i < count; ++i) each(i);
+/// Runs work(from, to) over [0, count) in chunks of `chunk` indices (the last may be
+/// shorter), on `parts` threads that each take the next chunk as they finish one, when
+/// count is at least minimum; otherwise as work(0, count) here. For work of uneven cost,
+/// or on a busy machine, where equal ranges would leave threads idle.
+template <class Work>
+void runInChunks(std::size_t count, std::size_t minimum, std::size_t parts, std::size_t chunk, const Work& work) {
+    chunk = std::max<std::size_t>(chunk, 1);
+    const std::size_t chunks = (count + chunk - 1) / chunk;
+    if (count < minimum || chunks < 2 || parts < 2) {
+        work(std::size_t{0}, count);
         return;
     }
     std::atomic<std::size_t> next{0};
-    runOnThreads(std::min(parts, count), [&](std::size_t) {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) each(i);
+    runOnThreads(std::min(parts, chunks), [&](std::size_t) {
+        for (std::size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
+            work(c * chunk, std::min(count, (c + 1) * chunk));
+    });
+}
+
+/// Runs each(i) for every i in [0, count), one at a time per thread, as runInChunks does.
+template <class Each>
+void runEachInParts(std::size_t count, std::size_t minimum, std::size_t parts, const Each& each) {
+    runInChunks(count, minimum, parts, 1, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) each(i);
     });
 }
 

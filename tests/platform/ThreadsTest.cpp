@@ -97,9 +97,13 @@ TEST(Threads, PartsCoverEveryIndexOnce) {
                              }),
                   c.threaded);
         runEachInParts(c.count, c.minimum, c.parts, [&](std::size_t i) { ++each[i]; });
+        runInChunks(c.count, c.minimum, c.parts, 3, [&](std::size_t from, std::size_t to) {
+            if (c.threaded) EXPECT_LE(to - from, 3u);
+            for (std::size_t i = from; i < to; ++i) ++each[i];
+        });
         for (std::size_t i = 0; i < c.count; ++i) {
             EXPECT_EQ(ranged[i].load(), 1) << i;
-            EXPECT_EQ(each[i].load(), 1) << i;
+            EXPECT_EQ(each[i].load(), 2) << i;  // once each way
         }
         // Ranges are contiguous and about equal: no part holds more than one over its share.
         const std::size_t parts = c.threaded ? std::min(c.parts, c.count) : 1;
