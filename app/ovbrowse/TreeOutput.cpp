@@ -151,12 +151,12 @@ public:
         _slots.assign(size, 0);
         _mask = size - 1;
     }
-    void prefetch(std::uint64_t word) const { __builtin_prefetch(&_slots[Slot{}(word)&_mask]); }
+    void prefetch(std::uint64_t word) const { __builtin_prefetch(&_slots[start(word, _mask)]); }
     /// False when a word that is the same was there already.
     template <class Same>
     bool insert(std::uint64_t word, const Same& same) {
         if ((_count + 1) * 2 > _slots.size()) grow();
-        for (std::size_t i = Slot{}(word)&_mask;; i = (i + 1) & _mask) {
+        for (std::size_t i = start(word, _mask);; i = (i + 1) & _mask) {
             if (_slots[i] == 0) {
                 _slots[i] = word;
                 ++_count;
@@ -167,12 +167,16 @@ public:
     }
 
 private:
+    static std::size_t start(std::uint64_t word, std::size_t mask) {
+        const std::size_t spread = Slot{}(word);
+        return spread & mask;
+    }
     void grow() {
         std::vector<std::uint64_t> bigger(_slots.size() * 2, 0);
         const std::size_t mask = bigger.size() - 1;
         for (std::uint64_t word : _slots) {
             if (!word) continue;
-            std::size_t i = Slot{}(word)&mask;
+            std::size_t i = start(word, mask);
             while (bigger[i]) i = (i + 1) & mask;
             bigger[i] = word;
         }
@@ -224,6 +228,7 @@ std::vector<const OVMediaObject*> gatherObjects(std::initializer_list<const OVMe
                 },
                 [](const OVMediaGroup&, const OVGroupPlace&) {});
     }
+    constexpr std::uint64_t kUpperHalf = 0xFFFFFFFF00000000ull;
     WordSet<IDSlot> ids(objects.size());
     std::size_t kept = 0;
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -232,10 +237,9 @@ std::vector<const OVMediaObject*> gatherObjects(std::initializer_list<const OVMe
         const auto& id = object->ID();
         if (!id) continue;
         const std::string_view text(*id);
-        const std::uint64_t hash = std::hash<std::string_view>{}(text)&0xFFFFFFFF00000000ull;
+        const std::uint64_t hash = std::uint64_t{std::hash<std::string_view>{}(text)} & kUpperHalf;
         const bool added = ids.insert(hash | (kept + 1), [&](std::uint64_t other) {
-            return (other & 0xFFFFFFFF00000000ull) == hash &&
-                   std::string_view(*objects[(other & 0xFFFFFFFFu) - 1]->ID()) == text;
+            return (other & kUpperHalf) == hash && std::string_view(*objects[(other & 0xFFFFFFFFu) - 1]->ID()) == text;
         });
         if (added) objects[kept++] = object;
     }
