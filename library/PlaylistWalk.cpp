@@ -10,6 +10,7 @@
 #include "library/PlaylistKinds.h"
 #include "library/TrackConversion.h"
 #include "library/TrackIndex.h"
+#include "library/WalkThreads.h"
 #include "platform/Threads.h"
 
 namespace ov::library {
@@ -19,11 +20,6 @@ using ov::plist::Value;
 
 namespace {
 
-// Below this many tracks more threads cost more than they save (10,000 tracks load 10%
-// faster in parts); past four, the threads wait on each other's page faults more than
-// they convert.
-constexpr std::size_t kSplitTracks = 5000;
-constexpr std::size_t kMostParts = 4;
 // Threads take tracks a chunk at a time, so that one slowed by the machine holds up none.
 constexpr std::size_t kTracksPerChunk = 1024;
 
@@ -96,7 +92,7 @@ std::vector<OVMediaGroupPtr> playlistsInDictionary(Value library, const LibraryC
     const std::size_t n = playlists.is(Type::Array) ? playlists.size() : 0;
     const KindVisibility shown = kindVisibility(playlists, n);
     const Value tracks = library.get(OVMelvanoTracksKey);
-    const std::size_t parts = tracks.size() >= kSplitTracks ? ov::platform::concurrentParts(kMostParts) : 1;
+    const std::size_t parts = walkParts(tracks.size());
     const TrackIndex table = indexTracks(tracks, shown.podcasts, parts, context);
 
     std::vector<OVMediaGroupPtr> main, folders, smart, other;
