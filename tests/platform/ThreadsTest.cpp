@@ -98,7 +98,9 @@ TEST(Threads, PartsCoverEveryIndexOnce) {
                   c.threaded);
         runEachInParts(c.count, c.minimum, c.parts, [&](std::size_t i) { ++each[i]; });
         runInChunks(c.count, c.minimum, c.parts, 3, [&](std::size_t from, std::size_t to) {
-            if (c.threaded) EXPECT_LE(to - from, 3u);
+            if (c.threaded) {
+                EXPECT_LE(to - from, 3u);
+            }
             for (std::size_t i = from; i < to; ++i) ++each[i];
         });
         for (std::size_t i = 0; i < c.count; ++i) {
