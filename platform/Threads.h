@@ -63,8 +63,9 @@ bool runOnThreads(std::size_t threads, const Body& body) {
 }
 
 /// Runs work(from, to) over [0, count): when count is at least minimum, as `parts` ranges
-/// of about equal size at once (runOnThreads); otherwise as work(0, count) here. True
-/// when the ranges ran on more than one thread.
+/// of about equal size at once (runOnThreads; a range whose thread cannot be made runs
+/// here); otherwise as work(0, count) here. True when the work ran in ranges, false when
+/// it ran as work(0, count).
 template <class Work>
 bool runInParts(std::size_t count, std::size_t minimum, std::size_t parts, const Work& work) {
     if (count < minimum || count < 2 || parts < 2) {
@@ -72,7 +73,8 @@ bool runInParts(std::size_t count, std::size_t minimum, std::size_t parts, const
         return false;
     }
     parts = std::min(parts, count);
-    return runOnThreads(parts, [&](std::size_t k) { work(count * k / parts, count * (k + 1) / parts); });
+    runOnThreads(parts, [&](std::size_t k) { work(count * k / parts, count * (k + 1) / parts); });
+    return true;
 }
 
 /// Runs work(from, to) over [0, count) in chunks of `chunk` indices (the last may be
@@ -102,7 +104,8 @@ void runEachInParts(std::size_t count, std::size_t minimum, std::size_t parts, c
     });
 }
 
-/// runInParts in two halves: work(0, half) here and work(half, count) on a second thread.
+/// runInParts in two halves: work(0, half) here and work(half, count) on a second thread
+/// (here too when no thread can be made). True when two halves ran.
 template <class Work>
 bool runInTwoHalves(std::size_t count, std::size_t minimum, const Work& work) {
     return runInParts(count, minimum, 2, work);

@@ -79,7 +79,7 @@ TEST(Threads, LoweringIsPerThreadAndNeverAboveTheProcess) {
 TEST(Threads, PartsCoverEveryIndexOnce) {
     struct Case {
         std::size_t count, minimum, parts;
-        bool threaded;
+        bool split;  // ran in ranges
     } cases[] = {
         {0, 0, 4, false},   {1, 0, 4, false},   {2, 0, 4, true},      {3, 0, 4, true}, {10, 0, 4, true},
         {10, 11, 4, false}, {10, 10, 1, false}, {1000, 100, 3, true}, {7, 2, 7, true}, {5, 0, 9, true},
@@ -95,10 +95,10 @@ TEST(Threads, PartsCoverEveryIndexOnce) {
                                  std::lock_guard guard(lock);
                                  ranges.emplace_back(from, to);
                              }),
-                  c.threaded);
+                  c.split);
         runEachInParts(c.count, c.minimum, c.parts, [&](std::size_t i) { ++each[i]; });
         runInChunks(c.count, c.minimum, c.parts, 3, [&](std::size_t from, std::size_t to) {
-            if (c.threaded) {
+            if (c.split) {
                 EXPECT_LE(to - from, 3u);
             }
             for (std::size_t i = from; i < to; ++i) ++each[i];
@@ -108,7 +108,7 @@ TEST(Threads, PartsCoverEveryIndexOnce) {
             EXPECT_EQ(each[i].load(), 2) << i;  // once each way
         }
         // Ranges are contiguous and about equal: no part holds more than one over its share.
-        const std::size_t parts = c.threaded ? std::min(c.parts, c.count) : 1;
+        const std::size_t parts = c.split ? std::min(c.parts, c.count) : 1;
         EXPECT_EQ(ranges.size(), parts);
         for (const auto& [from, to] : ranges) EXPECT_LE(to - from, (c.count + parts - 1) / parts);
     }
