@@ -9,21 +9,28 @@
 #include "library/GroupAncestry.h"
 #include "library/LibraryValues.h"
 #include "library/PodcastSubscriptions.h"
+#include "library/WalkThreads.h"
 
 namespace ov::library {
 namespace {
 
-/// The movie group of source, or none when source holds no video. Every video met is
-/// also added to allVideos, once by ID.
-OVMediaGroupPtr movieGroupOf(const OVMediaGroup& source, std::vector<OVMediaObjectPtr>& allVideos,
-                             std::unordered_set<std::string_view>& videoIDsSeen, const LibraryContext& context) {
+/// The videos of a group, in its order.
+std::vector<OVMediaObjectPtr> videosOf(const OVMediaGroup& source) {
     std::vector<OVMediaObjectPtr> videos;
-    for (const auto& object : source.mediaObjects()) {
-        if (object->mediaType() != OVMediaTypeVideo) continue;
+    for (const auto& object : source.mediaObjects())
+        if (object->mediaType() == OVMediaTypeVideo) videos.push_back(object);
+    return videos;
+}
+
+/// The movie group of source with its videos, or none when it has none. Every video is
+/// also added to allVideos, once by ID.
+OVMediaGroupPtr movieGroupOf(const OVMediaGroup& source, std::vector<OVMediaObjectPtr> videos,
+                             std::vector<OVMediaObjectPtr>& allVideos,
+                             std::unordered_set<std::string_view>& videoIDsSeen, const LibraryContext& context) {
+    for (const auto& object : videos) {
         // An object without an ID cannot reach a group, but stay safe: it counts once.
         const std::string_view id = object->ID() ? std::string_view(*object->ID()) : std::string_view();
         if (videoIDsSeen.insert(id).second) allVideos.push_back(object);
-        videos.push_back(object);
     }
     if (videos.empty()) return nullptr;
 
@@ -69,9 +76,16 @@ OVMediaGroupPtr makeMovieTree(const std::vector<OVMediaGroupPtr>& list, const Li
     std::unordered_set<std::string_view> videoIDsSeen;  // views of the objects' own IDs
     std::vector<OVMediaGroupPtr> movieGroups, topLevel;
     const std::size_t count = list.size();
+    // Finding the videos reads every object of every group, most of them far apart in
+    // memory: a large library's groups are searched at once, then taken in order.
+    std::size_t references = 0;
+    for (std::size_t i = 1; i < count; ++i) references += list[i]->mediaObjects().size();
+    std::vector<std::vector<OVMediaObjectPtr>> videos(count);
+    ov::platform::runEachInParts(count - 1, 2, walkParts(references),
+                                 [&](std::size_t i) { videos[i + 1] = videosOf(*list[i + 1]); });
     for (std::size_t i = 1; i < count; ++i) {
         const OVMediaGroup& source = *list[i];
-        OVMediaGroupPtr movieGroup = movieGroupOf(source, allVideos, videoIDsSeen, context);
+        OVMediaGroupPtr movieGroup = movieGroupOf(source, std::move(videos[i]), allVideos, videoIDsSeen, context);
         if (!movieGroup) continue;
         const bool videosFlag = isMarkerSet(source.attributes().value(), OVMelvanoVideosKey);
         movieGroups.push_back(movieGroup);

@@ -1,7 +1,8 @@
 //===- MovieTree.h - the separate tree of the library's videos ---*- C++ -*-===//
 //
 // Owns: the movie root and its groups pass to the caller; they share the media objects
-// of the published tree. Threads: the builder's only.
+// of the published tree. Threads: the builder's, plus up to three of its own that read a
+// large library's groups (nothing may change them meanwhile).
 //===----------------------------------------------------------------------------===//
 #pragma once
 

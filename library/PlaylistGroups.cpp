@@ -32,7 +32,7 @@ OVMediaGroupPtr playlistWithTracks(const ov::plist::Handle& playlist, const Find
     std::vector<const OVMediaObjectPtr*> found;
     found.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        if (const OVMediaObjectPtr* object = find(items.at(i).get(OVMelvanoTrackIDKey))) found.push_back(object);
+        if (const OVMediaObjectPtr* object = find(trackIDOf(items.at(i)))) found.push_back(object);
     std::vector<OVMediaObjectPtr> objects;
     objects.reserve(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {

@@ -10,6 +10,7 @@
 #include "library/PlaylistKinds.h"
 #include "library/TrackConversion.h"
 #include "library/TrackIndex.h"
+#include "library/WalkThreads.h"
 #include "platform/Threads.h"
 
 namespace ov::library {
@@ -19,8 +20,8 @@ using ov::plist::Value;
 
 namespace {
 
-// Below this many tracks a second thread costs more than it saves.
-constexpr std::size_t kSplitTracks = 20000;
+// Threads take tracks a chunk at a time, so that one slowed by the machine holds up none.
+constexpr std::size_t kTracksPerChunk = 1024;
 
 bool isHidden(Value playlist) { return playlist.get(OVMelvanoVisibleKey).asBoolean() == false; }
 
@@ -44,30 +45,32 @@ KindVisibility kindVisibility(Value playlists, std::size_t count) {
 }
 
 /// Every track once; playlists share the objects made here. A large library is converted
-/// in two halves at once; the index is filled afterwards in file order, so a repeated ID
-/// still ends with the later track.
-TrackIndex indexTracks(Value tracks, bool showPodcasts, const LibraryContext& context) {
+/// in chunks on several threads, each also reading its tracks' keys; the index is filled
+/// afterwards in file order, so a repeated ID still ends with the later track.
+TrackIndex indexTracks(Value tracks, bool showPodcasts, std::size_t parts, const LibraryContext& context) {
     TrackIndex table;
     if (tracks.is(Type::Dictionary)) {
         const std::size_t count = tracks.size();
         table.reserve(count);
-        std::vector<OVMediaObjectPtr> objects(count);
-        ov::platform::runInTwoHalves(count, kSplitTracks, [&](std::size_t from, std::size_t to) {
+        struct Converted {
+            OVMediaObjectPtr object;
+            std::optional<TrackKey> key;  // none: the track stays out of the index
+        };
+        std::vector<Converted> converted(count);
+        ov::platform::runInChunks(count, 2, parts, kTracksPerChunk, [&](std::size_t from, std::size_t to) {
             TrackConverter converter(context);
             for (std::size_t j = from; j < to; ++j) {
                 const Value track = tracks.valueAt(j);
-                if (track.is(Type::Dictionary)) objects[j] = converter.playlistTrackFromDictionary(track.retain());
+                if (!track.is(Type::Dictionary)) continue;
+                OVMediaObjectPtr object = converter.playlistTrackFromDictionary(track.retain());
+                if (!object || !object->ID()) continue;
+                if (!showPodcasts && isMarkerSet(track, OVMelvanoPodcastKey)) continue;
+                // The object's ID is the decimal text of this integer: the index keys the integer.
+                converted[j] = {std::move(object), trackKey(trackIDOf(track))};
             }
         });
-        for (std::size_t j = 0; j < count; ++j) {
-            OVMediaObjectPtr& object = objects[j];
-            if (!object || !object->ID()) continue;
-            const Value track = tracks.valueAt(j);
-            if (!showPodcasts && isMarkerSet(track, OVMelvanoPodcastKey)) continue;
-            // The object's ID is the decimal text of this integer: the index keys the integer.
-            const auto key = trackKey(track.get(OVMelvanoTrackIDKey));
-            if (key) table.add(*key, std::move(object));
-        }
+        for (Converted& track : converted)
+            if (track.key) table.add(*track.key, std::move(track.object));
     }
     table.finish();
     return table;
@@ -88,16 +91,23 @@ std::vector<OVMediaGroupPtr> playlistsInDictionary(Value library, const LibraryC
     const Value playlists = library.get(OVMelvanoPlaylistsKey);
     const std::size_t n = playlists.is(Type::Array) ? playlists.size() : 0;
     const KindVisibility shown = kindVisibility(playlists, n);
-    const TrackIndex table = indexTracks(library.get(OVMelvanoTracksKey), shown.podcasts, context);
+    const Value tracks = library.get(OVMelvanoTracksKey);
+    const std::size_t parts = walkParts(tracks.size());
+    const TrackIndex table = indexTracks(tracks, shown.podcasts, parts, context);
 
     std::vector<OVMediaGroupPtr> main, folders, smart, other;
     // Parent ID → its children, in library order. The keys view the children's own
     // parent ID texts, which live as long as the groups.
     std::unordered_map<std::string_view, std::vector<OVMediaGroupPtr>> childrenByParent;
-    for (std::size_t i = 0; i < n; ++i) {
+    // The groups are made at once, a playlist per thread at a time (the master playlist
+    // alone holds a third of the items), and sorted in file order afterwards.
+    std::vector<OVMediaGroupPtr> made(n);
+    ov::platform::runEachInParts(n, 2, parts, [&](std::size_t i) {
         const Value playlist = playlists.at(i);
-        if (!playlist.is(Type::Dictionary)) continue;
-        OVMediaGroupPtr group = playlistFromDictionary(playlist.retain(), table, context);
+        if (playlist.is(Type::Dictionary)) made[i] = playlistFromDictionary(playlist.retain(), table, context);
+    });
+    for (std::size_t i = 0; i < n; ++i) {
+        OVMediaGroupPtr group = std::move(made[i]);
         if (!group || !group->ID()) continue;
         const OVGroupType kind = group->typeIdentifier();
         if (group->parentID()) childrenByParent[*group->parentID()].push_back(group);

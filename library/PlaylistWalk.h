@@ -1,8 +1,9 @@
 //===- PlaylistWalk.h - the library dictionary to the flat list of playlist groups ---*- C++ -*-===//
 //
 // Owns: the groups pass to the caller; every track's media object is made once and
-// shared by the groups that hold it. Threads: the caller's, plus a second thread of its
-// own while a large library's tracks are converted.
+// shared by the groups that hold it. Threads: the caller's, plus up to three of its own
+// while a large library's tracks are converted and its playlists made (the context's
+// icon lookup is called from each).
 //===----------------------------------------------------------------------------===//
 #pragma once
 

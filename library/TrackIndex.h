@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/OVConstants.h"
 #include "host/OVMediaObject.h"
 #include "platform/plist/PlistValue.h"
 
@@ -34,6 +35,14 @@ struct TrackKey {
     if (!v.is(ov::plist::Type::Integer)) return std::nullopt;
     if (v.isBigUnsigned()) return TrackKey{v.asUnsigned().value_or(0), true};
     return TrackKey{static_cast<std::uint64_t>(v.asInteger().value_or(0)), false};
+}
+
+/// The "Track ID" of a track or playlist item dictionary: what get gives, found without a
+/// look-up of the key when it is the first entry, as the player writes it (get gives the
+/// first entry under a key, so the two agree on any dictionary).
+[[nodiscard]] inline ov::plist::Value trackIDOf(ov::plist::Value dictionary) noexcept {
+    if (dictionary.size() != 0 && dictionary.keyAt(0) == OVMelvanoTrackIDKey) return dictionary.valueAt(0);
+    return dictionary.get(OVMelvanoTrackIDKey);
 }
 
 class TrackIndex {

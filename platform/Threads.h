@@ -4,11 +4,14 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <functional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace ov::platform {
 
@@ -24,42 +27,94 @@ void setCurrentThreadPriority(double priority);
 /// The calling thread's priority on the same scale.
 [[nodiscard]] double currentThreadPriority();
 
-/// Runs work(from, to) over [0, count): when count is at least minimum, as two halves at
-/// once, work(0, half) here and work(half, count) on a second thread; otherwise, or when
-/// no thread can be made, as work(0, count) here. A failure of either half is rethrown
-/// here once both have ended (the first half's first). True when two halves ran.
-template <class Work>
-bool runInTwoHalves(std::size_t count, std::size_t minimum, const Work& work) {
-    if (count >= minimum && count >= 2) {
-        const std::size_t half = count / 2;
-        std::exception_ptr secondFailure;
-        std::thread second;
+/// Runs body(k) for each k in [0, threads) at once: body(0) here, each other on a thread
+/// of its own, or here after body(0) when its thread cannot be made. A failure of any is
+/// rethrown here once all have ended (the lowest k's). True when more than one thread ran.
+template <class Body>
+bool runOnThreads(std::size_t threads, const Body& body) {
+    struct Run {
+        std::thread thread;
+        std::exception_ptr failure;
+    };
+    std::vector<Run> runs(std::max<std::size_t>(threads, 1));
+    auto run = [&](std::size_t k) {
         try {
-            second = std::thread([&] {
-                try {
-                    work(half, count);
-                } catch (...) {
-                    secondFailure = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            // No second thread: all on this one.
+            body(k);
+        } catch (...) {
+            runs[k].failure = std::current_exception();
         }
-        if (second.joinable()) {
-            std::exception_ptr firstFailure;
-            try {
-                work(std::size_t{0}, half);
-            } catch (...) {
-                firstFailure = std::current_exception();
-            }
-            second.join();
-            if (firstFailure) std::rethrow_exception(firstFailure);
-            if (secondFailure) std::rethrow_exception(secondFailure);
-            return true;
+    };
+    bool threaded = false;
+    for (std::size_t k = 1; k < runs.size(); ++k) {
+        try {
+            runs[k].thread = std::thread(run, k);
+            threaded = true;
+        } catch (const std::system_error&) {
+            // No thread for this one: it runs here.
         }
     }
-    work(std::size_t{0}, count);
-    return false;
+    for (std::size_t k = 0; k < runs.size(); ++k)
+        if (!runs[k].thread.joinable()) run(k);
+    for (Run& r : runs)
+        if (r.thread.joinable()) r.thread.join();
+    for (Run& r : runs)
+        if (r.failure) std::rethrow_exception(r.failure);
+    return threaded;
+}
+
+/// Runs work(from, to) over [0, count): when count is at least minimum, as `parts` ranges
+/// of about equal size at once (runOnThreads; a range whose thread cannot be made runs
+/// here); otherwise as work(0, count) here. True when the work ran in ranges, false when
+/// it ran as work(0, count).
+template <class Work>
+bool runInParts(std::size_t count, std::size_t minimum, std::size_t parts, const Work& work) {
+    if (count < minimum || count < 2 || parts < 2) {
+        work(std::size_t{0}, count);
+        return false;
+    }
+    parts = std::min(parts, count);
+    runOnThreads(parts, [&](std::size_t k) { work(count * k / parts, count * (k + 1) / parts); });
+    return true;
+}
+
+/// Runs work(from, to) over [0, count) in chunks of `chunk` indices (the last may be
+/// shorter), on `parts` threads that each take the next chunk as they finish one, when
+/// count is at least minimum; otherwise as work(0, count) here. For work of uneven cost,
+/// or on a busy machine, where equal ranges would leave threads idle.
+template <class Work>
+void runInChunks(std::size_t count, std::size_t minimum, std::size_t parts, std::size_t chunk, const Work& work) {
+    chunk = std::max<std::size_t>(chunk, 1);
+    const std::size_t chunks = (count + chunk - 1) / chunk;
+    if (count < minimum || chunks < 2 || parts < 2) {
+        work(std::size_t{0}, count);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    runOnThreads(std::min(parts, chunks), [&](std::size_t) {
+        for (std::size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
+            work(c * chunk, std::min(count, (c + 1) * chunk));
+    });
+}
+
+/// Runs each(i) for every i in [0, count), one at a time per thread, as runInChunks does.
+template <class Each>
+void runEachInParts(std::size_t count, std::size_t minimum, std::size_t parts, const Each& each) {
+    runInChunks(count, minimum, parts, 1, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) each(i);
+    });
+}
+
+/// runInParts in two halves: work(0, half) here and work(half, count) on a second thread
+/// (here too when no thread can be made). True when two halves ran.
+template <class Work>
+bool runInTwoHalves(std::size_t count, std::size_t minimum, const Work& work) {
+    return runInParts(count, minimum, 2, work);
+}
+
+/// How many parts the machine runs at once, at most limit (at least 1).
+[[nodiscard]] inline std::size_t concurrentParts(std::size_t limit) {
+    const std::size_t cores = std::thread::hardware_concurrency();
+    return std::max<std::size_t>(1, std::min(limit, cores));
 }
 
 }  // namespace ov::platform

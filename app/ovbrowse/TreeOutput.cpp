@@ -5,18 +5,21 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <variant>
 #include <vector>
 
 #include "app/common/TerminalText.h"
 #include "host/OVConstants.h"
 #include "host/OVMediaGroupWalk.h"
+#include "platform/Threads.h"
 #include "platform/plist/PlistJson.h"
 
 namespace ovbrowse {
@@ -32,13 +35,60 @@ constexpr std::size_t kCollectorReserveLimit = 1u << 22;
 constexpr std::size_t kSpillBytes = 4u << 20;
 // How many references ahead the writer asks for an object.
 constexpr std::size_t kPrefetchDistance = 8;
-// The objects are formatted in blocks, on two threads from this many on; the blocks
-// formatted ahead of the output are few, so the second thread adds little to the peak.
-constexpr std::size_t kObjectsForTwoThreads = 20000;
-constexpr std::size_t kObjectsPerBlock = 2048;
-constexpr std::size_t kBlocksAhead = 6;
+// The objects are formatted in blocks, on up to kMostFormatters threads from this many
+// on; the blocks formatted ahead of the output are few, so the helpers add little to the
+// peak.
+constexpr std::size_t kObjectsForHelpers = 5000;
+constexpr std::size_t kMostFormatters = 4;
+constexpr std::size_t kObjectsPerBlock = 1024;
+constexpr std::size_t kBlocksAhead = 12;
 
-void appendReal(std::string& out, double value) {
+// The JSON text goes out in small pieces, a few bytes each; gathered here, they reach the
+// string a few kilobytes at a time, so that each piece costs a copy and not a call.
+class JsonOut {
+public:
+    explicit JsonOut(std::string& text) : _text(text) {}
+    JsonOut(const JsonOut&) = delete;
+    JsonOut& operator=(const JsonOut&) = delete;
+    ~JsonOut() { flush(); }
+
+    JsonOut& operator+=(char c) {
+        if (_used == kBytes) flush();
+        _buffer[_used++] = c;
+        return *this;
+    }
+    JsonOut& operator+=(std::string_view piece) {
+        if (piece.size() > kBytes - _used) {
+            flush();
+            if (piece.size() > kBytes / 2) {
+                _text.append(piece);
+                return *this;
+            }
+        }
+        std::memcpy(_buffer + _used, piece.data(), piece.size());
+        _used += piece.size();
+        return *this;
+    }
+    void append(std::string_view piece) { *this += piece; }
+    [[nodiscard]] std::size_t size() const { return _text.size() + _used; }
+    /// The text with everything put so far, for a writer of its own or a spill.
+    std::string& text() {
+        flush();
+        return _text;
+    }
+
+private:
+    static constexpr std::size_t kBytes = 4096;
+    void flush() {
+        _text.append(_buffer, _used);
+        _used = 0;
+    }
+    std::string& _text;
+    std::size_t _used = 0;
+    char _buffer[kBytes];
+};
+
+void appendReal(JsonOut& out, double value) {
     if (!std::isfinite(value)) {
         out += "null";
         return;
@@ -49,27 +99,28 @@ void appendReal(std::string& out, double value) {
         out += "null";
         return;
     }
-    out.append(buffer, end);
+    out += std::string_view(buffer, static_cast<std::size_t>(end - buffer));
     // Shown as a real even when whole, so that a script reads the same type every time.
     if (std::string_view(buffer, static_cast<std::size_t>(end - buffer)).find_first_of(".e") == std::string_view::npos)
         out += ".0";
 }
 
-void appendInteger(std::string& out, std::intmax_t value) {
+template <class Out>
+void appendInteger(Out& out, std::intmax_t value) {
     char buffer[24];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     (void)ec;  // 24 characters hold every 64-bit integer
-    out.append(buffer, end);
+    out.append(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-void appendText(std::string& out, std::string_view text);
+void appendText(JsonOut& out, std::string_view text);
 
-void appendOptionalString(std::string& out, std::optional<std::string_view> text) {
+void appendOptionalString(JsonOut& out, std::optional<std::string_view> text) {
     if (text) appendText(out, *text);
     else out += "null";
 }
 
-void appendImageName(std::string& out, const OVImagePtr& image) {
+void appendImageName(JsonOut& out, const OVImagePtr& image) {
     if (image) appendText(out, image->name());
     else out += "null";
 }
@@ -87,108 +138,153 @@ std::optional<double> durationAttribute(const OVMediaObject& object) {
     return std::nullopt;
 }
 
-// A set of addresses with open addressing: a group lists its objects' addresses by the
-// hundred thousand, and a node-based set spent more time in the allocator and in
-// pointer chasing than the writer spent writing.
-class AddressSet {
+// A set of nonzero 64-bit words with open addressing: a group lists its objects by the
+// hundred thousand, and a node-based set spent more time in the allocator and in pointer
+// chasing than the writer spent writing. Slot(word) says where a word's probe starts;
+// insert's same(other) says whether a word there stands for the same thing as the new one.
+template <class Slot>
+class WordSet {
 public:
-    explicit AddressSet(std::size_t expected) {
+    explicit WordSet(std::size_t expected) {
         std::size_t size = 16;
         while (size < expected * 2) size <<= 1;
-        _slots.assign(size, nullptr);
+        _slots.assign(size, 0);
         _mask = size - 1;
     }
-    void prefetch(const void* address) const { __builtin_prefetch(&_slots[slotOf(address, _mask)]); }
-    /// False when the address was there already.
-    bool insert(const void* address) {
+    void prefetch(std::uint64_t word) const { __builtin_prefetch(&_slots[start(word, _mask)]); }
+    /// False when a word that is the same was there already.
+    template <class Same>
+    bool insert(std::uint64_t word, const Same& same) {
         if ((_count + 1) * 2 > _slots.size()) grow();
-        if (!place(_slots, _mask, address)) return false;
-        ++_count;
-        return true;
+        for (std::size_t i = start(word, _mask);; i = (i + 1) & _mask) {
+            if (_slots[i] == 0) {
+                _slots[i] = word;
+                ++_count;
+                return true;
+            }
+            if (same(_slots[i])) return false;
+        }
     }
 
 private:
-    static std::size_t slotOf(const void* address, std::size_t mask) {
-        auto bits = reinterpret_cast<std::uintptr_t>(address);
-        return static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
-    }
-    static bool place(std::vector<const void*>& slots, std::size_t mask, const void* address) {
-        std::size_t i = slotOf(address, mask);
-        while (slots[i]) {
-            if (slots[i] == address) return false;
-            i = (i + 1) & mask;
-        }
-        slots[i] = address;
-        return true;
+    static std::size_t start(std::uint64_t word, std::size_t mask) {
+        const std::size_t spread = Slot{}(word);
+        return spread & mask;
     }
     void grow() {
-        std::vector<const void*> bigger(_slots.size() * 2, nullptr);
-        std::size_t mask = bigger.size() - 1;
-        for (const void* address : _slots)
-            if (address) place(bigger, mask, address);
+        std::vector<std::uint64_t> bigger(_slots.size() * 2, 0);
+        const std::size_t mask = bigger.size() - 1;
+        for (std::uint64_t word : _slots) {
+            if (!word) continue;
+            std::size_t i = start(word, mask);
+            while (bigger[i]) i = (i + 1) & mask;
+            bigger[i] = word;
+        }
         _slots.swap(bigger);
         _mask = mask;
     }
-    std::vector<const void*> _slots;
+
+    std::vector<std::uint64_t> _slots;
     std::size_t _mask = 0;
     std::size_t _count = 0;
 };
 
-// Every media object that the written groups list, each once, in order of first
-// appearance. A reference is checked by address; only a new object pays for the check
-// of its ID, which keeps the keys of "objects" distinct.
-struct ObjectCollector {
-    explicit ObjectCollector(std::size_t expected) : seen(expected) {
-        ids.reserve(expected);
-        objects.reserve(expected);
+// An object's address, spread.
+struct AddressSlot {
+    std::size_t operator()(std::uint64_t address) const {
+        return static_cast<std::size_t>((address >> 4) * 0x9E3779B97F4A7C15ull >> 20);
     }
-    void add(const OVMediaObject* object) {
-        if (!object || !object->ID() || !seen.insert(object)) return;
-        if (ids.insert(*object->ID()).second) objects.push_back(object);
-    }
-
-    std::vector<const OVMediaObject*> objects;
-    AddressSet seen;
-    std::unordered_set<std::string_view> ids;
 };
 
-// Track IDs are digits: most texts need no escaping, and copying them is the cost.
-void appendText(std::string& out, std::string_view text) {
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) {
-            ov::plist::appendJsonString(out, text);
-            return;
-        }
+// A word of the ID set: the ID's hash in the upper half, the object's place plus one below.
+struct IDSlot {
+    std::size_t operator()(std::uint64_t word) const { return static_cast<std::size_t>(word >> 32); }
+};
+
+// Every media object that the written groups list, each once, in order of first
+// appearance; of objects that share an ID only the first, which keeps the keys of
+// "objects" distinct. A reference is checked by its address alone, so that only a new
+// object is read, for its ID.
+std::vector<const OVMediaObject*> gatherObjects(std::initializer_list<const OVMediaGroup*> tops,
+                                                std::size_t references) {
+    std::vector<const OVMediaObject*> objects;
+    {
+        // References are mostly repeats: expect a fraction of them to be distinct objects.
+        WordSet<AddressSlot> seen(std::min<std::size_t>(references / 2 + 16, kCollectorReserveLimit));
+        auto address = [](const OVMediaObjectPtr& object) { return reinterpret_cast<std::uintptr_t>(object.get()); };
+        OVMediaGroupWalk walk = OVMediaGroupWalk::eachGroupOnce();
+        for (const OVMediaGroup* top : tops)
+            walk.walk(
+                top,
+                [&](const OVMediaGroup& group, const OVGroupPlace&) {
+                    const std::vector<OVMediaObjectPtr>& list = group.mediaObjects();
+                    for (std::size_t i = 0, n = list.size(); i < n; ++i) {
+                        if (i + kPrefetchDistance < n) seen.prefetch(address(list[i + kPrefetchDistance]));
+                        const std::uint64_t word = address(list[i]);
+                        if (word && seen.insert(word, [&](std::uint64_t other) { return other == word; }))
+                            objects.push_back(list[i].get());
+                    }
+                    return true;
+                },
+                [](const OVMediaGroup&, const OVGroupPlace&) {});
+    }
+    constexpr std::uint64_t kUpperHalf = 0xFFFFFFFF00000000ull;
+    WordSet<IDSlot> ids(objects.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (i + kPrefetchDistance < objects.size()) __builtin_prefetch(objects[i + kPrefetchDistance]);
+        const OVMediaObject* object = objects[i];
+        const auto& id = object->ID();
+        if (!id) continue;
+        const std::string_view text(*id);
+        const std::uint64_t hash = std::uint64_t{std::hash<std::string_view>{}(text)} & kUpperHalf;
+        const bool added = ids.insert(hash | (kept + 1), [&](std::uint64_t other) {
+            return (other & kUpperHalf) == hash && std::string_view(*objects[(other & 0xFFFFFFFFu) - 1]->ID()) == text;
+        });
+        if (added) objects[kept++] = object;
+    }
+    objects.resize(kept);
+    return objects;
+}
+
+// Whether one of eight bytes is a control character, a quote, a backslash or not ASCII:
+// what sends a text to the escaping writer. Exact for the eight bytes as a whole.
+bool needsEscaping(std::uint64_t bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    // Seven-bit bytes plus 0x60 reach the high bit exactly from 0x20 on, with no carry.
+    const std::uint64_t control = ~((bytes & ~kHighs) + 0x60 * kOnes) & kHighs;
+    return ((bytes & kHighs) | control | hasZero(bytes ^ ('"' * kOnes)) | hasZero(bytes ^ ('\\' * kOnes))) != 0;
+}
+
+// Track IDs are digits and URLs are percent-encoded: most texts need no escaping, and
+// checking them eight bytes at a time leaves copying them as the cost.
+void appendText(JsonOut& out, std::string_view text) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    bool plain = true;
+    for (; plain && end - p >= 8; p += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, p, 8);
+        plain = !needsEscaping(bytes);
+    }
+    for (; plain && p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        plain = c >= 0x20 && c != '"' && c != '\\' && c < 0x80;
+    }
+    if (!plain) {
+        ov::plist::appendJsonString(out.text(), text);
+        return;
     }
     out += '"';
     out += text;
     out += '"';
 }
 
-// Each group once: a group's objects are the same at each of its places.
-void gatherObjects(ObjectCollector& collector, OVMediaGroupWalk& walk, const OVMediaGroup* top) {
-    walk.walk(
-        top,
-        [&](const OVMediaGroup& group, const OVGroupPlace&) {
-            const std::vector<OVMediaObjectPtr>& objects = group.mediaObjects();
-            for (std::size_t i = 0, n = objects.size(); i < n; ++i) {
-                // The objects lie all over the heap: ask for the ones a few references
-                // ahead while this one is checked.
-                if (i + kPrefetchDistance < n) {
-                    const OVMediaObject* ahead = objects[i + kPrefetchDistance].get();
-                    __builtin_prefetch(ahead);
-                    collector.seen.prefetch(ahead);
-                }
-                collector.add(objects[i].get());
-            }
-            return true;
-        },
-        [](const OVMediaGroup&, const OVGroupPlace&) {});
-}
-
 // Every place of every group, as the host shows the tree; a repeat is written whole but
 // for its children, and says so.
-void writeTree(std::string& out, OVMediaGroupWalk& walk, const OVMediaGroup* top, const JsonSpill& spill) {
+void writeTree(JsonOut& out, OVMediaGroupWalk& walk, const OVMediaGroup* top, const JsonSpill& spill) {
     if (!top) {
         out += "null";
         return;
@@ -217,7 +313,7 @@ void writeTree(std::string& out, OVMediaGroupWalk& walk, const OVMediaGroup* top
                 else out += "null";
             }
             out += "],\"children\":[";
-            if (spill && out.size() >= kSpillBytes) spill(out);
+            if (spill && out.size() >= kSpillBytes) spill(out.text());
             return true;
         },
         [&](const OVMediaGroup&, const OVGroupPlace& place) { out += place.repeated ? "],\"repeated\":true}" : "]}"; });
@@ -228,7 +324,7 @@ void writeTree(std::string& out, OVMediaGroupWalk& walk, const OVMediaGroup* top
 // time otherwise.
 class DateWriter {
 public:
-    void append(std::string& out, double seconds) {
+    void append(JsonOut& out, double seconds) {
         constexpr double kMin = -62135596800.0;  // 0001-01-01T00:00:00Z
         constexpr double kMax = 253402300799.0;  // 9999-12-31T23:59:59Z
         if (!(seconds >= kMin && seconds <= kMax)) {
@@ -245,14 +341,14 @@ public:
         char clock[9] = {static_cast<char>('0' + rem / 36000),   static_cast<char>('0' + rem / 3600 % 10), ':',
                          static_cast<char>('0' + rem / 600 % 6), static_cast<char>('0' + rem / 60 % 10),   ':',
                          static_cast<char>('0' + rem % 60 / 10), static_cast<char>('0' + rem % 10),        'Z'};
-        out.append(clock, sizeof clock);
+        out += std::string_view(clock, sizeof clock);
     }
 
 private:
     std::unordered_map<std::int64_t, std::string> _days;
 };
 
-void appendObject(std::string& out, const OVMediaObject& object, DateWriter& dates) {
+void appendObject(JsonOut& out, const OVMediaObject& object, DateWriter& dates) {
     out += "{\"mediaType\":";
     appendInteger(out, object.mediaType());
     out += ",\"name\":";
@@ -287,14 +383,20 @@ void appendObject(std::string& out, const OVMediaObject& object, DateWriter& dat
 }
 
 // The "objects" map in blocks of objects, formatted by this thread and, for a large
-// library, a second one, and written strictly in order. A block is formatted at most
+// library, helpers, and written strictly in order. A block is formatted at most
 // kBlocksAhead ahead of the output, so the text waiting to be written stays small. The
-// objects are only read here (the load has ended), so both threads may read them.
+// objects are only read here (the load has ended), so every thread may read them.
 class ObjectBlocks {
 public:
     explicit ObjectBlocks(const std::vector<const OVMediaObject*>& objects)
         : _objects(objects), _count((objects.size() + kObjectsPerBlock - 1) / kObjectsPerBlock) {
-        if (objects.size() >= kObjectsForTwoThreads) _helper = std::thread([this] { help(); });
+        if (objects.size() < kObjectsForHelpers) return;
+        const std::size_t helpers = ov::platform::concurrentParts(kMostFormatters) - 1;
+        try {
+            while (_helpers.size() < helpers) _helpers.emplace_back([this] { help(); });
+        } catch (const std::system_error&) {
+            // Fewer helpers: this thread formats what they do not.
+        }
     }
     ObjectBlocks(const ObjectBlocks&) = delete;
     ObjectBlocks& operator=(const ObjectBlocks&) = delete;
@@ -312,7 +414,7 @@ public:
                     if (_next < _count && _next < _written + kBlocksAhead) {
                         std::size_t mine = _next++;
                         lock.unlock();
-                        format(mine, dates);  // the helper is behind: do one here
+                        format(mine, dates);  // the helpers are behind: do one here
                         lock.lock();
                         _slots[mine % kBlocksAhead].ready = true;
                         _changed.notify_all();
@@ -366,9 +468,10 @@ private:
 
     // Only the thread that claimed the block touches its slot's text until it is ready.
     void format(std::size_t block, DateWriter& dates) {
-        std::string& out = _slots[block % kBlocksAhead].text;
-        out.clear();
-        out.reserve(kObjectsPerBlock * kBytesPerObject);
+        std::string& text = _slots[block % kBlocksAhead].text;
+        text.clear();
+        text.reserve(kObjectsPerBlock * kBytesPerObject);
+        JsonOut out(text);
         std::size_t begin = block * kObjectsPerBlock;
         std::size_t end = std::min(begin + kObjectsPerBlock, _objects.size());
         for (std::size_t i = begin; i < end; ++i) {
@@ -382,13 +485,14 @@ private:
     }
 
     void stop() {
-        if (!_helper.joinable()) return;
+        if (_helpers.empty()) return;
         {
             std::lock_guard lock(_mutex);
             _stopping = true;
         }
         _changed.notify_all();
-        _helper.join();
+        for (std::thread& helper : _helpers) helper.join();
+        _helpers.clear();
     }
 
     const std::vector<const OVMediaObject*>& _objects;
@@ -396,11 +500,11 @@ private:
     Slot _slots[kBlocksAhead];
     std::mutex _mutex;
     std::condition_variable _changed;
-    std::size_t _next = 0;        // the next block to claim; guarded by _mutex
-    std::size_t _written = 0;     // blocks handed to the output; guarded by _mutex
-    bool _stopping = false;       // guarded by _mutex
-    std::exception_ptr _failure;  // guarded by _mutex
-    std::thread _helper;          // last: started once the rest is set up
+    std::size_t _next = 0;              // the next block to claim; guarded by _mutex
+    std::size_t _written = 0;           // blocks handed to the output; guarded by _mutex
+    bool _stopping = false;             // guarded by _mutex
+    std::exception_ptr _failure;        // guarded by _mutex
+    std::vector<std::thread> _helpers;  // last: started once the rest is set up
 };
 
 // The references of every distinct group, to size the output.
@@ -452,6 +556,13 @@ void appendOutlineTree(std::string& out, OVMediaGroupWalk& walk, const OVMediaGr
         [](const OVMediaGroup&, const OVGroupPlace&) {});
 }
 
+// Every object of the view's trees, and their blocks, which begin to be formatted at once.
+void gatherAndFormat(std::vector<const OVMediaObject*>& objects, std::optional<ObjectBlocks>& blocks,
+                     const TreeView& view, std::size_t references) {
+    objects = gatherObjects({view.root.get(), view.movies.get()}, references);
+    blocks.emplace(objects);
+}
+
 }  // namespace
 
 TreeView takeTreeView(OVMediaManager& manager, OVMediaManagerDescription& description) {
@@ -465,36 +576,40 @@ TreeView takeTreeView(OVMediaManager& manager, OVMediaManagerDescription& descri
     return view;
 }
 
-void appendTreeJson(std::string& out, const TreeView& view, const JsonSpill& spill) {
+void appendTreeJson(std::string& text, const TreeView& view, const JsonSpill& spill) {
     const std::size_t groups = OVMediaGroupWalk::countDistinctGroups({view.root.get(), view.movies.get()});
     const std::size_t objectRefs = countObjectReferences(view.root.get(), view.movies.get());
     std::size_t wanted = 256 + groups * kBytesPerGroup + objectRefs * kBytesPerReference;
-    out.reserve(out.size() + (spill ? std::min(wanted, 2 * kSpillBytes) : wanted));
+    text.reserve(text.size() + (spill ? std::min(wanted, 2 * kSpillBytes) : wanted));
 
-    out += "{\"version\":{\"string\":";
-    appendOptionalString(out, view.versionString);
-    out += ",\"major\":";
-    appendInteger(out, view.majorVersion);
-    out += "},\"musicFolder\":";
-    appendOptionalString(out, view.musicFolder);
-
-    // References are mostly repeats: expect a fraction of them to be distinct objects.
-    // Gathered before anything is written, so that the objects can be formatted while
-    // the trees are.
-    ObjectCollector collector(std::min<std::size_t>(objectRefs / 2 + 16, kCollectorReserveLimit));
-    OVMediaGroupWalk gathering = OVMediaGroupWalk::eachGroupOnce();
-    gatherObjects(collector, gathering, view.root.get());
-    gatherObjects(collector, gathering, view.movies.get());
-    ObjectBlocks blocks(collector.objects);
-    OVMediaGroupWalk places = OVMediaGroupWalk::everyPlace(groups);
-    out += ",\"root\":";
-    writeTree(out, places, view.root.get(), spill);
-    out += ",\"movies\":";
-    writeTree(out, places, view.movies.get(), spill);
-    out += ",\"objects\":{";
-    if (!spill) out.reserve(out.size() + collector.objects.size() * kBytesPerObject + 2);
-    blocks.write(out, spill);
-    out += "}}";
+    // The objects are gathered on a second thread while this one writes the trees, so that
+    // they can be formatted meanwhile.
+    std::vector<const OVMediaObject*> objects;
+    std::optional<ObjectBlocks> blocks;
+    {
+        JsonOut out(text);
+        out += "{\"version\":{\"string\":";
+        appendOptionalString(out, view.versionString);
+        out += ",\"major\":";
+        appendInteger(out, view.majorVersion);
+        out += "},\"musicFolder\":";
+        appendOptionalString(out, view.musicFolder);
+        ov::platform::runOnThreads(objectRefs >= kObjectsForHelpers ? 2 : 1, [&](std::size_t part) {
+            if (part == 0) {
+                OVMediaGroupWalk places = OVMediaGroupWalk::everyPlace(groups);
+                out += ",\"root\":";
+                writeTree(out, places, view.root.get(), spill);
+                out += ",\"movies\":";
+                writeTree(out, places, view.movies.get(), spill);
+            }
+            if (part == 1) gatherAndFormat(objects, blocks, view, objectRefs);
+        });
+        if (!blocks) gatherAndFormat(objects, blocks, view, objectRefs);
+        out += ",\"objects\":{";
+    }
+    if (!spill) text.reserve(text.size() + objects.size() * kBytesPerObject + 2);
+    blocks->write(text, spill);
+    text += "}}";
 }
 
 void appendTreeOutline(std::string& out, const TreeView& view, int depth, bool withObjects) {

@@ -8,7 +8,7 @@
 //
 // Owns: a TreeView shares the groups it shows. Threads: take the view on the main
 // thread (the movie list changes there); the writers are reentrant, and the JSON writer
-// reads a large tree's objects on a second thread too, so nothing may change them then.
+// reads a large tree's objects on helper threads too, so nothing may change them then.
 //===----------------------------------------------------------------------------===//
 #pragma once
 
@@ -39,8 +39,9 @@ using JsonSpill = std::function<void(std::string& out)>;
 /// The JSON document of tree --json, on one line, without a line end. A repeated group
 /// is written with "children": [] and "repeated": true; "objects" holds each object once. With spill, out is
 /// handed over whenever it holds a few megabytes, so that the text of a large library
-/// never sits in memory whole next to its tree. From 20,000 objects on, a second thread
-/// formats part of the objects; the text is the same either way.
+/// never sits in memory whole next to its tree; spill is called on the caller's thread.
+/// From 5,000 references on, a second thread gathers the objects while the trees are
+/// written, and up to three more format part of them; the text is the same either way.
 void appendTreeJson(std::string& out, const TreeView& view, const JsonSpill& spill = {});
 
 /// The outline: one line per group (name, kind, number of media objects), children

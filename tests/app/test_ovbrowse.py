@@ -508,6 +508,26 @@ class TerminalSafeTest(Fixture):
         self.assertEqual({g["name"] for g in doc["root"]["children"]}, set(names), "JSON keeps the names as they are")
 
 
+class JsonTextTest(Fixture):
+    def test_each_special_character_is_escaped_at_every_offset(self):
+        # Texts are checked for escaping several bytes at a time: put each character that
+        # needs it, and its plain neighbours, at every offset of texts up to 19 bytes.
+        specials = ['"', "\\", "\x00", "\x01", "\x1f", "\n", "\x7f", "\u00e9", "\u2028", "!", "#", "[", "]", " ", "~"]
+        names = ["a" * at + c + "b" * (18 - at - len(c.encode())) for c in specials for at in range(0, 18)]
+        names += ["x" * n for n in range(0, 20)]
+        lib = self.scratch.write("texts.bplist", small_library(
+            [(name, "%016X" % (0x100 + i), [1], {}) for i, name in enumerate(names)], videos=(),
+            fmt=plistlib.FMT_BINARY))
+        r = run(self.scratch, "tree", "--json", "--library", lib)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        text = r.stdout.decode()
+        shown = [g["name"] for g in json.loads(text)["root"]["children"]]
+        self.assertEqual(sorted(shown), sorted(names))
+        for name in names:
+            with self.subTest(name=name):
+                self.assertIn('"name":%s,' % json.dumps(name, ensure_ascii=False), text)
+
+
 class DamagedLibraryTest(Fixture):
     """No tree: exit 1, one line on stderr that says why, and with --json a document
     whose root is null."""

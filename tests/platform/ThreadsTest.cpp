@@ -3,10 +3,16 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <future>
+#include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +74,58 @@ TEST(Threads, LoweringIsPerThreadAndNeverAboveTheProcess) {
     EXPECT_EQ(threadNice(), mine);
     setCurrentThreadPriority(std::numeric_limits<double>::quiet_NaN());  // ignored
     EXPECT_EQ(threadNice(), mine);
+}
+
+TEST(Threads, PartsCoverEveryIndexOnce) {
+    struct Case {
+        std::size_t count, minimum, parts;
+        bool split;  // ran in ranges
+    } cases[] = {
+        {0, 0, 4, false},   {1, 0, 4, false},   {2, 0, 4, true},      {3, 0, 4, true}, {10, 0, 4, true},
+        {10, 11, 4, false}, {10, 10, 1, false}, {1000, 100, 3, true}, {7, 2, 7, true}, {5, 0, 9, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " in " << c.parts << " from " << c.minimum);
+        std::vector<std::atomic<int>> ranged(c.count), each(c.count);
+        std::mutex lock;
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        EXPECT_EQ(runInParts(c.count, c.minimum, c.parts,
+                             [&](std::size_t from, std::size_t to) {
+                                 for (std::size_t i = from; i < to; ++i) ++ranged[i];
+                                 std::lock_guard guard(lock);
+                                 ranges.emplace_back(from, to);
+                             }),
+                  c.split);
+        runEachInParts(c.count, c.minimum, c.parts, [&](std::size_t i) { ++each[i]; });
+        runInChunks(c.count, c.minimum, c.parts, 3, [&](std::size_t from, std::size_t to) {
+            if (c.split) {
+                EXPECT_LE(to - from, 3u);
+            }
+            for (std::size_t i = from; i < to; ++i) ++each[i];
+        });
+        for (std::size_t i = 0; i < c.count; ++i) {
+            EXPECT_EQ(ranged[i].load(), 1) << i;
+            EXPECT_EQ(each[i].load(), 2) << i;  // once each way
+        }
+        // Ranges are contiguous and about equal: no part holds more than one over its share.
+        const std::size_t parts = c.split ? std::min(c.parts, c.count) : 1;
+        EXPECT_EQ(ranges.size(), parts);
+        for (const auto& [from, to] : ranges) EXPECT_LE(to - from, (c.count + parts - 1) / parts);
+    }
+}
+
+TEST(Threads, AFailingPartIsRethrownOnceAllHaveEnded) {
+    std::atomic<int> ended{0};
+    try {
+        runOnThreads(4, [&](std::size_t k) {
+            ++ended;
+            if (k == 2 || k == 3) throw std::runtime_error("part " + std::to_string(k));
+        });
+        ADD_FAILURE() << "no failure came back";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "part 2");
+    }
+    EXPECT_EQ(ended.load(), 4);
 }
 
 }  // namespace
