@@ -169,7 +169,7 @@ struct BuilderAccess {
         }
         default: {
             Node copy = n;
-            copy.word &= detail::kValueBits & ~detail::kSideArena;
+            copy.word &= detail::kValueBits;
             return copy;
         }
         }

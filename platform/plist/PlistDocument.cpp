@@ -27,7 +27,6 @@ Document& Document::operator=(Document&& o) noexcept {
     _base = ownedBase ? _owned.data() : o._base;
     _size = o._size;
     _inputSize = o._inputSize;
-    _side = std::move(o._side);
     _keys = std::move(o._keys);
     _nodes = o._nodes;
     _count = o._count;

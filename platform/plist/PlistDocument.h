@@ -66,16 +66,15 @@ public:
     [[nodiscard]] std::size_t nodeBytes() const noexcept { return _count * sizeof(detail::Node); }
     /// Size of the bytes the document was read from (0 for a built document).
     [[nodiscard]] std::size_t inputBytes() const noexcept { return _inputSize; }
-    /// Bytes held for text and data: the text arena, the side arena and the key table.
-    [[nodiscard]] std::size_t arenaBytes() const noexcept { return _size + _side.size() + _keys.bytes(); }
+    /// Bytes held for text and data: the text arena and the key table.
+    [[nodiscard]] std::size_t arenaBytes() const noexcept { return _size + _keys.bytes(); }
     /// The distinct keys of the document's dictionaries.
     [[nodiscard]] const detail::KeyTable& keys() const noexcept { return _keys; }
 
     // For the value views of this layer.
     [[nodiscard]] const detail::Node& node(std::uint32_t i) const noexcept { return _nodes[i]; }
     [[nodiscard]] std::string_view bytes(const detail::Node& n) const noexcept {
-        const char* base = (n.word & detail::kSideArena) ? _side.data() : _base;
-        return {base + n.a, n.b};
+        return {_base + n.a, n.b};
     }
     [[nodiscard]] Value valueAt(std::uint32_t i) const noexcept { return Value(this, i); }
 
@@ -90,7 +89,6 @@ private:
     char* _base = nullptr;
     std::size_t _size = 0;
     std::size_t _inputSize = 0;
-    std::string _side;
     detail::KeyTable _keys;
     detail::Node* _nodes = nullptr;
     std::size_t _count = 0;

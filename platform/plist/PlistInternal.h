@@ -192,7 +192,6 @@ struct DocumentAccess {
     static void setInputMap(Document& d, char* map, std::size_t mapBytes, std::size_t size);
     static void setInputString(Document& d, std::string&& s);
     static void markBuilt(Document& d);
-    static std::string& side(Document& d) { return d._side; }
     static KeyTable& keys(Document& d) { return d._keys; }
     static void setKeys(Document& d, KeyTable&& keys);
     static void setNodes(Document& d, Node* nodes, std::size_t count, std::size_t mapBytes);

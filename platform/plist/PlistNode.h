@@ -28,8 +28,6 @@ inline constexpr std::uint32_t kTypeMask = 0x7;
 /// Set while reading when the node's bytes still need decoding (entities, CDATA,
 /// line ends, base64); cleared before the document is handed out.
 inline constexpr std::uint32_t kPending = 0x8;
-/// The string's bytes live in the document's side arena, not in its text.
-inline constexpr std::uint32_t kSideArena = 0x10;
 /// An integer above INT64_MAX, payload read as uint64.
 inline constexpr std::uint32_t kBigUnsigned = 0x20;
 /// The key's number sits above the type and flags.
