@@ -104,13 +104,6 @@ void runEachInParts(std::size_t count, std::size_t minimum, std::size_t parts, c
     });
 }
 
-/// runInParts in two halves: work(0, half) here and work(half, count) on a second thread
-/// (here too when no thread can be made). True when two halves ran.
-template <class Work>
-bool runInTwoHalves(std::size_t count, std::size_t minimum, const Work& work) {
-    return runInParts(count, minimum, 2, work);
-}
-
 /// How many parts the machine runs at once, at most limit (at least 1).
 [[nodiscard]] inline std::size_t concurrentParts(std::size_t limit) {
     const std::size_t cores = std::thread::hardware_concurrency();
