@@ -275,9 +275,9 @@ TEST_F(PlistFileSizes, PageBoundariesAndMissingNewline) {
     }
 }
 
-TEST_F(PlistFileSizes, ALargeFileReadInTwoHalvesIsWhole) {
-    // Large enough to be read by two threads, with a distinct value on both sides of
-    // every possible seam so that a lost or doubled byte shows.
+TEST_F(PlistFileSizes, ALargeFileReadInPiecesIsWhole) {
+    // Many pieces of the default size and the pages faulted in ahead, with a distinct
+    // value on both sides of every possible seam so that a lost or doubled byte shows.
     std::string text = "<plist><array>";
     for (int i = 0; text.size() < (std::size_t{33} << 20); ++i) text += "<integer>" + std::to_string(i) + "</integer>";
     text += "</array></plist>";
