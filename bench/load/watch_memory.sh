@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 #===- bench/load/watch_memory.sh - resident memory of ovbrowse watch, and its reload peak ---===#
 # Runs `ovbrowse watch --json` on a make-library file, reads VmRSS once the first tree is
-# printed and the resident size has settled, then writes the same library beside it and renames it over the library (the old
-# tree stays published until the new one is) and reads VmHWM and VmRSS once the new tree is
-# printed. Prints each against the file's size.
+# printed and the resident size has settled, then writes the same library beside it and
+# renames it over the library (the old tree stays published until the new one is) and
+# reads VmHWM and VmRSS once the new tree is printed. Prints each against the file's size.
 #   bench/load/watch_memory.sh [BUILD_DIR]
 # Env: MAKE_LIBRARY, BENCH_DIR, TRACKS (100000).
 set -euo pipefail
