@@ -62,25 +62,10 @@ bool runOnThreads(std::size_t threads, const Body& body) {
     return threaded;
 }
 
-/// Runs work(from, to) over [0, count): when count is at least minimum, as `parts` ranges
-/// of about equal size at once (runOnThreads; a range whose thread cannot be made runs
-/// here); otherwise as work(0, count) here. True when the work ran in ranges, false when
-/// it ran as work(0, count).
-template <class Work>
-bool runInParts(std::size_t count, std::size_t minimum, std::size_t parts, const Work& work) {
-    if (count < minimum || count < 2 || parts < 2) {
-        work(std::size_t{0}, count);
-        return false;
-    }
-    parts = std::min(parts, count);
-    runOnThreads(parts, [&](std::size_t k) { work(count * k / parts, count * (k + 1) / parts); });
-    return true;
-}
-
 /// Runs work(from, to) over [0, count) in chunks of `chunk` indices (the last may be
 /// shorter), on `parts` threads that each take the next chunk as they finish one, when
-/// count is at least minimum; otherwise as work(0, count) here. For work of uneven cost,
-/// or on a busy machine, where equal ranges would leave threads idle.
+/// count is at least minimum; otherwise as work(0, count) here. Threads that take chunks
+/// as they go stay busy where the work's cost is uneven or the machine is busy.
 template <class Work>
 void runInChunks(std::size_t count, std::size_t minimum, std::size_t parts, std::size_t chunk, const Work& work) {
     chunk = std::max<std::size_t>(chunk, 1);

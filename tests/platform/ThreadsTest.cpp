@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cmath>
 #include <future>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -79,23 +78,14 @@ TEST(Threads, LoweringIsPerThreadAndNeverAboveTheProcess) {
 TEST(Threads, PartsCoverEveryIndexOnce) {
     struct Case {
         std::size_t count, minimum, parts;
-        bool split;  // ran in ranges
+        bool split;  // ran in more than one piece
     } cases[] = {
         {0, 0, 4, false},   {1, 0, 4, false},   {2, 0, 4, true},      {3, 0, 4, true}, {10, 0, 4, true},
         {10, 11, 4, false}, {10, 10, 1, false}, {1000, 100, 3, true}, {7, 2, 7, true}, {5, 0, 9, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " in " << c.parts << " from " << c.minimum);
-        std::vector<std::atomic<int>> ranged(c.count), each(c.count);
-        std::mutex lock;
-        std::vector<std::pair<std::size_t, std::size_t>> ranges;
-        EXPECT_EQ(runInParts(c.count, c.minimum, c.parts,
-                             [&](std::size_t from, std::size_t to) {
-                                 for (std::size_t i = from; i < to; ++i) ++ranged[i];
-                                 std::lock_guard guard(lock);
-                                 ranges.emplace_back(from, to);
-                             }),
-                  c.split);
+        std::vector<std::atomic<int>> each(c.count);
         runEachInParts(c.count, c.minimum, c.parts, [&](std::size_t i) { ++each[i]; });
         runInChunks(c.count, c.minimum, c.parts, 3, [&](std::size_t from, std::size_t to) {
             if (c.split) {
@@ -103,14 +93,7 @@ TEST(Threads, PartsCoverEveryIndexOnce) {
             }
             for (std::size_t i = from; i < to; ++i) ++each[i];
         });
-        for (std::size_t i = 0; i < c.count; ++i) {
-            EXPECT_EQ(ranged[i].load(), 1) << i;
-            EXPECT_EQ(each[i].load(), 2) << i;  // once each way
-        }
-        // Ranges are contiguous and about equal: no part holds more than one over its share.
-        const std::size_t parts = c.split ? std::min(c.parts, c.count) : 1;
-        EXPECT_EQ(ranges.size(), parts);
-        for (const auto& [from, to] : ranges) EXPECT_LE(to - from, (c.count + parts - 1) / parts);
+        for (std::size_t i = 0; i < c.count; ++i) EXPECT_EQ(each[i].load(), 2) << i;  // once each way
     }
 }
 
