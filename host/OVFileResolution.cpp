@@ -52,6 +52,13 @@ std::string_view withoutTrailingSlashes(std::string_view path) {
     return path;
 }
 
+// The path as the first mapping that covers it makes it, if that is there (found or not,
+// that mapping decides).
+std::optional<std::string> mappedExistingForm(std::string_view path, std::span<const OVPathMapping> mappings) {
+    for (const OVPathMapping& mapping : mappings)
+        if (std::optional<std::string> mapped = OVApplyPathMapping(path, mapping)) return existingForm(*mapped);
+    return std::nullopt;
+}
 }  // namespace
 
 std::optional<std::string> OVApplyPathMapping(std::string_view path, const OVPathMapping& mapping) {
@@ -69,13 +76,7 @@ std::optional<std::string> OVApplyPathMapping(std::string_view path, const OVPat
 
 std::string OVResolveFilePath(std::string_view path, std::span<const OVPathMapping> mappings) {
     if (auto found = existingForm(path)) return std::move(*found);
-    for (const OVPathMapping& mapping : mappings) {
-        std::optional<std::string> mapped = OVApplyPathMapping(path, mapping);
-        if (!mapped) continue;
-        // The first mapping that covers the path decides, found or not.
-        if (auto found = existingForm(*mapped)) return std::move(*found);
-        break;
-    }
+    if (auto found = mappedExistingForm(path, mappings)) return std::move(*found);
     return std::string(path);
 }
 
@@ -117,9 +118,8 @@ std::vector<OVPathMapping> OVFileResolution::pathMappings() const {
 std::string OVFileResolution::resolvedPath(std::string_view path) const {
     // The mappings are read only when the path is not there as it stands.
     if (auto found = existingForm(path)) return std::move(*found);
-    const std::vector<OVPathMapping> mappings = pathMappings();
-    if (mappings.empty()) return std::string(path);
-    return OVResolveFilePath(path, mappings);
+    if (auto found = mappedExistingForm(path, pathMappings())) return std::move(*found);
+    return std::string(path);
 }
 
 std::optional<std::string> OVFileResolution::resolvedPathForURL(const ov::platform::OVURL& url) const {

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr unsigned kVideoMediaType = 3;
 constexpr std::uint32_t kThumbnailSide = 512;
 constexpr std::size_t kPersistentIDBufferSize = 256;
 
@@ -23,7 +22,7 @@ OVImagePtr OVMelvanoPlugin::albumArtworkForTrack(const OVMediaObject& track) {
     // Without the library there is no artwork at all, videos included.
     if (!_artworkBound) return nullptr;
 
-    if (track.mediaType() == kVideoMediaType) {
+    if (track.mediaType() == OVMediaTypeVideo) {
         const std::optional<std::string> path = track.aliasResolvedPath();
         if (!path) return nullptr;
         std::shared_ptr<const ov::platform::Bitmap> thumbnail = ov::platform::thumbnailForFile(*path, kThumbnailSide);

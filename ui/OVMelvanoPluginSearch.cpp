@@ -1,12 +1,11 @@
 //===- OVMelvanoPluginSearch.cpp - the search options of each group ---*- C++ -*-===//
 #include "core/OVMelvanoPlugin.h"
 
+#include "host/OVMediaGroupSearch.h"
 #include "platform/plist/PlistBuilder.h"
 #include "platform/plist/PlistReader.h"
 
 namespace {
-
-constexpr std::string_view kMovieSearch = "MovieSearch";
 
 // Which entry of the resource stands in for "MovieSearch" for this kind; none keeps the
 // resource as written. Kinds are compared by identity.
@@ -40,6 +39,6 @@ ov::plist::Handle OVMelvanoPlugin::searchOptions(const OVMediaGroup* group) cons
     ov::plist::MutableValue options = ov::plist::MutableValue::dictionary();
     for (std::size_t i = 0; i < resource.size(); ++i)
         options.set(resource.keyAt(i), ov::plist::MutableValue::copyOf(resource.valueAt(i)));
-    options.set(kMovieSearch, ov::plist::MutableValue::copyOf(source));
+    options.set(OVSearchOptionsEntryKey, ov::plist::MutableValue::copyOf(source));
     return ov::plist::buildHandle(options);
 }
