@@ -171,11 +171,6 @@ OpenResult openForReading(const std::string& path, std::uint64_t maxBytes) {
     return r;
 }
 
-std::string whyNotReadable(const std::string& path) {
-    OpenResult r = openForReading(path, UINT64_MAX);
-    return r ? std::string() : r.reason;
-}
-
 std::optional<std::string> readToEnd(int fd, std::uint64_t maxBytes, int* failure) {
     std::string bytes;
     struct stat st {};

@@ -76,8 +76,6 @@ struct OpenResult {
 /// be a regular file of at most maxBytes before any byte is read. Symbolic links are
 /// followed, so a link is judged by what it leads to.
 [[nodiscard]] OpenResult openForReading(const std::string& path, std::uint64_t maxBytes);
-/// Why nothing can be opened at path (as openForReading would say); "" when it can be.
-[[nodiscard]] std::string whyNotReadable(const std::string& path);
 
 /// Reads fd (a file, a pipe) to its end; none when a read fails, *failure then holding its
 /// errno, or when more than maxBytes come, *failure then EFBIG.

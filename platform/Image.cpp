@@ -22,8 +22,7 @@ std::shared_ptr<const Bitmap> decodePNG(std::string_view bytes) {
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return nullptr;
     image.format = PNG_FORMAT_RGBA;
     // A header that claims more is refused before the pixels are allocated.
-    if (image.width == 0 || image.height == 0 || image.width > kMaximumImageSide || image.height > kMaximumImageSide ||
-        std::uint64_t{image.width} * std::uint64_t{image.height} > kMaximumImagePixels) {
+    if (!imageFitsLimits(image.width, image.height)) {
         png_image_free(&image);
         return nullptr;
     }

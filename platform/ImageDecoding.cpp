@@ -12,11 +12,6 @@ namespace ov::platform {
 
 namespace {
 
-bool fitsLimits(std::uint64_t width, std::uint64_t height) {
-    return width > 0 && height > 0 && width <= kMaximumImageSide && height <= kMaximumImageSide &&
-           width * height <= kMaximumImagePixels;
-}
-
 std::shared_ptr<const Bitmap> decodeJPEG(std::string_view bytes, std::optional<std::uint32_t> maxSide) {
     tjhandle decoder = tjInitDecompress();
     if (!decoder) return nullptr;
@@ -28,7 +23,8 @@ std::shared_ptr<const Bitmap> decodeJPEG(std::string_view bytes, std::optional<s
     const auto size = static_cast<unsigned long>(bytes.size());
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     if (tjDecompressHeader3(decoder, data, size, &width, &height, &subsampling, &colorspace) != 0) return nullptr;
-    if (width <= 0 || height <= 0 || !fitsLimits(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
+    if (width <= 0 || height <= 0 ||
+        !imageFitsLimits(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
         return nullptr;
 
     // The decoder's scales (1/8 to 2) make a large picture small for a fraction of the work.
@@ -64,7 +60,8 @@ std::shared_ptr<const Bitmap> decodeWebP(std::string_view bytes) {
     auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     int width = 0, height = 0;
     if (!WebPGetInfo(data, bytes.size(), &width, &height)) return nullptr;
-    if (width <= 0 || height <= 0 || !fitsLimits(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
+    if (width <= 0 || height <= 0 ||
+        !imageFitsLimits(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
         return nullptr;
     auto bitmap = std::make_shared<Bitmap>();
     bitmap->width = static_cast<std::uint32_t>(width);

@@ -22,6 +22,12 @@ namespace ov::platform {
 inline constexpr std::uint32_t kMaximumImageSide = 8192;
 inline constexpr std::uint64_t kMaximumImagePixels = 64'000'000;  // 64 megapixels
 
+/// Whether an image of these dimensions may be decoded.
+[[nodiscard]] constexpr bool imageFitsLimits(std::uint64_t width, std::uint64_t height) noexcept {
+    return width > 0 && height > 0 && width <= kMaximumImageSide && height <= kMaximumImageSide &&
+           width * height <= kMaximumImagePixels;
+}
+
 enum class ImageFormat { Unknown, PNG, JPEG, WebP };
 
 /// The format the leading bytes announce.

@@ -29,9 +29,9 @@ void setCurrentThreadPriority(double priority);
 
 /// Runs body(k) for each k in [0, threads) at once: body(0) here, each other on a thread
 /// of its own, or here after body(0) when its thread cannot be made. A failure of any is
-/// rethrown here once all have ended (the lowest k's). True when more than one thread ran.
+/// rethrown here once all have ended (the lowest k's).
 template <class Body>
-bool runOnThreads(std::size_t threads, const Body& body) {
+void runOnThreads(std::size_t threads, const Body& body) {
     struct Run {
         std::thread thread;
         std::exception_ptr failure;
@@ -44,11 +44,9 @@ bool runOnThreads(std::size_t threads, const Body& body) {
             runs[k].failure = std::current_exception();
         }
     };
-    bool threaded = false;
     for (std::size_t k = 1; k < runs.size(); ++k) {
         try {
             runs[k].thread = std::thread(run, k);
-            threaded = true;
         } catch (const std::system_error&) {
             // No thread for this one: it runs here.
         }
@@ -59,7 +57,6 @@ bool runOnThreads(std::size_t threads, const Body& body) {
         if (r.thread.joinable()) r.thread.join();
     for (Run& r : runs)
         if (r.failure) std::rethrow_exception(r.failure);
-    return threaded;
 }
 
 /// Runs work(from, to) over [0, count) in chunks of `chunk` indices (the last may be

@@ -73,25 +73,28 @@ bool describesFile(const PNGTextEntries& entries, const std::string& uri, const 
     return !size || *size == std::to_string(facts.size);
 }
 
+/// The bytes of the thumbnail file at path when its text entries describe the file as it is now.
+std::optional<std::string> describingThumbnail(const std::string& path, const std::string& uri,
+                                               const FileFacts& facts) {
+    std::optional<std::string> bytes = readWholeFile(path, kMaximumThumbnailBytes);
+    if (!bytes) return std::nullopt;
+    const std::optional<PNGTextEntries> entries = pngTextEntries(*bytes);
+    if (!entries || !describesFile(*entries, uri, facts)) return std::nullopt;
+    return bytes;
+}
+
 std::shared_ptr<const Bitmap> validThumbnail(const std::string& path, const std::string& uri, const FileFacts& facts,
                                              std::uint32_t maxSide) {
-    const std::optional<std::string> bytes = readWholeFile(path, kMaximumThumbnailBytes);
-    if (!bytes) return nullptr;
-    const std::optional<PNGTextEntries> entries = pngTextEntries(*bytes);
-    if (!entries || !describesFile(*entries, uri, facts)) return nullptr;
-    return scaledToFit(decodeImage(*bytes), maxSide);
+    const std::optional<std::string> bytes = describingThumbnail(path, uri, facts);
+    return bytes ? scaledToFit(decodeImage(*bytes), maxSide) : nullptr;
 }
 
 bool hasFailMarker(const std::string& path, const std::string& uri, const FileFacts& facts) {
-    const std::optional<std::string> bytes = readWholeFile(path, kMaximumThumbnailBytes);
-    if (!bytes) return false;
-    const std::optional<PNGTextEntries> entries = pngTextEntries(*bytes);
-    return entries && describesFile(*entries, uri, facts);
+    return describingThumbnail(path, uri, facts).has_value();
 }
 
 /// Makes folder and the missing folders above it (up to root's parent) private.
 bool makePrivateFolders(const std::string& folder) {
-    std::error_code ec;
     std::filesystem::path built;
     for (const std::filesystem::path& part : std::filesystem::path(folder)) {
         built /= part;
