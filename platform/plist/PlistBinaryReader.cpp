@@ -448,8 +448,8 @@ bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t de
             for (std::size_t i = 0; i < entries; ++i)
                 if (kids[2 * i].a >= kMaxKeys)
                     return fail(ReadErrorCode::TooLarge, o, "more distinct keys than a document can number");
-            entries = _merger.merge(kids, entries, [&](std::size_t i) { return _keys.text(kids[2 * i].a); });
-            (void)packEntries(kids, entries, [&](std::size_t i) { return kids[2 * i].a; });
+            entries = _merger.merge(kids, entries, _keys.size());
+            packEntries(kids, entries);
             count = entries;
         }
         if (!_arena.hasRoom(count)) return fail(ReadErrorCode::TooLarge, o, "shared objects expand to too many values");

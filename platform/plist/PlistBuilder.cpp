@@ -90,7 +90,7 @@ struct BuilderAccess {
         detail::KeyTable& keys;
         /// Appends a dictionary's (key, value) pairs as its entries.
         Node dictionary(std::vector<Node>& kids, std::size_t entries) {
-            (void)detail::packEntries(kids.data(), entries, [&](std::size_t i) { return kids[2 * i].a; });
+            detail::packEntries(kids.data(), entries);
             return detail::makeSpan(Type::Dictionary, arena.append(kids.data(), entries),
                                     static_cast<std::uint32_t>(entries));
         }

@@ -268,14 +268,31 @@ std::optional<std::uint32_t> KeyTable::find(std::string_view key) const noexcept
     }
 }
 
-std::size_t KeyMerger::compact(Node* entries, std::size_t n) {
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (_dropped[i]) continue;
-        if (out != i) {
-            entries[2 * out] = entries[2 * i];
-            entries[2 * out + 1] = entries[2 * i + 1];
+std::size_t KeyMerger::merge(Node* pairs, std::size_t entries, std::size_t keyCount) {
+    if (entries < 2) return entries;
+    if (_seenIn.size() < keyCount) {
+        _seenIn.resize(keyCount * 2, 0);
+        _seenAt.resize(_seenIn.size(), 0);
+    }
+    const std::uint32_t dict = ++_dictionaries;
+    bool any = false;
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::uint32_t id = pairs[2 * i].a;
+        if (_seenIn[id] != dict) {
+            _seenIn[id] = dict;
+            _seenAt[id] = static_cast<std::uint32_t>(i);
+            continue;
         }
+        pairs[2 * _seenAt[id] + 1] = pairs[2 * i + 1];
+        pairs[2 * i].word |= kPending;  // dropped: a key node never carries it here
+        any = true;
+    }
+    if (!any) return entries;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < entries; ++i) {
+        if (pairs[2 * i].word & kPending) continue;
+        pairs[2 * out] = pairs[2 * i];
+        pairs[2 * out + 1] = pairs[2 * i + 1];
         ++out;
     }
     return out;

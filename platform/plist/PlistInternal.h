@@ -70,83 +70,25 @@ private:
     std::size_t _mapBytes = 0;
 };
 
-/// Merges the repeated keys of one dictionary's entries (key node, value node pairs):
-/// a later entry's value replaces the earlier one, which keeps its position. Small
-/// dictionaries are checked pairwise, larger ones through a table reused across calls.
+/// Merges the repeated keys of one dictionary's entries (key node, value node pairs, each
+/// key node's `a` its key's number): a later entry's value replaces the earlier one,
+/// which keeps its position. Keys are compared by number, through two tables by key
+/// number reused across the dictionaries of a read.
 class KeyMerger {
 public:
-    /// keyOf(i) is the text of entry i. Returns the number of entries kept; the kept
-    /// entries are compacted to the front of `entries` (2 nodes each).
-    template <class KeyOf>
-    std::size_t merge(Node* entries, std::size_t n, KeyOf keyOf);
+    /// keyCount is above every key number of the entries. Returns the number of entries
+    /// kept; the kept entries are compacted to the front of `pairs` (2 nodes each).
+    std::size_t merge(Node* pairs, std::size_t entries, std::size_t keyCount);
 
 private:
-    static std::uint32_t hash(std::string_view k) noexcept { return KeyTable::hash(k); }
-    std::size_t compact(Node* entries, std::size_t n);
-    std::vector<std::uint64_t> _slots;
-    std::vector<std::uint8_t> _dropped;
+    std::vector<std::uint32_t> _seenIn, _seenAt;  // per key number: last dictionary merged, entry there
+    std::uint32_t _dictionaries = 0;
 };
 
-template <class KeyOf>
-std::size_t KeyMerger::merge(Node* entries, std::size_t n, KeyOf keyOf) {
-    if (n < 2) return n;
-    // Repeated keys are rare: nothing is allocated for them until one turns up. The
-    // first earlier match is always a kept entry (a dropped one has an earlier twin).
-    bool any = false;
-    auto drop = [&](std::size_t i, std::size_t j) {
-        entries[2 * j + 1] = entries[2 * i + 1];
-        if (!any) _dropped.assign(n, 0);
-        _dropped[i] = 1;
-        any = true;
-    };
-    if (n <= 8) {
-        for (std::size_t i = 1; i < n; ++i) {
-            std::string_view ki = keyOf(i);
-            for (std::size_t j = 0; j < i; ++j)
-                if (keyOf(j) == ki) {
-                    drop(i, j);
-                    break;
-                }
-        }
-    } else {
-        // Slots hold the key's hash (high word) and entry index + 1 (low word; 0 is
-        // empty), so that only keys of equal hash are compared.
-        std::size_t cap = 16;
-        while (cap < 2 * n) cap <<= 1;
-        _slots.assign(cap, 0);
-        std::size_t mask = cap - 1;
-        for (std::size_t i = 0; i < n; ++i) {
-            std::string_view ki = keyOf(i);
-            std::uint32_t h = hash(ki);
-            for (std::size_t s = h & mask;; s = (s + 1) & mask) {
-                std::uint64_t slot = _slots[s];
-                if (slot == 0) {
-                    _slots[s] = static_cast<std::uint64_t>(h) << 32 | (i + 1);
-                    break;
-                }
-                std::size_t j = static_cast<std::uint32_t>(slot) - 1;
-                if ((slot >> 32) == h && keyOf(j) == ki) {
-                    drop(i, j);
-                    break;
-                }
-            }
-        }
-        if (cap > 4096) std::vector<std::uint64_t>().swap(_slots);  // a large table is not kept
-    }
-    return any ? compact(entries, n) : n;
-}
-
 /// Packs a dictionary's `entries` (key node, value node) pairs, in place, into one node
-/// per entry: the value with its key's number, keyId(i). Returns false when the key
-/// table is full.
-template <class KeyId>
-bool packEntries(Node* pairs, std::size_t entries, KeyId keyId) {
-    for (std::size_t i = 0; i < entries; ++i) {
-        std::uint32_t id = keyId(i);
-        if (id >= kMaxKeys) return false;
-        pairs[i] = withKey(pairs[2 * i + 1], id);
-    }
-    return true;
+/// per entry: the value with its key's number (the key node's `a`, below kMaxKeys).
+inline void packEntries(Node* pairs, std::size_t entries) {
+    for (std::size_t i = 0; i < entries; ++i) pairs[i] = withKey(pairs[2 * i + 1], pairs[2 * i].a);
 }
 
 /// A private anonymous mapping of at least `bytes` (rounded up to pages, written

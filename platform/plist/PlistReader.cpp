@@ -77,14 +77,9 @@ ReadResult guarded(auto&& read) {
     }
 }
 
-ReadResult readBinaryInput(const detail::XmlInput& in) {
+ReadResult readInput(const detail::XmlInput& in, bool binary) {
     if (in.size > kMaxInput) return tooLarge();
-    return guarded([&] { return detail::readBinary(in); });
-}
-
-ReadResult readXmlInput(const detail::XmlInput& in) {
-    if (in.size > kMaxInput) return tooLarge();
-    return guarded([&] { return detail::readXml(in); });
+    return guarded([&] { return binary ? detail::readBinary(in) : detail::readXml(in); });
 }
 
 constexpr std::string_view kBinaryMagic = "bplist";
@@ -135,7 +130,7 @@ ReadResult readFile(const std::string& path, const ReadOptions& options) {
     in.size = want;
     in.pieceBytes = options.pieceBytes;
     const bool binary = std::string_view(magic, static_cast<std::size_t>(head)) == kBinaryMagic;
-    ReadResult r = binary ? readBinaryInput(in) : readXmlInput(in);
+    ReadResult r = readInput(in, binary);
     if (r.error.code == ReadErrorCode::Io) r.error.message = "cannot read " + path + ": " + r.error.message;
     return r;
 }
@@ -145,7 +140,7 @@ ReadResult readMemory(std::string_view bytes, const ReadOptions& options) {
     in.bytes = bytes;
     in.size = bytes.size();
     in.pieceBytes = options.pieceBytes;
-    return bytes.substr(0, kBinaryMagic.size()) == kBinaryMagic ? readBinaryInput(in) : readXmlInput(in);
+    return readInput(in, bytes.substr(0, kBinaryMagic.size()) == kBinaryMagic);
 }
 
 ReadResult readBuffer(std::string&& bytes) {

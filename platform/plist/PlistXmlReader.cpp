@@ -334,7 +334,6 @@ private:
     Successors& successorsOf(std::uint32_t key) noexcept {
         return _successors[(key == kMaxKeys ? 0 : key + 1) & (kRemembered - 1)];
     }
-    std::size_t mergeRepeatedKeys(Node* pairs, std::size_t entries);
     bool startsWith(const char* q, std::string_view lit) const {
         return static_cast<std::size_t>(_end - q) >= lit.size() && !std::memcmp(q, lit.data(), lit.size());
     }
@@ -433,8 +432,7 @@ private:
     };
     // By key number modulo the table's size: the text last stored under it.
     std::vector<Span> _lastText = std::vector<Span>(kRemembered);
-    std::vector<std::uint32_t> _seenIn, _seenAt;  // per key number: last dictionary merged, entry there
-    std::uint32_t _dictionaries = 0;
+    KeyMerger _merger;
     ReadError _err;
     bool _done = false;
 };
@@ -617,36 +615,6 @@ inline bool XmlReader::knownKey(std::uint32_t& id) {
 
 // A later entry's value replaces an earlier one's under the same key, which keeps its
 // position. Keys are numbered once per text, so a table by number finds repeats.
-std::size_t XmlReader::mergeRepeatedKeys(Node* pairs, std::size_t entries) {
-    if (entries < 2) return entries;
-    if (_seenIn.size() < _keys.size()) {
-        _seenIn.resize(_keys.size() * 2, 0);
-        _seenAt.resize(_seenIn.size(), 0);
-    }
-    const std::uint32_t dict = ++_dictionaries;
-    bool any = false;
-    for (std::size_t i = 0; i < entries; ++i) {
-        const std::uint32_t id = pairs[2 * i].a;
-        if (_seenIn[id] != dict) {
-            _seenIn[id] = dict;
-            _seenAt[id] = static_cast<std::uint32_t>(i);
-            continue;
-        }
-        pairs[2 * _seenAt[id] + 1] = pairs[2 * i + 1];
-        pairs[2 * i].word |= kPending;  // dropped
-        any = true;
-    }
-    if (!any) return entries;
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < entries; ++i) {
-        if (pairs[2 * i].word & kPending) continue;
-        pairs[2 * out] = pairs[2 * i];
-        pairs[2 * out + 1] = pairs[2 * i + 1];
-        ++out;
-    }
-    return out;
-}
-
 void XmlReader::handTextTo(Document& doc) noexcept {
     _arena.stopPrefault();  // it may be faulting in the text's pages
     std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -980,8 +948,8 @@ bool XmlReader::commit() {
     if (f.kind == FrameKind::Dict) {
         std::size_t entries = n / 2;
         // Keys are numbered once per text, so equal numbers are equal keys.
-        entries = mergeRepeatedKeys(children, entries);
-        (void)packEntries(children, entries, [&](std::size_t i) { return children[2 * i].a; });
+        entries = _merger.merge(children, entries, _keys.size());
+        packEntries(children, entries);
         count = entries;
     }
     if (!_arena.hasRoom(count)) return failAt(ReadErrorCode::TooLarge, f.open, "too many values");
