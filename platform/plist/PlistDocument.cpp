@@ -159,6 +159,16 @@ void NodeArena::handTo(Document& doc) noexcept {
     _cap = _count = _mapBytes = 0;
 }
 
+bool TextArena::reserve(std::size_t bytes, bool huge) noexcept {
+    void* p = mapAnonymous(bytes, huge);
+    if (!p) return false;
+    unmapAnonymous(_text, _mapBytes);
+    _text = static_cast<char*>(p);
+    _mapBytes = bytes;
+    _used = 0;
+    return true;
+}
+
 bool TextArena::grow(std::size_t n) noexcept {
     std::size_t bytes = std::max({2 * _mapBytes, _used + n + 1, std::size_t{64} << 10});
     if (!_text) {

@@ -107,6 +107,9 @@ public:
     TextArena& operator=(const TextArena&) = delete;
     ~TextArena() { unmapAnonymous(_text, _mapBytes); }
 
+    /// Maps `bytes` at once, for a reader that knows its bound and writes without asking
+    /// for room; false when they cannot be had.
+    [[nodiscard]] bool reserve(std::size_t bytes, bool huge) noexcept;
     /// Room for n more bytes at end(); false when it cannot be had.
     [[nodiscard]] bool room(std::size_t n) noexcept { return _used + n < _mapBytes || grow(n); }
     [[nodiscard]] char* end() noexcept { return _text + _used; }

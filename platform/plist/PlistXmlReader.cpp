@@ -293,10 +293,7 @@ constexpr std::size_t kRemembered = 4096;
 class XmlReader {
 public:
     explicit XmlReader(const XmlInput& in) : _in(in) {}
-    ~XmlReader() {
-        _arena.stopPrefault();  // it may be faulting in the text's pages
-        unmapAnonymous(_text, _textMapBytes);
-    }
+    ~XmlReader() { _arena.stopPrefault(); }  // it may be faulting in the text's pages
 
     bool run();
     NodeArena& arena() { return _arena; }
@@ -411,10 +408,8 @@ private:
     const char* _p = nullptr;
     const char* _end = nullptr;  // the window's end; *_end is a NUL
     std::uint64_t _abs = 0;
-    bool _eof = false;      // the window's end is the input's
-    char* _text = nullptr;  // the text arena: one mapping as large as the input
-    std::size_t _textMapBytes = 0;
-    std::size_t _textUsed = 0;
+    bool _eof = false;  // the window's end is the input's
+    TextArena _text;    // one mapping as large as the input
     KeyTable _keys;
     NodeArena _arena;
     NodeStack _stack;
@@ -547,16 +542,15 @@ std::uint32_t XmlReader::storeText(const char* from, std::size_t len, bool decod
     // Compared before the copy when there is nothing to decode, after it otherwise.
     const char* text = from;
     if (decode) {
-        char* out = _text + _textUsed;
+        char* out = _text.end();
         std::memcpy(out, from, len);
         len = decodeText(out, len);
         text = out;
     }
     outLen = static_cast<std::uint32_t>(len);
-    if (last && last->length == len && sameBytes(_text + last->offset, text, len)) return last->offset;
-    if (!decode) std::memcpy(_text + _textUsed, from, len);
-    auto off = static_cast<std::uint32_t>(_textUsed);
-    _textUsed += len;
+    if (last && last->length == len && sameBytes(_text.at(last->offset), text, len)) return last->offset;
+    if (!decode) std::memcpy(_text.end(), from, len);
+    const std::uint32_t off = _text.keep(len);
     if (last) *last = Span{off, static_cast<std::uint32_t>(len)};
     return off;
 }
@@ -568,7 +562,7 @@ std::uint32_t XmlReader::storeText(const char* from, std::size_t len, bool decod
 std::uint32_t XmlReader::internKey(const char* from, std::size_t len, bool decode) {
     std::string_view key(from, len);
     if (decode) {
-        char* out = _text + _textUsed;
+        char* out = _text.end();
         std::memcpy(out, from, len);
         key = std::string_view(out, decodeText(out, len));
     }
@@ -613,19 +607,9 @@ inline bool XmlReader::knownKey(std::uint32_t& id) {
     return false;
 }
 
-// A later entry's value replaces an earlier one's under the same key, which keeps its
-// position. Keys are numbered once per text, so a table by number finds repeats.
 void XmlReader::handTextTo(Document& doc) noexcept {
     _arena.stopPrefault();  // it may be faulting in the text's pages
-    std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    std::size_t used = (_textUsed + 1 + page - 1) / page * page;
-    if (used < _textMapBytes) {
-        munmap(_text + used, _textMapBytes - used);
-        _textMapBytes = used;
-    }
-    DocumentAccess::setText(doc, _text, _textMapBytes, _textUsed, _in.size);
-    _text = nullptr;
-    _textMapBytes = 0;
+    _text.handTo(doc, _in.size);
 }
 
 // Comments, PIs, CDATA and the DOCTYPE are checked like text: UTF-8 and no controls.
@@ -1095,11 +1079,10 @@ bool XmlReader::element() {
         if (!base64DecodedLength(std::string_view(from, static_cast<std::size_t>(to - from)), length, badAt))
             return fail(ReadErrorCode::BadBase64, from + badAt, "bad base64 data");
         if (!expectClose(name, nl)) return false;
-        char* out = _text + _textUsed;
+        char* out = _text.end();
         std::memcpy(out, from, static_cast<std::size_t>(to - from));
         const std::size_t decoded = base64Decode(std::string_view(out, static_cast<std::size_t>(to - from)), out);
-        auto off = static_cast<std::uint32_t>(_textUsed);
-        _textUsed += decoded;
+        const std::uint32_t off = _text.keep(decoded);
         return pushValue(makeSpan(Type::Data, off, static_cast<std::uint32_t>(decoded)));
     }
     case Tag::Integer: {
@@ -1296,13 +1279,11 @@ bool XmlReader::run() {
     if (!_arena.reserve(size / 6 + 16) || !_stack.reserve(_arena.capacity()))
         return failAt(ReadErrorCode::OutOfMemory, 0, "out of memory");
     // Decoded text is never longer than it was in the input.
-    _textMapBytes = size + 1;
-    _text = static_cast<char*>(mapAnonymous(_textMapBytes, false));
-    if (!_text) return failAt(ReadErrorCode::OutOfMemory, 0, "out of memory");
+    if (!_text.reserve(size + 1, false)) return failAt(ReadErrorCode::OutOfMemory, 0, "out of memory");
     // A library file holds a node per 50 bytes (an entry is one node) and 8-12% of its
     // bytes in text; low estimates keep the pages faulted ahead within what the document
     // keeps.
-    _arena.prefault(size / 64, std::span<char>(_text, size / 16));
+    _arena.prefault(size / 64, std::span<char>(_text.end(), size / 16));
     _arena.appendOne(Node{});  // the root's slot
     _windowBytes = std::max<std::size_t>(_in.pieceBytes, 1);
     _window = std::make_unique<char[]>(_windowBytes + kWindowTail);
