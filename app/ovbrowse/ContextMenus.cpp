@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/ovbrowse/BrowseHost.h"
+#include "app/ovbrowse/CommandArguments.h"
 #include "app/ovbrowse/LibraryLookup.h"
 #include "host/OVDesktopScriptRunner.h"
 #include "host/OVMediaManagerContextMenus.h"
@@ -11,20 +12,6 @@
 #include "platform/Workspace.h"
 
 namespace ovbrowse {
-namespace {
-
-int usage(const Options& options, const std::string& message) {
-    std::fprintf(stderr, "ovbrowse %s: %s (try ovbrowse %s --help)\n", options.command.c_str(), message.c_str(),
-                 options.command.c_str());
-    return kExitUsage;
-}
-
-int failure(const Options& options, const std::string& message) {
-    std::fprintf(stderr, "ovbrowse %s: %s\n", options.command.c_str(), message.c_str());
-    return kExitFailure;
-}
-
-}  // namespace
 
 void installHostReporters(const HostReport& report, bool dryRun) {
     ov::platform::DesktopSettings desktop;
@@ -43,33 +30,34 @@ void installHostReporters(const HostReport& report, bool dryRun) {
 int runContextMenuCommand(const Options& options, std::string_view action) {
     const bool forTrack = options.track.has_value();
     if (forTrack == options.group.has_value())
-        return usage(options, options.command == "reveal" ? "needs --track ID" : "needs GROUP or --track ID");
-    if (options.command == "reveal" && !forTrack) return usage(options, "needs --track ID");
-    if (options.in && !forTrack) return usage(options, "--in goes with --track");
+        return usageError(options.command,
+                          options.command == "reveal" ? "needs --track ID" : "needs GROUP or --track ID");
+    if (options.command == "reveal" && !forTrack) return usageError(options.command, "needs --track ID");
+    if (options.in && !forTrack) return usageError(options.command, "--in goes with --track");
 
     BrowseHost host(options.command);
     if (!host.start(options.library, /*showExample=*/true)) return kExitFailure;
     const bool ended = host.loadAndWait();
     OVMediaManager& manager = host.manager();
     if (!manager.rootMediaGroup())
-        return failure(options, ended ? host.whyNoTree() : "the load did not end within 10 minutes");
+        return failure(options.command, ended ? host.whyNoTree() : "the load did not end within 10 minutes");
     auto* menus = dynamic_cast<OVMediaManagerContextMenus*>(&manager);
-    if (!menus) return failure(options, "the plug-in offers no context menus");
+    if (!menus) return failure(options.command, "the plug-in offers no context menus");
 
     ov::platform::OVMenuPtr menu;
     if (forTrack) {
         OVMediaObjectPtr track = findTrack(manager, *options.track);
-        if (!track) return failure(options, "no track " + *options.track);
+        if (!track) return failure(options.command, "no track " + *options.track);
         OVMediaGroupPtr group;
         if (options.in && !(group = findGroup(manager, *options.in)))
-            return failure(options, "no group " + *options.in);
+            return failure(options.command, "no group " + *options.in);
         menu = menus->contextMenuForMediaObject(track, group);
     } else {
         OVMediaGroupPtr group = findGroup(manager, *options.group);
-        if (!group) return failure(options, "no group " + *options.group);
+        if (!group) return failure(options.command, "no group " + *options.group);
         menu = menus->contextMenuForMediaGroup(group);
     }
-    if (!menu) return failure(options, "the plug-in gave no menu");
+    if (!menu) return failure(options.command, "the plug-in gave no menu");
 
     if (action.empty()) {
         std::printf("%s\n", menu->title().c_str());
@@ -88,10 +76,11 @@ int runContextMenuCommand(const Options& options, std::string_view action) {
             options.dryRun);
         // The plug-in reports nothing back; a request the host was not asked for shows
         // that it had nothing to act on (no usable playlist or persistent ID, no file).
-        if (!item.perform() || *reported == 0) return failure(options, "the plug-in asked the host for nothing");
+        if (!item.perform() || *reported == 0)
+            return failure(options.command, "the plug-in asked the host for nothing");
         return kExitSuccess;
     }
-    return failure(options, "the menu has no " + std::string(options.command) + " item");
+    return failure(options.command, "the menu has no " + std::string(options.command) + " item");
 }
 
 }  // namespace ovbrowse

@@ -1,10 +1,10 @@
 //===- Options.cpp - the command line of ovbrowse: its table and help texts ---*- C++ -*-===//
 #include "app/ovbrowse/Commands.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "app/common/Version.h"
+#include "app/ovbrowse/CommandArguments.h"
 #include "host/OVFileResolution.h"
 
 namespace ovbrowse {
@@ -28,13 +28,6 @@ constexpr std::string_view kGroupWords =
     "ID is a Track ID or a track's persistent ID.";
 
 std::string withGroupWords(std::string_view text) { return std::string(text) + "\n\n" + std::string(kGroupWords); }
-
-std::optional<long> wholeNumber(std::string_view text) {
-    long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || value < 0) return std::nullopt;
-    return value;
-}
 
 }  // namespace
 

@@ -31,16 +31,8 @@ std::optional<std::string> parse(const Options& options, SearchArguments& a) {
     a.group = line.value("in");
     a.library = options.library;
     a.json = options.json;
-    if (std::optional<std::string> v = line.value("limit")) {
-        a.limit = wholeNumber(*v);
-        if (!a.limit) return "--limit needs a whole number of at least 0, not '" + *v + "'";
-    }
+    if (std::optional<std::string> v = line.value("limit")) a.limit = wholeNumber(*v);
     return std::nullopt;
-}
-
-std::string textOf(const OVMediaObject& object, std::string_view key) {
-    auto v = object.sourceProperties().value().get(key).asString();
-    return v ? std::string(*v) : std::string();
 }
 
 void appendJsonText(std::string& out, std::string_view key, std::optional<std::string_view> value) {
@@ -51,10 +43,9 @@ void appendJsonText(std::string& out, std::string_view key, std::optional<std::s
     else out += "null";
 }
 
-std::optional<std::string> optionalText(const OVMediaObject& object, std::string_view key) {
-    auto v = object.sourceProperties().value().get(key).asString();
-    if (!v) return std::nullopt;
-    return std::string(*v);
+// A text of the track's source properties, read where it stands.
+std::optional<std::string_view> sourceText(const OVMediaObject& object, std::string_view key) {
+    return object.sourceProperties().value().get(key).asString();
 }
 
 std::string resultsJson(const OVMediaGroup& group, const std::string& query, const OVSearchOptions& options,
@@ -83,13 +74,13 @@ std::string resultsJson(const OVMediaGroup& group, const std::string& query, con
         out += '{';
         appendJsonText(out, "id", object.ID());
         out += ',';
-        appendJsonText(out, "persistentID", optionalText(object, OVMelvanoPersistentIDKey));
+        appendJsonText(out, "persistentID", sourceText(object, OVMelvanoPersistentIDKey));
         out += ',';
         appendJsonText(out, "name", object.name());
         out += ',';
-        appendJsonText(out, "artist", optionalText(object, "Artist"));
+        appendJsonText(out, "artist", sourceText(object, "Artist"));
         out += ',';
-        appendJsonText(out, "album", optionalText(object, "Album"));
+        appendJsonText(out, "album", sourceText(object, "Album"));
         out += '}';
     }
     out += "]}\n";
@@ -134,8 +125,9 @@ int runSearch(const Options& options) {
         for (std::size_t i = 0; i < shown; ++i) {
             const OVMediaObject& object = *results[i];
             out += column(std::string(object.ID().value_or(""))) + '\t' +
-                   column(std::string(object.name().value_or(""))) + '\t' + column(textOf(object, "Artist")) + '\t' +
-                   column(textOf(object, "Album")) + '\n';
+                   column(std::string(object.name().value_or(""))) + '\t' +
+                   column(std::string(sourceText(object, "Artist").value_or(""))) + '\t' +
+                   column(std::string(sourceText(object, "Album").value_or(""))) + '\n';
         }
     }
     if (!writeToStdout(out)) return failure("search", std::string("cannot write the output: ") + std::strerror(errno));

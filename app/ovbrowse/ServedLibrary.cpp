@@ -21,11 +21,6 @@
 namespace ovbrowse {
 namespace {
 
-void appendText(std::string& out, const std::optional<std::string>& text) {
-    if (text) ov::plist::appendJsonString(out, *text);
-    else out += "null";
-}
-
 void appendText(std::string& out, std::optional<std::string_view> text) {
     if (text) ov::plist::appendJsonString(out, *text);
     else out += "null";
