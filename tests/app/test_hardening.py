@@ -7,7 +7,6 @@ with standard output on a full device.
   test_hardening.py --bin BUILD/bin --example PATH [--sanitized] [unittest args]
 """
 
-import argparse
 import ctypes
 import os
 import plistlib
@@ -23,6 +22,7 @@ import time
 import unittest
 
 import test_ovbrowse as ovbrowse_test  # beside this file
+import tool_test_main
 
 BIN = None
 EXAMPLE = None
@@ -425,16 +425,8 @@ class WatchPipeTest(unittest.TestCase):
 
 
 def main():
-    global BIN, EXAMPLE, SANITIZED
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    parser.add_argument("--example", required=True)
-    parser.add_argument("--sanitized", action="store_true", help="the tools run under a sanitizer")
-    args, rest = parser.parse_known_args()
-    SANITIZED = args.sanitized
-    BIN = os.path.abspath(args.bin)
-    EXAMPLE = os.path.abspath(args.example)
-    unittest.main(argv=[sys.argv[0], *rest])
+    # --sanitized: the tools run under a sanitizer.
+    tool_test_main.run(sys.modules[__name__], flags=("sanitized",))
 
 
 if __name__ == "__main__":
