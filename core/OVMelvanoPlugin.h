@@ -129,8 +129,8 @@ public:
     // ---- Search options and the pasteboard (ui/OVMelvanoPluginSearch.cpp,
     // ui/OVMelvanoPluginPasteboard.cpp) ----
     /// searchOptions: the bundle's resource SearchOptions.plist, read afresh into a new
-    /// document for each call.
-    [[nodiscard]] ov::plist::Handle searchOptions(const OVMediaGroup* group) const override;
+    /// dictionary for each call.
+    [[nodiscard]] std::optional<ov::plist::MutableValue> searchOptions(const OVMediaGroup* group) const override;
     /// The one flavor the writers add, as a flat list.
     [[nodiscard]] static std::vector<std::string> supportedPasteboardTypes();
     [[nodiscard]] std::vector<std::string> pasteboardTypes() const override { return supportedPasteboardTypes(); }

@@ -208,8 +208,11 @@ std::optional<OVSearchOptions> OVSearchOptions::fromEntry(ov::plist::Value entry
     return options;
 }
 
-std::optional<OVSearchOptions> OVSearchOptions::fromSearchOptions(ov::plist::Value searchOptions) {
-    return fromEntry(searchOptions.get(OVSearchOptionsEntryKey));
+std::optional<OVSearchOptions> OVSearchOptions::fromSearchOptions(
+    const std::optional<ov::plist::MutableValue>& searchOptions) {
+    if (!searchOptions) return std::nullopt;
+    const ov::plist::Handle built = ov::plist::buildHandle(*searchOptions);
+    return fromEntry(built->get(OVSearchOptionsEntryKey));
 }
 
 std::vector<std::string> OVMediaGroupSearch::foldedWords(std::string_view text) {

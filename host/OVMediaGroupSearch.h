@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/OVMediaGroup.h"
+#include "platform/plist/PlistBuilder.h"
 
 /// The key of a manager's search options whose entry the host's search reads.
 inline constexpr std::string_view OVSearchOptionsEntryKey = "MovieSearch";
@@ -33,8 +34,9 @@ struct OVSearchOptions {
     /// The entry's Fields (texts; others skipped), Placeholder and Sort; none when the
     /// entry is not a dictionary or names no field.
     [[nodiscard]] static std::optional<OVSearchOptions> fromEntry(ov::plist::Value entry);
-    /// fromEntry of the searchOptions dictionary's "MovieSearch" entry.
-    [[nodiscard]] static std::optional<OVSearchOptions> fromSearchOptions(ov::plist::Value searchOptions);
+    /// fromEntry of the searchOptions dictionary's "MovieSearch" entry; none without one.
+    [[nodiscard]] static std::optional<OVSearchOptions> fromSearchOptions(
+        const std::optional<ov::plist::MutableValue>& searchOptions);
 };
 
 class OVMediaGroupSearch {

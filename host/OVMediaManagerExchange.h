@@ -16,11 +16,13 @@
 
 #include "host/OVMediaGroup.h"
 #include "platform/Pasteboard.h"
+#include "platform/plist/PlistBuilder.h"
 
 class OVMediaManagerExchange {
 public:
-    /// The search options for group (none: no group); none when the manager has none.
-    [[nodiscard]] virtual ov::plist::Handle searchOptions(const OVMediaGroup* group) const = 0;
+    /// The search options for group (none: no group), as a new dictionary the caller owns
+    /// and may change (build() it to read it); none when the manager has none.
+    [[nodiscard]] virtual std::optional<ov::plist::MutableValue> searchOptions(const OVMediaGroup* group) const = 0;
     /// The pasteboard types the manager reads and writes.
     [[nodiscard]] virtual std::vector<std::string> pasteboardTypes() const = 0;
     /// The groups on the pasteboard; none when it holds none of the manager's data.

@@ -21,24 +21,23 @@ std::optional<std::string_view> sourceKeyFor(const OVMediaGroup* group) {
 
 }  // namespace
 
-ov::plist::Handle OVMelvanoPlugin::searchOptions(const OVMediaGroup* group) const {
+std::optional<ov::plist::MutableValue> OVMelvanoPlugin::searchOptions(const OVMediaGroup* group) const {
     const std::shared_ptr<ov::platform::Bundle> bundle = pluginBundle();
-    if (!bundle) return {};
+    if (!bundle) return std::nullopt;
     const std::optional<std::string> path = bundle->pathForResource("SearchOptions", "plist");
-    if (!path) return {};
-    // Read on every call and never kept: each caller gets a document of its own.
+    if (!path) return std::nullopt;
+    // Read on every call and never kept: each caller gets a dictionary of its own to change.
     ov::plist::ReadResult read = ov::plist::readFile(*path);
-    if (!read || !read.root().is(ov::plist::Type::Dictionary)) return {};
+    if (!read || !read.root().is(ov::plist::Type::Dictionary)) return std::nullopt;
     const ov::plist::Value resource = read.root();
 
-    const std::optional<std::string_view> sourceKey = sourceKeyFor(group);
-    const ov::plist::Value source = sourceKey ? resource.get(*sourceKey) : ov::plist::Value{};
-    // A resource without the entry leaves "MovieSearch" as written.
-    if (source.isNone()) return resource.retain();
-
     ov::plist::MutableValue options = ov::plist::MutableValue::dictionary();
+    options.reserve(resource.size());
     for (std::size_t i = 0; i < resource.size(); ++i)
         options.set(resource.keyAt(i), ov::plist::MutableValue::copyOf(resource.valueAt(i)));
-    options.set(OVSearchOptionsEntryKey, ov::plist::MutableValue::copyOf(source));
-    return ov::plist::buildHandle(options);
+    const std::optional<std::string_view> sourceKey = sourceKeyFor(group);
+    // A resource without the entry leaves "MovieSearch" as written.
+    if (const ov::plist::Value source = sourceKey ? resource.get(*sourceKey) : ov::plist::Value{})
+        options.set(OVSearchOptionsEntryKey, ov::plist::MutableValue::copyOf(source));
+    return options;
 }

@@ -110,8 +110,9 @@ int runSearch(const Options& options) {
     if (!group)
         return failure("search", "no group " + *a.group + " (a persistent ID, or a path of names below the root)");
     auto* exchange = dynamic_cast<OVMediaManagerExchange*>(&host.manager());
-    const ov::plist::Handle searchOptions = exchange ? exchange->searchOptions(group.get()) : ov::plist::Handle{};
-    const std::optional<OVSearchOptions> parsed = OVSearchOptions::fromSearchOptions(searchOptions.value());
+    const std::optional<ov::plist::MutableValue> searchOptions =
+        exchange ? exchange->searchOptions(group.get()) : std::nullopt;
+    const std::optional<OVSearchOptions> parsed = OVSearchOptions::fromSearchOptions(searchOptions);
     if (!parsed)
         return failure("search", "the plug-in gives no search options for " + group->name().value_or("this group"));
 

@@ -111,8 +111,8 @@ bool ServedLibrary::takePublishedTree() {
     // The first search of a group builds its search keys; build the root's now, so that
     // the first keystroke in the page finds them made.
     if (auto* exchange = dynamic_cast<OVMediaManagerExchange*>(&_host.manager()); exchange && _root) {
-        const ov::plist::Handle handle = exchange->searchOptions(_root.get());
-        if (std::optional<OVSearchOptions> options = OVSearchOptions::fromSearchOptions(handle.value()))
+        if (std::optional<OVSearchOptions> options =
+                OVSearchOptions::fromSearchOptions(exchange->searchOptions(_root.get())))
             (void)OVMediaGroupSearch::search(*_root, *options, "a");
     }
     return true;
@@ -143,8 +143,8 @@ ServeAnswer ServedLibrary::objects(std::string_view key, std::string_view query,
     OVMediaGroupPtr group = groupNamed(key);
     if (!group) return errorAnswer(409, "that group is not in the current tree");
     auto* exchange = dynamic_cast<OVMediaManagerExchange*>(&_host.manager());
-    const ov::plist::Handle handle = exchange ? exchange->searchOptions(group.get()) : ov::plist::Handle{};
-    const std::optional<OVSearchOptions> options = OVSearchOptions::fromSearchOptions(handle.value());
+    const std::optional<OVSearchOptions> options =
+        OVSearchOptions::fromSearchOptions(exchange ? exchange->searchOptions(group.get()) : std::nullopt);
 
     const std::vector<OVMediaObjectPtr>* list = &group->mediaObjects();
     if (!query.empty()) {

@@ -1,5 +1,6 @@
 //===- ArtworkTest.cpp - albumArtworkForTrack through a library that counts its calls ---*- C++ -*-===//
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +13,10 @@
 #include "platform/ApplicationFramework.h"
 #include "platform/Bundle.h"
 #include "platform/ChildProcess.h"
+#include "platform/Files.h"
 #include "platform/ImageDecoding.h"
+#include "platform/PNGText.h"
+#include "platform/Thumbnails.h"
 #include "platform/URL.h"
 #include "testlib/CountingAccessState.h"
 
@@ -30,6 +34,36 @@ std::string tinyPNG() {
     bitmap.height = 2;
     bitmap.rgba.assign(3 * 2 * 4, 0x80);
     return ov::platform::encodePNG(bitmap).value();
+}
+
+/// The name the thumbnail cache gives the file at path: the MD5 of its URI, in hex.
+std::string thumbnailName(const std::string& path, const ovtest::TempFolder& folder) {
+    const std::string uri = ov::platform::thumbnailURIForPath(path);
+    ov::platform::ChildOptions options;
+    options.input = uri;
+    options.standardOutputFile = folder / "md5.txt";
+    if (!ov::platform::runChildProcess({"md5sum"}, options).succeeded()) return {};
+    return ov::platform::readWholeFile(folder / "md5.txt").value_or("").substr(0, 32) + ".png";
+}
+
+/// Stores a width by height thumbnail of the file at path in the cache's folder, as the
+/// desktop's thumbnailers store theirs.
+void cacheThumbnail(const ovtest::TempFolder& folder, const std::string& cacheFolder, const std::string& path,
+                    std::uint32_t width, std::uint32_t height) {
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    ov::platform::Bitmap bitmap;
+    bitmap.width = width;
+    bitmap.height = height;
+    bitmap.rgba.assign(std::size_t{width} * height * 4, 0xC0);
+    const std::optional<std::string> png = ov::platform::pngWithTextEntries(
+        ov::platform::encodePNG(bitmap).value(), {{"Thumb::URI", ov::platform::thumbnailURIForPath(path)},
+                                                  {"Thumb::MTime", std::to_string(status.st_mtim.tv_sec)},
+                                                  {"Thumb::Size", std::to_string(status.st_size)}});
+    ASSERT_TRUE(png);
+    const std::string name = thumbnailName(path, folder);
+    ASSERT_FALSE(name.empty());
+    folder.write("cache/thumbnails/" + cacheFolder + "/" + name, *png);
 }
 
 class ArtworkTest : public testing::Test {
@@ -172,6 +206,33 @@ TEST_F(ArtworkTest, WithoutTheLibraryNotEvenVideosHaveArtwork) {
     EXPECT_EQ(state->creates, 0);
     EXPECT_EQ(plugin->artworkFrameworkPath(),
               std::string(OVTEST_COUNTING_FRAMEWORK).substr(0, std::string(OVTEST_COUNTING_FRAMEWORK).size() - 1));
+}
+
+TEST_F(ArtworkTest, AVideoWhoseLargerThumbnailsAreCachedGetsOneOf512) {
+    // A 1600 by 900 video: its 1024 thumbnail is 1024 by 576, its 256 one 256 by 144.
+    ovtest::TempFolder folder("ovtest_core_video");
+    const std::string video = folder / "wide.mp4";
+    ov::platform::ChildOptions options;
+    options.timeLimit = std::chrono::seconds(60);
+    ASSERT_TRUE(ov::platform::runChildProcess({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                               "testsrc=duration=0.2:size=1600x900:rate=10", "-c:v", "mpeg4", video},
+                                              options)
+                    .succeeded());
+    cacheThumbnail(folder, "xx-large", video, 1024, 576);
+    cacheThumbnail(folder, "large", video, 256, 144);
+    // No thumbnailer may make the missing 512 one: what comes back is the cache's.
+    ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (folder / "nothing").c_str(), 1);
+    OVMediaObject clip = track(3, std::nullopt);
+    clip.setURL(ov::platform::OVURL::fileURLWithPath(video));
+    const OVImagePtr picture = plugin->albumArtworkForTrack(clip);
+    ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_DATA_DIRS");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), (ov::platform::OVSize{512, 288}));
+    EXPECT_EQ(picture->bitmap()->width, 512u);
 }
 
 }  // namespace

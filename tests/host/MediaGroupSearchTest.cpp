@@ -166,13 +166,12 @@ TEST(OVSearchOptions, ReadsTheEntry) {
     entry.set("Placeholder", MutableValue::string("hint"));
     MutableValue options = MutableValue::dictionary();
     options.set("MovieSearch", std::move(entry));
-    const auto h = ov::plist::buildHandle(options);
-    const auto parsed = OVSearchOptions::fromSearchOptions(h.value());
+    const auto parsed = OVSearchOptions::fromSearchOptions(options);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->fields, (std::vector<std::string>{"Name"}));
     EXPECT_EQ(parsed->placeholder, "hint");
     EXPECT_EQ(parsed->sort, std::nullopt);
-    EXPECT_FALSE(OVSearchOptions::fromSearchOptions(ov::plist::Value{}));
+    EXPECT_FALSE(OVSearchOptions::fromSearchOptions(std::nullopt));
     const auto empty = ov::plist::buildHandle(MutableValue::dictionary());
     EXPECT_FALSE(OVSearchOptions::fromEntry(empty.value()));  // names no field
 }

@@ -104,6 +104,27 @@ TEST(PublishedCollections, PlaylistDictionaryReadsBackThroughTheWalk) {
     EXPECT_EQ(onlyBare.get("Tracks").size(), 0u);
 }
 
+TEST(PublishedCollections, PlaylistDictionaryKeepsTheLaterOfTwoTracksWithOneID) {
+    // Two pastes, say, each with its own track 5: the later one's properties stand.
+    auto plugin = fx::makePlugin();
+    const auto earlier = plugin->playlistTrackFromDictionary(ov::plist::buildHandle(fx::track(5, "earlier")));
+    const auto later = plugin->playlistTrackFromDictionary(ov::plist::buildHandle(fx::track(5, "later")));
+    const auto other = object(*plugin, 6);
+    std::vector<OVMediaGroupPtr> groups;
+    for (const auto& [name, objects] :
+         {std::pair<const char*, std::vector<OVMediaObjectPtr>>{"A", {earlier, other}}, {"B", {later}}}) {
+        auto group = std::make_shared<OVMediaGroup>(&OVMelvanoPlaylistTypeIdentifier);
+        group->setAttributes(ov::plist::buildHandle(fx::playlist(name, {5})));
+        group->setMediaObjects(objects);
+        groups.push_back(group);
+    }
+    const auto h = plugin->dictionaryWithPlaylists(groups);
+    const auto tracks = h.value().get("Tracks");
+    EXPECT_EQ(keys(tracks), (std::vector<std::string>{"5", "6"})) << "in order of first appearance";
+    EXPECT_EQ(tracks.get("5").get("Name").asString(), "later");
+    EXPECT_TRUE(tracks.get("5").deepEquals(later->sourceProperties().value()));
+}
+
 TEST(PublishedCollections, VersionAndMusicFolderOnceALibraryWasRead) {
     fx::TempDir dir;
     auto plugin = fx::makePlugin();

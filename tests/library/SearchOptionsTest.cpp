@@ -35,6 +35,11 @@ ov::plist::Handle resource() {
     return r.root().retain();
 }
 
+/// The plug-in's answer, built to be read; empty when it gave none.
+ov::plist::Handle read(const std::optional<ov::plist::MutableValue>& options) {
+    return options ? ov::plist::buildHandle(*options) : ov::plist::Handle{};
+}
+
 std::shared_ptr<OVMelvanoPlugin> pluginWithResources(const fx::TempDir& dir) {
     auto plugin = OVMelvanoPlugin::create();
     plugin->setPluginBundle(ov::platform::Bundle::atPath(dir.path()));
@@ -53,7 +58,7 @@ TEST(SearchOptions, EveryKindAndNone) {
         SCOPED_TRACE(c.kind ? std::string(c.kind->text) : "no group");
         std::optional<OVMediaGroup> group;
         if (c.kind) group.emplace(c.kind);
-        const ov::plist::Handle options = plugin->searchOptions(group ? &*group : nullptr);
+        const ov::plist::Handle options = read(plugin->searchOptions(group ? &*group : nullptr));
         ASSERT_TRUE(options);
         if (!c.movieSearchFrom) {
             EXPECT_TRUE(options.value().deepEquals(written.value()));
@@ -72,22 +77,25 @@ TEST(SearchOptions, EveryKindAndNone) {
     }
 }
 
-TEST(SearchOptions, EachCallGetsADictionaryOfItsOwn) {
+TEST(SearchOptions, EachCallGetsADictionaryOfItsOwnToChange) {
     auto plugin = fx::makePlugin();
+    const ov::plist::Handle written = resource();
     OVMediaGroup music(&OVMelvanoMusicPlaylistTypeIdentifier);
-    const ov::plist::Handle first = plugin->searchOptions(&music);
-    const ov::plist::Handle second = plugin->searchOptions(&music);
+    std::optional<ov::plist::MutableValue> first = plugin->searchOptions(&music);
+    const std::optional<ov::plist::MutableValue> second = plugin->searchOptions(&music);
     ASSERT_TRUE(first && second);
-    EXPECT_NE(first.document(), second.document());
-    // A caller's change is a copy of its own: the next call still reads the resource.
-    ov::plist::MutableValue changed = ov::plist::MutableValue::dictionary();
-    for (std::size_t i = 0; i < first->size(); ++i)
-        changed.set(first->keyAt(i), ov::plist::MutableValue::copyOf(first->valueAt(i)));
-    changed.set("MovieSearch", ov::plist::MutableValue::string("changed"));
-    const ov::plist::Handle mine = ov::plist::buildHandle(changed);
+    // The caller changes its own dictionary in place: an entry replaced, one added.
+    first->set("MovieSearch", ov::plist::MutableValue::string("changed"));
+    first->set("Added", ov::plist::MutableValue::integer(1));
+    const ov::plist::Handle mine = read(first);
     EXPECT_EQ(mine->get("MovieSearch").asString(), "changed");
-    EXPECT_TRUE(second->get("MovieSearch").deepEquals(first->get("MovieSearch")));
-    EXPECT_TRUE(plugin->searchOptions(&music)->get("MovieSearch").is(ov::plist::Type::Dictionary));
+    EXPECT_EQ(mine->get("Added").asInteger(), 1);
+    EXPECT_EQ(mine->size(), written->size() + 1);
+    // Neither the other caller's dictionary nor the next call sees the change.
+    for (const ov::plist::Handle& other : {read(second), read(plugin->searchOptions(&music))}) {
+        EXPECT_TRUE(other->get("MovieSearch").deepEquals(written->get("MusicLibrarySearch")));
+        EXPECT_FALSE(other->get("Added"));
+    }
 }
 
 TEST(SearchOptions, MissingOrDamagedResourceGivesNone) {
@@ -103,7 +111,7 @@ TEST(SearchOptions, MissingOrDamagedResourceGivesNone) {
     // Nothing was remembered: a good resource is read at the next call.
     dir.write("Resources/SearchOptions.plist",
               "<plist version=\"1.0\"><dict><key>MovieSearch</key><string>m</string></dict></plist>");
-    const auto options = plugin->searchOptions(&music);
+    const ov::plist::Handle options = read(plugin->searchOptions(&music));
     ASSERT_TRUE(options);
     // Without "MusicLibrarySearch" the entry stays as written.
     EXPECT_EQ(options->get("MovieSearch").asString(), "m");

@@ -389,3 +389,44 @@ TEST(MenusLanguage, TitlesFollowTheUsersLanguage) {
     ::unsetenv("LANGUAGE");
     ::unsetenv("LC_ALL");
 }
+
+TEST(MenusWithoutStrings, NoOpenTitleLeavesTheOpenItemOut) {
+    const struct {
+        const char* name;
+        std::optional<std::string> table;  // Resources/Localizable.plist; none: no table at all
+        std::vector<std::string> objectMenu;
+    } cases[] = {
+        {"no string table", std::nullopt, {}},
+        {"a table with only the reveal title",
+         "<plist version=\"1.0\"><dict><key>RevealInNavra</key><string>Show</string></dict></plist>",
+         {"contextMenuReveal"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx::TempDir bundle;
+        bundle.write("Resources/SearchOptions.plist", "<plist version=\"1.0\"><dict/></plist>");
+        if (c.table) bundle.write("Resources/Localizable.plist", *c.table);
+        auto plugin = OVMelvanoPlugin::create();
+        ASSERT_TRUE(plugin);
+        plugin->setPluginBundle(ov::platform::Bundle::atPath(bundle.path()));
+        auto root = std::make_shared<OVMediaGroup>(&OVMelvanoRootGroupTypeIdentifier);
+        auto playlist = std::make_shared<OVMediaGroup>(&OVMelvanoPlaylistTypeIdentifier);
+        auto song = std::make_shared<OVMediaObject>(OVMediaTypeAudio, "Song");
+        root->setChildGroups({playlist});
+        plugin->setRootMediaGroup(root);
+        for (const OVMediaGroupPtr& g : {root, playlist}) {
+            const ov::platform::OVMenuPtr menu = plugin->contextMenuForMediaGroup(g);
+            ASSERT_TRUE(menu);
+            EXPECT_EQ(menu->title(), "Group Context Menu");
+            EXPECT_TRUE(menu->items().empty());
+        }
+        for (const OVMediaGroupPtr& g : {playlist, OVMediaGroupPtr{}}) {
+            const ov::platform::OVMenuPtr menu = plugin->contextMenuForMediaObject(song, g);
+            ASSERT_TRUE(menu);
+            EXPECT_EQ(menu->title(), "Object Context Menu");
+            std::vector<std::string> actions;
+            for (const auto& i : menu->items()) actions.push_back(i.action());
+            EXPECT_EQ(actions, c.objectMenu);
+        }
+    }
+}
