@@ -9,6 +9,7 @@ through the desktop clipboard under Xvfb with xclip when both are installed.
 
 import json
 import os
+import plistlib
 import shutil
 import subprocess
 import sys
@@ -89,6 +90,27 @@ class Exchange(unittest.TestCase):
         tree = run(self.s, "tree", "--library", lib, "--json")
         self.assertEqual(tree.returncode, 0, tree.stderr)
         self.check_same_folder(json.loads(tree.stdout))
+
+    def test_each_file_once_beside_the_whole_groups(self):
+        copied = run(self.s, "copy", FOLDER, "--library", EXAMPLE)
+        self.assertEqual(copied.returncode, 0, copied.stderr)
+        board = plistlib.loads(copied.stdout)
+        # The folder, then the groups below it, depth first: its tracks in the order first met.
+        order = []
+        def walk(g):
+            order.extend(o for o in g["objects"] if o not in order)
+            for c in g["children"]:
+                walk(c)
+        walk(self.folder)
+        listed = sum(len(g["objects"]) for g in test_ovbrowse.groups(self.folder))
+        self.assertGreater(listed, len(order), "the folder's playlists share tracks")
+        urls = [self.source["objects"][o]["url"] for o in order]
+        self.assertEqual(board["text/uri-list"].decode().split("\r\n"), urls + [""])
+        names = [self.source["objects"][o]["name"] for o in order]
+        self.assertEqual(board["text/plain;charset=utf-8"].decode().split("\n"), names + [""])
+        flavor = plistlib.loads(board["application/x-melvano-library+xml"])
+        self.assertEqual([len(p["Playlist Items"]) for p in flavor["Playlists"]],
+                         [len(g["objects"]) for g in test_ovbrowse.groups(self.folder)])
 
     def test_tracks(self):
         first = self.folder["objects"][0]
