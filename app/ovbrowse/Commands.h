@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/common/CommandLine.h"
+#include "app/ovbrowse/TreeOutput.h"
 
 namespace ovbrowse {
 
@@ -24,6 +25,7 @@ struct Options {
     std::optional<std::string> library;  // --library PATH
     bool json = false;
     bool objects = false;
+    bool kinds = false;             // --kinds: the outline names kinds by type identifier
     int depth = -1;                 // --depth N; -1 shows every level
     std::vector<std::string> maps;  // --map FROM=TO, in the order given
     // menu, open, reveal
@@ -37,6 +39,10 @@ struct Options {
     // artwork TRACK [-o FILE] [--size N]: TRACK goes in track
     std::optional<std::string> output;
     std::optional<int> size;
+
+    [[nodiscard]] OutlineOptions outline() const {
+        return {.depth = depth, .withObjects = objects, .typeIdentifiers = kinds};
+    }
 };
 
 /// The command-line table of ovbrowse.

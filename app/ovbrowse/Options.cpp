@@ -17,6 +17,7 @@ const OptionEntry kLibrary{"library", 0, "PATH", "give the plug-in private prefe
 const OptionEntry kMap{"map", 0, "FROM=TO", "look for the library's files under TO instead of FROM (repeatable)"};
 const OptionEntry kDepth{"depth", 0, "N", "outline: show N levels below each root (0: the roots alone)"};
 const OptionEntry kObjects{"objects", 0, "", "outline: list the media objects of each group too"};
+const OptionEntry kKinds{"kinds", 0, "", "outline: name kinds by their type identifiers, as --json does"};
 const OptionEntry kTrack{"track", 0, "ID", "a track: its Track ID or its persistent ID"};
 const OptionEntry kIn{"in", 0, "GROUP", "the group the track is in"};
 const OptionEntry kDryRun{"dry-run", 0, "", "print what the host would be asked to do, and do nothing"};
@@ -54,16 +55,17 @@ const ov::app::ToolTable& tool() {
                          0,
                          0,
                          {OptionEntry{"json", 0, "", "print the JSON document (also when no tree was published)"},
-                          kDepth, kObjects},
-                         "Loads the library through the plug-in and prints the published tree and the\n"
-                         "movie tree as an outline: name, kind, number of media objects, child groups\n"
-                         "indented. Exits 1, saying why, when no tree was published."},
+                          kDepth, kObjects, kKinds},
+                         "Loads the library through the plug-in and prints the published tree (under the\n"
+                         "heading \"Library\") and the movie tree (under \"Movies\") as an outline: name,\n"
+                         "kind in words, number of media objects, child groups indented. Exits 1, saying\n"
+                         "why, when no tree was published."},
             CommandEntry{"watch",
                          "print the tree, then a new one each time the library changes",
                          "",
                          0,
                          0,
-                         {OptionEntry{"json", 0, "", "one JSON document per line"}, kDepth, kObjects},
+                         {OptionEntry{"json", 0, "", "one JSON document per line"}, kDepth, kObjects, kKinds},
                          "Loads and prints the tree (with --json, the document of tree --json on one\n"
                          "line), then prints a new one each time a new tree is published. Each change\n"
                          "is told on standard error, one line each with the local time: \"reloading\",\n"
@@ -139,7 +141,7 @@ const ov::app::ToolTable& tool() {
                          "[FILE|-]",
                          0,
                          1,
-                         {OptionEntry{"json", 0, "", "print the JSON document of ovbrowse tree --json"}, kClipboard},
+                         {OptionEntry{"json", 0, "", "print the JSON document of ovbrowse tree --json"}, kClipboard, kKinds},
                          "Reads a pasteboard file (standard input when FILE is - or missing), hands it to\n"
                          "the plug-in as a pasteboard, and prints the groups and tracks it reads back, as\n"
                          "ovbrowse tree does, under a root named Pasteboard. Files over 1 GiB, damaged\n"
@@ -197,6 +199,7 @@ std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string
     options.operands = line.operands;
     options.json = line.has("json");
     options.objects = line.has("objects");
+    options.kinds = line.has("kinds");
     options.dryRun = line.has("dry-run");
     if (std::optional<std::string> depth = line.value("depth")) {
         std::optional<long> value = wholeNumber(*depth);

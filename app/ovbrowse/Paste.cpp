@@ -103,7 +103,7 @@ int runPaste(const Options& options) {
         appendTreeJson(out, view);
         out += '\n';
     } else {
-        appendTreeOutline(out, view, -1, /*withObjects=*/true);
+        appendTreeOutline(out, view, {.withObjects = true, .typeIdentifiers = options.kinds, .headings = false});
     }
     if (!writeToStdout(out)) return failure("paste", std::string("cannot write the output: ") + std::strerror(errno));
     return kExitSuccess;

@@ -43,7 +43,7 @@ int runTree(const Options& options) {
         });
         out += '\n';
     } else if (view.root) {
-        appendTreeOutline(out, view, options.depth, options.objects);
+        appendTreeOutline(out, view, options.outline());
     }
     if (!(written && writeToStdout(out))) {
         std::fprintf(stderr, "ovbrowse tree: cannot write the output: %s\n", std::strerror(errno));

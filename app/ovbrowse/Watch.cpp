@@ -189,7 +189,7 @@ private:
             appendTreeJson(out, view);
             out += '\n';
         } else {
-            appendTreeOutline(out, view, _options.depth, _options.objects);
+            appendTreeOutline(out, view, _options.outline());
             out += '\n';
         }
         const bool written = writeToStdout(out);

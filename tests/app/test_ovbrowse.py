@@ -206,7 +206,7 @@ class TreeTest(Fixture):
         r = run(self.scratch)
         self.assertEqual(r.returncode, 0, r.stderr.decode())
         self.assertIn("showing the example library", r.stderr.decode())
-        self.assertTrue(r.stdout.startswith(b"Melvano  [MelvanoRootGroup"), r.stdout[:200])
+        self.assertTrue(r.stdout.startswith(b"Library\nMelvano  [library, "), r.stdout[:200])
         # A script asking for JSON gets no stand-in for the library it did not name.
         r = run(self.scratch, "--json")
         self.assertEqual(r.returncode, 1)
@@ -223,10 +223,20 @@ class TreeTest(Fixture):
 
         full = outline()
         self.assertTrue(any(indent(l) == 4 for l in full), "a nested playlist")
-        self.assertTrue(full[0].startswith("Melvano  [MelvanoRootGroup, "), full[0])
+        self.assertEqual(full[0], "Library")
+        self.assertTrue(full[1].startswith("Melvano  [library, "), full[1])
+        for line, kind in (("  Mixtapes  [", "folder"), ("  Recently Added  [", "smart playlist"),
+                           ("  Podcasts  [", "podcasts")):
+            self.assertIn(line + kind + ", ", "\n".join(full))
         top = [l for l in outline("--depth", "0") if l]
-        self.assertEqual(len(top), 2, "the root and the movie root")
+        self.assertEqual(top[0::2], ["Library", "Movies"])
+        self.assertTrue(top[1].startswith("Melvano  [library, ") and top[3].startswith("Melvano  [playlist, "), top)
+        self.assertEqual(len(top), 4, "each root under its heading")
         self.assertTrue(all(indent(l) == 0 for l in top))
+        kinds = outline("--kinds")
+        self.assertEqual(len(kinds), len(full))
+        self.assertTrue(kinds[1].startswith("Melvano  [MelvanoRootGroup, "), kinds[1])
+        self.assertIn("  Mixtapes  [MelvanoFolderPlaylist, ", "\n".join(kinds))
         one = outline("--depth=1")
         self.assertEqual(max(indent(l) for l in one if l), 2)
         self.assertLess(len(one), len(full))
@@ -295,7 +305,7 @@ class RepeatedGroupTest(Fixture):
         self.assertFalse(any(g.get("repeated") for g in groups(movies)))
         self.assertEqual(sorted(doc["objects"]), ["1", "2", "3"])
         outline = run(self.scratch, "tree", "--library", lib).stdout.decode()
-        self.assertEqual(outline.count("Clips  [MelvanoVideoPlaylist, 1 object]\n"), 3, outline)
+        self.assertEqual(outline.count("Clips  [videos, 1 object]\n"), 3, outline)
 
     def test_two_folders_with_one_id_share_their_children(self):
         lib = self.scratch.write("same-id.xml", small_library([
@@ -328,6 +338,8 @@ class RepeatedGroupTest(Fixture):
         r = run(self.scratch, "tree", "--library", lib)
         self.assertEqual(r.returncode, 0)
         lines = r.stdout.decode().splitlines()
+        self.assertEqual(lines[0], "Library")
+        lines = lines[1:]
         self.assertEqual(len(lines), len(written))
         self.assertEqual(sum(l.endswith(" (repeated)") for l in lines), sum(1 for g in written if g.get("repeated")))
 
@@ -501,7 +513,7 @@ class TerminalSafeTest(Fixture):
         lines = r.stdout.decode().splitlines()
         for raw, shown in names.items():
             with self.subTest(shown):
-                self.assertIn("  %s  [MelvanoPlaylist, 1 object]" % shown, lines)
+                self.assertIn("  %s  [playlist, 1 object]" % shown, lines)
         for line in lines:
             self.assertFalse(any(ord(c) < 0x20 or 0x202A <= ord(c) <= 0x202E for c in line), repr(line))
         doc, _ = self.tree_json("--library", lib)
