@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/common/CommandLine.h"
+#include "app/ovbrowse/CommandFailure.h"
 #include "app/ovbrowse/TreeOutput.h"
 
 namespace ovbrowse {
@@ -50,6 +51,10 @@ struct Options {
 /// The options of a parsed command line; none with the one-line *error when a value is
 /// not one the command can use.
 [[nodiscard]] std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string* error);
+
+/// The document of tree --json for a view without a tree (root null), with "error"
+/// saying why, on one line, to standard output (tree and paste write it).
+void writeFailedTreeDocument(const TreeView& view, const CommandFailure& failure);
 
 int runInfo(const Options& options);
 int runTree(const Options& options);

@@ -123,14 +123,17 @@ class Exchange(unittest.TestCase):
     def test_refused(self):
         good = run(self.s, "copy", FOLDER, "--library", EXAMPLE).stdout
         without_flavor = good[:good.index(b"<key>application/x-melvano-library+xml</key>")] + b"</dict></plist>\n"
-        damaged_flavor = run(self.s, "copy", FOLDER, "--library", EXAMPLE, "--library-file").stdout
+        library_file = run(self.s, "copy", FOLDER, "--library", EXAMPLE, "--library-file").stdout
+        not_data = plistlib.dumps({"text/plain": "a text, not data"})
         big = self.s.path("big.pasteboard")
         with open(big, "wb") as f:
             f.truncate((1 << 30) + 1)
         cases = {
             "truncated": (good[: len(good) // 2], "not a pasteboard file"),
             "not a property list": (b"\x00\xff garbage", "not a pasteboard file"),
-            "an entry that is not data": (damaged_flavor, "is not data"),
+            "an entry that is not data": (not_data, "the entry text/plain is not data"),
+            "a library file": (library_file, "this is a library file: use `ovbrowse tree --library "),
+            "plain text": ("Northern Lights\tThe Velvet Harbor\n".encode(), "holds text, not the player's data"),
             "without the flavor": (without_flavor, "none of the player's data"),
             "oversized": (None, "larger than 1 GiB"),
         }
@@ -147,7 +150,9 @@ class Exchange(unittest.TestCase):
                     self.assertIn(message, line)
                     self.assertEqual(line.count("\n"), 1, line)
                     if json_flag:
-                        self.assertIsNone(json.loads(r.stdout)["root"])
+                        document = json.loads(r.stdout)
+                        self.assertIsNone(document["root"])
+                        self.assertEqual(document["error"], {"code": "bad-input", "message": line.split(": ", 1)[1][:-1]})
         for args, code in ((["paste", "/dev/null"], 1), (["paste", self.s.dir], 1), (["copy", "--library", EXAMPLE], 2),
                            (["copy", "No Such Folder", "--library", EXAMPLE], 1), (["paste", "--clipboard"], 1)):
             with self.subTest(args=args):
@@ -168,6 +173,31 @@ class Exchange(unittest.TestCase):
         self.assertTrue(podcasts["count"] > 2)
         missing = run(self.s, "search", "x", "--in", "Nowhere/At all", "--library", EXAMPLE)
         self.assertEqual(missing.returncode, 1)
+        missing = run(self.s, "search", "x", "--in", "Nowhere", "--library", EXAMPLE, "--json")
+        self.assertEqual(missing.returncode, 1)
+        self.assertEqual(json.loads(missing.stdout)["error"]["code"], "not-found")
+
+    def test_search_says_what_it_left_out(self):
+        none = run(self.s, "search", "zzzq nothing", "--library", EXAMPLE)
+        self.assertEqual((none.returncode, none.stdout, none.stderr), (0, b"", b"ovbrowse search: no matches\n"))
+        every = run(self.s, "search", "", "--library", EXAMPLE).stdout.decode().splitlines()
+        cut = run(self.s, "search", "", "--library", EXAMPLE, "--limit", "3").stdout.decode().splitlines()
+        self.assertEqual(cut, every[:3] + ["(3 of %d matches shown)" % len(every)])
+        whole = run(self.s, "search", "", "--library", EXAMPLE, "--limit", str(len(every))).stdout.decode()
+        self.assertEqual(whole.splitlines(), every, "no count when nothing was left out")
+
+    def test_search_json_never_shows_the_example(self):
+        # No preferences file at all: the text form shows the example, a script gets the failure.
+        r = run(self.s, "search", "northern", "--json")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        document = json.loads(r.stdout)
+        self.assertEqual((document["count"], document["results"], document["group"]), (0, [], None))
+        self.assertEqual(document["error"]["code"], "no-library")
+        self.assertIn("does not exist", document["error"]["message"])
+        self.assertEqual(r.stderr.decode(), "ovbrowse search: %s\n" % document["error"]["message"])
+        r = run(self.s, "search", "northern")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(b"showing the example library", r.stderr)
 
     @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xclip"), "needs Xvfb and xclip")
     def test_clipboard_under_xvfb(self):
@@ -183,6 +213,7 @@ class Exchange(unittest.TestCase):
                        check=True, timeout=RUN_LIMIT, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         other = run(self.s, "paste", "--clipboard", env=env)
         self.assertEqual(other.returncode, 1, other.stderr)
+        self.assertEqual(other.stderr, b"ovbrowse paste: the clipboard holds text, not the player's data\n")
 
     def start_xvfb(self):
         # Xvfb picks a free display and writes its number to the pipe once it listens.

@@ -390,6 +390,9 @@ class PreferencesTest(Fixture):
                     continue
                 self.assertIsNone(doc["root"], "no fallback with --json")
                 line = self.assert_one_error_line(stderr, "ovbrowse tree: ")
+                # A folder is named as the library; it gives no tree.
+                code = "no-tree" if name == "a file URL to a folder" else "no-library"
+                self.assertEqual(doc["error"], {"code": code, "message": line[len("ovbrowse tree: "):]})
                 if isinstance(why, str):
                     self.assertIn(why, line)
                 else:
@@ -569,6 +572,7 @@ class DamagedLibraryTest(Fixture):
                 self.assertIsNone(doc["movies"])
                 self.assertEqual(doc["objects"], {})
                 line = self.assert_one_error_line(stderr, "ovbrowse tree: ")
+                self.assertEqual(doc["error"], {"code": "no-tree", "message": line[len("ovbrowse tree: "):]})
                 self.assertIn(os.path.basename(path), line)
                 if isinstance(why, str):
                     self.assertIn(why, line)
@@ -585,6 +589,10 @@ class DamagedLibraryTest(Fixture):
                            timeout=RUN_LIMIT)
         self.assertEqual(r.returncode, 1)
         self.assert_one_error_line(r.stderr.decode(), "ovbrowse: cannot load the plug-in from ")
+        r = subprocess.run([ovbrowse(), "tree", "--json", "--library", EXAMPLE], env=env, capture_output=True,
+                           timeout=RUN_LIMIT)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(json.loads(r.stdout)["error"]["code"], "no-plugin")
 
 
 class UsageTest(Fixture):
