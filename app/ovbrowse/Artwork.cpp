@@ -54,7 +54,7 @@ int runArtwork(const Options& options) {
         return fail(ended ? host.whyNoTree() : "the load did not end within 10 minutes");
 
     const OVMediaObjectPtr track = findTrack(host.manager(), *options.track);
-    if (!track) return fail("no track with Track ID or persistent ID " + *options.track);
+    if (!track) return fail(noTrack(host.description().dBasePath(), *options.track));
     const OVImagePtr image = provider->albumArtworkForTrack(*track);
     if (!image || !image->bitmap()) return fail("track " + *options.track + " has no picture: " + whyNoPicture(*track));
 

@@ -48,10 +48,13 @@ int runContextMenuCommand(const Options& options, std::string_view action) {
     ov::platform::OVMenuPtr menu;
     if (forTrack) {
         OVMediaObjectPtr track = findTrack(manager, *options.track);
-        if (!track) return failure(options.command, "no track " + *options.track);
+        if (!track) return failure(options.command, noTrack(host.description().dBasePath(), *options.track));
         OVMediaGroupPtr group;
         if (options.in && !(group = findGroup(manager, *options.in)))
             return failure(options.command, "no group " + *options.in);
+        // The menu of a track is the menu of a place where the user clicked it.
+        if (group && !groupHolds(*group, *track))
+            return failure(options.command, "track " + *options.track + " is not in " + *options.in);
         menu = menus->contextMenuForMediaObject(track, group);
     } else {
         OVMediaGroupPtr group = findGroup(manager, *options.group);

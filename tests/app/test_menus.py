@@ -82,7 +82,7 @@ class MenuCommands(unittest.TestCase):
             (["Mixtapes/Summer"], "Group Context Menu\n  Open in Melvano\n"),
             (["A59135AB15C7BE1F"], "Group Context Menu\n  Open in Melvano\n"),
             (["--track", "1001"], "Object Context Menu\n  Open in Melvano\n  Show in File Manager\n"),
-            (["--track", "EC95C94B93A8ADA3", "--in", "Mixtapes/Summer"],
+            (["--track", "518920CAF9A1A755", "--in", "Mixtapes/Summer"],
              "Object Context Menu\n  Open in Melvano\n  Show in File Manager\n"),
         ]
         for args, expected in cases:
@@ -97,8 +97,8 @@ class MenuCommands(unittest.TestCase):
         cases = [
             ("a group", ["Mixtapes/Summer"], playlist_script("7051")),
             ("the root", ["Melvano"], playlist_script("7003")),
-            ("a track in a group", ["--track", "1001", "--in", "Mixtapes/Summer"],
-             track_script("7051", "EC95C94B93A8ADA3")),
+            ("a track in a group", ["--track", "1061", "--in", "Mixtapes/Summer"],
+             track_script("7051", "518920CAF9A1A755")),
             # From the root, the first other group that holds the track gives the playlist.
             ("a track from the root", ["--track", "1001", "--in", "Melvano"], track_script("7006", "EC95C94B93A8ADA3")),
             ("a track without a group", ["--track", "EC95C94B93A8ADA3"], track_script("7006", "EC95C94B93A8ADA3")),
@@ -207,6 +207,14 @@ class MenuCommands(unittest.TestCase):
             (["menu", "--dry-run", "Melvano"], 2, "ovbrowse menu: unknown option --dry-run"),
             (["open", "No/Such/Group"], 1, "ovbrowse open: no group No/Such/Group"),
             (["reveal", "--track", "999999"], 1, "ovbrowse reveal: no track 999999"),
+            (["menu", "--track", "1001", "--in", "Podcasts"], 1, "ovbrowse menu: track 1001 is not in Podcasts"),
+            (["open", "--track", "1001", "--in", "Mixtapes/Road Trip", "--dry-run"], 1,
+             "ovbrowse open: track 1001 is not in Mixtapes/Road Trip"),
+            # In the library, left out by the plug-in: the command says why.
+            (["menu", "--track", "0cb56d3ffa699a3f"], 1,
+             "ovbrowse menu: no track 0cb56d3ffa699a3f: an audiobook in a protected format is not shown"),
+            (["reveal", "--track", "1117"], 1,
+             "ovbrowse reveal: no track 1117: a track whose location is not a file URL"),
             (["open", "--track", "1001", "--in", "Nowhere"], 1, "ovbrowse open: no group Nowhere"),
         ]
         for args, code, message in cases:

@@ -123,7 +123,7 @@ class ArtworkTest(unittest.TestCase):
 
     def test_failures_say_why_on_one_line(self):
         self.assert_fails(self.mapped("12"), 1, "track 12 has no picture: no picture in the file or beside it")
-        self.assert_fails(self.mapped("99"), 1, "no track with Track ID or persistent ID 99")
+        self.assert_fails(self.mapped("99"), 1, "ovbrowse artwork: no track 99")
         self.assert_fails(self.run_artwork("11", "--library", self.library), 1,  # not mapped
                           "track 11 has no picture: the track's file %s/song.mp3 is not there (see --map)"
                           % OTHER_MACHINE)
