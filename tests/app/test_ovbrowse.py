@@ -629,6 +629,46 @@ class UsageTest(Fixture):
         self.assertEqual(r.returncode, 2)
         self.assertIn("unexpected argument --json", r.stderr.decode())
 
+    def test_a_usage_error_names_the_command_that_was_typed(self):
+        cases = [
+            # Quoted together by mistake: an error of the global options, not of the default command.
+            (["--map /x=y artwork 1051"],
+             "ovbrowse: '--map /x=y artwork 1051' is one argument, not an option (try ovbrowse --help)"),
+            (["--bogus", "artwork", "1051"], "ovbrowse: unknown option --bogus (try ovbrowse --help)"),
+            (["--depth", "x"], "ovbrowse: --depth needs a whole number of at least 0, not 'x' (try ovbrowse --help)"),
+            (["tree", "--depth", "x"], "ovbrowse tree: --depth needs a whole number of at least 0, not 'x'"),
+            (["tree", "--map", "/a=/b"], "ovbrowse tree: --map is not an option of tree (try ovbrowse tree --help)"),
+            (["--map", "/a=/b", "library", "show"], "ovbrowse library: --map is not an option of library"),
+            (["library", "--library", EXAMPLE, "show"], "ovbrowse library: --library is not an option of library"),
+            (["artwork", "--bogus", "1"], "ovbrowse artwork: unknown option --bogus"),
+        ]
+        for args, line in cases:
+            with self.subTest(" ".join(args)):
+                r = run(self.scratch, *args)
+                self.assertEqual((r.returncode, r.stdout), (2, b""), r.stderr)
+                self.assertTrue(self.assert_one_error_line(r.stderr.decode(), "ovbrowse").startswith(line), r.stderr)
+
+    def test_each_help_lists_the_options_its_command_takes(self):
+        listed = {}
+        for command in ("tree", "watch", "info", "library", "menu", "open", "reveal", "search", "copy", "paste",
+                        "artwork", "serve"):
+            help_text = run(self.scratch, command, "--help").stdout.decode()
+            listed[command] = set(re.findall(r"(?m)^  (?:-\w, |    )--([\w-]+)", help_text))
+        self.assertEqual({c for c, options in listed.items() if "map" in options}, {"reveal", "artwork", "serve"})
+        self.assertEqual({c for c, options in listed.items() if "library" not in options}, {"library"})
+        self.assertEqual(listed["tree"], {"json", "depth", "objects", "kinds", "library", "help", "version"})
+        self.assertEqual(listed["search"], {"in", "limit", "json", "library", "help", "version"})
+        # What a help leaves out the command refuses, whatever side of the command it is given on.
+        for command, options in listed.items():
+            for option, value in (("map", "/a=/b"), ("library", EXAMPLE), ("kinds", None), ("dry-run", None)):
+                if option in options:
+                    continue
+                given = ["--" + option] + ([value] if value else [])
+                for args in ([command, *given], given + [command]) if value else ([command, *given],):
+                    with self.subTest(args=args):
+                        r = run(self.scratch, *args)
+                        self.assertEqual(r.returncode, 2, r.stderr)
+
     def test_help_goes_to_stdout(self):
         for args in (["--help"], ["help"], ["tree", "--help"], ["help", "watch"], ["info", "-h"]):
             with self.subTest(" ".join(args)):
