@@ -589,10 +589,14 @@ class DamagedLibraryTest(Fixture):
                            timeout=RUN_LIMIT)
         self.assertEqual(r.returncode, 1)
         self.assert_one_error_line(r.stderr.decode(), "ovbrowse: cannot load the plug-in from ")
-        r = subprocess.run([ovbrowse(), "tree", "--json", "--library", EXAMPLE], env=env, capture_output=True,
-                           timeout=RUN_LIMIT)
-        self.assertEqual(r.returncode, 1)
-        self.assertEqual(json.loads(r.stdout)["error"]["code"], "no-plugin")
+        for command in (["tree"], ["watch"], ["search", "x"]):
+            with self.subTest(command=command):
+                r = subprocess.run([ovbrowse(), *command, "--json", "--library", EXAMPLE], env=env,
+                                   capture_output=True, timeout=RUN_LIMIT)
+                self.assertEqual(r.returncode, 1)
+                line = self.assert_one_error_line(r.stderr.decode(), "ovbrowse: cannot load the plug-in from ")
+                self.assertEqual(json.loads(r.stdout)["error"], {"code": "no-plugin",
+                                                                  "message": line[len("ovbrowse: "):]})
 
 
 class UsageTest(Fixture):
