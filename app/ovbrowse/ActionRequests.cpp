@@ -77,7 +77,8 @@ namespace {
 
 class RecordingWorkspace final : public ov::platform::OVWorkspace {
 public:
-    RecordingWorkspace(std::shared_ptr<ActionRequests::State> state, std::shared_ptr<ov::platform::OVDesktopWorkspace> inner)
+    RecordingWorkspace(std::shared_ptr<ActionRequests::State> state,
+                       std::shared_ptr<ov::platform::OVDesktopWorkspace> inner)
         : _state(std::move(state)), _inner(std::move(inner)) {}
     bool launchApplication(std::string_view name) override {
         return _state->request("start " + std::string(name), [&] { return _inner->launchApplication(name); });
@@ -87,9 +88,9 @@ public:
                                [&] { return _inner->openFile(path, application); });
     }
     bool selectFile(const std::string& path, const std::string& rootFolder) override {
-        return _state->request("ask the file manager to show " + path + ", else open its folder",
-                               [&] { return _inner->selectFile(path, rootFolder); },
-                               "would ask the file manager to show " + path);
+        return _state->request(
+            "ask the file manager to show " + path + ", else open its folder",
+            [&] { return _inner->selectFile(path, rootFolder); }, "would ask the file manager to show " + path);
     }
 
 private:
@@ -110,7 +111,8 @@ public:
             would += "\n    " + std::string(rest.substr(0, end));
             rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
         }
-        return _state->request("tell the player", [&] { return _inner->executeBrindleScript(script); }, would);
+        return _state->request(
+            "tell the player", [&] { return _inner->executeBrindleScript(script); }, would);
     }
 
 private:
@@ -127,8 +129,8 @@ ActionRequests::ActionRequests(std::string prefix, bool dryRun) : _state(std::ma
     ov::platform::DesktopSettings desktop;
     desktop.report = report;
     desktop.dryRun = dryRun;
-    ov::platform::OVWorkspace::setShared(std::make_shared<RecordingWorkspace>(
-        _state, std::make_shared<ov::platform::OVDesktopWorkspace>(desktop)));
+    ov::platform::OVWorkspace::setShared(
+        std::make_shared<RecordingWorkspace>(_state, std::make_shared<ov::platform::OVDesktopWorkspace>(desktop)));
     OVScriptRunnerSettings runner;
     runner.report = report;
     runner.dryRun = dryRun;

@@ -14,12 +14,12 @@
 namespace ovbrowse {
 
 // The codes a script may test for.
-inline constexpr std::string_view kNoLibrary = "no-library";  // the preferences name no usable library
-inline constexpr std::string_view kNoTree = "no-tree";        // the library was named, no tree was published
-inline constexpr std::string_view kTimedOut = "timed-out";    // the load did not end in time
-inline constexpr std::string_view kNoPlugin = "no-plugin";    // the plug-in or its preferences could not be set up
-inline constexpr std::string_view kNotFound = "not-found";    // no such group or track
-inline constexpr std::string_view kBadInput = "bad-input";    // the input is not what the command reads
+inline constexpr std::string_view kNoLibrary = "no-library";     // the preferences name no usable library
+inline constexpr std::string_view kNoTree = "no-tree";           // the library was named, no tree was published
+inline constexpr std::string_view kTimedOut = "timed-out";       // the load did not end in time
+inline constexpr std::string_view kNoPlugin = "no-plugin";       // the plug-in or its preferences could not be set up
+inline constexpr std::string_view kNotFound = "not-found";       // no such group or track
+inline constexpr std::string_view kBadInput = "bad-input";       // the input is not what the command reads
 inline constexpr std::string_view kUnsupported = "unsupported";  // the plug-in does not offer what was asked
 
 struct CommandFailure {

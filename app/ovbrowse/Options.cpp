@@ -40,10 +40,12 @@ const ov::app::ToolTable& tool() {
     static const std::string openText = withGroupWords(
         "Chooses the open item of the menu and lets the plug-in act: it runs a reveal\n"
         "script or starts the player. Prints each request of the host (the program\n"
-        "started, the D-Bus call, the script run) on standard error.");
+        "started, the D-Bus call, the script run) on standard error, and exits 1 saying what\n"
+        "was tried when nothing was started. --dry-run says what would be done instead.");
     static const std::string revealText = withGroupWords(
         "Chooses the item that shows the track's file in the file manager. Prints each\n"
-        "request of the host on standard error.");
+        "request of the host on standard error, and exits 1 saying what was tried when\n"
+        "nothing was started (no file manager, no folder opener).");
     static const ov::app::ToolTable table{
         "ovbrowse",
         ov::app::kToolsVersion,
@@ -117,9 +119,10 @@ const ov::app::ToolTable& tool() {
                 "Loads the library and searches GROUP (the root when none is named) with the\n"
                 "search options the plug-in gives that group: every word of QUERY must begin a\n"
                 "word of one of the options' fields, compared without regard to case, accents\n"
-                "or width. Prints one line per track: Track ID, name, artist, album, tab-separated.\n"
-                "An empty QUERY lists every track the group searches; quote a query of several\n"
-                "words."},
+                "or width. Prints one line per track: Track ID, name, artist, album, tab-separated,\n"
+                "then \"(N of M matches shown)\" when --limit left some out; \"no matches\" goes to\n"
+                "standard error. An empty QUERY lists every track the group searches; quote a\n"
+                "query of several words."},
             CommandEntry{
                 "copy",
                 "copy groups or tracks as a pasteboard file in the player's shape",

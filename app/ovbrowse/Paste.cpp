@@ -65,9 +65,8 @@ bool looksLikeText(std::string_view bytes) {
 
 // A library file read as a pasteboard file: a dictionary of the library's keys.
 bool isLibraryFile(const ov::plist::Value& root) {
-    return root.is(ov::plist::Type::Dictionary) &&
-           (root.get(OVMelvanoTracksKey).is(ov::plist::Type::Dictionary) ||
-            root.get(OVMelvanoPlaylistsKey).is(ov::plist::Type::Array));
+    return root.is(ov::plist::Type::Dictionary) && (root.get(OVMelvanoTracksKey).is(ov::plist::Type::Dictionary) ||
+                                                    root.get(OVMelvanoPlaylistsKey).is(ov::plist::Type::Array));
 }
 
 // The pasteboard file of input ("-": standard input) on pasteboard; the failure otherwise.
@@ -95,8 +94,8 @@ std::optional<CommandFailure> readPasteboardFile(const std::string& input, ov::p
 std::optional<CommandFailure> readClipboard(ov::platform::OVPasteboard& pasteboard) {
     const std::string type(OVMelvanoPasteboardFlavorType);
     std::string error;
-    std::optional<std::string> data = ov::platform::pasteFromClipboard(
-        ov::platform::mimeTypeForPasteboardType(type), ov::platform::kPasteboardFileSizeLimit, &error);
+    std::optional<std::string> data = ov::platform::pasteFromClipboard(ov::platform::mimeTypeForPasteboardType(type),
+                                                                       ov::platform::kPasteboardFileSizeLimit, &error);
     if (!data) {
         // Text copied from anywhere else is what a clipboard holds most of the time.
         std::string ignored;

@@ -130,8 +130,8 @@ int runSearch(const Options& options) {
     const ov::plist::Handle searchOptions = exchange ? exchange->searchOptions(group.get()) : ov::plist::Handle{};
     const std::optional<OVSearchOptions> parsed = OVSearchOptions::fromSearchOptions(searchOptions.value());
     if (!parsed)
-        return fail(a, {kUnsupported,
-                        "the plug-in gives no search options for " + group->name().value_or("this group")});
+        return fail(a,
+                    {kUnsupported, "the plug-in gives no search options for " + group->name().value_or("this group")});
 
     const std::vector<OVMediaObjectPtr> results = OVMediaGroupSearch::search(*group, *parsed, *a.query);
     const std::size_t shown =

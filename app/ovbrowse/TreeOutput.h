@@ -45,10 +45,10 @@ using JsonSpill = std::function<void(std::string& out)>;
 void appendTreeJson(std::string& out, const TreeView& view, const JsonSpill& spill = {});
 
 struct OutlineOptions {
-    int depth = -1;            // levels shown below each root; -1 shows every level
-    bool withObjects = false;  // list the objects of each group
+    int depth = -1;                // levels shown below each root; -1 shows every level
+    bool withObjects = false;      // list the objects of each group
     bool typeIdentifiers = false;  // kinds as tree --json names them, not in words
-    bool headings = true;      // "Library" before the tree, "Movies" before the movie tree
+    bool headings = true;          // "Library" before the tree, "Movies" before the movie tree
 };
 
 /// The outline: one line per group (name, kind, number of media objects), children
