@@ -185,7 +185,9 @@ const ov::app::ToolTable& tool() {
         "Without --library the plug-in reads the user's own preferences; when there is no\n"
         "preferences file at all, the commands that load the library show the example\n"
         "library (never with --json). --map is taken by reveal, artwork and serve.\n"
-        "Exit status: 0 success, 1 failure (no tree was published), 2 usage error.\n",
+        "Exit status: 0 success, 1 the command ran and failed (no tree was published, nothing\n"
+        "was started, no picture), 2 usage error. With --json, standard output is one document\n"
+        "on failure too, with \"error\": {\"code\": ..., \"message\": ...}.\n",
     };
     return table;
 }
