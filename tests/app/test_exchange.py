@@ -198,6 +198,14 @@ class Exchange(unittest.TestCase):
         r = run(self.s, "search", "northern")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn(b"showing the example library", r.stderr)
+        # As a user runs it: a fresh home, none of the test variables.
+        home = self.s.path("home")
+        os.mkdir(home)
+        user = {k: v for k, v in os.environ.items() if not k.startswith(("OV_", "XDG_"))}
+        user["HOME"] = home
+        r = run(self.s, "search", "northern", "--json", env=user)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(json.loads(r.stdout)["error"]["code"], "no-library")
 
     @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xclip"), "needs Xvfb and xclip")
     def test_clipboard_under_xvfb(self):

@@ -40,7 +40,7 @@ class MenuCommands(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="ovbrowse-menus-")
         self.addCleanup(shutil.rmtree, self.dir, True)
-        for sub in ("prefs", "data", "sys", "config"):
+        for sub in ("prefs", "data", "sys", "config", "home"):
             os.mkdir(os.path.join(self.dir, sub))
         self.env = dict(os.environ)
         self.env.update({
@@ -52,6 +52,7 @@ class MenuCommands(unittest.TestCase):
             # A dry run asks nothing of any bus; should it try, it finds none.
             "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.dir, "no-bus"),
             "LC_ALL": "en_US.UTF-8",
+            "HOME": os.path.join(self.dir, "home"),
         })
         for v in ("OV_EXAMPLE_LIBRARY", "LANGUAGE"):
             self.env.pop(v, None)
@@ -139,6 +140,11 @@ class MenuCommands(unittest.TestCase):
                 code, out, err = self.ovbrowse(*args)
                 self.assertEqual((code, out), (1, ""), err)
                 self.assertEqual(err.splitlines()[-1], "ovbrowse %s: nothing was started: %s" % (args[0], tried))
+        # As a user runs it: a fresh home and none of the test variables (no bus, still).
+        self.env = {k: v for k, v in self.env.items() if not k.startswith(("OV_", "XDG_"))}
+        code, out, err = self.ovbrowse("open", "--track", "1001")
+        self.assertEqual((code, out), (1, ""), err)
+        self.assertTrue(err.splitlines()[-1].startswith("ovbrowse open: nothing was started: "), err)
         old = self.older_library()
         code, _, err = self.ovbrowse("open", "--track", "1001", library=old)
         self.assertEqual(code, 1, err)
@@ -166,7 +172,7 @@ class MenuCommands(unittest.TestCase):
         os.mkdir(apps)
         with open(os.path.join(apps, "melvano.desktop"), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Melvano\nExec=cp /dev/null " + pipe + " %F\n")
-        home = os.environ.get("HOME", "")
+        home = self.env["HOME"]
         start = '  by: start ["cp", "/dev/null", "%s"%s] in %s'
         lines = self.requests("open", "--dry-run", "Mixtapes/Summer", library=old)
         self.assertEqual(lines, ["notified willOpenOrRevealInSourceNotification", "would start Melvano",
