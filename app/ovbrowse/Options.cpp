@@ -152,7 +152,8 @@ const ov::app::ToolTable& tool() {
                          "Reads a pasteboard file (standard input when FILE is - or missing), hands it to\n"
                          "the plug-in as a pasteboard, and prints the groups and tracks it reads back, as\n"
                          "ovbrowse tree does, under a root named Pasteboard. Files over 1 GiB, damaged\n"
-                         "files and pasteboards without the player's flavor are refused (exit 1)."},
+                         "files and pasteboards without the player's flavor are refused (exit 1); text\n"
+                         "and whole library files are told as such."},
             CommandEntry{"artwork",
                          "write a track's picture as PNG",
                          "TRACK",
