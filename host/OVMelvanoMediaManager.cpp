@@ -2,6 +2,7 @@
 #include "host/OVMelvanoMediaManager.h"
 
 #include <string>
+#include <unordered_set>
 
 OVImagePtr OVMelvanoMediaManager::iconForMediaGroupTypeIdentifier(OVGroupType /*typeIdentifier*/) { return nullptr; }
 
@@ -9,10 +10,16 @@ bool OVMelvanoMediaManager::writeMediaObjects(const std::vector<OVMediaObjectPtr
                                               ov::platform::OVPasteboard& pasteboard) {
     if (objects.empty()) return false;
     std::string uris, names;
+    // A file dropped twice would be copied twice by whoever reads the list: each object
+    // once, and each file once, in the order first met.
+    std::unordered_set<const OVMediaObject*> seenObjects;
+    std::unordered_set<std::string_view> seenURLs;
     for (const auto& object : objects) {
-        if (!object) continue;
+        if (!object || !seenObjects.insert(object.get()).second) continue;
+        const auto url = object->URLText();
+        if (url && !seenURLs.insert(*url).second) continue;
         // The list's lines end in CR LF, as text/uri-list is defined.
-        if (const auto url = object->URLText()) uris.append(*url).append("\r\n");
+        if (url) uris.append(*url).append("\r\n");
         if (const auto name = object->name()) names.append(*name).append("\n");
     }
     std::vector<std::string> types;

@@ -2,8 +2,8 @@
 //
 // Besides the icons, the base writes the pasteboard content every host understands: for
 // media objects the URIs of their files (text/uri-list) and their names, one a line
-// (text/plain;charset=utf-8); for groups the same of their objects. A manager adds its
-// own flavor after calling these.
+// (text/plain;charset=utf-8), each object and each file once, in the order first met;
+// for groups the same of their objects. A manager adds its own flavor after calling these.
 //
 // Owns: nothing beyond OVMediaManager. Threads: as OVMediaManager; the writers run on
 // the host's thread that handles the copy or drag.
@@ -29,6 +29,6 @@ public:
     /// leaves the pasteboard alone and gives false.
     virtual bool writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects,
                                    ov::platform::OVPasteboard& pasteboard);
-    /// writeMediaObjects of the groups' objects, in group order (repeats kept).
+    /// writeMediaObjects of the groups' objects, in group order.
     virtual bool writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups, ov::platform::OVPasteboard& pasteboard);
 };

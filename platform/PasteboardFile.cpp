@@ -67,7 +67,10 @@ bool decodePasteboardFile(std::string&& bytes, OVPasteboard& pasteboard, const v
         if (error) *error = "not a pasteboard file: " + result.error.describe();
         return false;
     }
-    const ov::plist::Value root = result.root();
+    return decodePasteboardFile(result.root(), pasteboard, owner, error);
+}
+
+bool decodePasteboardFile(const plist::Value& root, OVPasteboard& pasteboard, const void* owner, std::string* error) {
     if (!root.is(ov::plist::Type::Dictionary)) {
         if (error) *error = "not a pasteboard file: the top level is not a dictionary";
         return false;

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/Pasteboard.h"
+#include "platform/plist/PlistValue.h"
 
 namespace ov::platform {
 
@@ -34,6 +35,9 @@ inline constexpr std::uint64_t kPasteboardFileSizeLimit = std::uint64_t{1} << 30
 /// False, with a one-line reason in *error and the pasteboard untouched, when the bytes
 /// are not a pasteboard file.
 [[nodiscard]] bool decodePasteboardFile(std::string&& bytes, OVPasteboard& pasteboard, const void* owner,
+                                        std::string* error);
+/// decodePasteboardFile of a file read already: root is its top level.
+[[nodiscard]] bool decodePasteboardFile(const plist::Value& root, OVPasteboard& pasteboard, const void* owner,
                                         std::string* error);
 
 /// The bytes of a regular file ("-": standard input) of at most limit bytes; none with a

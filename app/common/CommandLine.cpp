@@ -99,6 +99,9 @@ bool runGetopt(std::vector<std::string>& args, const std::vector<const OptionEnt
             if (o) return fail("--" + std::string(o->name) + " takes no value");
             if (optopt && optopt < kLongBase)
                 return fail("unknown option -" + std::string(1, static_cast<char>(optopt)));
+            // Words quoted together reach us as one argument: show it whole.
+            if (given.find(' ') != std::string::npos)
+                return fail("'" + given + "' is one argument, not an option");
             return fail("unknown option " + given.substr(0, given.find('=')));
         }
         const OptionEntry* o = byValue(c);
@@ -168,6 +171,7 @@ CommandLine parseCommandLine(const ToolTable& tool, int argc, char* const* argv)
             line.error = unknownCommand(tool, rest[0]);
             return line;
         }
+        line.commandTyped = true;
         line.options = std::move(before.options);
         line.given = std::move(before.given);
     } else if (globalsOk && before.has("help")) {
@@ -190,17 +194,32 @@ CommandLine parseCommandLine(const ToolTable& tool, int argc, char* const* argv)
     }
 
     line.command = std::string(command->name);
-    std::vector<const OptionEntry*> table = globals;
+    auto takes = [&](std::string_view name) {
+        return std::any_of(command->options.begin(), command->options.end(),
+                           [&](const OptionEntry& o) { return o.name == name; });
+    };
+    // Every global option is read, so that one the command does not take is told as such.
+    std::vector<const OptionEntry*> table{&kHelp, &kVersion};
     for (const OptionEntry& o : command->options) table.push_back(&o);
-    const std::string who = toolName + " " + line.command;
+    for (const OptionEntry& o : tool.globalOptions)
+        if (!takes(o.name)) table.push_back(&o);
+    const std::string who = line.speaker(toolName);
+    const std::string tryHelp = line.commandTyped ? who + " --help" : toolName + " --help";
     std::vector<std::string> operands;
-    if (!runGetopt(rest, table, /*inOrder=*/false, who, who + " --help", line, operands)) return line;
+    if (!runGetopt(rest, table, /*inOrder=*/false, who, tryHelp, line, operands)) return line;
     if (line.has("help")) {
         line.outcome = CommandLine::Outcome::Help;
         return line;
     }
     if (line.has("version")) {
         line.outcome = CommandLine::Outcome::Version;
+        return line;
+    }
+    for (const auto& [name, value] : line.given) {
+        if (takes(name) || name == kHelp.name || name == kVersion.name) continue;
+        line.outcome = CommandLine::Outcome::UsageError;
+        line.error = who + ": --" + name + " is not an option of " + line.command + " (try " + toolName + " " +
+                     line.command + " --help)";
         return line;
     }
     auto fail = [&](std::string message) {
@@ -242,7 +261,6 @@ std::string helpText(const ToolTable& tool, std::string_view name) {
           (command->operands.empty() ? "" : " " + std::string(command->operands)) + "\n\n" +
           std::string(command->description) + "\n\noptions:\n";
     std::vector<OptionEntry> all = command->options;
-    all.insert(all.end(), tool.globalOptions.begin(), tool.globalOptions.end());
     all.push_back(kHelp);
     all.push_back(kVersion);
     out += optionLines(all);

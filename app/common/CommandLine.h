@@ -5,9 +5,11 @@
 // The parse follows GNU: "--name VALUE", "--name=VALUE", "-x VALUE", unique prefixes of
 // long names, options and operands in any order after the command, "--" ends the
 // options. "--help"/"-h" and "--version" belong to every command; "TOOL help COMMAND"
-// is "TOOL COMMAND --help". An option the command does not take, a missing or extra
-// operand, and an unknown command (with the nearest one suggested) are usage errors,
-// each one line.
+// is "TOOL COMMAND --help". A command takes the global options its own list names
+// (given before the command or after it); its help lists those and no others. An option
+// the command does not take, a missing or extra operand, and an unknown command (with
+// the nearest one suggested) are usage errors, each one line, naming the command only
+// when one was typed.
 //
 // Owns: nothing; tables are the tools' constant tables. Threads: main thread only
 // (getopt_long keeps global state).
@@ -44,7 +46,7 @@ struct CommandEntry {
     std::string_view operands;  // as usage shows them ("FILE..."); empty for none
     std::size_t minOperands = 0;
     std::size_t maxOperands = 0;
-    std::vector<OptionEntry> options;
+    std::vector<OptionEntry> options;  // with the global options the command takes
     std::string_view description;  // the paragraph of the command's help
 };
 
@@ -62,11 +64,17 @@ struct CommandLine {
     enum class Outcome { Run, Help, Version, UsageError };
     Outcome outcome = Outcome::Run;
     std::string command;                                      // for Help: the command whose help, or "" for the tool's
+    bool commandTyped = false;                                // false: the default command, not named
     std::map<std::string, std::string, std::less<>> options;  // given options (the last of each); a flag maps to ""
     std::vector<std::pair<std::string, std::string>> given;   // every option given, in order
     std::vector<std::string> operands;
     std::string error;  // the whole line for UsageError, without its line end
 
+    /// Who a message about this line comes from: "TOOL COMMAND", or "TOOL" when no
+    /// command was typed.
+    [[nodiscard]] std::string speaker(std::string_view tool) const {
+        return commandTyped ? std::string(tool) + " " + command : std::string(tool);
+    }
     [[nodiscard]] bool has(std::string_view name) const { return options.find(name) != options.end(); }
     [[nodiscard]] std::optional<std::string> value(std::string_view name) const {
         auto it = options.find(name);

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "app/common/TerminalText.h"
 #include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/Commands.h"
 #include "app/ovbrowse/LibraryLookup.h"
 #include "app/ovbrowse/Output.h"
+#include "host/OVFileResolution.h"
 #include "host/OVMediaArtworkProvider.h"
 #include "platform/Files.h"
 #include "platform/ImageDecoding.h"
@@ -20,6 +22,19 @@ namespace {
 int fail(const std::string& why, int status = kExitFailure) {
     std::fprintf(stderr, "ovbrowse artwork: %s\n", why.c_str());
     return status;
+}
+
+// The artwork library looks only in the file and its folder: a file that is not here, as
+// the library names it or through a mapping, is the usual reason.
+std::string whyNoPicture(const OVMediaObject& track) {
+    const std::optional<ov::platform::OVURL> url = track.URL();
+    if (!url || !url->isFileURL()) return "not a file URL";
+    const std::optional<std::string> path = OVFileResolution::shared().resolvedPathForURL(*url);
+    if (!path || !ov::platform::fileExists(*path))
+        return "the track's file " + ov::app::terminalSafe(path.value_or(url->absoluteString())) +
+               " is not there (see --map)";
+    if (track.mediaType() == OVMediaTypeVideo) return "the desktop has no thumbnail of the video and made none";
+    return "no picture in the file or beside it";
 }
 
 }  // namespace
@@ -39,9 +54,9 @@ int runArtwork(const Options& options) {
         return fail(ended ? host.whyNoTree() : "the load did not end within 10 minutes");
 
     const OVMediaObjectPtr track = findTrack(host.manager(), *options.track);
-    if (!track) return fail("no track with Track ID or persistent ID " + *options.track);
+    if (!track) return fail(noTrack(host.description().dBasePath(), *options.track));
     const OVImagePtr image = provider->albumArtworkForTrack(*track);
-    if (!image || !image->bitmap()) return fail("track " + *options.track + " has no picture");
+    if (!image || !image->bitmap()) return fail("track " + *options.track + " has no picture: " + whyNoPicture(*track));
 
     std::shared_ptr<const ov::platform::Bitmap> bitmap = image->bitmap();
     if (options.size) bitmap = ov::platform::scaledToFit(bitmap, static_cast<std::uint32_t>(*options.size));

@@ -60,8 +60,11 @@ bool BrowseHost::start(const std::optional<std::string>& library, bool showExamp
     bool ok = preparePreferences(library, showExample, &error);
     if (!ok) {
         std::fprintf(stderr, "ovbrowse %s: %s\n", _command.c_str(), error.c_str());
+        _startFailure = {kNoPlugin, error};
     } else if (!loadPlugin(&error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
+        constexpr std::string_view kPrefix = "ovbrowse: ";
+        _startFailure = {kNoPlugin, error.starts_with(kPrefix) ? error.substr(kPrefix.size()) : error};
         ok = false;
     } else {
         _preference = readLibraryPreference();
@@ -197,6 +200,12 @@ std::string BrowseHost::whyNoTree() const {
     if (opened.failure == ov::platform::OpenFailure::NotFound) return "the library cannot be found: " + *path;
     if (opened.failure == ov::platform::OpenFailure::NotPermitted) return opened.reason;
     return "no tree was published from " + *path;
+}
+
+CommandFailure BrowseHost::noTree(bool loadEnded) const {
+    if (!loadEnded) return {kTimedOut, "the load did not end within 10 minutes"};
+    const bool named = _description->dBasePath().has_value();
+    return {named ? kNoTree : kNoLibrary, whyNoTree()};
 }
 
 void BrowseHost::stopWatching() {

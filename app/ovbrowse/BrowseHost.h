@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "app/ovbrowse/CommandFailure.h"
 #include "app/ovbrowse/LibraryPreference.h"
 #include "host/OVMediaManager.h"
 #include "host/OVMediaManagerDescription.h"
@@ -52,6 +53,8 @@ public:
     /// preparePreferences, then loadPlugin; false after printing the one-line error.
     /// With keepPreferences false, the private folder is discarded once the plug-in is made.
     [[nodiscard]] bool start(const std::optional<std::string>& library, bool showExample, bool keepPreferences = false);
+    /// Why start gave false (its error line without the command's name).
+    [[nodiscard]] const CommandFailure& startFailure() const noexcept { return _startFailure; }
 
     /// Removes the private folder (once the plug-in has read what it needs: its
     /// construction, and syncToTavrosPlistDBasePath when watching) and lets the signals
@@ -72,6 +75,8 @@ public:
 
     /// Why no tree was published, as the file reader tells it (the plug-in stays quiet).
     [[nodiscard]] std::string whyNoTree() const;
+    /// whyNoTree with its code; loadEnded false: the load ran out of time.
+    [[nodiscard]] CommandFailure noTree(bool loadEnded) const;
 
     /// Removes the plug-in's and the given observer's file watches, so that nothing
     /// reaches them while the process ends.
@@ -81,6 +86,7 @@ private:
     std::string _command;
     std::string _privateFolder;
     LibraryPreference _preference;
+    CommandFailure _startFailure;
     sigset_t _signalsBefore{};
     bool _signalsHeld = false;
     OVMediaManagerPtr _manager;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/common/CommandLine.h"
+#include "app/ovbrowse/CommandFailure.h"
+#include "app/ovbrowse/TreeOutput.h"
 
 namespace ovbrowse {
 
@@ -24,6 +26,7 @@ struct Options {
     std::optional<std::string> library;  // --library PATH
     bool json = false;
     bool objects = false;
+    bool kinds = false;             // --kinds: the outline names kinds by type identifier
     int depth = -1;                 // --depth N; -1 shows every level
     std::vector<std::string> maps;  // --map FROM=TO, in the order given
     // menu, open, reveal
@@ -37,6 +40,10 @@ struct Options {
     // artwork TRACK [-o FILE] [--size N]: TRACK goes in track
     std::optional<std::string> output;
     std::optional<int> size;
+
+    [[nodiscard]] OutlineOptions outline() const {
+        return {.depth = depth, .withObjects = objects, .typeIdentifiers = kinds};
+    }
 };
 
 /// The command-line table of ovbrowse.
@@ -44,6 +51,10 @@ struct Options {
 /// The options of a parsed command line; none with the one-line *error when a value is
 /// not one the command can use.
 [[nodiscard]] std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string* error);
+
+/// The document of tree --json for a view without a tree (root null), with "error"
+/// saying why, on one line, to standard output (tree and paste write it).
+void writeFailedTreeDocument(const TreeView& view, const CommandFailure& failure);
 
 int runInfo(const Options& options);
 int runTree(const Options& options);

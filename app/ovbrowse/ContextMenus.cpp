@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/ovbrowse/ActionRequests.h"
 #include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/CommandArguments.h"
 #include "app/ovbrowse/LibraryLookup.h"
@@ -47,10 +48,13 @@ int runContextMenuCommand(const Options& options, std::string_view action) {
     ov::platform::OVMenuPtr menu;
     if (forTrack) {
         OVMediaObjectPtr track = findTrack(manager, *options.track);
-        if (!track) return failure(options.command, "no track " + *options.track);
+        if (!track) return failure(options.command, noTrack(host.description().dBasePath(), *options.track));
         OVMediaGroupPtr group;
         if (options.in && !(group = findGroup(manager, *options.in)))
             return failure(options.command, "no group " + *options.in);
+        // The menu of a track is the menu of a place where the user clicked it.
+        if (group && !groupHolds(*group, *track))
+            return failure(options.command, "track " + *options.track + " is not in " + *options.in);
         menu = menus->contextMenuForMediaObject(track, group);
     } else {
         OVMediaGroupPtr group = findGroup(manager, *options.group);
@@ -66,18 +70,18 @@ int runContextMenuCommand(const Options& options, std::string_view action) {
     }
     for (const auto& item : menu->items()) {
         if (item.action() != action) continue;
-        auto reported = std::make_shared<int>(0);
-        const std::string prefix = "ovbrowse " + options.command + ": ";
-        installHostReporters(
-            [prefix, reported](const std::string& line) {
-                ++*reported;
-                std::fprintf(stderr, "%s%s\n", prefix.c_str(), line.c_str());
-            },
-            options.dryRun);
+        const ActionRequests requests("ovbrowse " + options.command + ": ", options.dryRun);
         // The plug-in reports nothing back; a request the host was not asked for shows
         // that it had nothing to act on (no usable playlist or persistent ID, no file).
-        if (!item.perform() || *reported == 0)
+        if (!item.perform() || requests.tried().empty())
             return failure(options.command, "the plug-in asked the host for nothing");
+        if (!requests.startedAny()) {
+            std::string tried;
+            for (const std::string& words : requests.tried()) tried += (tried.empty() ? "" : ", then ") + words;
+            const std::string& reason = requests.lastReason();
+            return failure(options.command,
+                           "nothing was started: tried to " + tried + (reason.empty() ? "" : " (" + reason + ")"));
+        }
         return kExitSuccess;
     }
     return failure(options.command, "the menu has no " + std::string(options.command) + " item");

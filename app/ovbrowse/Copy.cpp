@@ -125,7 +125,7 @@ int runCopy(const Options& options) {
         std::vector<OVMediaObjectPtr> objects;
         for (const std::string& id : a.tracks) {
             OVMediaObjectPtr object = findTrack(host.manager(), id);
-            if (!object) return failure("copy", "no track " + id + " (a Track ID or a persistent ID)");
+            if (!object) return failure("copy", noTrack(host.description().dBasePath(), id));
             objects.push_back(std::move(object));
         }
         (void)manager->writeMediaObjects(objects, pasteboard);

@@ -5,6 +5,9 @@
 #include <cctype>
 
 #include "host/OVConstants.h"
+#include "host/OVMediaGroupWalk.h"
+#include "platform/URL.h"
+#include "platform/plist/PlistReader.h"
 
 namespace ovbrowse {
 namespace {
@@ -52,6 +55,60 @@ OVMediaObjectPtr findTrack(const OVMediaManager& manager, std::string_view id) {
             return object;
     }
     return nullptr;
+}
+
+bool groupHolds(const OVMediaGroup& group, const OVMediaObject& object) {
+    bool found = false;
+    OVMediaGroupWalk walk = OVMediaGroupWalk::eachGroupOnce();
+    walk.walk(
+        &group,
+        [&](const OVMediaGroup& g, const OVGroupPlace&) {
+            const auto& objects = g.mediaObjects();
+            found = found || std::any_of(objects.begin(), objects.end(),
+                                         [&](const OVMediaObjectPtr& o) { return o.get() == &object; });
+            return !found;
+        },
+        [](const OVMediaGroup&, const OVGroupPlace&) {});
+    return found;
+}
+
+namespace {
+
+// The track record of the library whose Track ID or persistent ID is id.
+ov::plist::Value trackRecord(const ov::plist::Value& tracks, std::string_view id) {
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const ov::plist::Value track = tracks.valueAt(i);
+        const auto number = track.get(OVMelvanoTrackIDKey).asInteger();
+        const auto persistent = track.get(OVMelvanoPersistentIDKey).asString();
+        if ((number && std::to_string(*number) == id) || (persistent && sameIgnoringCase(*persistent, id)))
+            return track;
+    }
+    return {};
+}
+
+// The plug-in's reasons for leaving a track out, in the order it tests them.
+std::optional<std::string_view> whyLeftOut(const ov::plist::Value& track) {
+    const std::optional<std::string_view> location = track.get("Location").asString();
+    if (!location) return "a track without a file location is not shown";
+    const auto scheme = ov::platform::OVURL::schemeLengthOf(*location);
+    if (!scheme || !ov::platform::OVURL::isFileScheme(location->substr(0, *scheme)))
+        return "a track whose location is not a file URL (a stream, a shop's link) is not shown";
+    if (location->ends_with(".aa")) return "an audiobook in a protected format is not shown";
+    if (location->ends_with(".nvf")) return "a video in the player's own format is not shown";
+    if (!track.get(OVMelvanoTrackIDKey).asInteger()) return "a track without a Track ID is not shown";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string noTrack(const std::optional<std::string>& libraryPath, std::string_view id) {
+    std::string message = "no track " + std::string(id);
+    if (!libraryPath || libraryPath->empty() || id.empty()) return message;
+    const ov::plist::ReadResult read = ov::plist::readFile(*libraryPath);
+    const ov::plist::Value track = trackRecord(read.root().get(OVMelvanoTracksKey), id);
+    if (track.is(ov::plist::Type::Dictionary))
+        if (std::optional<std::string_view> why = whyLeftOut(track)) message += ": " + std::string(*why);
+    return message;
 }
 
 }  // namespace ovbrowse

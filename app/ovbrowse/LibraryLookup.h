@@ -8,6 +8,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/OVMediaManager.h"
@@ -16,5 +18,12 @@ namespace ovbrowse {
 
 [[nodiscard]] OVMediaGroupPtr findGroup(const OVMediaManager& manager, std::string_view group);
 [[nodiscard]] OVMediaObjectPtr findTrack(const OVMediaManager& manager, std::string_view id);
+/// Whether group, or a group below it, lists object.
+[[nodiscard]] bool groupHolds(const OVMediaGroup& group, const OVMediaObject& object);
+
+/// "no track ID", and why when the library file at libraryPath holds that track but the
+/// plug-in leaves it out ("an audiobook in a protected format is not shown"). Reads the
+/// file again: only for a track that was not found.
+[[nodiscard]] std::string noTrack(const std::optional<std::string>& libraryPath, std::string_view id);
 
 }  // namespace ovbrowse

@@ -15,8 +15,10 @@ using ov::app::OptionEntry;
 
 const OptionEntry kLibrary{"library", 0, "PATH", "give the plug-in private preferences that name PATH"};
 const OptionEntry kMap{"map", 0, "FROM=TO", "look for the library's files under TO instead of FROM (repeatable)"};
+const OptionEntry kJson{"json", 0, "", "print one JSON document (also on failure, with \"error\")"};
 const OptionEntry kDepth{"depth", 0, "N", "outline: show N levels below each root (0: the roots alone)"};
 const OptionEntry kObjects{"objects", 0, "", "outline: list the media objects of each group too"};
+const OptionEntry kKinds{"kinds", 0, "", "outline: name kinds by their type identifiers, as --json does"};
 const OptionEntry kTrack{"track", 0, "ID", "a track: its Track ID or its persistent ID"};
 const OptionEntry kIn{"in", 0, "GROUP", "the group the track is in"};
 const OptionEntry kDryRun{"dry-run", 0, "", "print what the host would be asked to do, and do nothing"};
@@ -38,10 +40,12 @@ const ov::app::ToolTable& tool() {
     static const std::string openText = withGroupWords(
         "Chooses the open item of the menu and lets the plug-in act: it runs a reveal\n"
         "script or starts the player. Prints each request of the host (the program\n"
-        "started, the D-Bus call, the script run) on standard error.");
+        "started, the D-Bus call, the script run) on standard error, and exits 1 saying what\n"
+        "was tried when nothing was started. --dry-run says what would be done instead.");
     static const std::string revealText = withGroupWords(
         "Chooses the item that shows the track's file in the file manager. Prints each\n"
-        "request of the host on standard error.");
+        "request of the host on standard error, and exits 1 saying what was tried when\n"
+        "nothing was started (no file manager, no folder opener).");
     static const ov::app::ToolTable table{
         "ovbrowse",
         ov::app::kToolsVersion,
@@ -54,16 +58,17 @@ const ov::app::ToolTable& tool() {
                          0,
                          0,
                          {OptionEntry{"json", 0, "", "print the JSON document (also when no tree was published)"},
-                          kDepth, kObjects},
-                         "Loads the library through the plug-in and prints the published tree and the\n"
-                         "movie tree as an outline: name, kind, number of media objects, child groups\n"
-                         "indented. Exits 1, saying why, when no tree was published."},
+                          kDepth, kObjects, kKinds, kLibrary},
+                         "Loads the library through the plug-in and prints the published tree (under the\n"
+                         "heading \"Library\") and the movie tree (under \"Movies\") as an outline: name,\n"
+                         "kind in words, number of media objects, child groups indented. Exits 1, saying\n"
+                         "why, when no tree was published."},
             CommandEntry{"watch",
                          "print the tree, then a new one each time the library changes",
                          "",
                          0,
                          0,
-                         {OptionEntry{"json", 0, "", "one JSON document per line"}, kDepth, kObjects},
+                         {OptionEntry{"json", 0, "", "one JSON document per line"}, kDepth, kObjects, kKinds, kLibrary},
                          "Loads and prints the tree (with --json, the document of tree --json on one\n"
                          "line), then prints a new one each time a new tree is published. Each change\n"
                          "is told on standard error, one line each with the local time: \"reloading\",\n"
@@ -75,7 +80,7 @@ const ov::app::ToolTable& tool() {
                          "",
                          0,
                          0,
-                         {OptionEntry{"json", 0, "", "print one JSON document"}},
+                         {OptionEntry{"json", 0, "", "print one JSON document"}, kLibrary},
                          "Prints the plug-in's identity, the library path it found (or none), the shared\n"
                          "preferences file and its entry, whether it can load, whether the player is\n"
                          "installed, whether artwork is available, and its media types."},
@@ -90,17 +95,18 @@ const ov::app::ToolTable& tool() {
                          "writes PATH, a library file, as the entry: a correctly encoded file URL, the\n"
                          "file replaced atomically and its other keys kept."},
             CommandEntry{
-                "menu", "print the context menu of a group or a track", "[GROUP]", 0, 1, {kTrack, kIn}, menuText},
+                "menu", "print the context menu of a group or a track", "[GROUP]", 0, 1, {kTrack, kIn, kLibrary}, menuText},
             CommandEntry{"open",
                          "open a group or a track in the player, as the menu's item does",
                          "[GROUP]",
                          0,
                          1,
-                         {kTrack, kIn, kDryRun},
+                         {kTrack, kIn, kDryRun, kLibrary},
                          openText},
             // A GROUP is taken, to be told that reveal needs a track.
             CommandEntry{
-                "reveal", "show a track's file in the file manager", "", 0, 1, {kTrack, kIn, kDryRun}, revealText},
+                "reveal", "show a track's file in the file manager", "", 0, 1, {kTrack, kIn, kDryRun, kLibrary, kMap},
+                revealText},
             CommandEntry{
                 "search",
                 "search a group the way the plug-in says it should be searched",
@@ -109,13 +115,14 @@ const ov::app::ToolTable& tool() {
                 1,
                 {OptionEntry{"in", 0, "GROUP", "a persistent ID, or a path of names below the root"},
                  OptionEntry{"limit", 0, "N", "print at most N tracks (the count still says how many matched)"},
-                 OptionEntry{"json", 0, "", "print one JSON document"}},
+                 kJson, kLibrary},
                 "Loads the library and searches GROUP (the root when none is named) with the\n"
                 "search options the plug-in gives that group: every word of QUERY must begin a\n"
                 "word of one of the options' fields, compared without regard to case, accents\n"
-                "or width. Prints one line per track: Track ID, name, artist, album, tab-separated.\n"
-                "An empty QUERY lists every track the group searches; quote a query of several\n"
-                "words."},
+                "or width. Prints one line per track: Track ID, name, artist, album, tab-separated,\n"
+                "then \"(N of M matches shown)\" when --limit left some out; \"no matches\" goes to\n"
+                "standard error. An empty QUERY lists every track the group searches; quote a\n"
+                "query of several words."},
             CommandEntry{
                 "copy",
                 "copy groups or tracks as a pasteboard file in the player's shape",
@@ -129,7 +136,8 @@ const ov::app::ToolTable& tool() {
                              "                          tracks: a library file that ovbrowse tree --library opens"},
                  OptionEntry{"clipboard", 0, "",
                              "put the player's flavor (application/x-melvano-library+xml) on the\n"
-                             "                          desktop's clipboard (wl-copy or xclip)"}},
+                             "                          desktop's clipboard (wl-copy or xclip)"},
+                 kLibrary},
                 "Loads the library and copies the groups (each with the groups below it) or the\n"
                 "tracks (--track, repeatable) to a pasteboard the way a host copies them, then\n"
                 "writes that pasteboard as a pasteboard file: an XML property list from MIME\n"
@@ -139,18 +147,20 @@ const ov::app::ToolTable& tool() {
                          "[FILE|-]",
                          0,
                          1,
-                         {OptionEntry{"json", 0, "", "print the JSON document of ovbrowse tree --json"}, kClipboard},
+                         {OptionEntry{"json", 0, "", "print the JSON document of ovbrowse tree --json"}, kClipboard, kKinds,
+                          kLibrary},
                          "Reads a pasteboard file (standard input when FILE is - or missing), hands it to\n"
                          "the plug-in as a pasteboard, and prints the groups and tracks it reads back, as\n"
                          "ovbrowse tree does, under a root named Pasteboard. Files over 1 GiB, damaged\n"
-                         "files and pasteboards without the player's flavor are refused (exit 1)."},
+                         "files and pasteboards without the player's flavor are refused (exit 1); text\n"
+                         "and whole library files are told as such."},
             CommandEntry{"artwork",
                          "write a track's picture as PNG",
                          "TRACK",
                          1,
                          1,
                          {OptionEntry{"output", 'o', "FILE", "write the PNG to FILE"},
-                          OptionEntry{"size", 0, "N", "at most N by N pixels (the shape is kept)"}},
+                          OptionEntry{"size", 0, "N", "at most N by N pixels (the shape is kept)"}, kLibrary, kMap},
                          "Loads the library and writes the picture of the track whose Track ID or persistent\n"
                          "ID is TRACK, as the host would show it: the cover in a song's file or beside it,\n"
                          "the desktop's thumbnail of a video. Writes PNG to FILE, or to standard output when\n"
@@ -165,16 +175,20 @@ const ov::app::ToolTable& tool() {
                           OptionEntry{"open", 0, "", "hand the page's address to the desktop's browser (xdg-open)"},
                           OptionEntry{"dry-run", 0, "",
                                       "the page's menu actions report what the host would be asked to do,\n"
-                                      "                          and do nothing"}},
+                                      "                          and do nothing"},
+                          kLibrary, kMap},
                          "Loads the library and serves it as a page on 127.0.0.1: prints the page's\n"
                          "address, with its access token, then runs until SIGINT or SIGTERM, reloading\n"
                          "when the player rewrites its library. The page needs the token: nobody else on\n"
                          "the machine, and no other site, can read the library through it."},
         },
         "tree",
-        "Without --library the plug-in reads the user's own preferences; when there are none,\n"
-        "tree and watch show the example library (not with --json).\n"
-        "Exit status: 0 success, 1 failure (no tree was published), 2 usage error.\n",
+        "Without --library the plug-in reads the user's own preferences; when there is no\n"
+        "preferences file at all, the commands that load the library show the example\n"
+        "library (never with --json). --map is taken by reveal, artwork and serve.\n"
+        "Exit status: 0 success, 1 the command ran and failed (no tree was published, nothing\n"
+        "was started, no picture), 2 usage error. With --json, standard output is one document\n"
+        "on failure too, with \"error\": {\"code\": ..., \"message\": ...}.\n",
     };
     return table;
 }
@@ -183,7 +197,8 @@ std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string
     Options options;
     options.command = line.command;
     auto fail = [&](const std::string& message) {
-        *error = "ovbrowse " + line.command + ": " + message + " (try ovbrowse " + line.command + " --help)";
+        const std::string who = line.speaker("ovbrowse");
+        *error = who + ": " + message + " (try " + who + " --help)";
         return std::nullopt;
     };
     if (std::optional<std::string> library = line.value("library")) {
@@ -197,6 +212,7 @@ std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string
     options.operands = line.operands;
     options.json = line.has("json");
     options.objects = line.has("objects");
+    options.kinds = line.has("kinds");
     options.dryRun = line.has("dry-run");
     if (std::optional<std::string> depth = line.value("depth")) {
         std::optional<long> value = wholeNumber(*depth);

@@ -1,4 +1,5 @@
 //===- Paste.cpp - ovbrowse paste: a pasteboard file read back through the plug-in ---*- C++ -*-===//
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/CommandArguments.h"
+#include "app/ovbrowse/CommandFailure.h"
 #include "app/ovbrowse/Commands.h"
 #include "app/ovbrowse/Output.h"
 #include "app/ovbrowse/TreeOutput.h"
@@ -47,15 +49,73 @@ std::string whyNoGroups(const ov::platform::OVPasteboard& pasteboard) {
     return "the player's data holds no playlists";
 }
 
-// --json owns standard output, on failure too.
-int fail(const PasteArguments& a, const std::string& message) {
-    if (a.json) {
-        std::string out;
-        appendTreeJson(out, TreeView{});
-        out += '\n';
-        (void)writeToStdout(out);
+// What a person pastes by mistake is mostly text: its first bytes are printable UTF-8
+// (or line ends and tabs) and begin no property list.
+bool looksLikeText(std::string_view bytes) {
+    constexpr std::size_t kSniffed = 4096;
+    const std::string_view head = bytes.substr(0, kSniffed);
+    if (head.empty() || head.starts_with("bplist")) return false;
+    const std::size_t first = head.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && head[first] == '<') return false;
+    return std::none_of(head.begin(), head.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 && b != '\t' && b != '\n' && b != '\r';
+    });
+}
+
+// A library file read as a pasteboard file: a dictionary of the library's keys.
+bool isLibraryFile(const ov::plist::Value& root) {
+    return root.is(ov::plist::Type::Dictionary) && (root.get(OVMelvanoTracksKey).is(ov::plist::Type::Dictionary) ||
+                                                    root.get(OVMelvanoPlaylistsKey).is(ov::plist::Type::Array));
+}
+
+// The pasteboard file of input ("-": standard input) on pasteboard; the failure otherwise.
+std::optional<CommandFailure> readPasteboardFile(const std::string& input, ov::platform::OVPasteboard& pasteboard) {
+    std::string error;
+    std::optional<std::string> bytes =
+        ov::platform::readBoundedInput(input, ov::platform::kPasteboardFileSizeLimit, &error);
+    if (!bytes) return CommandFailure{kBadInput, error};
+    const std::string source = input == "-" ? std::string("standard input") : input;
+    const bool text = looksLikeText(*bytes);
+    const ov::plist::ReadResult read = ov::plist::readBuffer(std::move(*bytes));
+    if (!read) {
+        if (text) return CommandFailure{kBadInput, source + " holds text, not the player's data"};
+        return CommandFailure{kBadInput, "not a pasteboard file: " + read.error.describe()};
     }
-    return failure("paste", message);
+    if (isLibraryFile(read.root()))
+        return CommandFailure{kBadInput, "this is a library file: use `ovbrowse tree --library " +
+                                             (input == "-" ? std::string("FILE") : input) + "`"};
+    if (!ov::platform::decodePasteboardFile(read.root(), pasteboard, nullptr, &error))
+        return CommandFailure{kBadInput, error};
+    return std::nullopt;
+}
+
+// The player's flavor from the desktop's clipboard on pasteboard; the failure otherwise.
+std::optional<CommandFailure> readClipboard(ov::platform::OVPasteboard& pasteboard) {
+    const std::string type(OVMelvanoPasteboardFlavorType);
+    std::string error;
+    std::optional<std::string> data = ov::platform::pasteFromClipboard(ov::platform::mimeTypeForPasteboardType(type),
+                                                                       ov::platform::kPasteboardFileSizeLimit, &error);
+    if (!data) {
+        // Text copied from anywhere else is what a clipboard holds most of the time.
+        std::string ignored;
+        constexpr std::uint64_t kTextSniffLimit = 1 << 20;
+        if (ov::platform::pasteFromClipboard("text/plain", kTextSniffLimit, &ignored))
+            return CommandFailure{kBadInput, "the clipboard holds text, not the player's data"};
+        return CommandFailure{kBadInput, error};
+    }
+    // xclip hands over what the clipboard holds whatever type was asked for.
+    if (looksLikeText(*data)) return CommandFailure{kBadInput, "the clipboard holds text, not the player's data"};
+    pasteboard.declareTypes({type}, nullptr);
+    pasteboard.setData(std::move(*data), type);
+    return std::nullopt;
+}
+
+// --json owns standard output, on failure too.
+// told: the error line is out already (the host's start prints its own).
+int fail(const PasteArguments& a, const CommandFailure& failure, bool told = false) {
+    if (a.json) writeFailedTreeDocument(TreeView{}, failure);
+    return told ? kExitFailure : reportFailure("paste", failure);
 }
 
 }  // namespace
@@ -64,28 +124,17 @@ int runPaste(const Options& options) {
     PasteArguments a;
     if (std::optional<std::string> error = parse(options, a)) return usageError("paste", *error);
 
-    std::string error;
     ov::platform::OVPasteboard pasteboard{std::string(ov::platform::OVGeneralPasteboard)};
-    if (a.clipboard) {
-        const std::string type(OVMelvanoPasteboardFlavorType);
-        std::optional<std::string> data = ov::platform::pasteFromClipboard(
-            ov::platform::mimeTypeForPasteboardType(type), ov::platform::kPasteboardFileSizeLimit, &error);
-        if (!data) return fail(a, error);
-        pasteboard.declareTypes({type}, nullptr);
-        pasteboard.setData(std::move(*data), type);
-    } else {
-        std::optional<std::string> bytes =
-            ov::platform::readBoundedInput(a.input.value_or("-"), ov::platform::kPasteboardFileSizeLimit, &error);
-        if (!bytes) return fail(a, error);
-        if (!ov::platform::decodePasteboardFile(std::move(*bytes), pasteboard, nullptr, &error)) return fail(a, error);
-    }
+    if (std::optional<CommandFailure> failed =
+            a.clipboard ? readClipboard(pasteboard) : readPasteboardFile(a.input.value_or("-"), pasteboard))
+        return fail(a, *failed);
 
     BrowseHost host("paste");
-    if (!host.start(a.library, /*showExample=*/false)) return fail(a, "cannot start the plug-in");
+    if (!host.start(a.library, /*showExample=*/false)) return fail(a, host.startFailure(), /*told=*/true);
     auto* exchange = dynamic_cast<OVMediaManagerExchange*>(&host.manager());
-    if (!exchange) return fail(a, "the plug-in reads no pasteboard data");
+    if (!exchange) return fail(a, {kUnsupported, "the plug-in reads no pasteboard data"});
     std::optional<std::vector<OVMediaGroupPtr>> groups = exchange->mediaGroupsFromPasteboard(pasteboard);
-    if (!groups || groups->empty()) return fail(a, whyNoGroups(pasteboard));
+    if (!groups || groups->empty()) return fail(a, {kBadInput, whyNoGroups(pasteboard)});
 
     // The walk's list is flat; the groups that nobody here holds stand under one root.
     std::unordered_set<std::string_view> ids;
@@ -103,7 +152,7 @@ int runPaste(const Options& options) {
         appendTreeJson(out, view);
         out += '\n';
     } else {
-        appendTreeOutline(out, view, -1, /*withObjects=*/true);
+        appendTreeOutline(out, view, {.withObjects = true, .typeIdentifiers = options.kinds, .headings = false});
     }
     if (!writeToStdout(out)) return failure("paste", std::string("cannot write the output: ") + std::strerror(errno));
     return kExitSuccess;

@@ -1,10 +1,12 @@
 //===- Search.cpp - ovbrowse search: a group searched as the plug-in says ---*- C++ -*-===//
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/CommandArguments.h"
+#include "app/ovbrowse/CommandFailure.h"
 #include "app/ovbrowse/Commands.h"
 #include "app/ovbrowse/LibraryLookup.h"
 #include "app/ovbrowse/Output.h"
@@ -87,6 +89,20 @@ std::string resultsJson(const OVMediaGroup& group, const std::string& query, con
     return out;
 }
 
+// --json owns standard output, on failure too: the document's shape with nothing found.
+// told: the error line is out already (the host's start prints its own).
+int fail(const SearchArguments& a, const CommandFailure& failure, bool told = false) {
+    if (a.json) {
+        std::string out = "{";
+        appendJsonText(out, "query", a.query);
+        out += ",\"group\":null,\"fields\":[],\"placeholder\":null,\"sort\":null,\"count\":0,\"results\":[]}";
+        appendJsonError(out, failure);
+        out += '\n';
+        (void)writeToStdout(out);
+    }
+    return told ? kExitFailure : reportFailure("search", failure);
+}
+
 // Tabs and line ends inside a name would break the columns.
 std::string column(std::string text) {
     for (char& c : text)
@@ -101,20 +117,22 @@ int runSearch(const Options& options) {
     if (std::optional<std::string> error = parse(options, a)) return usageError("search", *error);
 
     BrowseHost host("search");
-    if (!host.start(a.library, /*showExample=*/true)) return kExitFailure;
+    // A script must never be handed the example library's tracks as the user's.
+    if (!host.start(a.library, /*showExample=*/!a.json)) return fail(a, host.startFailure(), /*told=*/true);
     const bool ended = host.loadAndWait();
     const TreeView view = takeTreeView(host.manager(), host.description());
-    if (!view.root) return failure("search", ended ? host.whyNoTree() : "the load did not end within 10 minutes");
+    if (!view.root) return fail(a, host.noTree(ended));
 
     const OVMediaGroupPtr group = a.group ? findGroup(host.manager(), *a.group) : view.root;
     if (!group)
-        return failure("search", "no group " + *a.group + " (a persistent ID, or a path of names below the root)");
+        return fail(a, {kNotFound, "no group " + *a.group + " (a persistent ID, or a path of names below the root)"});
     auto* exchange = dynamic_cast<OVMediaManagerExchange*>(&host.manager());
     const std::optional<ov::plist::MutableValue> searchOptions =
         exchange ? exchange->searchOptions(group.get()) : std::nullopt;
     const std::optional<OVSearchOptions> parsed = OVSearchOptions::fromSearchOptions(searchOptions);
     if (!parsed)
-        return failure("search", "the plug-in gives no search options for " + group->name().value_or("this group"));
+        return fail(a,
+                    {kUnsupported, "the plug-in gives no search options for " + group->name().value_or("this group")});
 
     const std::vector<OVMediaObjectPtr> results = OVMediaGroupSearch::search(*group, *parsed, *a.query);
     const std::size_t shown =
@@ -130,8 +148,12 @@ int runSearch(const Options& options) {
                    column(std::string(sourceText(object, "Artist").value_or(""))) + '\t' +
                    column(std::string(sourceText(object, "Album").value_or(""))) + '\n';
         }
+        if (shown < results.size())
+            out += "(" + std::to_string(shown) + " of " + std::to_string(results.size()) + " matches shown)\n";
     }
     if (!writeToStdout(out)) return failure("search", std::string("cannot write the output: ") + std::strerror(errno));
+    // Told apart from a search that did not run; not a failure.
+    if (results.empty()) std::fprintf(stderr, "ovbrowse search: no matches\n");
     return kExitSuccess;
 }
 

@@ -5,32 +5,35 @@
 #include <string>
 
 #include "app/ovbrowse/BrowseHost.h"
+#include "app/ovbrowse/CommandFailure.h"
 #include "app/ovbrowse/Commands.h"
 #include "app/ovbrowse/Output.h"
 #include "app/ovbrowse/TreeOutput.h"
 
 namespace ovbrowse {
-namespace {
 
-// --json owns standard output, on failure too: a script always sees a document.
-void writeEmptyDocument(const Options& options) {
-    if (!options.json) return;
+void writeFailedTreeDocument(const TreeView& view, const CommandFailure& failure) {
     std::string out;
-    appendTreeJson(out, TreeView{});
+    appendTreeJson(out, view);
+    appendJsonError(out, failure);
     out += '\n';
     (void)writeToStdout(out);
 }
 
-}  // namespace
-
 int runTree(const Options& options) {
     BrowseHost host("tree");
     if (!host.start(options.library, /*showExample=*/!options.json)) {
-        writeEmptyDocument(options);
+        if (options.json) writeFailedTreeDocument(TreeView{}, host.startFailure());
         return kExitFailure;
     }
     bool ended = host.loadAndWait();
     TreeView view = takeTreeView(host.manager(), host.description());
+    if (!view.root) {
+        const CommandFailure failure = host.noTree(ended);
+        // --json owns standard output, on failure too: a script always sees a document.
+        if (options.json) writeFailedTreeDocument(view, failure);
+        return reportFailure("tree", failure);
+    }
 
     std::string out;
     bool written = true;
@@ -42,16 +45,11 @@ int runTree(const Options& options) {
             part.clear();
         });
         out += '\n';
-    } else if (view.root) {
-        appendTreeOutline(out, view, options.depth, options.objects);
+    } else {
+        appendTreeOutline(out, view, options.outline());
     }
     if (!(written && writeToStdout(out))) {
         std::fprintf(stderr, "ovbrowse tree: cannot write the output: %s\n", std::strerror(errno));
-        return kExitFailure;
-    }
-    if (!view.root) {
-        std::string why = ended ? host.whyNoTree() : "the load did not end within 10 minutes";
-        std::fprintf(stderr, "ovbrowse tree: %s\n", why.c_str());
         return kExitFailure;
     }
     return kExitSuccess;

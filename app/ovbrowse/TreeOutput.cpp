@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/common/TerminalText.h"
+#include "app/ovbrowse/KindWords.h"
 #include "host/OVConstants.h"
 #include "host/OVMediaGroupWalk.h"
 #include "platform/Threads.h"
@@ -523,15 +524,17 @@ std::size_t countObjectReferences(const OVMediaGroup* root, const OVMediaGroup* 
 }
 
 // The outline: every place of every group, as writeTree writes them.
-void appendOutlineTree(std::string& out, OVMediaGroupWalk& walk, const OVMediaGroup* top, int depthLimit,
-                       bool withObjects) {
+void appendOutlineTree(std::string& out, OVMediaGroupWalk& walk, const OVMediaGroup* top,
+                       const OutlineOptions& options) {
+    const int depthLimit = options.depth;
+    const bool withObjects = options.withObjects;
     walk.walk(
         top,
         [&](const OVMediaGroup& group, const OVGroupPlace& place) {
             out.append(place.depth * 2, ' ');
             ov::app::appendTerminalSafe(out, group.name() ? std::string_view(*group.name()) : "(no name)");
             out += "  [";
-            out += kindText(group);
+            out += options.typeIdentifiers ? kindText(group) : kindInWords(group.typeIdentifier());
             out += ", ";
             appendInteger(out, static_cast<std::intmax_t>(group.mediaObjects().size()));
             out += group.mediaObjects().size() == 1 ? " object]" : " objects]";
@@ -612,17 +615,19 @@ void appendTreeJson(std::string& text, const TreeView& view, const JsonSpill& sp
     text += "}}";
 }
 
-void appendTreeOutline(std::string& out, const TreeView& view, int depth, bool withObjects) {
+void appendTreeOutline(std::string& out, const TreeView& view, const OutlineOptions& options) {
     OVMediaGroupWalk places =
         OVMediaGroupWalk::everyPlace(OVMediaGroupWalk::countDistinctGroups({view.root.get(), view.movies.get()}));
+    if (options.headings) out += "Library\n";
     if (!view.root) {
         out += "(no tree)\n";
     } else {
-        appendOutlineTree(out, places, view.root.get(), depth, withObjects);
+        appendOutlineTree(out, places, view.root.get(), options);
     }
     if (view.movies) {
         out += '\n';
-        appendOutlineTree(out, places, view.movies.get(), depth, withObjects);
+        if (options.headings) out += "Movies\n";
+        appendOutlineTree(out, places, view.movies.get(), options);
     }
 }
 

@@ -44,9 +44,15 @@ using JsonSpill = std::function<void(std::string& out)>;
 /// written, and up to three more format part of them; the text is the same either way.
 void appendTreeJson(std::string& out, const TreeView& view, const JsonSpill& spill = {});
 
+struct OutlineOptions {
+    int depth = -1;                // levels shown below each root; -1 shows every level
+    bool withObjects = false;      // list the objects of each group
+    bool typeIdentifiers = false;  // kinds as tree --json names them, not in words
+    bool headings = true;          // "Library" before the tree, "Movies" before the movie tree
+};
+
 /// The outline: one line per group (name, kind, number of media objects), children
-/// indented by two spaces, a repeat ending in "(repeated)"; depth -1 shows every level;
-/// withObjects lists the objects.
-void appendTreeOutline(std::string& out, const TreeView& view, int depth, bool withObjects);
+/// indented by two spaces, a repeat ending in "(repeated)".
+void appendTreeOutline(std::string& out, const TreeView& view, const OutlineOptions& options);
 
 }  // namespace ovbrowse

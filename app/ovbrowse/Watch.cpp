@@ -189,7 +189,7 @@ private:
             appendTreeJson(out, view);
             out += '\n';
         } else {
-            appendTreeOutline(out, view, _options.depth, _options.objects);
+            appendTreeOutline(out, view, _options.outline());
             out += '\n';
         }
         const bool written = writeToStdout(out);
@@ -238,7 +238,10 @@ int runWatch(const Options& options) {
         return kExitFailure;
     }
     BrowseHost host("watch");
-    if (!host.start(options.library, /*showExample=*/!options.json, /*keepPreferences=*/true)) return kExitFailure;
+    if (!host.start(options.library, /*showExample=*/!options.json, /*keepPreferences=*/true)) {
+        if (options.json) writeFailedTreeDocument(TreeView{}, host.startFailure());
+        return kExitFailure;
+    }
     return Watcher(options, host, stop).run();
 }
 

@@ -9,6 +9,7 @@ through the desktop clipboard under Xvfb with xclip when both are installed.
 
 import json
 import os
+import plistlib
 import shutil
 import subprocess
 import sys
@@ -90,6 +91,27 @@ class Exchange(unittest.TestCase):
         self.assertEqual(tree.returncode, 0, tree.stderr)
         self.check_same_folder(json.loads(tree.stdout))
 
+    def test_each_file_once_beside_the_whole_groups(self):
+        copied = run(self.s, "copy", FOLDER, "--library", EXAMPLE)
+        self.assertEqual(copied.returncode, 0, copied.stderr)
+        board = plistlib.loads(copied.stdout)
+        # The folder, then the groups below it, depth first: its tracks in the order first met.
+        order = []
+        def walk(g):
+            order.extend(o for o in g["objects"] if o not in order)
+            for c in g["children"]:
+                walk(c)
+        walk(self.folder)
+        listed = sum(len(g["objects"]) for g in test_ovbrowse.groups(self.folder))
+        self.assertGreater(listed, len(order), "the folder's playlists share tracks")
+        urls = [self.source["objects"][o]["url"] for o in order]
+        self.assertEqual(board["text/uri-list"].decode().split("\r\n"), urls + [""])
+        names = [self.source["objects"][o]["name"] for o in order]
+        self.assertEqual(board["text/plain;charset=utf-8"].decode().split("\n"), names + [""])
+        flavor = plistlib.loads(board["application/x-melvano-library+xml"])
+        self.assertEqual([len(p["Playlist Items"]) for p in flavor["Playlists"]],
+                         [len(g["objects"]) for g in test_ovbrowse.groups(self.folder)])
+
     def test_tracks(self):
         first = self.folder["objects"][0]
         copied = run(self.s, "copy", "--track", first, "--track", first, "--library", EXAMPLE)
@@ -101,14 +123,17 @@ class Exchange(unittest.TestCase):
     def test_refused(self):
         good = run(self.s, "copy", FOLDER, "--library", EXAMPLE).stdout
         without_flavor = good[:good.index(b"<key>application/x-melvano-library+xml</key>")] + b"</dict></plist>\n"
-        damaged_flavor = run(self.s, "copy", FOLDER, "--library", EXAMPLE, "--library-file").stdout
+        library_file = run(self.s, "copy", FOLDER, "--library", EXAMPLE, "--library-file").stdout
+        not_data = plistlib.dumps({"text/plain": "a text, not data"})
         big = self.s.path("big.pasteboard")
         with open(big, "wb") as f:
             f.truncate((1 << 30) + 1)
         cases = {
             "truncated": (good[: len(good) // 2], "not a pasteboard file"),
             "not a property list": (b"\x00\xff garbage", "not a pasteboard file"),
-            "an entry that is not data": (damaged_flavor, "is not data"),
+            "an entry that is not data": (not_data, "the entry text/plain is not data"),
+            "a library file": (library_file, "this is a library file: use `ovbrowse tree --library "),
+            "plain text": ("Northern Lights\tThe Velvet Harbor\n".encode(), "holds text, not the player's data"),
             "without the flavor": (without_flavor, "none of the player's data"),
             "oversized": (None, "larger than 1 GiB"),
         }
@@ -125,7 +150,9 @@ class Exchange(unittest.TestCase):
                     self.assertIn(message, line)
                     self.assertEqual(line.count("\n"), 1, line)
                     if json_flag:
-                        self.assertIsNone(json.loads(r.stdout)["root"])
+                        document = json.loads(r.stdout)
+                        self.assertIsNone(document["root"])
+                        self.assertEqual(document["error"], {"code": "bad-input", "message": line.split(": ", 1)[1][:-1]})
         for args, code in ((["paste", "/dev/null"], 1), (["paste", self.s.dir], 1), (["copy", "--library", EXAMPLE], 2),
                            (["copy", "No Such Folder", "--library", EXAMPLE], 1), (["paste", "--clipboard"], 1)):
             with self.subTest(args=args):
@@ -146,6 +173,39 @@ class Exchange(unittest.TestCase):
         self.assertTrue(podcasts["count"] > 2)
         missing = run(self.s, "search", "x", "--in", "Nowhere/At all", "--library", EXAMPLE)
         self.assertEqual(missing.returncode, 1)
+        missing = run(self.s, "search", "x", "--in", "Nowhere", "--library", EXAMPLE, "--json")
+        self.assertEqual(missing.returncode, 1)
+        self.assertEqual(json.loads(missing.stdout)["error"]["code"], "not-found")
+
+    def test_search_says_what_it_left_out(self):
+        none = run(self.s, "search", "zzzq nothing", "--library", EXAMPLE)
+        self.assertEqual((none.returncode, none.stdout, none.stderr), (0, b"", b"ovbrowse search: no matches\n"))
+        every = run(self.s, "search", "", "--library", EXAMPLE).stdout.decode().splitlines()
+        cut = run(self.s, "search", "", "--library", EXAMPLE, "--limit", "3").stdout.decode().splitlines()
+        self.assertEqual(cut, every[:3] + ["(3 of %d matches shown)" % len(every)])
+        whole = run(self.s, "search", "", "--library", EXAMPLE, "--limit", str(len(every))).stdout.decode()
+        self.assertEqual(whole.splitlines(), every, "no count when nothing was left out")
+
+    def test_search_json_never_shows_the_example(self):
+        # No preferences file at all: the text form shows the example, a script gets the failure.
+        r = run(self.s, "search", "northern", "--json")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        document = json.loads(r.stdout)
+        self.assertEqual((document["count"], document["results"], document["group"]), (0, [], None))
+        self.assertEqual(document["error"]["code"], "no-library")
+        self.assertIn("does not exist", document["error"]["message"])
+        self.assertEqual(r.stderr.decode(), "ovbrowse search: %s\n" % document["error"]["message"])
+        r = run(self.s, "search", "northern")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(b"showing the example library", r.stderr)
+        # As a user runs it: a fresh home, none of the test variables.
+        home = self.s.path("home")
+        os.mkdir(home)
+        user = {k: v for k, v in os.environ.items() if not k.startswith(("OV_", "XDG_"))}
+        user["HOME"] = home
+        r = run(self.s, "search", "northern", "--json", env=user)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(json.loads(r.stdout)["error"]["code"], "no-library")
 
     @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xclip"), "needs Xvfb and xclip")
     def test_clipboard_under_xvfb(self):
@@ -161,6 +221,7 @@ class Exchange(unittest.TestCase):
                        check=True, timeout=RUN_LIMIT, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         other = run(self.s, "paste", "--clipboard", env=env)
         self.assertEqual(other.returncode, 1, other.stderr)
+        self.assertEqual(other.stderr, b"ovbrowse paste: the clipboard holds text, not the player's data\n")
 
     def start_xvfb(self):
         # Xvfb picks a free display and writes its number to the pipe once it listens.

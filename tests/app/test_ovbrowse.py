@@ -206,7 +206,7 @@ class TreeTest(Fixture):
         r = run(self.scratch)
         self.assertEqual(r.returncode, 0, r.stderr.decode())
         self.assertIn("showing the example library", r.stderr.decode())
-        self.assertTrue(r.stdout.startswith(b"Melvano  [MelvanoRootGroup"), r.stdout[:200])
+        self.assertTrue(r.stdout.startswith(b"Library\nMelvano  [library, "), r.stdout[:200])
         # A script asking for JSON gets no stand-in for the library it did not name.
         r = run(self.scratch, "--json")
         self.assertEqual(r.returncode, 1)
@@ -223,10 +223,20 @@ class TreeTest(Fixture):
 
         full = outline()
         self.assertTrue(any(indent(l) == 4 for l in full), "a nested playlist")
-        self.assertTrue(full[0].startswith("Melvano  [MelvanoRootGroup, "), full[0])
+        self.assertEqual(full[0], "Library")
+        self.assertTrue(full[1].startswith("Melvano  [library, "), full[1])
+        for line, kind in (("  Mixtapes  [", "folder"), ("  Recently Added  [", "smart playlist"),
+                           ("  Podcasts  [", "podcasts")):
+            self.assertIn(line + kind + ", ", "\n".join(full))
         top = [l for l in outline("--depth", "0") if l]
-        self.assertEqual(len(top), 2, "the root and the movie root")
+        self.assertEqual(top[0::2], ["Library", "Movies"])
+        self.assertTrue(top[1].startswith("Melvano  [library, ") and top[3].startswith("Melvano  [playlist, "), top)
+        self.assertEqual(len(top), 4, "each root under its heading")
         self.assertTrue(all(indent(l) == 0 for l in top))
+        kinds = outline("--kinds")
+        self.assertEqual(len(kinds), len(full))
+        self.assertTrue(kinds[1].startswith("Melvano  [MelvanoRootGroup, "), kinds[1])
+        self.assertIn("  Mixtapes  [MelvanoFolderPlaylist, ", "\n".join(kinds))
         one = outline("--depth=1")
         self.assertEqual(max(indent(l) for l in one if l), 2)
         self.assertLess(len(one), len(full))
@@ -295,7 +305,7 @@ class RepeatedGroupTest(Fixture):
         self.assertFalse(any(g.get("repeated") for g in groups(movies)))
         self.assertEqual(sorted(doc["objects"]), ["1", "2", "3"])
         outline = run(self.scratch, "tree", "--library", lib).stdout.decode()
-        self.assertEqual(outline.count("Clips  [MelvanoVideoPlaylist, 1 object]\n"), 3, outline)
+        self.assertEqual(outline.count("Clips  [videos, 1 object]\n"), 3, outline)
 
     def test_two_folders_with_one_id_share_their_children(self):
         lib = self.scratch.write("same-id.xml", small_library([
@@ -328,6 +338,8 @@ class RepeatedGroupTest(Fixture):
         r = run(self.scratch, "tree", "--library", lib)
         self.assertEqual(r.returncode, 0)
         lines = r.stdout.decode().splitlines()
+        self.assertEqual(lines[0], "Library")
+        lines = lines[1:]
         self.assertEqual(len(lines), len(written))
         self.assertEqual(sum(l.endswith(" (repeated)") for l in lines), sum(1 for g in written if g.get("repeated")))
 
@@ -378,6 +390,9 @@ class PreferencesTest(Fixture):
                     continue
                 self.assertIsNone(doc["root"], "no fallback with --json")
                 line = self.assert_one_error_line(stderr, "ovbrowse tree: ")
+                # A folder is named as the library; it gives no tree.
+                code = "no-tree" if name == "a file URL to a folder" else "no-library"
+                self.assertEqual(doc["error"], {"code": code, "message": line[len("ovbrowse tree: "):]})
                 if isinstance(why, str):
                     self.assertIn(why, line)
                 else:
@@ -501,7 +516,7 @@ class TerminalSafeTest(Fixture):
         lines = r.stdout.decode().splitlines()
         for raw, shown in names.items():
             with self.subTest(shown):
-                self.assertIn("  %s  [MelvanoPlaylist, 1 object]" % shown, lines)
+                self.assertIn("  %s  [playlist, 1 object]" % shown, lines)
         for line in lines:
             self.assertFalse(any(ord(c) < 0x20 or 0x202A <= ord(c) <= 0x202E for c in line), repr(line))
         doc, _ = self.tree_json("--library", lib)
@@ -557,6 +572,7 @@ class DamagedLibraryTest(Fixture):
                 self.assertIsNone(doc["movies"])
                 self.assertEqual(doc["objects"], {})
                 line = self.assert_one_error_line(stderr, "ovbrowse tree: ")
+                self.assertEqual(doc["error"], {"code": "no-tree", "message": line[len("ovbrowse tree: "):]})
                 self.assertIn(os.path.basename(path), line)
                 if isinstance(why, str):
                     self.assertIn(why, line)
@@ -573,6 +589,14 @@ class DamagedLibraryTest(Fixture):
                            timeout=RUN_LIMIT)
         self.assertEqual(r.returncode, 1)
         self.assert_one_error_line(r.stderr.decode(), "ovbrowse: cannot load the plug-in from ")
+        for command in (["tree"], ["watch"], ["search", "x"]):
+            with self.subTest(command=command):
+                r = subprocess.run([ovbrowse(), *command, "--json", "--library", EXAMPLE], env=env,
+                                   capture_output=True, timeout=RUN_LIMIT)
+                self.assertEqual(r.returncode, 1)
+                line = self.assert_one_error_line(r.stderr.decode(), "ovbrowse: cannot load the plug-in from ")
+                self.assertEqual(json.loads(r.stdout)["error"], {"code": "no-plugin",
+                                                                  "message": line[len("ovbrowse: "):]})
 
 
 class UsageTest(Fixture):
@@ -608,6 +632,46 @@ class UsageTest(Fixture):
         r = run(self.scratch, "tree", "--", "--json")
         self.assertEqual(r.returncode, 2)
         self.assertIn("unexpected argument --json", r.stderr.decode())
+
+    def test_a_usage_error_names_the_command_that_was_typed(self):
+        cases = [
+            # Quoted together by mistake: an error of the global options, not of the default command.
+            (["--map /x=y artwork 1051"],
+             "ovbrowse: '--map /x=y artwork 1051' is one argument, not an option (try ovbrowse --help)"),
+            (["--bogus", "artwork", "1051"], "ovbrowse: unknown option --bogus (try ovbrowse --help)"),
+            (["--depth", "x"], "ovbrowse: --depth needs a whole number of at least 0, not 'x' (try ovbrowse --help)"),
+            (["tree", "--depth", "x"], "ovbrowse tree: --depth needs a whole number of at least 0, not 'x'"),
+            (["tree", "--map", "/a=/b"], "ovbrowse tree: --map is not an option of tree (try ovbrowse tree --help)"),
+            (["--map", "/a=/b", "library", "show"], "ovbrowse library: --map is not an option of library"),
+            (["library", "--library", EXAMPLE, "show"], "ovbrowse library: --library is not an option of library"),
+            (["artwork", "--bogus", "1"], "ovbrowse artwork: unknown option --bogus"),
+        ]
+        for args, line in cases:
+            with self.subTest(" ".join(args)):
+                r = run(self.scratch, *args)
+                self.assertEqual((r.returncode, r.stdout), (2, b""), r.stderr)
+                self.assertTrue(self.assert_one_error_line(r.stderr.decode(), "ovbrowse").startswith(line), r.stderr)
+
+    def test_each_help_lists_the_options_its_command_takes(self):
+        listed = {}
+        for command in ("tree", "watch", "info", "library", "menu", "open", "reveal", "search", "copy", "paste",
+                        "artwork", "serve"):
+            help_text = run(self.scratch, command, "--help").stdout.decode()
+            listed[command] = set(re.findall(r"(?m)^  (?:-\w, |    )--([\w-]+)", help_text))
+        self.assertEqual({c for c, options in listed.items() if "map" in options}, {"reveal", "artwork", "serve"})
+        self.assertEqual({c for c, options in listed.items() if "library" not in options}, {"library"})
+        self.assertEqual(listed["tree"], {"json", "depth", "objects", "kinds", "library", "help", "version"})
+        self.assertEqual(listed["search"], {"in", "limit", "json", "library", "help", "version"})
+        # What a help leaves out the command refuses, whatever side of the command it is given on.
+        for command, options in listed.items():
+            for option, value in (("map", "/a=/b"), ("library", EXAMPLE), ("kinds", None), ("dry-run", None)):
+                if option in options:
+                    continue
+                given = ["--" + option] + ([value] if value else [])
+                for args in ([command, *given], given + [command]) if value else ([command, *given],):
+                    with self.subTest(args=args):
+                        r = run(self.scratch, *args)
+                        self.assertEqual(r.returncode, 2, r.stderr)
 
     def test_help_goes_to_stdout(self):
         for args in (["--help"], ["help"], ["tree", "--help"], ["help", "watch"], ["info", "-h"]):

@@ -122,9 +122,11 @@ class ArtworkTest(unittest.TestCase):
         self.assertEqual(png_size(r.stdout), (64, 48))
 
     def test_failures_say_why_on_one_line(self):
-        self.assert_fails(self.mapped("12"), 1, "has no picture")
-        self.assert_fails(self.mapped("99"), 1, "no track with Track ID or persistent ID 99")
-        self.assert_fails(self.run_artwork("11", "--library", self.library), 1, "has no picture")  # not mapped
+        self.assert_fails(self.mapped("12"), 1, "track 12 has no picture: no picture in the file or beside it")
+        self.assert_fails(self.mapped("99"), 1, "ovbrowse artwork: no track 99")
+        self.assert_fails(self.run_artwork("11", "--library", self.library), 1,  # not mapped
+                          "track 11 has no picture: the track's file %s/song.mp3 is not there (see --map)"
+                          % OTHER_MACHINE)
         self.assert_fails(self.mapped("11", env={"OV_MELVANO_ACCESS_FRAMEWORK": "/nonexistent/"}), 1,
                           "no artwork library")
         self.assert_fails(self.run_artwork(), 2, "no TRACK given")

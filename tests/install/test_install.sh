@@ -30,7 +30,7 @@ soname=$(readelf -d "$prefix"/lib*/libovhost.so | sed -n 's/.*(SONAME).*\[\(.*\)
 mkdir "$work/prefs"
 out=$(env -u OV_PLUGINS_DIR -u OV_EXAMPLE_LIBRARY OV_PREFERENCES_DIR="$work/prefs" \
   "$prefix/bin/ovbrowse" tree --depth 0 2>/dev/null)
-grep -q '^Melvano  \[MelvanoRootGroup' <<< "$out" || { echo "FAIL: installed ovbrowse: $out"; exit 1; }
+grep -q '^Melvano  \[library, ' <<< "$out" || { echo "FAIL: installed ovbrowse: $out"; exit 1; }
 "$prefix/bin/ovplist" lint "$prefix"/share/ovbrowse/examples/Library.xml > /dev/null
 
 cmake -S "$source/tests/install/consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \

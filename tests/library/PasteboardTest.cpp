@@ -81,6 +81,26 @@ TEST(Pasteboard, WritersAddTheFlavorToTheBaseTypes) {
     }
 }
 
+TEST(Pasteboard, EachFileIsListedOnceAndTheFlavorKeepsEveryGroupWhole) {
+    Fixture f;
+    // A third track at the place of track 1's file: one file, two tracks.
+    fx::Library lib;
+    for (int id = 1; id <= 4; ++id) lib.add(fx::track(id, "t" + std::to_string(id)));
+    lib.add(fx::track(5, "t5")("Location", fx::text("file:///music/t1.m4a")));
+    lib.list(fx::playlist("A", {1, 2})).list(fx::playlist("B", {2, 3, 4, 5}));
+    const std::vector<OVMediaGroupPtr> groups = f.plugin->playlistsInDictionary(lib.handle().value());
+    OVPasteboard pb("test");
+    ASSERT_TRUE(f.plugin->writeMediaGroups({groups[1], groups[0], groups[1]}, pb));
+    EXPECT_EQ(pb.dataForType("text/uri-list"),
+              "file:///music/t2.m4a\r\nfile:///music/t3.m4a\r\nfile:///music/t4.m4a\r\nfile:///music/t1.m4a\r\n");
+    EXPECT_EQ(pb.dataForType("text/plain;charset=utf-8"), "t2\nt3\nt4\nt5\n");
+    const auto back = f.plugin->mediaGroupsFromPasteboard(pb);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), 3u);
+    EXPECT_EQ(fx::ids((*back)[0]->mediaObjects()), (std::vector<std::string>{"2", "3", "4", "5"}));
+    EXPECT_EQ(fx::ids((*back)[1]->mediaObjects()), (std::vector<std::string>{"1", "2"}));
+}
+
 TEST(Pasteboard, ReadBackGivesTheWalksGroupsAndTheirObjectsInOrder) {
     Fixture f;
     OVPasteboard pb("test");
