@@ -45,3 +45,5 @@ std::string OVTavrosPrefsPath() {
     // before it makes the plug-in.
     return contractTilde(ov::platform::PreferencesStore::standard().pathForDomain(OVTavrosPrefsDomainName));
 }
+
+std::string OVTavrosPrefsFilePath() { return ov::platform::expandTilde(OVTavrosPrefsPath()); }
