@@ -56,8 +56,8 @@ inline constexpr std::string_view OVTavrosPrefsMelvanoKey = "MelvanoRecentDataba
 /// worked out on each call from the preferences store's folder. For showing only: open,
 /// watch and write OVTavrosPrefsFilePath().
 [[nodiscard]] std::string OVTavrosPrefsPath();
-/// OVTavrosPrefsPath() with its tilde expanded: the file every reader, watcher and writer
-/// of the shared domain uses.
+/// The same path in full, as the preferences store opens it (OVTavrosPrefsPath() with its
+/// tilde expanded): the file every reader, watcher and writer of the shared domain uses.
 [[nodiscard]] std::string OVTavrosPrefsFilePath();
 
 // Library keys.
