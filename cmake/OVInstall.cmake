@@ -1,13 +1,27 @@
 #===- cmake/OVInstall.cmake - what cmake --install puts where ---===#
-# The tools in bin/; the plug-in bundle in the plug-ins folder the host looks in
-# (bin/../PlugIns, OVPluginManager::defaultPluginsFolder); libovhost and libovplatform
-# with their SOVERSION, their headers, a pkg-config file and the CMake package OVHost.
+# The tools in bin/; libovhost and libovplatform with their SOVERSION, their headers, a
+# pkg-config file and the CMake package OVHost; the plug-in bundle and the artwork
+# library in the folders the host looks in (host/OVInstallLayout), which depend on the
+# prefix given when installing:
+#   /usr, /usr/local   LIBDIR/ovbrowse/PlugIns and LIBDIR/ovbrowse/Frameworks, as the
+#                      file-system hierarchy keeps a program's private libraries
+#   any other prefix   PREFIX/PlugIns and PREFIX/Frameworks, a tree of its own
 # Every installed binary finds the libraries through a RUNPATH relative to itself, so
-# the installed tree may be moved as a whole.
+# either tree may be moved as a whole.
 include(CMakePackageConfigHelpers)
 
-set(OV_INSTALL_PLUGINSDIR PlugIns)
+# The choice is made when installing: `cmake --install --prefix` names the prefix only
+# then. OV_INSTALL_ROOT is left for the rules below to read ("\${OV_INSTALL_ROOT}").
+set(OV_INSTALL_PRIVATE_FOLDER ovbrowse)
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX MATCHES \"^/usr(/local)?/*$\")
+    set(OV_INSTALL_ROOT \"${CMAKE_INSTALL_LIBDIR}/${OV_INSTALL_PRIVATE_FOLDER}/\")
+  else()
+    set(OV_INSTALL_ROOT \"\")
+  endif()")
+set(OV_INSTALL_PLUGINSDIR \${OV_INSTALL_ROOT}PlugIns)
 set(OV_INSTALL_BUNDLEDIR ${OV_INSTALL_PLUGINSDIR}/OVMBMelvanoPlugin.ovplugin)
+set(OV_INSTALL_ACCESSDIR \${OV_INSTALL_ROOT}Frameworks/MelvanoAccess.framework)
 set(OV_INSTALL_HEADERDIR ${CMAKE_INSTALL_INCLUDEDIR}/ovhost)
 set(OV_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/OVHost)
 set(OV_INSTALL_EXAMPLEDIR ${CMAKE_INSTALL_DATADIR}/ovbrowse/examples)
@@ -20,18 +34,31 @@ target_compile_features(ovplatform PUBLIC cxx_std_20)
 target_include_directories(ovplatform PUBLIC $<INSTALL_INTERFACE:${OV_INSTALL_HEADERDIR}>)
 target_include_directories(ovhost PUBLIC $<INSTALL_INTERFACE:${OV_INSTALL_HEADERDIR}>)
 
-function(ov_relative_runpath target from)
-  file(RELATIVE_PATH up /${from} /${CMAKE_INSTALL_LIBDIR})
-  if(up STREQUAL "")
-    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
-  else()
-    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${up}")
-  endif()
+# A RUNPATH entry for each folder (below the prefix) the target may be installed in.
+function(ov_relative_runpath target)
+  set(runpath)
+  foreach(from ${ARGN})
+    file(RELATIVE_PATH up /${from} /${CMAKE_INSTALL_LIBDIR})
+    if(up STREQUAL "")
+      list(APPEND runpath "$ORIGIN")
+    else()
+      list(APPEND runpath "$ORIGIN/${up}")
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${runpath}")
 endfunction()
 ov_relative_runpath(ovbrowse ${CMAKE_INSTALL_BINDIR})
 ov_relative_runpath(ovplist ${CMAKE_INSTALL_BINDIR})
 ov_relative_runpath(ovhost ${CMAKE_INSTALL_LIBDIR})
-ov_relative_runpath(OVMBMelvanoPlugin ${OV_INSTALL_BUNDLEDIR})
+# Both layouts put the bundle and the framework two folders below their root.
+ov_relative_runpath(OVMBMelvanoPlugin PlugIns/OVMBMelvanoPlugin.ovplugin
+  ${CMAKE_INSTALL_LIBDIR}/${OV_INSTALL_PRIVATE_FOLDER}/PlugIns/OVMBMelvanoPlugin.ovplugin)
+ov_relative_runpath(MelvanoAccess Frameworks/MelvanoAccess.framework
+  ${CMAKE_INSTALL_LIBDIR}/${OV_INSTALL_PRIVATE_FOLDER}/Frameworks/MelvanoAccess.framework)
+# The host looks for both folders from its own library.
+file(RELATIVE_PATH OV_PREFIX_FROM_LIBDIR /${CMAKE_INSTALL_LIBDIR} /)
+target_compile_definitions(ovhost PRIVATE OV_INSTALL_PRIVATE_FOLDER="${OV_INSTALL_PRIVATE_FOLDER}"
+  OV_INSTALL_PREFIX_FROM_LIBDIR="${OV_PREFIX_FROM_LIBDIR}")
 
 install(TARGETS ovbrowse ovplist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ovhost ovplatform EXPORT OVHostTargets
@@ -44,6 +71,7 @@ install(TARGETS OVMBMelvanoPlugin LIBRARY DESTINATION ${OV_INSTALL_BUNDLEDIR})
 # with its RUNPATH rewritten.
 install(DIRECTORY ${OV_PLUGINS_DIR}/OVMBMelvanoPlugin.ovplugin/ DESTINATION ${OV_INSTALL_BUNDLEDIR}
   PATTERN "*.so" EXCLUDE)
+install(TARGETS MelvanoAccess LIBRARY DESTINATION ${OV_INSTALL_ACCESSDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/examples/Library.xml DESTINATION ${OV_INSTALL_EXAMPLEDIR})
 
 install(EXPORT OVHostTargets NAMESPACE OVHost:: DESTINATION ${OV_INSTALL_CMAKEDIR})

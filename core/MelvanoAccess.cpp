@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/Bundle.h"
+#include "host/OVInstallLayout.h"
 
 // The bundle exports these slots under the functions' own names; they start empty.
 extern "C" {
@@ -17,6 +17,6 @@ MVAccessCopyArtworkWithURLFunction MVAccessCopyArtworkWithURL = nullptr;
 std::string OVMelvanoAccessFrameworkPath() {
     // A built-in location is only a default: hosts and tests name another one.
     if (const char* path = std::getenv("OV_MELVANO_ACCESS_FRAMEWORK"); path && *path) return path;
-    // Installed like the plug-ins folder, relative to the host's program.
-    return ov::platform::programSiblingPath("Frameworks/MelvanoAccess.framework") + "/";
+    // Installed beside the plug-ins folder, found the same way.
+    return OVInstalledFolder("Frameworks") + "/MelvanoAccess.framework/";
 }

@@ -22,6 +22,6 @@ extern MVAccessCopyArtworkWithURLFunction MVAccessCopyArtworkWithURL;
 }
 
 /// The folder of the artwork-access library: $OV_MELVANO_ACCESS_FRAMEWORK when set, else
-/// the one installed beside the plug-ins folder, bin/../Frameworks/MelvanoAccess.framework/
-/// from the running program.
+/// the one installed with libovhost beside the plug-ins folder,
+/// Frameworks/MelvanoAccess.framework/ (OVInstalledFolder).
 [[nodiscard]] std::string OVMelvanoAccessFrameworkPath();

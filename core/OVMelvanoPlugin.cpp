@@ -212,8 +212,6 @@ void OVMelvanoPlugin::setMusicFolderPath(std::optional<std::string> path) {
     std::swap(_musicFolderPath, path);
 }
 
-std::string OVMelvanoPlugin::preferencesPath() { return ov::platform::expandTilde(OVTavrosPrefsPath()); }
-
 void OVMelvanoPlugin::syncToTavrosPlistDBasePath() {
     ov::platform::PreferencesStore& store = ov::platform::PreferencesStore::standard();
     store.synchronize();

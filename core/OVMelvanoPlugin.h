@@ -143,9 +143,6 @@ public:
         const ov::platform::OVPasteboard& pasteboard) const override;
     // ---- end of search options and the pasteboard ----
 
-    /// The preferences path with its tilde expanded (worked out afresh each time).
-    [[nodiscard]] static std::string preferencesPath();
-
 private:
     /// The plug-in's icons as the library model asks for them.
     class Icons final : public ov::library::IconLookup {

@@ -25,7 +25,7 @@ bool OVMelvanoPlugin::loadData() {
     if (!didCreateLoadDataLock()) {
         const std::shared_ptr<OVPathWatcher> watcher = OVPathWatcher::sharedPathWatcher();
         const std::optional<std::string> library = dBasePath();
-        watcher->watchPath(preferencesPath(), this);
+        watcher->watchPath(OVTavrosPrefsFilePath(), this);
         watcher->watchPath(library, this);
         if (!library || !ov::platform::fileExists(*library)) watcher->watchPath(libraryFolderOf(library), this);
     }
@@ -55,7 +55,7 @@ void OVMelvanoPlugin::watchedPathChanged(const std::string& path, std::uint64_t 
     std::lock_guard guard(_watchedPathChangedLock);
     const std::shared_ptr<OVPathWatcher> watcher = OVPathWatcher::sharedPathWatcher();
     const bool isFolder = ov::platform::isDirectory(path);
-    const std::string preferences = preferencesPath();
+    const std::string preferences = OVTavrosPrefsFilePath();
 
     if (isFolder) {
         if (flags != 0) return;

@@ -43,5 +43,12 @@ std::string contractTilde(std::string path) {
 std::string OVTavrosPrefsPath() {
     // Worked out on each call: a host may point the store at another folder at any time
     // before it makes the plug-in.
-    return contractTilde(ov::platform::PreferencesStore::standard().pathForDomain(OVTavrosPrefsDomainName));
+    return contractTilde(OVTavrosPrefsFilePath());
+}
+
+// The very file the store reads and writes, so that a reader, the watcher and a writer
+// can never name two different files (expanding the shown text back would, for a
+// folder given with a literal tilde).
+std::string OVTavrosPrefsFilePath() {
+    return ov::platform::PreferencesStore::standard().pathForDomain(OVTavrosPrefsDomainName);
 }

@@ -53,8 +53,12 @@ inline constexpr std::uint32_t OVMelvanoCreatorCode = 0x6D6C7668;
 inline constexpr std::string_view OVTavrosPrefsDomainName = "org.tavros.shared";
 inline constexpr std::string_view OVTavrosPrefsMelvanoKey = "MelvanoRecentDatabases";
 /// The path of that domain's file, with a leading tilde when it lies in the home folder;
-/// worked out on each call from the preferences store's folder.
+/// worked out on each call from the preferences store's folder. For showing only: open,
+/// watch and write OVTavrosPrefsFilePath().
 [[nodiscard]] std::string OVTavrosPrefsPath();
+/// The same path in full, as the preferences store opens it (OVTavrosPrefsPath() with its
+/// tilde expanded): the file every reader, watcher and writer of the shared domain uses.
+[[nodiscard]] std::string OVTavrosPrefsFilePath();
 
 // Library keys.
 inline constexpr std::string_view OVMelvanoMusicFolderKey = "Music Folder";

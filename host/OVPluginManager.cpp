@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/OVInstallLayout.h"
+
 namespace {
 
 void setError(std::string* error, std::string text) {
@@ -145,5 +147,5 @@ std::vector<OVMediaManagerPtr> OVPluginManager::loadPluginsInFolder(const std::s
 
 std::string OVPluginManager::defaultPluginsFolder() {
     if (const char* folder = std::getenv("OV_PLUGINS_DIR"); folder && *folder) return folder;
-    return ov::platform::programSiblingPath("PlugIns");
+    return OVInstalledFolder("PlugIns");
 }

@@ -44,8 +44,8 @@ public:
     std::vector<OVMediaManagerPtr> loadPluginsInFolder(const std::string& folder,
                                                        std::vector<std::string>* errors = nullptr);
 
-    /// $OV_PLUGINS_DIR when set, else the folder "PlugIns" beside the running program's
-    /// folder (bin/../PlugIns).
+    /// $OV_PLUGINS_DIR when set, else the "PlugIns" folder installed with libovhost
+    /// (OVInstalledFolder).
     [[nodiscard]] static std::string defaultPluginsFolder();
 
 private:

@@ -23,11 +23,13 @@ std::string withoutTrailingSlashes(std::string_view path) {
 
 }  // namespace
 
-std::string programSiblingPath(std::string_view name) {
+std::optional<std::string> folderOfLoadedObject(const void* address) {
+    Dl_info info{};
+    if (::dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) return std::nullopt;
     std::error_code ec;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || program.empty()) return std::string(name);
-    return (program.parent_path().parent_path() / name).string();
+    std::filesystem::path object = std::filesystem::absolute(info.dli_fname, ec);
+    if (ec) return std::nullopt;
+    return object.lexically_normal().parent_path().string();
 }
 
 // The library is never closed. Its functions end up in process-wide slots, threads it

@@ -19,10 +19,9 @@
 
 namespace ov::platform {
 
-/// NAME in the folder above the running program's folder (bin/../NAME), where the
-/// program's plug-ins and libraries are installed; NAME alone when the program's path is
-/// unknown.
-[[nodiscard]] std::string programSiblingPath(std::string_view name);
+/// The folder of the shared object (or the program) whose code or data holds address, as
+/// the dynamic loader knows it; none when the loader does not know the address.
+[[nodiscard]] std::optional<std::string> folderOfLoadedObject(const void* address);
 
 class LoadedLibrary {
 public:

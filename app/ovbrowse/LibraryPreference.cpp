@@ -39,14 +39,15 @@ std::string fileURLForPath(const std::string& path) {
 LibraryPreference readLibraryPreference() {
     LibraryPreference found;
     found.file = OVTavrosPrefsPath();
+    const std::string file = OVTavrosPrefsFilePath();
     const std::string key(OVTavrosPrefsMelvanoKey);
-    if (!ov::platform::fileExists(found.file)) {
+    if (!ov::platform::fileExists(file)) {
         found.state = LibraryPreference::State::NoFile;
         found.problem = "the preferences file " + found.file + " does not exist";
         return found;
     }
     // The store reads a damaged file as no domain; the reader says where it is damaged.
-    ov::plist::ReadResult read = ov::plist::readFile(found.file);
+    ov::plist::ReadResult read = ov::plist::readFile(file);
     if (!read || !read.root().is(ov::plist::Type::Dictionary)) {
         found.state = LibraryPreference::State::Malformed;
         found.problem =

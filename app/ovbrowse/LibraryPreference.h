@@ -25,7 +25,7 @@ struct LibraryPreference {
         Unusable,   ///< the first entry names no library the plug-in can use
     };
     State state = State::NoFile;
-    std::string file;                  ///< the preferences file's path
+    std::string file;                  ///< the preferences file's path as shown (~/… in the home folder)
     std::optional<std::string> entry;  ///< the first entry, when it is a text
     std::optional<std::string> path;   ///< the library path it names (a file URL's path)
     std::string problem;               ///< why it is not usable, one line; empty when Usable

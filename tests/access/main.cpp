@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    const ovtest::PrivateHome home;
     ovtest::TempFolder preferences("ovtest_access_prefs");
     ::setenv("OV_PREFERENCES_DIR", preferences.path().c_str(), 1);
     ov::platform::PreferencesStore::standard().setFolder(preferences.path());

@@ -1,18 +1,36 @@
 #===- tool_test_main.py - the command line of the tool test scripts that take --bin and --example ---===#
-"""Imported by test_exchange.py, test_menus.py, test_serve.py and test_hardening.py (beside them):
+"""Imported by test_exchange.py, test_menus.py, test_serve.py, test_hardening.py and
+test_user_path.py (beside them):
 
   run(module)  parses --bin BUILD/bin --example PATH into module.BIN and module.EXAMPLE
                (test_ovbrowse.BIN too, for its helpers), and each name in flags as a
                --NAME switch into module.NAME (upper case), then runs the module's tests
                with the arguments left over (unittest's own).
+  UserHome()   a fresh home folder and the environment of a user who set nothing up:
+               HOME that folder, no XDG_* and no OV_* variable (what the tests set).
 """
 
 import argparse
 import os
+import shutil
 import sys
+import tempfile
 import unittest
 
 import test_ovbrowse
+
+
+class UserHome:
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="ovbrowse-user-")
+
+    def env(self):
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "OV_"))}
+        env["HOME"] = self.dir
+        return env
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def run(module, verbosity=1, flags=()):

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "CoreTestSupport.h"
+#include "TestFiles.h"
 #include "core/OVMediaManagerInternal.h"
 #include "platform/RunLoop.h"
 
 int main(int argc, char** argv) {
-    // A fresh preferences folder, before anything reads the user's.
+    // A fresh home and preferences folder, before anything reads the user's.
+    const ovtest::PrivateHome home;
     std::string folder = (std::filesystem::temp_directory_path() / "ovtest-core-XXXXXX").string();
     if (!::mkdtemp(folder.data())) return 2;
     ::setenv("OV_PREFERENCES_DIR", folder.c_str(), 1);

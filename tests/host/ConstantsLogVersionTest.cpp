@@ -44,6 +44,10 @@ TEST(OVConstants, TypeIdentifierTextsAreTheirNamesAndEachIsItsOwnObject) {
 TEST(OVConstants, TavrosPrefsPathIsInThePreferencesFolderWithATilde) {
     // The test main put the preferences folder at $HOME/prefs.
     EXPECT_EQ(OVTavrosPrefsPath(), "~/prefs/org.tavros.shared.plist");
+    // What is opened is the file the store writes, never a path starting with "~".
+    EXPECT_EQ(OVTavrosPrefsFilePath(), gHostTestSetup.home + "/prefs/org.tavros.shared.plist");
+    EXPECT_EQ(OVTavrosPrefsFilePath(),
+              ov::platform::PreferencesStore::standard().pathForDomain(OVTavrosPrefsDomainName));
 }
 
 TEST(OVConstants, TavrosPrefsPathFollowsTheStoresFolder) {
@@ -51,6 +55,7 @@ TEST(OVConstants, TavrosPrefsPathFollowsTheStoresFolder) {
     const std::string old = store.folder();
     store.setFolder("/elsewhere/prefs");
     EXPECT_EQ(OVTavrosPrefsPath(), "/elsewhere/prefs/org.tavros.shared.plist");
+    EXPECT_EQ(OVTavrosPrefsFilePath(), "/elsewhere/prefs/org.tavros.shared.plist");
     store.setFolder(old);
     EXPECT_EQ(OVTavrosPrefsPath(), "~/prefs/org.tavros.shared.plist");
 }

@@ -1,47 +1,84 @@
 #!/usr/bin/env bash
-#===- test_install.sh - cmake --install into a temporary prefix, then use it ---===#
+#===- test_install.sh - cmake --install in both layouts, then use what was installed ---===#
 # Usage: test_install.sh BUILD_DIR SOURCE_DIR
-# The installed tools run from the prefix alone (relative RUNPATHs, the bundle in
-# PlugIns/), and a consumer project builds against the prefix through find_package and
-# through pkg-config.
+# A relocatable prefix (a temp folder) keeps the bundle in PREFIX/PlugIns and the artwork
+# library in PREFIX/Frameworks; the system prefixes /usr and /usr/local, installed under
+# DESTDIR (a temp folder: nothing is written outside it), keep them in
+# LIBDIR/ovbrowse/. Each tree is moved after installing: the tools run from it alone
+# (relative RUNPATHs), find the bundle and the artwork library from libovhost's place,
+# and a consumer project built elsewhere finds the plug-ins the same way, through
+# find_package and through pkg-config.
 set -euo pipefail
 build=$1
 source=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/ovinstall-test-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
-
-cmake --install "$build" --prefix "$prefix" > "$work/install.log"
-# Moved after installing: nothing may point back into the build or the first prefix.
-mv "$prefix" "$work/moved"
-prefix=$work/moved
-
-for binary in bin/ovbrowse bin/ovplist PlugIns/OVMBMelvanoPlugin.ovplugin/OVMBMelvanoPlugin.so; do
-  runpath=$(readelf -d "$prefix/$binary" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-  case "$runpath" in
-    '$ORIGIN'*) ;;
-    *) echo "FAIL: $binary has RUNPATH '$runpath', not relative to \$ORIGIN"; exit 1 ;;
-  esac
-done
-soname=$(readelf -d "$prefix"/lib*/libovhost.so | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-[[ "$soname" =~ ^libovhost\.so\.[0-9]+\.[0-9]+$ ]] || { echo "FAIL: soname '$soname'"; exit 1; }
-
-"$prefix/bin/ovbrowse" --version | grep -Eq '^ovbrowse 0\.[0-9]+\.[0-9]+$'
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
 mkdir "$work/prefs"
-out=$(env -u OV_PLUGINS_DIR -u OV_EXAMPLE_LIBRARY OV_PREFERENCES_DIR="$work/prefs" \
-  "$prefix/bin/ovbrowse" tree --depth 0 2>/dev/null)
-grep -q '^Melvano  \[library, ' <<< "$out" || { echo "FAIL: installed ovbrowse: $out"; exit 1; }
-"$prefix/bin/ovplist" lint "$prefix"/share/ovbrowse/examples/Library.xml > /dev/null
 
-cmake -S "$source/tests/install/consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_COMPILER="${CXX:-c++}" > "$work/consumer.log"
-cmake --build "$work/consumer" > "$work/consumer-build.log" || { cat "$work/consumer-build.log"; exit 1; }
-[ "$("$work/consumer/consumer")" = "2 groups, sorted rank 0" ] || { echo "FAIL: consumer (find_package)"; exit 1; }
+fail() { echo "FAIL ($layout): $*"; exit 1; }
 
-pcdir=$(dirname "$(find "$prefix" -name ovhost.pc)")
-flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs ovhost)
-libdir=$(PKG_CONFIG_PATH="$pcdir" pkg-config --variable=libdir ovhost)
-# shellcheck disable=SC2086
-"${CXX:-c++}" "$source/tests/install/consumer/main.cpp" $flags -Wl,-rpath,"$libdir" -o "$work/pc-consumer"
-[ "$("$work/pc-consumer")" = "2 groups, sorted rank 0" ] || { echo "FAIL: consumer (pkg-config)"; exit 1; }
+# The value of KEY in ovbrowse info's output.
+info_value() { awk -v key="$1:" '$1 == key { print $2 }' <<< "$info"; }
+
+# check_tree ROOT PLUGINS FRAMEWORKS ABSENT [consumer]: the tree installed at ROOT, whose
+# plug-ins and frameworks folders are PLUGINS and FRAMEWORKS, with nothing at ABSENT.
+check_tree() {
+  local root=$1 plugins=$2 frameworks=$3 absent=$4
+  [ -e "$absent" ] && fail "$absent exists"
+  local bundle=$plugins/OVMBMelvanoPlugin.ovplugin access=$frameworks/MelvanoAccess.framework
+  for binary in "$root/bin/ovbrowse" "$root/bin/ovplist" "$bundle/OVMBMelvanoPlugin.so" "$access/MelvanoAccess.so"; do
+    [ -f "$binary" ] || fail "$binary is missing"
+    runpath=$(readelf -d "$binary" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+    case "$runpath" in
+      '$ORIGIN'*) ;;
+      *) fail "$binary has RUNPATH '$runpath', not relative to \$ORIGIN" ;;
+    esac
+  done
+  soname=$(readelf -d "$root/$libdir/libovhost.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+  [[ "$soname" =~ ^libovhost\.so\.[0-9]+\.[0-9]+$ ]] || fail "soname '$soname'"
+
+  "$root/bin/ovbrowse" --version | grep -Eq '^ovbrowse 0\.[0-9]+\.[0-9]+$'
+  local run=(env -u OV_PLUGINS_DIR -u OV_EXAMPLE_LIBRARY -u OV_MELVANO_ACCESS_FRAMEWORK OV_PREFERENCES_DIR="$work/prefs")
+  info=$("${run[@]}" "$root/bin/ovbrowse" info 2>/dev/null || true)
+  [ "$(info_value bundle)" = "$bundle" ] || fail "bundle: $(info_value bundle), not $bundle"
+  [ "$(info_value artworkFramework)" = "$access" ] || fail "artwork library: $(info_value artworkFramework)"
+  [ "$(info_value loadedMelvanoArtworkFramework)" = yes ] || fail "the artwork library is not bound"
+  out=$("${run[@]}" "$root/bin/ovbrowse" tree --depth 0 2>/dev/null)
+  grep -q '^Melvano  \[library, ' <<< "$out" || fail "installed ovbrowse: $out"
+  "$root/bin/ovplist" lint "$root"/share/ovbrowse/examples/Library.xml > /dev/null
+  [ "${5:-}" = consumer ] || return 0
+
+  local expected="2 groups, sorted rank 0
+plug-ins: $plugins"
+  rm -rf "$work/consumer"
+  cmake -S "$source/tests/install/consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$root" \
+    -DCMAKE_CXX_COMPILER="${CXX:-c++}" > "$work/consumer.log"
+  cmake --build "$work/consumer" > "$work/consumer-build.log" || { cat "$work/consumer-build.log"; fail "consumer"; }
+  [ "$(env -u OV_PLUGINS_DIR "$work/consumer/consumer")" = "$expected" ] || fail "consumer (find_package)"
+
+  pcdir=$(dirname "$(find "$root" -name ovhost.pc)")
+  flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs ovhost)
+  pclibdir=$(PKG_CONFIG_PATH="$pcdir" pkg-config --variable=libdir ovhost)
+  # shellcheck disable=SC2086
+  "${CXX:-c++}" "$source/tests/install/consumer/main.cpp" $flags -Wl,-rpath,"$pclibdir" -o "$work/pc-consumer"
+  [ "$(env -u OV_PLUGINS_DIR "$work/pc-consumer")" = "$expected" ] || fail "consumer (pkg-config)"
+}
+
+layout=relocatable
+cmake --install "$build" --prefix "$work/prefix" > "$work/install.log"
+# Moved after installing: nothing may point back into the build or the first prefix.
+mv "$work/prefix" "$work/moved"
+check_tree "$work/moved" "$work/moved/PlugIns" "$work/moved/Frameworks" "$work/moved/$libdir/ovbrowse" consumer
+
+for system in /usr /usr/local; do
+  layout=$system
+  DESTDIR="$work/root" cmake --install "$build" --prefix "$system" > "$work/install.log"
+  mv "$work/root" "$work/moved-root"
+  tree=$work/moved-root$system
+  private=$tree/$libdir/ovbrowse
+  if [ "$system" = /usr ]; then consumer=consumer; else consumer=; fi
+  check_tree "$tree" "$private/PlugIns" "$private/Frameworks" "$tree/PlugIns" $consumer
+  rm -rf "$work/moved-root"
+done
 echo "install test: OK"

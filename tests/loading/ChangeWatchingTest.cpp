@@ -295,7 +295,7 @@ protected:
     [[nodiscard]] OVOptionalPath path(P which) const {
         switch (which) {
         case P::None: return std::nullopt;
-        case P::Prefs: return OVMelvanoPlugin::preferencesPath();
+        case P::Prefs: return OVTavrosPrefsFilePath();
         case P::Library: return _files / "Music/Library.xml";
         case P::Folder: return _files / "Music";
         case P::Moved: return _files / "Moved/Library.xml";

@@ -28,6 +28,16 @@ TEST(LoadedLibrary, FrameworkBundleAndSymbols) {
     }
 }
 
+TEST(LoadedLibrary, TheFolderOfALoadedObjectIsWhereTheLoaderFoundIt) {
+    const auto library = LoadedLibrary::open(testLibrary);
+    ASSERT_TRUE(library);
+    EXPECT_EQ(folderOfLoadedObject(library->symbol("OVTestLibraryAnswer")), frameworkDir);
+    // An address no object of the process holds.
+    int onTheStack = 0;
+    EXPECT_EQ(folderOfLoadedObject(&onTheStack), std::nullopt);
+    EXPECT_EQ(folderOfLoadedObject(nullptr), std::nullopt);
+}
+
 TEST(LoadedLibrary, WhatIsNotALibraryBundleGivesNone) {
     test::TempFolder tmp;
     std::filesystem::create_directories(tmp.file("Empty.framework"));

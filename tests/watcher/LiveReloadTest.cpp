@@ -98,7 +98,7 @@ protected:
             _plugin.reset();
         }
         // The next test starts without the preferences of this one.
-        std::filesystem::remove(OVMelvanoPlugin::preferencesPath());
+        std::filesystem::remove(OVTavrosPrefsFilePath());
         ov::platform::PreferencesStore::standard().synchronize();
     }
 
@@ -135,7 +135,7 @@ protected:
     }
 
     void writePreferences(const std::string& libraryPath, bool byRename = false) {
-        const std::string path = OVMelvanoPlugin::preferencesPath();
+        const std::string path = OVTavrosPrefsFilePath();
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         if (byRename) ovtest::replaceByRename(path, preferencesText(libraryPath));
         else ovtest::writeFile(path, preferencesText(libraryPath));

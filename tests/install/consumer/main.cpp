@@ -4,6 +4,7 @@
 
 #include "host/OVMediaGroup.h"
 #include "host/OVMediaGroupWalk.h"
+#include "host/OVPluginManager.h"
 
 int main() {
     auto shared = std::make_shared<OVMediaGroup>(&OVMelvanoPlaylistTypeIdentifier);
@@ -12,5 +13,7 @@ int main() {
     root->setName(std::string("root"));
     std::printf("%zu groups, sorted rank %d\n", OVMediaGroupWalk::countDistinctGroups({root.get()}),
                 root->MelvanoPlaylistDisplayOrder());
+    // A program outside the installed tree finds its plug-ins all the same.
+    std::printf("plug-ins: %s\n", OVPluginManager::defaultPluginsFolder().c_str());
     return 0;
 }
