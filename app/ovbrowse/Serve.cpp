@@ -149,6 +149,9 @@ public:
         (void)manager.loadDataLock(true);
         _published.store(false);
         _library.takePublishedTree();
+        // A stream's first event names the tree the page was given, so a page that has it
+        // fetches nothing.
+        _events.announce(_library.generation());
         manager.setAutoReloadEnabled(true);
 
         std::optional<std::string> token = randomToken();
@@ -164,6 +167,8 @@ public:
 
         const std::string address = _access->pageAddress();
         std::printf("%s\n", address.c_str());
+        const std::optional<std::string> shown = _host.description().dBasePath();
+        std::printf("showing %s; press Ctrl-C to stop\n", shown ? shown->c_str() : "no library");
         std::fflush(stdout);
         if (_arguments.open) {
             std::string error;
@@ -315,10 +320,10 @@ private:
                 [this, seen](std::size_t, httplib::DataSink& sink) {
                     std::optional<std::uint64_t> generation = _events.waitPast(*seen, kEventKeepAlive);
                     if (!generation) return false;
+                    // A keep-alive is a comment: it names no tree, so the page reloads nothing.
                     std::string event = ": still here\n\n";
-                    if (*seen && *generation > *seen)
-                        event = "event: tree\ndata: " + std::to_string(*generation) + "\n\n";
                     if (!*seen) event = "event: hello\ndata: " + std::to_string(*generation) + "\n\n";
+                    else if (*generation > *seen) event = "event: tree\ndata: " + std::to_string(*generation) + "\n\n";
                     *seen = *generation;
                     return sink.write(event.data(), event.size());
                 },

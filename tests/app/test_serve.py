@@ -38,6 +38,10 @@ class Server:
         self.port = url.port
         self.token = urllib.parse.parse_qs(url.query)["token"][0]
 
+    def auth_headers(self):
+        return {"Host": "127.0.0.1:%d" % self.port, "Cookie": "ovbrowse_%d=%s" % (self.port, self.token),
+                "X-OVBrowse-Token": self.token}
+
     def request(self, method, path, headers=None, body=None, host=None, auth=True):
         conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
         h = {"Host": host or "127.0.0.1:%d" % self.port}
@@ -160,6 +164,30 @@ class Serve(unittest.TestCase):
         self.assertEqual(res.status, 431)
         res, _ = self.s.request("GET", "/api/objects?group=1.0&pad=" + "p" * 10000)
         self.assertEqual(res.status, 414)
+
+    def test_event_stream_names_the_tree_the_page_has(self):
+        _, body = self.s.request("GET", "/api/tree")
+        generation = json.loads(body)["generation"]
+        conn = http.client.HTTPConnection("127.0.0.1", self.s.port, timeout=30)
+        conn.request("GET", "/api/events", headers=self.s.auth_headers())
+        res = conn.getresponse()
+        self.assertEqual(res.status, 200)
+        self.assertEqual(res.getheader("Content-Type"), "text/event-stream")
+
+        def event():
+            lines = []
+            while True:
+                line = res.readline().decode()
+                if line in ("\n", ""):
+                    return lines
+                lines.append(line.rstrip("\n"))
+        try:
+            self.assertEqual(event(), ["event: hello", "data: %d" % generation])
+            # The keep-alive that follows a while later names no tree.
+            keep_alive = event()
+            self.assertTrue(keep_alive and all(line.startswith(":") for line in keep_alive), keep_alive)
+        finally:
+            conn.close()
 
     def test_groups_of_another_tree_are_refused(self):
         for key in ("2.1", "0.1", "1.99999", "1.", "x", "1.1x", ""):

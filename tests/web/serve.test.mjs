@@ -197,20 +197,53 @@ if (!BENCH) {
     assert.equal(page.dialogSeen, undefined);
   });
 
-  test('the context menu shows the plug-in\'s titles; a dry-run action is reported', async () => {
+  test('the context menu shows the plug-in\'s titles, chooses its row; a dry-run action is reported', async () => {
+    await selectAndWait(treeItem('Mixtapes'));
+    const listed = await page.evaluate(() => document.body.dataset.listReady);
     await treeItem('Music').locator(':scope > .label').click({ button: 'right' });
     await page.waitForSelector('#menu:not([hidden]) [role=menuitem]');
+    assert.equal(await treeItem('Music').getAttribute('aria-selected'), 'true');
+    assert.equal(await treeItem('Mixtapes').getAttribute('aria-selected'), 'false');
     assert.equal(await page.textContent('#menu .title'), 'Group Context Menu');
     const items = await page.$$eval('#menu [role=menuitem]', (l) => l.map((x) => x.textContent));
     assert.deepEqual(items, ['Open in Melvano']);
     await page.click('#menu [role=menuitem]');
-    await page.waitForFunction(() => /dry run/.test(document.getElementById('status').textContent));
-    assert.match(await page.textContent('#status'), /Would have done \(dry run\): .*reveal playlist id/);
-    // A track's menu too.
-    await page.locator('#rows .row').first().click({ button: 'right' });
+    // The result shows in the message area, for a while; the header keeps the count.
+    await page.waitForSelector('#message:not([hidden])');
+    assert.match(await page.textContent('#message'), /Would have done \(dry run\): .*reveal playlist id/);
+    assert.doesNotMatch(await page.textContent('header'), /dry run/);
+    await page.waitForFunction((b) => document.body.dataset.listReady !== b, listed);
+    // A track's menu too, on a row not chosen before: it becomes the chosen one.
+    const second = page.locator('#rows .row').nth(1);
+    const track = await second.getAttribute('data-track');
+    await second.click({ button: 'right' });
     await page.waitForSelector('#menu:not([hidden]) [role=menuitem]');
     assert.equal(await page.textContent('#menu .title'), 'Object Context Menu');
+    assert.deepEqual(await page.$$eval('#rows .row[aria-selected=true]', (r) => r.map((x) => x.dataset.track)), [track]);
     await page.keyboard.press('Escape');
+    await page.waitForSelector('#message', { state: 'hidden', timeout: 15000 });
+  });
+
+  test('a page left open a minute with no change asks for no tree', async () => {
+    const context = await browser.newContext();
+    const still = await context.newPage();
+    const other = await startServer(scratch, library, '--dry-run');
+    try {
+      const trees = [];
+      still.on('request', (r) => { if (new URL(r.url()).pathname === '/api/tree') trees.push(r.url()); });
+      await still.clock.install();
+      await still.goto(other.address);
+      await still.waitForSelector('body[data-tree-ready]');
+      // The stream's first event names the tree the page has: it fetches nothing more.
+      await still.waitForSelector('body[data-stream-generation="1"]');
+      assert.equal(trees.length, 1);
+      for (let s = 0; s < 60; ++s) await still.clock.runFor(1000);
+      assert.equal(trees.length, 1, 'tree requests: ' + trees.length);
+      assert.equal(await still.evaluate(() => document.body.dataset.generation), '1');
+    } finally {
+      await context.close();
+      await stopServer(other);
+    }
   });
 
   test('Copy downloads a pasteboard file that ovbrowse paste reads back', async () => {

@@ -9,6 +9,7 @@ const PAGE_ROWS = 200;
 const $ = (id) => document.getElementById(id);
 const treeEl = $('tree'), rowsEl = $('rows'), viewport = $('viewport'), grid = $('grid');
 const searchEl = $('search'), statusEl = $('status'), problemEl = $('problem'), menuEl = $('menu');
+const messageEl = $('message');
 
 const state = {
   tree: null,          // the last /api/tree answer
@@ -32,6 +33,11 @@ async function api(path, params, method) {
   return res;
 }
 
+// An error answer's message: its JSON error, else its status.
+async function errorText(res) {
+  try { return (await res.json()).error || res.statusText; } catch { return res.status + ' ' + res.statusText; }
+}
+
 async function apiJson(path, params, method) {
   const res = await api(path, params, method);
   const body = await res.json();
@@ -40,6 +46,16 @@ async function apiJson(path, params, method) {
 }
 
 function setStatus(text) { statusEl.textContent = text; }
+
+// What an action did, shown for a while over the page: the header keeps the list's count.
+const MESSAGE_MS = 6000;
+let messageTimer = 0;
+function showMessage(text) {
+  messageEl.textContent = text;
+  messageEl.hidden = false;
+  clearTimeout(messageTimer);
+  messageTimer = setTimeout(() => { messageEl.hidden = true; }, MESSAGE_MS);
+}
 
 // ---- the tree ----
 
@@ -269,14 +285,18 @@ viewport.addEventListener('scroll', () => {
   if (!frameAsked) { frameAsked = true; requestAnimationFrame(renderRows); }
 });
 
-rowsEl.addEventListener('click', (e) => {
-  const row = e.target.closest('.row');
-  if (!row || !row.dataset.track) return;
-  if (!(e.ctrlKey || e.metaKey)) state.selectedRows.clear();
+function chooseRow(row, adding) {
+  if (!adding) state.selectedRows.clear();
   state.selectedRows.add(row.dataset.track);
   state.cursor = Number(row.getAttribute('aria-rowindex')) - 2;
   renderRows();
   showArtwork(row.dataset.track);
+}
+
+rowsEl.addEventListener('click', (e) => {
+  const row = e.target.closest('.row');
+  if (!row || !row.dataset.track) return;
+  chooseRow(row, e.ctrlKey || e.metaKey);
 });
 
 // The arrow keys move the chosen row, a page at a time with Page Up and Down.
@@ -345,7 +365,7 @@ function closeMenu() { menuEl.hidden = true; menuEl.replaceChildren(); }
 
 async function openMenu(x, y, params) {
   let menu;
-  try { menu = await apiJson('/api/menu', params); } catch (err) { setStatus(String(err.message)); return; }
+  try { menu = await apiJson('/api/menu', params); } catch (err) { showMessage(String(err.message)); return; }
   const title = document.createElement('li');
   title.className = 'title';
   title.setAttribute('role', 'presentation');
@@ -372,9 +392,9 @@ async function perform(params, index, title) {
   try {
     const answer = await apiJson('/api/perform', { ...params, index }, 'POST');
     const lead = answer.dryRun ? 'Would have done (dry run): ' : (answer.performed ? 'Done: ' : 'Nothing to do: ');
-    setStatus(title + ' \u2014 ' + lead + (answer.requests.join('; ') || 'nothing'));
+    showMessage(title + ' \u2014 ' + lead + (answer.requests.join('; ') || 'nothing'));
   } catch (err) {
-    setStatus(String(err.message));
+    showMessage(String(err.message));
   }
 }
 
@@ -382,6 +402,9 @@ treeEl.addEventListener('contextmenu', (e) => {
   const li = e.target.closest('li[role=treeitem]');
   if (!li) return;
   e.preventDefault();
+  // The menu acts on the row it was opened on: that row is the chosen one.
+  focusItem(li);
+  if (state.selectedKey !== li.dataset.key) selectGroup(li.dataset.key);
   openMenu(e.clientX, e.clientY, { group: li.dataset.key });
 });
 
@@ -389,6 +412,7 @@ rowsEl.addEventListener('contextmenu', (e) => {
   const row = e.target.closest('.row');
   if (!row || !row.dataset.track) return;
   e.preventDefault();
+  if (!state.selectedRows.has(row.dataset.track)) chooseRow(row, false);
   openMenu(e.clientX, e.clientY, { group: state.selectedKey, track: row.dataset.track });
 });
 
@@ -401,7 +425,7 @@ async function download(format) {
   const params = new URLSearchParams({ group: state.selectedKey, format });
   if (format === 'pasteboard') for (const id of state.selectedRows) params.append('track', id);
   const res = await api('/api/copy', params, 'POST');
-  if (!res.ok) { setStatus((await res.json()).error); return; }
+  if (!res.ok) { showMessage(await errorText(res)); return; }
   const blob = await res.blob();
   const a = document.createElement('a');
   a.href = URL.createObjectURL(blob);
@@ -457,6 +481,7 @@ async function followEvents() {
           const generation = (/^data: (\d+)$/m.exec(event) || [])[1];
           // A tree published before the stream began shows in its first event.
           if (generation && generation !== document.body.dataset.generation) await loadTree();
+          if (generation) document.body.dataset.streamGeneration = generation;
         }
       }
     } catch (err) {
