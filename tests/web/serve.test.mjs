@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
@@ -101,7 +102,7 @@ const treeItem = (name) => page.locator('li[role=treeitem]', { has: page.locator
 
 async function apiTree() {
   return page.evaluate(async () => {
-    const token = document.querySelector('meta[name="ovbrowse-token"]').content;
+    const token = sessionStorage.getItem('ovbrowse-token');
     return (await fetch('/api/tree', { headers: { 'X-OVBrowse-Token': token } })).json();
   });
 }
@@ -134,12 +135,14 @@ if (!BENCH) {
     walk(tree.root);
     if (tree.movies) walk(tree.movies);
     assert.ok(all.length > 20);
-    await page.waitForFunction(() => [...document.querySelectorAll('#tree img[src]')].every((i) => i.complete));
+    // Icons come as blobs fetched with the token header.
+    await page.waitForFunction(() => [...document.querySelectorAll('#tree img[data-icon]')]
+      .every((i) => i.src && i.complete && i.naturalWidth));
     const shown = await page.$$eval('li[role=treeitem]', (lis) => lis.map((li) => ({
       key: li.dataset.key,
       name: li.querySelector(':scope > .label > .name').textContent,
-      icon: li.querySelector(':scope > .label > img').getAttribute('src'),
-      srcset: li.querySelector(':scope > .label > img').getAttribute('srcset'),
+      icon: li.querySelector(':scope > .label > img').dataset.icon,
+      src: li.querySelector(':scope > .label > img').getAttribute('src'),
       loaded: li.querySelector(':scope > .label > img').naturalWidth,
     })));
     const byKey = new Map(shown.map((s) => [s.key, s]));
@@ -148,8 +151,8 @@ if (!BENCH) {
       assert.ok(s, 'group ' + n.name + ' is shown');
       assert.equal(s.name, n.name);
       if (n.icon) {
-        assert.equal(s.icon, '/icons/' + n.icon + '.png');
-        assert.match(s.srcset, /@2x\.png 2x/);
+        assert.equal(s.icon, n.icon);
+        assert.match(s.src, /^blob:/);
         assert.equal(s.loaded, 32, 'the icon of ' + n.name + ' loaded');
       }
     }
@@ -222,6 +225,42 @@ if (!BENCH) {
     assert.deepEqual(await page.$$eval('#rows .row[aria-selected=true]', (r) => r.map((x) => x.dataset.track)), [track]);
     await page.keyboard.press('Escape');
     await page.waitForSelector('#message', { state: 'hidden', timeout: 15000 });
+  });
+
+  test('a server on another port gets nothing from the browser that lets it ask this one', async () => {
+    // What a page of another local server receives when the user visits it after ours.
+    const seen = [];
+    const other = http.createServer((req, res) => {
+      seen.push({ url: req.url, headers: req.headers });
+      res.setHeader('Content-Type', 'text/html');
+      res.end('<img src="/pixel.png"><script>fetch("/probe", { credentials: "include" })</script>');
+    });
+    other.listen(0, '127.0.0.1');
+    await once(other, 'listening');
+    const visit = await page.context().newPage();
+    try {
+      await visit.goto('http://127.0.0.1:' + other.address().port + '/');
+      await visit.waitForFunction(() => performance.getEntriesByType('resource').length >= 2);
+      await visit.waitForTimeout(200);
+    } finally {
+      await visit.close();
+      other.close();
+    }
+    assert.ok(seen.length >= 1);
+    const token = await page.evaluate(() => sessionStorage.getItem('ovbrowse-token'));
+    const first = new URL(server.address).searchParams.get('token');
+    const port = new URL(server.address).port;
+    for (const { headers } of seen) {
+      const text = JSON.stringify(headers);
+      assert.ok(!text.includes(token) && !text.includes(first), 'the other server got a token: ' + text);
+      // Whatever it got, sent on to us as headers and as the token header, authorises nothing.
+      for (const value of [...Object.values(headers), ...(headers.cookie || '').split(/[;=]\s*/)]) {
+        const res = await fetch('http://127.0.0.1:' + port + '/api/tree', {
+          headers: { ...headers, host: '127.0.0.1:' + port, 'X-OVBrowse-Token': String(value) },
+        });
+        assert.equal(res.status, 403);
+      }
+    }
   });
 
   test('a page left open a minute with no change asks for no tree', async () => {

@@ -2,7 +2,18 @@
 // (textContent), never as markup.
 'use strict';
 
-const token = document.querySelector('meta[name="ovbrowse-token"]').content;
+// The page's token: given once, with the page that the address's one-time token was
+// traded for, then kept in this tab's storage (which no other origin or port can read)
+// for reloads. It leaves the page only in the header of its own requests.
+const TOKEN_KEY = 'ovbrowse-token';
+const token = (() => {
+  const meta = document.querySelector('meta[name="ovbrowse-token"]');
+  const given = meta ? meta.content : '';
+  if (meta) meta.remove();
+  if (given) sessionStorage.setItem(TOKEN_KEY, given);
+  if (location.search) history.replaceState(null, '', '/');
+  return given || sessionStorage.getItem(TOKEN_KEY) || '';
+})();
 const ROW_HEIGHT = 22;
 const PAGE_ROWS = 200;
 
@@ -25,7 +36,7 @@ const state = {
 
 async function api(path, params, method) {
   const query = new URLSearchParams(params || {});
-  const init = { method: method || 'GET', headers: { 'X-OVBrowse-Token': token }, credentials: 'same-origin' };
+  const init = { method: method || 'GET', headers: { 'X-OVBrowse-Token': token }, credentials: 'omit' };
   let url = path;
   if (init.method === 'POST') init.body = query;
   else if ([...query].length) url += '?' + query;
@@ -59,15 +70,29 @@ function showMessage(text) {
 
 // ---- the tree ----
 
+// Pictures come with the token header, as blobs: an <img> address would need the token
+// in it. One fetch per picture, shared by every row that shows it.
+const blobs = new Map();  // path -> Promise of a blob: address, or null
+function blobAddress(path) {
+  if (!blobs.has(path)) {
+    blobs.set(path, api(path).then(async (res) => (res.ok ? URL.createObjectURL(await res.blob()) : null),
+                                   () => null));
+  }
+  return blobs.get(path);
+}
+
 function iconImage(name) {
   const img = document.createElement('img');
   img.alt = '';
+  img.style.visibility = 'hidden';
   if (name && /^[A-Za-z0-9_]+$/.test(name)) {
-    img.src = '/icons/' + name + '.png';
-    img.srcset = '/icons/' + name + '.png 1x, /icons/' + name + '@2x.png 2x';
-    img.addEventListener('error', () => { img.style.visibility = 'hidden'; });
-  } else {
-    img.style.visibility = 'hidden';
+    img.dataset.icon = name;
+    const dense = (window.devicePixelRatio || 1) > 1;
+    blobAddress('/icons/' + name + (dense ? '@2x' : '') + '.png').then((address) => {
+      if (!address) return;
+      img.addEventListener('load', () => { img.style.visibility = ''; }, { once: true });
+      img.src = address;
+    });
   }
   return img;
 }
@@ -323,28 +348,39 @@ grid.addEventListener('keydown', (e) => {
 // ---- the chosen track's artwork, scaled by the server for this screen ----
 
 const artworkImage = $('artwork-image'), artworkNone = $('artwork-none');
+let artworkAsked = 0;  // the latest request: an older answer arriving late is dropped
 artworkImage.addEventListener('load', () => {
   artworkImage.hidden = false;
   artworkNone.hidden = true;
   document.body.dataset.artwork = artworkImage.dataset.track;
 });
-artworkImage.addEventListener('error', () => {
-  artworkImage.hidden = true;
-  artworkNone.hidden = false;
-  artworkNone.textContent = 'No artwork';
-  document.body.dataset.artwork = '';
-});
 
-function showArtwork(track) {
-  if (!/^[0-9A-Za-z]{1,32}$/.test(track || '')) {
-    artworkImage.hidden = true;
-    artworkNone.hidden = false;
-    artworkNone.textContent = 'No track chosen';
+function noArtwork(text) {
+  artworkImage.hidden = true;
+  if (artworkImage.src) URL.revokeObjectURL(artworkImage.src);
+  artworkImage.removeAttribute('src');
+  artworkNone.hidden = false;
+  artworkNone.textContent = text;
+}
+
+async function showArtwork(track) {
+  const asked = ++artworkAsked;
+  if (!/^[0-9A-Za-z]{1,32}$/.test(track || '')) { noArtwork('No track chosen'); return; }
+  const size = Math.round(200 * (window.devicePixelRatio || 1));
+  let blob = null;
+  try {
+    const res = await api('/artwork/' + track + '.png', { size });
+    if (res.ok) blob = await res.blob();
+  } catch { /* shown as none */ }
+  if (asked !== artworkAsked) return;
+  if (!blob) {
+    noArtwork('No artwork');
+    document.body.dataset.artwork = '';
     return;
   }
-  const size = Math.round(200 * (window.devicePixelRatio || 1));
+  if (artworkImage.src) URL.revokeObjectURL(artworkImage.src);
   artworkImage.dataset.track = track;
-  artworkImage.src = '/artwork/' + track + '.png?size=' + size;
+  artworkImage.src = URL.createObjectURL(blob);
 }
 
 // ---- search as the user types ----
@@ -491,7 +527,11 @@ async function followEvents() {
   }
 }
 
-loadTree().then(followEvents, (err) => {
+if (!token) {
+  problemEl.hidden = false;
+  problemEl.textContent = 'This page needs the address that ovbrowse serve printed: each such address opens ' +
+    'the page once, in one tab. Start ovbrowse serve again for a new one.';
+} else loadTree().then(followEvents, (err) => {
   problemEl.hidden = false;
   problemEl.textContent = 'The library could not be read: ' + err.message;
 });
