@@ -19,6 +19,7 @@ const EXAMPLE = process.env.OV_EXAMPLE;
 const OUT = process.env.OV_OUT || os.tmpdir();
 const BENCH = process.env.OV_BENCH_LIBRARY;
 const XSS = '<img src=x onerror=alert(1)>';
+const BIDI = 'Song \u202egpj.exe';
 
 function findChromium() {
   if (process.env.OV_CHROMIUM) return process.env.OV_CHROMIUM;
@@ -71,6 +72,7 @@ before(async () => {
       .replace('<key>Name</key><string>Paper Boats</string>', '<key>Name</key><string>' + xssXml + '</string>')
       .replace('file:///home/alex/Music/Melvano/Melvano%20Media/Music/The%20Velvet%20Harbor/Lanterns/01%20Northern%20Lights.m4a',
                'file://' + encodeURI(song))
+      .replace('<key>Name</key><string>Low Tide</string>', '<key>Name</key><string>' + BIDI + '</string>')
       .replace('<key>Name</key><string>Summer Hits</string>', '<key>Name</key><string>' + xssXml + ' hits</string>');
     fs.writeFileSync(library, text);
   }
@@ -198,6 +200,12 @@ if (!BENCH) {
     assert.equal(await page.locator('img[src="x"]').count(), 0);
     assert.ok(await treeItem(XSS + ' hits').count() === 1);
     assert.equal(page.dialogSeen, undefined);
+    // A name with direction controls keeps them to itself.
+    const turned = page.locator('#rows [role=gridcell]', { hasText: BIDI });
+    await turned.first().waitFor();
+    assert.equal(await turned.first().evaluate((c) => getComputedStyle(c).unicodeBidi), 'isolate');
+    assert.equal(await treeItem('Music').locator(':scope > .label > .name').evaluate((c) => getComputedStyle(c).unicodeBidi),
+                 'isolate');
   });
 
   test('the context menu shows the plug-in\'s titles, chooses its row; a dry-run action is reported', async () => {
