@@ -126,6 +126,29 @@ class Attacks(unittest.TestCase):
             dripper.join()
         del idle
 
+    def test_a_slow_request_and_a_silent_connection_are_cut_off(self):
+        slow, silent = self.connect(), self.connect()
+        slow.sendall(b"GET /api/tree HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nX-Slow: " % self.s.port)
+        slow.settimeout(1.0)
+        silent.settimeout(1.0)
+        ended = {}
+        deadline = time.monotonic() + 60
+        while len(ended) < 2 and time.monotonic() < deadline:
+            for name, sock in (("slow", slow), ("silent", silent)):
+                if name in ended:
+                    continue
+                try:
+                    if name == "slow":
+                        sock.sendall(b"s")
+                    if sock.recv(4096) == b"":
+                        ended[name] = time.monotonic()
+                except socket.timeout:
+                    pass
+                except OSError:
+                    ended[name] = time.monotonic()
+        self.assertEqual(sorted(ended), ["silent", "slow"])
+        self.assertTrue(self.tree_answers())
+
     def test_event_streams_by_the_dozen_all_hear_a_rewrite(self):
         streams = []
         for _ in range(70):
