@@ -73,8 +73,8 @@ public:
     [[nodiscard]] virtual bool open() const = 0;
 };
 
-/// The answer to one request, given once, from any thread. A Reply dropped unanswered
-/// answers 500.
+/// The answer to one request, given once, from any thread (later answers are dropped);
+/// a handler must see that every request gets one.
 class Reply {
 public:
     struct State;

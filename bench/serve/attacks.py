@@ -4,7 +4,7 @@
 which has an 8000x8000 cover made by ffmpeg, and prints, as one JSON document:
 
   header_flood     bytes a client sending headers without end got in before it was cut
-                   off, and the server's resident memory after (MB)
+                   off (256 MB at most), and the server's resident memory after (MB)
   slow_idle        /api/tree latency (ms: median, p99, most) of an authorised client while
                    64 clients send a header byte a second and 256 stay idle; how many of
                    its 50 requests failed; then how long SIGTERM took to end the server
@@ -87,14 +87,16 @@ class Serve:
             ok = False
         return (time.monotonic() - started) * 1000, ok
 
-    def stop(self):
+    def stop(self, limit=15):
+        """Seconds from SIGTERM to the end; none when it took over limit (then killed)."""
         started = time.monotonic()
         self.proc.send_signal(signal.SIGTERM)
         try:
-            self.proc.wait(timeout=300)
+            self.proc.wait(timeout=limit)
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
+            return None
         return time.monotonic() - started
 
 
@@ -111,7 +113,7 @@ def header_flood(serve):
     sent = 0
     sock.settimeout(10)
     try:
-        while sent < 512 * MB:
+        while sent < 256 * MB:
             sock.sendall(chunk)
             sent += len(chunk)
     except OSError:
@@ -150,7 +152,8 @@ def slow_idle(serve):
     dripper.join()
     for sock in idle + slow:
         sock.close()
-    return {"tree_ms": latencies(times), "failed": failed, "sigterm_s": round(ended, 3)}
+    return {"tree_ms": latencies(times), "failed": failed,
+            "sigterm_s": round(ended, 3) if ended is not None else "over 15 s"}
 
 
 def keep_alive(serve):

@@ -4,9 +4,10 @@
 the root's tracks every 100 ms, and rewrites the file REWRITES times (a copy renamed over
 it), each time waiting for the new generation. Prints the resident memory after each
 rewrite (CSV: rewrite, seconds, MB), every answer's status count, and then the same for
-`ovbrowse watch` over WATCH_REWRITES rewrites, with the ratio of the two last figures.
+`ovbrowse watch` over as many rewrites (or --watch-rewrites), with the ratio of the two
+last figures.
 
-  bench/serve/soak.py --bin BUILD/bin [--tracks 100000] [--rewrites 100] [--watch-rewrites 10]
+  bench/serve/soak.py --bin BUILD/bin [--tracks 100000] [--rewrites 100] [--watch-rewrites N]
                       [--make-library PATH] [--folder DIR]
 """
 
@@ -60,11 +61,13 @@ def main():
     parser.add_argument("--bin", required=True)
     parser.add_argument("--tracks", type=int, default=100000)
     parser.add_argument("--rewrites", type=int, default=100)
-    parser.add_argument("--watch-rewrites", type=int, default=10)
+    parser.add_argument("--watch-rewrites", type=int, help="rewrites for watch (default: as many as for serve)")
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--make-library", default=os.environ.get("MAKE_LIBRARY", os.path.join(here, "../../../shared/tools/make-library")))
     parser.add_argument("--folder")
     args = parser.parse_args()
+    if args.watch_rewrites is None:
+        args.watch_rewrites = args.rewrites
     folder = args.folder or tempfile.mkdtemp(prefix="ovbrowse-soak-")
     os.makedirs(folder, exist_ok=True)
     source = os.path.join(folder, "library-%d.xml" % args.tracks)
@@ -135,9 +138,12 @@ def main():
 
     with watch_lines.Watch(ovbrowse, library, "soak.py") as watch:
         watch.next_line(300.0)
-        for _ in range(args.watch_rewrites):
+        print("rewrite,watch_MB")
+        print("0,%.1f" % (settled_rss(watch.process.pid) / MB))
+        for i in range(1, args.watch_rewrites + 1):
             rewrite(source, library)
             watch.next_line(300.0)
+            print("%d,%.1f" % (i, settled_rss(watch.process.pid) / MB), flush=True)
         watch_last = settled_rss(watch.process.pid)
     print("after %d rewrites: serve %.1f MB, after %d: watch %.1f MB, serve/watch %.2f, serve/file %.2f"
           % (args.rewrites, serve_last / MB, args.watch_rewrites, watch_last / MB, serve_last / watch_last,
