@@ -107,13 +107,9 @@ bool ServedLibrary::takePublishedTree() {
     }
     out += '}';
 
-    // The first search of a group builds its search keys; build the root's now, so that
-    // the first keystroke in the page finds them made.
-    if (auto* exchange = dynamic_cast<OVMediaManagerExchange*>(&_host.manager()); exchange && _root) {
-        const ov::plist::Handle handle = exchange->searchOptions(_root.get());
-        if (std::optional<OVSearchOptions> options = OVSearchOptions::fromSearchOptions(handle.value()))
-            (void)OVMediaGroupSearch::search(*_root, *options, "a");
-    }
+    // A group's search keys are made on its first search, not here: a page that never
+    // searches would keep them for nothing (17 MB for 100,000 tracks; that first search
+    // takes about 45 ms longer).
     return true;
 }
 
