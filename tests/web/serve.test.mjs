@@ -287,6 +287,23 @@ if (!BENCH) {
       for (let s = 0; s < 60; ++s) await still.clock.runFor(1000);
       assert.equal(trees.length, 1, 'tree requests: ' + trees.length);
       assert.equal(await still.evaluate(() => document.body.dataset.generation), '1');
+      // The address no longer shows the token; a reload keeps the page's own.
+      assert.equal(new URL(still.url()).search, '');
+      await still.reload();
+      await still.waitForSelector('body[data-tree-ready]');
+      // The printed address opened the page once: another browser gets told so, and nothing.
+      const elsewhere = await browser.newContext();
+      try {
+        const late = await elsewhere.newPage();
+        const answer = await late.goto(other.address);
+        assert.equal(answer.status(), 403);
+        await late.goto(new URL('/', other.address).href);
+        await late.waitForSelector('#problem:not([hidden])');
+        assert.match(await late.textContent('#problem'), /address that ovbrowse serve printed/);
+        assert.equal(await late.locator('li[role=treeitem]').count(), 0);
+      } finally {
+        await elsewhere.close();
+      }
     } finally {
       await context.close();
       await stopServer(other);
