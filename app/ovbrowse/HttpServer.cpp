@@ -94,7 +94,9 @@ struct Reply::State {
     HttpRequest request;
     std::string body;
     std::size_t bodyLimit = 0;
+    std::size_t bodyCounted = 0;  // of the engine's bodyBytes
     bool tooLarge = false;
+    bool tooBusy = false;
     bool dispatched = false;
 
     std::mutex lock;  // guards what follows: a reply may come from any thread
@@ -191,6 +193,10 @@ struct HttpServer::Engine {
         a.body = std::string(message) + "\n";
         return a;
     };
+
+    // Bytes of the bodies (and the forms made of them) that requests hold now: all the
+    // connections at once may not bring kMostBodyBytes. The engine's thread only.
+    std::size_t bodyBytes = 0;
 
     std::mutex lock;  // guards what follows
     bool stopping = false;
@@ -318,12 +324,17 @@ struct HttpServer::Engine {
         }
         Reply::State& s = **holder;
         if (*uploadSize) {
-            if (!s.tooLarge) {
+            if (!s.tooLarge && !s.tooBusy) {
                 if (s.body.size() + *uploadSize > s.bodyLimit) {
                     s.tooLarge = true;
                     std::string().swap(s.body);
+                } else if (bodyBytes + *uploadSize > kMostBodyBytes) {
+                    s.tooBusy = true;
+                    std::string().swap(s.body);
                 } else {
                     s.body.append(upload, *uploadSize);
+                    bodyBytes += *uploadSize;
+                    s.bodyCounted += *uploadSize;
                 }
             }
             *uploadSize = 0;
@@ -332,6 +343,7 @@ struct HttpServer::Engine {
         if (!s.dispatched) {
             s.dispatched = true;
             if (s.tooLarge) return queue(connection, errorBody(413, "the request's body is too large"));
+            if (s.tooBusy) return queue(connection, errorBody(503, "too many requests bring bodies at once; ask again"));
             std::optional<std::string_view> type = s.request.header("Content-Type");
             if (type && type->starts_with("application/x-www-form-urlencoded")) s.request.form = formFields(s.body);
             std::string().swap(s.body);
@@ -357,6 +369,7 @@ struct HttpServer::Engine {
     void completed(MHD_Connection* connection, void** context) {
         auto* holder = static_cast<std::shared_ptr<Reply::State>*>(*context);
         if (holder) {
+            bodyBytes -= (*holder)->bodyCounted;
             {
                 std::lock_guard guard((*holder)->lock);
                 (*holder)->gone = true;

@@ -5,7 +5,7 @@
 // answered 431 before more is kept), and a thread never. A request whose headers have
 // not all come within kHeaderTime, or a kept-alive connection idle that long, is cut off
 // by a watchdog. Bodies are read up to the handler's stated limit and answered 413 beyond
-// it. An answer may come later from any thread (the connection waits, suspended, without
+// it, and all of them at once up to kMostBodyBytes. An answer may come later from any thread (the connection waits, suspended, without
 // a thread); an event stream is written from any thread and sleeps, suspended, between
 // writes.
 //
@@ -29,6 +29,8 @@ namespace ovbrowse {
 
 inline constexpr std::size_t kConnectionMemory = 32 * 1024;
 inline constexpr std::size_t kMaxHeaderFields = 64;
+// What the bodies of all requests read at one time may hold; beyond, 503.
+inline constexpr std::size_t kMostBodyBytes = 64 * 1024 * 1024;
 inline constexpr unsigned kMaxConnections = 1024;
 // Every client of a loopback server has the same address: the bound per client keeps one
 // program from taking every connection, not the user's other tabs.

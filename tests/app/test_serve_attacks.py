@@ -206,6 +206,27 @@ class Attacks(unittest.TestCase):
         self.assertIn(b"application/json", head)
         self.assertIn("error", json.loads(document))
 
+    def test_bodies_at_once_are_bounded_in_all(self):
+        # Each body is within the limit of one request; together they are not.
+        length, sent_part = 4000000, 3900000
+        head = (b"POST /api/copy HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nX-OVBrowse-Token: %s\r\n"
+                b"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: %d\r\n\r\n"
+                % (self.s.port, self.s.token.encode(), length))
+        socks = []
+        for _ in range(18):
+            sock = self.connect()
+            sock.sendall(head + b"x" * sent_part)
+            socks.append(sock)
+        time.sleep(0.5)  # read by the engine
+        last = socks[-1]
+        last.sendall(b"x" * (length - sent_part))
+        answer = last.recv(4096)
+        self.assertTrue(answer.startswith(b"HTTP/1.1 503"), answer[:80])
+        self.assertLess(resident_bytes(self.s.proc.pid), (256 if SANITIZED else 128) * MB)
+        for sock in socks[:-1]:
+            sock.close()
+        self.assertTrue(self.tree_answers())
+
     def test_kept_alive_requests_do_not_stall(self):
         conn = http.client.HTTPConnection("127.0.0.1", self.s.port, timeout=10)
         self.assertTrue(self.tree_answers(conn))
