@@ -316,7 +316,8 @@ private:
         if (path == "/") {
             // The address's one-time token is traded for the page, which alone holds the
             // page's token; without one, the page finds its token in the tab's storage.
-            if (!req.hasParam("token")) return reply.send(page(""));
+            // Only a GET spends it: a HEAD would take the token and give no page.
+            if (!req.hasParam("token") || req.method != "GET") return reply.send(page(""));
             if (!_access->tradeFirstToken(req.param("token")))
                 return reply.send(errorHttp(403, "this address was used already: it opens the page once"));
             return reply.send(page(_access->pageToken()));

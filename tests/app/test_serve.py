@@ -30,8 +30,9 @@ class Server:
     """ovbrowse serve in a scratch folder; the address it prints, split up, and the page's
     token, for which the address's one-time token was traded."""
 
-    def __init__(self, *extra, library=None):
-        """library: a file to serve as it is; else a copy of the example."""
+    def __init__(self, *extra, library=None, trade=True):
+        """library: a file to serve as it is; else a copy of the example. trade: spend the
+        one-time token for the page's token at once."""
         self.scratch = test_ovbrowse.Scratch()
         lib = library
         if not lib:
@@ -45,6 +46,11 @@ class Server:
         url = urllib.parse.urlsplit(self.address)
         self.port = url.port
         self.first_token = urllib.parse.parse_qs(url.query)["token"][0]
+        self.token = None
+        if trade:
+            self.trade()
+
+    def trade(self):
         res, body = self.request("GET", "/?token=" + self.first_token, auth=False)
         if res.status != 200:
             raise AssertionError("the first load answered %d" % res.status)
@@ -108,6 +114,18 @@ class Serve(unittest.TestCase):
                 res, _ = s.request(method, path, headers=headers, auth=auth,
                                    body="group=1.1&index=0" if method == "POST" else None)
                 self.assertEqual(res.status, status)
+
+    def test_only_a_get_spends_the_one_time_token(self):
+        s = Server(trade=False)
+        try:
+            res, _ = s.request("HEAD", "/?token=" + s.first_token, auth=False)
+            self.assertEqual(res.status, 200)
+            res, body = s.request("GET", "/?token=" + s.first_token, auth=False)
+            self.assertEqual(res.status, 200)
+            self.assertRegex(body, rb'name="ovbrowse-token" content="[0-9a-f]{64}"')
+        finally:
+            code, err = s.close()
+        self.assertEqual(code, 0, err)
 
     def test_the_page_alone_holds_the_token(self):
         # The page's own files are the same for everyone and hold no token; no answer
