@@ -172,15 +172,17 @@ const ov::app::ToolTable& tool() {
                          0,
                          0,
                          {OptionEntry{"port", 0, "N", "listen on port N (a free port unless given)"},
-                          OptionEntry{"open", 0, "", "hand the page's address to the desktop's browser (xdg-open)"},
+                          OptionEntry{"open", 0, "", "open the page in the desktop's browser (xdg-open gets a private file\n"
+                                                           "                          that leads there: the token stays off command lines)"},
                           OptionEntry{"dry-run", 0, "",
                                       "the page's menu actions report what the host would be asked to do,\n"
                                       "                          and do nothing"},
                           kLibrary, kMap},
                          "Loads the library and serves it as a page on 127.0.0.1: prints the page's\n"
-                         "address, with its access token, then runs until SIGINT or SIGTERM, reloading\n"
-                         "when the player rewrites its library. The page needs the token: nobody else on\n"
-                         "the machine, and no other site, can read the library through it."},
+                         "address, with a one-time token that the first load trades for the page, then\n"
+                         "runs until SIGINT or SIGTERM, reloading when the player rewrites its library.\n"
+                         "Only that page can ask the server anything: nobody else on the machine, and no\n"
+                         "other site, can read the library through it."},
         },
         "tree",
         "Without --library the plug-in reads the user's own preferences; when there is no\n"

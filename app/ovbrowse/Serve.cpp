@@ -1,48 +1,51 @@
 //===- Serve.cpp - ovbrowse serve: the library as a page in the user's browser ---*- C++ -*-===//
 //
-// The HTTP server's threads never touch the plug-in: each question is handed to the main
-// thread, which answers it between the loads and publications it drives, and the server's
-// thread waits for the answer. The main thread therefore keeps its loop running until the
-// server has stopped and every such thread has ended.
+// The HTTP engine's thread never touches the plug-in and never waits: a question about
+// the tree is queued for the main thread, which answers it between the loads and
+// publications it drives, and the answer is sent from there; pictures are made on
+// ServedArtwork's workers. The main thread keeps its loop running until the engine has
+// stopped, and answers what was queued before it returns.
 #include <dirent.h>
 #include <signal.h>
 
-#include <httplib.h>
-
 #include <atomic>
-#include <condition_variable>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <mutex>
-#include <thread>
+#include <set>
 
 #include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/CommandArguments.h"
 #include "app/ovbrowse/Commands.h"
+#include "app/ovbrowse/HttpServer.h"
 #include "app/ovbrowse/ServeSecurity.h"
+#include "app/ovbrowse/ServedArtwork.h"
 #include "app/ovbrowse/ServedLibrary.h"
 #include "app/ovbrowse/StopRequests.h"
 #include "app/ovbrowse/WebAssets.h"
+#include "host/OVMediaArtworkProvider.h"
 #include "host/OVPluginManager.h"
 #include "platform/Files.h"
+#include "platform/FreedMemory.h"
 #include "platform/Processes.h"
 #include "platform/RunLoop.h"
 
 namespace ovbrowse {
 namespace {
 
-constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+// Form bodies: a copy of up to kMaxTracksPerCopy tracks ("track=ID&" each) fits.
+constexpr std::size_t kMaxActionBodyBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxOtherBodyBytes = 4 * 1024;
+constexpr std::size_t kMaxHeaderBytes = 8 * 1024;
+constexpr std::size_t kMaxTargetChars = 2048;
 constexpr std::size_t kMaxQueryChars = 256;
 constexpr std::size_t kMaxRowsPerPage = 2000;
 constexpr std::size_t kMaxTracksPerCopy = 100000;
-constexpr unsigned kMaxEventStreams = 4;
-// Each event stream holds a thread of the pool for as long as its page is open.
-constexpr std::size_t kServerThreads = 16;
-constexpr std::size_t kMaxHeaders = 64;
+constexpr std::size_t kMaxEventStreams = 256;
 constexpr std::size_t kArtworkSize = 256;
 constexpr std::size_t kMostArtworkSize = 1024;
 constexpr std::chrono::seconds kEventKeepAlive{10};
-constexpr std::chrono::seconds kReadTimeLimit{5};
 
 struct ServeArguments {
     std::optional<std::string> library;
@@ -64,41 +67,44 @@ std::optional<std::string> parse(const Options& options, ServeArguments& a) {
     return std::nullopt;
 }
 
-// Publications of a new tree, for the page's event streams.
+// The page's event streams: each is told the current tree when it opens, each new tree
+// once, and a keep-alive that names none.
 class TreeEvents {
 public:
+    /// False when there are kMaxEventStreams already.
+    bool add(const std::shared_ptr<HttpStream>& stream) {
+        std::lock_guard guard(_lock);
+        std::erase_if(_streams, [](const std::shared_ptr<HttpStream>& s) { return !s->open(); });
+        if (_streams.size() >= kMaxEventStreams) return false;
+        stream->write("event: hello\ndata: " + std::to_string(_generation) + "\n\n");
+        _streams.push_back(stream);
+        return true;
+    }
     void announce(std::uint64_t generation) {
-        {
-            std::lock_guard lock(_lock);
-            _generation = generation;
-        }
-        _changed.notify_all();
+        std::lock_guard guard(_lock);
+        if (generation == _generation) return;
+        _generation = generation;
+        writeAll("event: tree\ndata: " + std::to_string(generation) + "\n\n");
+    }
+    void keepAlive() {
+        std::lock_guard guard(_lock);
+        writeAll(": still here\n\n");
     }
     void close() {
-        {
-            std::lock_guard lock(_lock);
-            _closing = true;
-        }
-        _changed.notify_all();
+        std::lock_guard guard(_lock);
+        for (const auto& s : _streams) s->close();
+        _streams.clear();
     }
-    /// The generation once it is past seen, or seen after the wait; none when closing.
-    std::optional<std::uint64_t> waitPast(std::uint64_t seen, std::chrono::seconds limit) {
-        std::unique_lock lock(_lock);
-        _changed.wait_for(lock, limit, [&] { return _closing || _generation > seen; });
-        if (_closing) return std::nullopt;
-        return _generation;
-    }
-    [[nodiscard]] bool closing() {
-        std::lock_guard lock(_lock);
-        return _closing;
-    }
-    std::atomic<unsigned> streams{0};
 
 private:
-    std::mutex _lock;
-    std::condition_variable _changed;
+    void writeAll(const std::string& event) {
+        std::erase_if(_streams, [](const std::shared_ptr<HttpStream>& s) { return !s->open(); });
+        for (const auto& s : _streams) s->write(event);
+    }
+
+    std::mutex _lock;  // guards what follows
     std::uint64_t _generation = 0;
-    bool _closing = false;
+    std::vector<std::shared_ptr<HttpStream>> _streams;
 };
 
 // The bundle's images, read once: icons are served by name from this table alone.
@@ -118,23 +124,43 @@ std::map<std::string, std::string, std::less<>> readIcons() {
     return icons;
 }
 
-void send(httplib::Response& res, ServeAnswer answer) {
-    res.status = answer.status;
+HttpAnswer toHttp(ServeAnswer answer) {
+    HttpAnswer a;
+    a.status = answer.status;
+    a.body = std::move(answer.body);
+    a.contentType = std::move(answer.contentType);
     if (!answer.downloadName.empty())
-        res.set_header("Content-Disposition", "attachment; filename=\"" + answer.downloadName + "\"");
-    res.set_content(std::move(answer.body), answer.contentType.c_str());
+        a.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + answer.downloadName + "\"");
+    return a;
 }
 
-std::size_t numberParam(const httplib::Request& req, const char* name, std::size_t fallback, std::size_t most) {
-    if (!req.has_param(name)) return fallback;
-    std::optional<long> v = wholeNumber(req.get_param_value(name));
+HttpAnswer errorHttp(int status, std::string_view why) { return toHttp(errorAnswer(status, why)); }
+
+std::size_t numberParam(const HttpRequest& req, const char* name, std::size_t fallback, std::size_t most) {
+    if (!req.hasParam(name)) return fallback;
+    std::optional<long> v = wholeNumber(req.param(name));
     return v ? std::min<std::size_t>(static_cast<std::size_t>(*v), most) : fallback;
+}
+
+// NAME of "PREFIXNAME.png" when NAME is 1 to most letters and digits (for an icon, also
+// '_' and a final "@2x"); none otherwise, so that no path can reach anything else.
+std::optional<std::string> pngName(std::string_view path, std::string_view prefix, std::size_t most, bool icon) {
+    if (!path.starts_with(prefix) || !path.ends_with(".png") || path.size() < prefix.size() + 4) return std::nullopt;
+    std::string_view name = path.substr(prefix.size(), path.size() - prefix.size() - 4);
+    std::string_view stem = icon && name.ends_with("@2x") ? name.substr(0, name.size() - 3) : name;
+    if (stem.empty() || stem.size() > most) return std::nullopt;
+    for (char c : stem)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || (icon && c == '_'))) return std::nullopt;
+    return std::string(name);
 }
 
 class Server {
 public:
     Server(BrowseHost& host, StopRequests& stop, const ServeArguments& arguments)
-        : _host(host), _stop(stop), _arguments(arguments), _library(host, arguments.dryRun), _icons(readIcons()) {}
+        : _host(host), _stop(stop), _arguments(arguments), _library(host, arguments.dryRun), _icons(readIcons()) {
+        if (auto* provider = dynamic_cast<OVMediaArtworkProvider*>(&host.manager()))
+            _artwork = std::make_unique<ServedArtwork>(*provider);
+    }
 
     int run() {
         OVMediaManager& manager = _host.manager();
@@ -149,49 +175,64 @@ public:
         (void)manager.loadDataLock(true);
         _published.store(false);
         _library.takePublishedTree();
+        // A stream's first event names the tree the page was given, so a page that has it
+        // fetches nothing.
+        _events.announce(_library.generation());
         manager.setAutoReloadEnabled(true);
 
-        std::optional<std::string> token = randomToken();
-        if (!token) return failure("serve", "cannot draw a random token");
-        const int port = _arguments.port ? (_http.bind_to_port("127.0.0.1", *_arguments.port) ? *_arguments.port : -1)
-                                         : _http.bind_to_any_port("127.0.0.1");
-        if (port <= 0)
-            return failure("serve", "cannot listen on 127.0.0.1" +
-                                        (_arguments.port ? ":" + std::to_string(*_arguments.port) : std::string()));
-        _access.emplace(std::move(*token), port);
+        std::optional<std::string> first = randomToken(), pageToken = randomToken();
+        if (!first || !pageToken) return failure("serve", "cannot draw a random token");
+        std::string error;
         configure();
-        std::thread listener([this] { _http.listen_after_bind(); });
+        std::optional<int> port = _http.start(
+            _arguments.port.value_or(0), [this](HttpRequest& req, const Reply& reply) { answer(req, reply); },
+            [](std::string_view method, std::string_view path) {
+                return method == "POST" && path.starts_with("/api/") ? kMaxActionBodyBytes : kMaxOtherBodyBytes;
+            },
+            &error);
+        if (!port) return failure("serve", error);
+        _access.emplace(std::move(*first), std::move(*pageToken), *port);
+        _ready.store(true);
 
         const std::string address = _access->pageAddress();
         std::printf("%s\n", address.c_str());
+        const std::optional<std::string> shown = _host.description().dBasePath();
+        std::printf("showing %s; press Ctrl-C to stop\n", shown ? shown->c_str() : "no library");
         std::fflush(stdout);
+        PrivateRedirect redirect;
         if (_arguments.open) {
-            std::string error;
-            if (!ov::platform::startDetached({"xdg-open", address}, "", &error))
+            // The browser gets a file that sends it on: the address stays off command lines.
+            if (!redirect.write(address, &error) ||
+                !ov::platform::startDetached({"xdg-open", redirect.path()}, "", &error))
                 std::fprintf(stderr, "ovbrowse serve: cannot open the browser: %s\n", error.c_str());
         }
 
         auto& loop = ov::platform::MainRunLoop::standard();
+        auto nextKeepAlive = std::chrono::steady_clock::now() + kEventKeepAlive;
         while (!_stop.stopRequested()) {
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::milliseconds>(nextKeepAlive - std::chrono::steady_clock::now());
             loop.runUntil([&] { return _stop.stopRequested() || (_published.load() && _host.loadHasEnded()); },
-                          std::chrono::hours(24));
+                          std::max(wait, std::chrono::milliseconds(0)));
             if (_published.load() && _host.loadHasEnded()) {
                 _published.store(false);
-                if (_library.takePublishedTree()) _events.announce(_library.generation());
+                if (_library.takePublishedTree()) {
+                    _events.announce(_library.generation());
+                    // The previous tree has just gone: give its pages back.
+                    ov::platform::returnFreedMemory();
+                }
+            }
+            if (std::chrono::steady_clock::now() >= nextKeepAlive) {
+                _events.keepAlive();
+                nextKeepAlive = std::chrono::steady_clock::now() + kEventKeepAlive;
             }
         }
 
-        // Questions still waiting for this thread are answered while the server stops.
         _events.close();
-        std::atomic<bool> stopped{false};
-        std::thread stopper([&] {
-            _http.stop();
-            listener.join();
-            stopped.store(true);
-            loop.wakeUp();
-        });
-        loop.runUntil([&] { return stopped.load(); }, std::chrono::minutes(1));
-        stopper.join();
+        _http.stop();
+        if (_artwork) _artwork->stop();
+        // Questions queued before the engine stopped find their connections gone.
+        loop.runPending();
         manager.setAutoReloadEnabled(false);
         _host.stopWatching();
         (void)_host.waitForLoadToEnd(std::chrono::seconds(30));
@@ -200,45 +241,39 @@ public:
     }
 
 private:
-    ServeAnswer ask(const std::function<ServeAnswer(ServedLibrary&)>& question) {
-        if (_events.closing()) return errorAnswer(503, "the server is stopping");
-        ServeAnswer answer;
-        ov::platform::MainRunLoop::standard().performAndWait([&] { answer = question(_library); });
-        return answer;
+    void ask(const Reply& reply, std::function<ServeAnswer(ServedLibrary&)> question) {
+        ov::platform::MainRunLoop::standard().perform(
+            [this, reply, question = std::move(question)] { reply.send(toHttp(question(_library))); });
     }
 
-    // Refuses what is not ours before any route sees it.
-    httplib::Server::HandlerResponse admit(const httplib::Request& req, httplib::Response& res) {
+    // Refuses what is not ours before any route sees it; none when the request may go on.
+    std::optional<HttpAnswer> admit(const HttpRequest& req, bool& public_) {
         const ServeAccess& access = *_access;
-        auto refuse = [&](int status, std::string_view why) {
-            send(res, errorAnswer(status, why));
-            return httplib::Server::HandlerResponse::Handled;
-        };
+        std::size_t headerBytes = 0;
+        for (const auto& [name, value] : req.headers) headerBytes += name.size() + value.size() + 4;
+        if (headerBytes > kMaxHeaderBytes) return errorHttp(431, "the header fields are too large");
+        std::size_t target = req.path.size();
+        for (const auto& [name, value] : req.query) target += name.size() + value.size() + 2;
+        if (target > kMaxTargetChars) return errorHttp(414, "the address is too long");
         // A page of another site can point a name of its own at 127.0.0.1; the browser
-        // then sends that name here.
-        if (req.headers.size() > kMaxHeaders) return refuse(431, "too many header fields");
-        if (!access.hostAllowed(req.get_header_value("Host"))) return refuse(421, "not a name of this server");
-        if (req.method == "GET" && req.path == "/" && req.has_param("token")) {
-            if (!access.tokenMatches(req.get_param_value("token"))) return refuse(403, "wrong token");
-            res.status = 303;
-            res.set_header("Set-Cookie", access.setCookie());
-            res.set_header("Location", "/");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        const std::string cookies = req.get_header_value("Cookie");
-        std::optional<std::string_view> cookie = access.tokenInCookies(cookies);
-        if (!cookie || !access.tokenMatches(*cookie)) return refuse(403, "open the address ovbrowse serve printed");
-        if (req.path.starts_with("/api/")) {
-            if (!access.tokenMatches(req.get_header_value(std::string(kServeTokenHeader).c_str())))
-                return refuse(403, "an API call needs the page's token header");
-            if (req.has_header("Origin") && !access.originAllowed(req.get_header_value("Origin")))
-                return refuse(403, "not this server's page");
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
+        // then sends that name here. Two Host fields, or one with a NUL, could be read as
+        // different names by different readers.
+        std::optional<std::string_view> host = req.header("Host");
+        if (req.headerCount("Host") != 1 || host->find('\0') != std::string_view::npos)
+            return errorHttp(400, "one Host header field, without NUL, is needed");
+        if (!access.hostAllowed(*host)) return errorHttp(421, "not a name of this server");
+        if (std::optional<std::string_view> origin = req.header("Origin"); origin && !access.originAllowed(*origin))
+            return errorHttp(403, "not this server's page");
+        // The page's own files hold nothing of the library's; all else needs the page's token.
+        public_ = req.path == "/" || (req.path != "/index.html" && webAsset(req.path.substr(1)));
+        if (public_) return std::nullopt;
+        if (!access.tokenMatches(req.header(kServeTokenHeader).value_or("")))
+            return errorHttp(403, "open the address ovbrowse serve printed");
+        return std::nullopt;
     }
 
     void configure() {
-        _http.set_default_headers({
+        _http.setDefaultHeaders({
             {"Content-Security-Policy", std::string(kServeContentSecurityPolicy)},
             {"X-Content-Type-Options", "nosniff"},
             {"X-Frame-Options", "DENY"},
@@ -247,105 +282,114 @@ private:
             {"Cross-Origin-Opener-Policy", "same-origin"},
             {"Cache-Control", "no-store"},
         });
-        _http.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
-        _http.set_payload_max_length(kMaxBodyBytes);
-        _http.set_read_timeout(kReadTimeLimit);
-        _http.set_keep_alive_timeout(2);
-        _http.set_pre_routing_handler(
-            [this](const httplib::Request& req, httplib::Response& res) { return admit(req, res); });
+        _http.setErrorBody(errorHttp);
+    }
 
-        _http.Get("/", [this](const httplib::Request&, httplib::Response& res) {
-            // The page's scripts read the token for their API calls from here; the cookie
-            // alone would let a request that a browser attaches it to act.
-            std::string page(webAsset("index.html")->bytes);
-            const std::string placeholder = "@OVBROWSE_TOKEN@";
-            if (std::size_t at = page.find(placeholder); at != std::string::npos)
-                page.replace(at, placeholder.size(), _access->token());
-            res.set_content(std::move(page), "text/html; charset=utf-8");
-        });
-        for (const WebAsset& asset : webAssets()) {
-            if (asset.name == "index.html") continue;
-            // Routes are patterns: the dots of a file name match only dots.
-            std::string route = "/";
-            for (char c : asset.name) {
-                if (c == '.') route += '\\';
-                route += c;
+    HttpAnswer page(const std::string& token) const {
+        std::string page(webAsset("index.html")->bytes);
+        const std::string placeholder = "@OVBROWSE_TOKEN@";
+        if (std::size_t at = page.find(placeholder); at != std::string::npos) page.replace(at, placeholder.size(), token);
+        HttpAnswer a;
+        a.body = std::move(page);
+        a.contentType = "text/html; charset=utf-8";
+        return a;
+    }
+
+    void answer(HttpRequest& req, const Reply& reply) {
+        if (!_ready.load()) return reply.send(errorHttp(503, "the server is starting"));
+        bool isPublic = false;
+        if (std::optional<HttpAnswer> refusal = admit(req, isPublic)) return reply.send(std::move(*refusal));
+        const std::string& path = req.path;
+        const bool get = req.method == "GET" || req.method == "HEAD";
+        if (path == "/api/perform" || path == "/api/copy") {
+            if (req.method != "POST") {
+                HttpAnswer a = errorHttp(405, "an action needs POST");
+                a.headers.emplace_back("Allow", "POST");
+                return reply.send(std::move(a));
             }
-            _http.Get(route, [&asset](const httplib::Request&, httplib::Response& res) {
-                res.set_content(std::string(asset.bytes), std::string(asset.contentType).c_str());
-            });
+        } else if (!get) {
+            HttpAnswer a = errorHttp(405, "only GET here");
+            a.headers.emplace_back("Allow", "GET");
+            return reply.send(std::move(a));
         }
-        _http.Get(R"(/icons/([A-Za-z0-9_]{1,100}(?:@2x)?)\.png)",
-                  [this](const httplib::Request& req, httplib::Response& res) {
-                      auto it = _icons.find(req.matches[1].str());
-                      if (it == _icons.end()) return send(res, errorAnswer(404, "no such icon"));
-                      res.set_content(it->second, "image/png");
-                  });
 
-        // Pictures by Track ID alone, scaled here: an <img> sends the cookie, not the header,
-        // and the answer is only an image.
-        _http.Get(R"(/artwork/([0-9A-Za-z]{1,32})\.png)", [this](const httplib::Request& req, httplib::Response& res) {
-            const std::string track = req.matches[1].str();
-            const auto size = static_cast<std::uint32_t>(numberParam(req, "size", kArtworkSize, kMostArtworkSize));
-            send(res, ask([&](ServedLibrary& l) { return l.artwork(track, std::max<std::uint32_t>(size, 16)); }));
-        });
-        _http.Get("/api/tree", [this](const httplib::Request&, httplib::Response& res) {
-            send(res, ask([](ServedLibrary& l) { return l.tree(); }));
-        });
-        _http.Get("/api/objects", [this](const httplib::Request& req, httplib::Response& res) {
-            std::string group = req.get_param_value("group");
-            std::string query = req.get_param_value("q");
-            if (query.size() > kMaxQueryChars) return send(res, errorAnswer(414, "the query is too long"));
+        if (path == "/") {
+            // The address's one-time token is traded for the page, which alone holds the
+            // page's token; without one, the page finds its token in the tab's storage.
+            // Only a GET spends it: a HEAD would take the token and give no page.
+            if (!req.hasParam("token") || req.method != "GET") return reply.send(page(""));
+            if (!_access->tradeFirstToken(req.param("token")))
+                return reply.send(errorHttp(403, "this address was used already: it opens the page once"));
+            return reply.send(page(_access->pageToken()));
+        }
+        if (isPublic) {
+            const WebAsset* asset = webAsset(path.substr(1));
+            HttpAnswer a;
+            a.body = std::string(asset->bytes);
+            a.contentType = std::string(asset->contentType);
+            return reply.send(std::move(a));
+        }
+        if (std::optional<std::string> name = pngName(path, "/icons/", 100, true)) {
+            auto it = _icons.find(*name);
+            if (it == _icons.end()) return reply.send(errorHttp(404, "no such icon"));
+            HttpAnswer a;
+            a.body = it->second;
+            a.contentType = "image/png";
+            return reply.send(std::move(a));
+        }
+        if (std::optional<std::string> track = pngName(path, "/artwork/", 32, false)) {
+            const auto size = static_cast<std::uint32_t>(
+                std::max<std::size_t>(numberParam(req, "size", kArtworkSize, kMostArtworkSize), 16));
+            if (!_artwork) return reply.send(errorHttp(404, "no artwork library is bound"));
+            ov::platform::MainRunLoop::standard().perform([this, reply, track = std::move(*track), size] {
+                ServeAnswer refusal;
+                OVMediaObjectPtr object = _library.artworkTrack(track, refusal);
+                if (!object) return reply.send(toHttp(std::move(refusal)));
+                _artwork->request(std::move(object), size, [reply](ServeAnswer a) { reply.send(toHttp(std::move(a))); });
+            });
+            return;
+        }
+        if (path == "/api/tree") return ask(reply, [](ServedLibrary& l) { return l.tree(); });
+        if (path == "/api/objects") {
+            std::string group = req.param("group"), query = req.param("q");
+            if (query.size() > kMaxQueryChars) return reply.send(errorHttp(414, "the query is too long"));
             const std::size_t offset = numberParam(req, "offset", 0, SIZE_MAX / 2);
             const std::size_t limit = numberParam(req, "limit", 200, kMaxRowsPerPage);
-            send(res, ask([&](ServedLibrary& l) { return l.objects(group, query, offset, limit); }));
-        });
-        _http.Get("/api/menu", [this](const httplib::Request& req, httplib::Response& res) {
-            std::string group = req.get_param_value("group"), track = req.get_param_value("track");
-            send(res, ask([&](ServedLibrary& l) { return l.menu(group, track); }));
-        });
-        _http.Get("/api/events", [this](const httplib::Request&, httplib::Response& res) {
-            if (_events.streams.fetch_add(1) >= kMaxEventStreams) {
-                _events.streams.fetch_sub(1);
-                return send(res, errorAnswer(503, "too many event streams"));
-            }
-            auto seen = std::make_shared<std::uint64_t>(0);
-            res.set_chunked_content_provider(
-                "text/event-stream",
-                [this, seen](std::size_t, httplib::DataSink& sink) {
-                    std::optional<std::uint64_t> generation = _events.waitPast(*seen, kEventKeepAlive);
-                    if (!generation) return false;
-                    std::string event = ": still here\n\n";
-                    if (*seen && *generation > *seen)
-                        event = "event: tree\ndata: " + std::to_string(*generation) + "\n\n";
-                    if (!*seen) event = "event: hello\ndata: " + std::to_string(*generation) + "\n\n";
-                    *seen = *generation;
-                    return sink.write(event.data(), event.size());
-                },
-                [this](bool) { _events.streams.fetch_sub(1); });
-        });
-
-        // Actions change things outside the page: POST only, with the token header.
-        for (const char* action : {"/api/perform", "/api/copy"})
-            _http.Get(action, [](const httplib::Request&, httplib::Response& res) {
-                res.set_header("Allow", "POST");
-                send(res, errorAnswer(405, "an action needs POST"));
+            return ask(reply, [group, query, offset, limit](ServedLibrary& l) {
+                return l.objects(group, query, offset, limit);
             });
-        _http.Post("/api/perform", [this](const httplib::Request& req, httplib::Response& res) {
-            std::string group = req.get_param_value("group"), track = req.get_param_value("track");
-            std::optional<long> index = wholeNumber(req.get_param_value("index"));
-            if (!index) return send(res, errorAnswer(400, "needs the item's index"));
-            send(res, ask([&](ServedLibrary& l) { return l.perform(group, track, static_cast<std::size_t>(*index)); }));
-        });
-        _http.Post("/api/copy", [this](const httplib::Request& req, httplib::Response& res) {
-            std::string group = req.get_param_value("group");
-            std::vector<std::string> tracks;
-            const std::size_t n = req.get_param_value_count("track");
-            if (n > kMaxTracksPerCopy) return send(res, errorAnswer(413, "too many tracks"));
-            for (std::size_t i = 0; i < n; ++i) tracks.push_back(req.get_param_value("track", i));
-            const bool libraryFile = req.get_param_value("format") == "library";
-            send(res, ask([&](ServedLibrary& l) { return l.copy(group, tracks, libraryFile); }));
-        });
+        }
+        if (path == "/api/menu") {
+            std::string group = req.param("group"), track = req.param("track");
+            return ask(reply, [group, track](ServedLibrary& l) { return l.menu(group, track); });
+        }
+        if (path == "/api/events") {
+            std::shared_ptr<HttpStream> stream =
+                reply.stream("text/event-stream", {});
+            if (!_events.add(stream)) {
+                stream->write(": too many event streams\n\n");
+                stream->close();
+            }
+            return;
+        }
+        if (path == "/api/perform") {
+            std::string group = req.param("group"), track = req.param("track");
+            std::optional<long> index = wholeNumber(req.param("index"));
+            if (!index) return reply.send(errorHttp(400, "needs the item's index"));
+            return ask(reply, [group, track, index = static_cast<std::size_t>(*index)](ServedLibrary& l) {
+                return l.perform(group, track, index);
+            });
+        }
+        if (path == "/api/copy") {
+            std::string group = req.param("group");
+            std::vector<std::string> tracks = req.formValues("track");
+            if (tracks.size() > kMaxTracksPerCopy) return reply.send(errorHttp(413, "too many tracks"));
+            const bool libraryFile = req.param("format") == "library";
+            return ask(reply, [group, tracks = std::move(tracks), libraryFile](ServedLibrary& l) {
+                return l.copy(group, tracks, libraryFile);
+            });
+        }
+        reply.send(errorHttp(404, "nothing here"));
     }
 
     BrowseHost& _host;
@@ -353,8 +397,10 @@ private:
     const ServeArguments& _arguments;
     ServedLibrary _library;  // main thread only
     const std::map<std::string, std::string, std::less<>> _icons;
-    httplib::Server _http;
-    std::optional<ServeAccess> _access;  // set before the first request
+    std::unique_ptr<ServedArtwork> _artwork;
+    HttpServer _http;
+    std::optional<ServeAccess> _access;  // set before _ready
+    std::atomic<bool> _ready{false};
     TreeEvents _events;
     std::atomic<bool> _published{false};
 };

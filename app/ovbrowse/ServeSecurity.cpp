@@ -1,23 +1,42 @@
 //===- ServeSecurity.cpp - who may ask ovbrowse serve anything ---*- C++ -*-===//
 #include "app/ovbrowse/ServeSecurity.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace ovbrowse {
+namespace {
 
-ServeAccess::ServeAccess(std::string token, int port)
-    : _token(std::move(token)), _port(port), _cookieName("ovbrowse_" + std::to_string(port)) {}
+// The same time whatever the first differing digit: a token cannot be guessed a digit
+// at a time.
+bool sameToken(std::string_view candidate, std::string_view token) noexcept {
+    if (candidate.size() != token.size() || token.empty()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < token.size(); ++i) diff |= static_cast<unsigned char>(candidate[i] ^ token[i]);
+    return diff == 0;
+}
+
+}  // namespace
+
+ServeAccess::ServeAccess(std::string firstToken, std::string pageToken, int port)
+    : _firstToken(std::move(firstToken)), _pageToken(std::move(pageToken)), _port(port) {}
 
 std::string ServeAccess::pageAddress() const {
-    return "http://127.0.0.1:" + std::to_string(_port) + "/?token=" + _token;
+    return "http://127.0.0.1:" + std::to_string(_port) + "/?token=" + _firstToken;
 }
 
-std::string ServeAccess::setCookie() const {
-    return _cookieName + "=" + _token + "; Path=/; HttpOnly; SameSite=Strict";
+bool ServeAccess::tradeFirstToken(std::string_view candidate) noexcept {
+    if (!sameToken(candidate, _firstToken)) return false;
+    return !_firstUsed.exchange(true);
 }
+
+bool ServeAccess::tokenMatches(std::string_view candidate) const noexcept { return sameToken(candidate, _pageToken); }
 
 bool ServeAccess::hostAllowed(std::string_view host) const noexcept {
     const std::string port = ":" + std::to_string(_port);
@@ -27,27 +46,6 @@ bool ServeAccess::hostAllowed(std::string_view host) const noexcept {
 bool ServeAccess::originAllowed(std::string_view origin) const noexcept {
     if (!origin.starts_with("http://")) return false;
     return hostAllowed(origin.substr(7));
-}
-
-bool ServeAccess::tokenMatches(std::string_view candidate) const noexcept {
-    // The same time whatever the first differing digit: the token cannot be guessed a
-    // digit at a time.
-    if (candidate.size() != _token.size()) return false;
-    unsigned char diff = 0;
-    for (std::size_t i = 0; i < _token.size(); ++i) diff |= static_cast<unsigned char>(candidate[i] ^ _token[i]);
-    return diff == 0;
-}
-
-std::optional<std::string_view> ServeAccess::tokenInCookies(std::string_view header) const noexcept {
-    while (!header.empty()) {
-        std::size_t end = header.find(';');
-        std::string_view pair = header.substr(0, end);
-        header = end == std::string_view::npos ? std::string_view() : header.substr(end + 1);
-        while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
-        std::size_t eq = pair.find('=');
-        if (eq != std::string_view::npos && pair.substr(0, eq) == _cookieName) return pair.substr(eq + 1);
-    }
-    return std::nullopt;
 }
 
 std::optional<std::string> randomToken() {
@@ -66,6 +64,49 @@ std::optional<std::string> randomToken() {
         token += kHex[b & 15];
     }
     return token;
+}
+
+PrivateRedirect::~PrivateRedirect() {
+    if (!_file.empty()) ::unlink(_file.c_str());
+    if (!_folder.empty()) ::rmdir(_folder.c_str());
+}
+
+bool PrivateRedirect::write(std::string_view address, std::string* error) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string pattern = std::string(runtime && *runtime == '/' ? runtime : "/tmp") + "/ovbrowse-serve-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {  // mode 0700
+        *error = "cannot make a private folder: " + std::string(std::strerror(errno));
+        return false;
+    }
+    _folder = pattern;
+    const std::string file = _folder + "/open.html";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = "cannot write " + file + ": " + std::strerror(errno);
+        return false;
+    }
+    _file = file;
+    // The address is ours (digits and hex): nothing in it needs escaping in the markup.
+    const std::string a(address);
+    const std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<meta http-equiv=\"refresh\" "
+                             "content=\"0;url=" + a + "\">\n<title>ovbrowse</title></head>\n<body><a href=\"" + a +
+                             "\">Open the library's page</a></body></html>\n";
+    std::size_t done = 0;
+    while (done < page.size()) {
+        ssize_t n = ::write(fd, page.data() + done, page.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            *error = "cannot write " + file + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        *error = "cannot write " + file + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace ovbrowse

@@ -13,7 +13,6 @@
 #include "host/OVMediaManagerContextMenus.h"
 #include "host/OVMediaManagerExchange.h"
 #include "host/OVMelvanoMediaManager.h"
-#include "platform/ImageDecoding.h"
 #include "platform/Menu.h"
 #include "platform/PasteboardFile.h"
 #include "platform/plist/PlistJson.h"
@@ -108,13 +107,9 @@ bool ServedLibrary::takePublishedTree() {
     }
     out += '}';
 
-    // The first search of a group builds its search keys; build the root's now, so that
-    // the first keystroke in the page finds them made.
-    if (auto* exchange = dynamic_cast<OVMediaManagerExchange*>(&_host.manager()); exchange && _root) {
-        if (std::optional<OVSearchOptions> options =
-                OVSearchOptions::fromSearchOptions(exchange->searchOptions(_root.get())))
-            (void)OVMediaGroupSearch::search(*_root, *options, "a");
-    }
+    // A group's search keys are made on its first search, not here: a page that never
+    // searches would keep them for nothing (17 MB for 100,000 tracks; that first search
+    // takes about 45 ms longer).
     return true;
 }
 
@@ -293,20 +288,15 @@ ServeAnswer ServedLibrary::copy(std::string_view key, const std::vector<std::str
     return a;
 }
 
-ServeAnswer ServedLibrary::artwork(std::string_view id, std::uint32_t size) const {
+OVMediaObjectPtr ServedLibrary::artworkTrack(std::string_view id, ServeAnswer& refusal) const {
     auto* provider = dynamic_cast<OVMediaArtworkProvider*>(&_host.manager());
-    if (!provider || !_host.description().loadedMelvanoArtworkFramework())
-        return errorAnswer(404, "no artwork library is bound");
+    if (!provider || !_host.description().loadedMelvanoArtworkFramework()) {
+        refusal = errorAnswer(404, "no artwork library is bound");
+        return nullptr;
+    }
     OVMediaObjectPtr track = trackNamed(id);
-    if (!track) return errorAnswer(404, "no such track");
-    const OVImagePtr image = provider->albumArtworkForTrack(*track);
-    if (!image || !image->bitmap()) return errorAnswer(404, "the track has no picture");
-    const std::optional<std::string> png = ov::platform::encodePNG(*ov::platform::scaledToFit(image->bitmap(), size));
-    if (!png) return errorAnswer(500, "cannot encode the picture");
-    ServeAnswer a;
-    a.body = *png;
-    a.contentType = "image/png";
-    return a;
+    if (!track) refusal = errorAnswer(404, "no such track");
+    return track;
 }
 
 }  // namespace ovbrowse

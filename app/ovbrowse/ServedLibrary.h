@@ -51,8 +51,10 @@ public:
     [[nodiscard]] ServeAnswer copy(std::string_view group, const std::vector<std::string>& tracks,
                                    bool libraryFile) const;
 
-    /// The track's album artwork as PNG, scaled down to fit size pixels a side.
-    [[nodiscard]] ServeAnswer artwork(std::string_view track, std::uint32_t size) const;
+    /// The track whose picture the page asks for; none with *refusal when there is no
+    /// such track or no artwork library. The picture itself is made elsewhere
+    /// (ServedArtwork), off the main thread.
+    [[nodiscard]] OVMediaObjectPtr artworkTrack(std::string_view track, ServeAnswer& refusal) const;
 
 private:
     [[nodiscard]] OVMediaGroupPtr groupNamed(std::string_view key) const;

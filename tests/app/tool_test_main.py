@@ -1,6 +1,6 @@
 #===- tool_test_main.py - the command line of the tool test scripts that take --bin and --example ---===#
-"""Imported by test_exchange.py, test_menus.py, test_serve.py, test_hardening.py and
-test_user_path.py (beside them):
+"""Imported by test_exchange.py, test_menus.py, test_serve.py, test_serve_attacks.py,
+test_hardening.py and test_user_path.py (beside them):
 
   run(module)  parses --bin BUILD/bin --example PATH into module.BIN and module.EXAMPLE
                (test_ovbrowse.BIN too, for its helpers), and each name in flags as a

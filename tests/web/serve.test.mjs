@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
@@ -18,6 +19,7 @@ const EXAMPLE = process.env.OV_EXAMPLE;
 const OUT = process.env.OV_OUT || os.tmpdir();
 const BENCH = process.env.OV_BENCH_LIBRARY;
 const XSS = '<img src=x onerror=alert(1)>';
+const BIDI = 'Song \u202egpj.exe';
 
 function findChromium() {
   if (process.env.OV_CHROMIUM) return process.env.OV_CHROMIUM;
@@ -70,6 +72,7 @@ before(async () => {
       .replace('<key>Name</key><string>Paper Boats</string>', '<key>Name</key><string>' + xssXml + '</string>')
       .replace('file:///home/alex/Music/Melvano/Melvano%20Media/Music/The%20Velvet%20Harbor/Lanterns/01%20Northern%20Lights.m4a',
                'file://' + encodeURI(song))
+      .replace('<key>Name</key><string>Low Tide</string>', '<key>Name</key><string>' + BIDI + '</string>')
       .replace('<key>Name</key><string>Summer Hits</string>', '<key>Name</key><string>' + xssXml + ' hits</string>');
     fs.writeFileSync(library, text);
   }
@@ -101,7 +104,7 @@ const treeItem = (name) => page.locator('li[role=treeitem]', { has: page.locator
 
 async function apiTree() {
   return page.evaluate(async () => {
-    const token = document.querySelector('meta[name="ovbrowse-token"]').content;
+    const token = sessionStorage.getItem('ovbrowse-token');
     return (await fetch('/api/tree', { headers: { 'X-OVBrowse-Token': token } })).json();
   });
 }
@@ -134,12 +137,14 @@ if (!BENCH) {
     walk(tree.root);
     if (tree.movies) walk(tree.movies);
     assert.ok(all.length > 20);
-    await page.waitForFunction(() => [...document.querySelectorAll('#tree img[src]')].every((i) => i.complete));
+    // Icons come as blobs fetched with the token header.
+    await page.waitForFunction(() => [...document.querySelectorAll('#tree img[data-icon]')]
+      .every((i) => i.src && i.complete && i.naturalWidth));
     const shown = await page.$$eval('li[role=treeitem]', (lis) => lis.map((li) => ({
       key: li.dataset.key,
       name: li.querySelector(':scope > .label > .name').textContent,
-      icon: li.querySelector(':scope > .label > img').getAttribute('src'),
-      srcset: li.querySelector(':scope > .label > img').getAttribute('srcset'),
+      icon: li.querySelector(':scope > .label > img').dataset.icon,
+      src: li.querySelector(':scope > .label > img').getAttribute('src'),
       loaded: li.querySelector(':scope > .label > img').naturalWidth,
     })));
     const byKey = new Map(shown.map((s) => [s.key, s]));
@@ -148,8 +153,8 @@ if (!BENCH) {
       assert.ok(s, 'group ' + n.name + ' is shown');
       assert.equal(s.name, n.name);
       if (n.icon) {
-        assert.equal(s.icon, '/icons/' + n.icon + '.png');
-        assert.match(s.srcset, /@2x\.png 2x/);
+        assert.equal(s.icon, n.icon);
+        assert.match(s.src, /^blob:/);
         assert.equal(s.loaded, 32, 'the icon of ' + n.name + ' loaded');
       }
     }
@@ -195,22 +200,114 @@ if (!BENCH) {
     assert.equal(await page.locator('img[src="x"]').count(), 0);
     assert.ok(await treeItem(XSS + ' hits').count() === 1);
     assert.equal(page.dialogSeen, undefined);
+    // A name with direction controls keeps them to itself.
+    const turned = page.locator('#rows [role=gridcell]', { hasText: BIDI });
+    await turned.first().waitFor();
+    assert.equal(await turned.first().evaluate((c) => getComputedStyle(c).unicodeBidi), 'isolate');
+    assert.equal(await treeItem('Music').locator(':scope > .label > .name').evaluate((c) => getComputedStyle(c).unicodeBidi),
+                 'isolate');
   });
 
-  test('the context menu shows the plug-in\'s titles; a dry-run action is reported', async () => {
+  test('the context menu shows the plug-in\'s titles, chooses its row; a dry-run action is reported', async () => {
+    await selectAndWait(treeItem('Mixtapes'));
+    const listed = await page.evaluate(() => document.body.dataset.listReady);
     await treeItem('Music').locator(':scope > .label').click({ button: 'right' });
     await page.waitForSelector('#menu:not([hidden]) [role=menuitem]');
+    assert.equal(await treeItem('Music').getAttribute('aria-selected'), 'true');
+    assert.equal(await treeItem('Mixtapes').getAttribute('aria-selected'), 'false');
     assert.equal(await page.textContent('#menu .title'), 'Group Context Menu');
     const items = await page.$$eval('#menu [role=menuitem]', (l) => l.map((x) => x.textContent));
     assert.deepEqual(items, ['Open in Melvano']);
     await page.click('#menu [role=menuitem]');
-    await page.waitForFunction(() => /dry run/.test(document.getElementById('status').textContent));
-    assert.match(await page.textContent('#status'), /Would have done \(dry run\): .*reveal playlist id/);
-    // A track's menu too.
-    await page.locator('#rows .row').first().click({ button: 'right' });
+    // The result shows in the message area, for a while; the header keeps the count.
+    await page.waitForSelector('#message:not([hidden])');
+    assert.match(await page.textContent('#message'), /Would have done \(dry run\): .*reveal playlist id/);
+    assert.doesNotMatch(await page.textContent('header'), /dry run/);
+    await page.waitForFunction((b) => document.body.dataset.listReady !== b, listed);
+    // A track's menu too, on a row not chosen before: it becomes the chosen one.
+    const second = page.locator('#rows .row').nth(1);
+    const track = await second.getAttribute('data-track');
+    await second.click({ button: 'right' });
     await page.waitForSelector('#menu:not([hidden]) [role=menuitem]');
     assert.equal(await page.textContent('#menu .title'), 'Object Context Menu');
+    assert.deepEqual(await page.$$eval('#rows .row[aria-selected=true]', (r) => r.map((x) => x.dataset.track)), [track]);
     await page.keyboard.press('Escape');
+    await page.waitForSelector('#message', { state: 'hidden', timeout: 15000 });
+  });
+
+  test('a server on another port gets nothing from the browser that lets it ask this one', async () => {
+    // What a page of another local server receives when the user visits it after ours.
+    const seen = [];
+    const other = http.createServer((req, res) => {
+      seen.push({ url: req.url, headers: req.headers });
+      res.setHeader('Content-Type', 'text/html');
+      res.end('<img src="/pixel.png"><script>fetch("/probe", { credentials: "include" })</script>');
+    });
+    other.listen(0, '127.0.0.1');
+    await once(other, 'listening');
+    const visit = await page.context().newPage();
+    try {
+      await visit.goto('http://127.0.0.1:' + other.address().port + '/');
+      await visit.waitForFunction(() => performance.getEntriesByType('resource').length >= 2);
+      await visit.waitForTimeout(200);
+    } finally {
+      await visit.close();
+      other.close();
+    }
+    assert.ok(seen.length >= 1);
+    const token = await page.evaluate(() => sessionStorage.getItem('ovbrowse-token'));
+    const first = new URL(server.address).searchParams.get('token');
+    const port = new URL(server.address).port;
+    for (const { headers } of seen) {
+      const text = JSON.stringify(headers);
+      assert.ok(!text.includes(token) && !text.includes(first), 'the other server got a token: ' + text);
+      // Whatever it got, sent on to us as headers and as the token header, authorises nothing.
+      for (const value of [...Object.values(headers), ...(headers.cookie || '').split(/[;=]\s*/)]) {
+        const res = await fetch('http://127.0.0.1:' + port + '/api/tree', {
+          headers: { ...headers, host: '127.0.0.1:' + port, 'X-OVBrowse-Token': String(value) },
+        });
+        assert.equal(res.status, 403);
+      }
+    }
+  });
+
+  test('a page left open a minute with no change asks for no tree', async () => {
+    const context = await browser.newContext();
+    const still = await context.newPage();
+    const other = await startServer(scratch, library, '--dry-run');
+    try {
+      const trees = [];
+      still.on('request', (r) => { if (new URL(r.url()).pathname === '/api/tree') trees.push(r.url()); });
+      await still.clock.install();
+      await still.goto(other.address);
+      await still.waitForSelector('body[data-tree-ready]');
+      // The stream's first event names the tree the page has: it fetches nothing more.
+      await still.waitForSelector('body[data-stream-generation="1"]');
+      assert.equal(trees.length, 1);
+      for (let s = 0; s < 60; ++s) await still.clock.runFor(1000);
+      assert.equal(trees.length, 1, 'tree requests: ' + trees.length);
+      assert.equal(await still.evaluate(() => document.body.dataset.generation), '1');
+      // The address no longer shows the token; a reload keeps the page's own.
+      assert.equal(new URL(still.url()).search, '');
+      await still.reload();
+      await still.waitForSelector('body[data-tree-ready]');
+      // The printed address opened the page once: another browser gets told so, and nothing.
+      const elsewhere = await browser.newContext();
+      try {
+        const late = await elsewhere.newPage();
+        const answer = await late.goto(other.address);
+        assert.equal(answer.status(), 403);
+        await late.goto(new URL('/', other.address).href);
+        await late.waitForSelector('#problem:not([hidden])');
+        assert.match(await late.textContent('#problem'), /address that ovbrowse serve printed/);
+        assert.equal(await late.locator('li[role=treeitem]').count(), 0);
+      } finally {
+        await elsewhere.close();
+      }
+    } finally {
+      await context.close();
+      await stopServer(other);
+    }
   });
 
   test('Copy downloads a pasteboard file that ovbrowse paste reads back', async () => {

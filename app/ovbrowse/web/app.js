@@ -2,13 +2,25 @@
 // (textContent), never as markup.
 'use strict';
 
-const token = document.querySelector('meta[name="ovbrowse-token"]').content;
+// The page's token: given once, with the page that the address's one-time token was
+// traded for, then kept in this tab's storage (which no other origin or port can read)
+// for reloads. It leaves the page only in the header of its own requests.
+const TOKEN_KEY = 'ovbrowse-token';
+const token = (() => {
+  const meta = document.querySelector('meta[name="ovbrowse-token"]');
+  const given = meta ? meta.content : '';
+  if (meta) meta.remove();
+  if (given) sessionStorage.setItem(TOKEN_KEY, given);
+  if (location.search) history.replaceState(null, '', '/');
+  return given || sessionStorage.getItem(TOKEN_KEY) || '';
+})();
 const ROW_HEIGHT = 22;
 const PAGE_ROWS = 200;
 
 const $ = (id) => document.getElementById(id);
 const treeEl = $('tree'), rowsEl = $('rows'), viewport = $('viewport'), grid = $('grid');
 const searchEl = $('search'), statusEl = $('status'), problemEl = $('problem'), menuEl = $('menu');
+const messageEl = $('message');
 
 const state = {
   tree: null,          // the last /api/tree answer
@@ -24,12 +36,17 @@ const state = {
 
 async function api(path, params, method) {
   const query = new URLSearchParams(params || {});
-  const init = { method: method || 'GET', headers: { 'X-OVBrowse-Token': token }, credentials: 'same-origin' };
+  const init = { method: method || 'GET', headers: { 'X-OVBrowse-Token': token }, credentials: 'omit' };
   let url = path;
   if (init.method === 'POST') init.body = query;
   else if ([...query].length) url += '?' + query;
   const res = await fetch(url, init);
   return res;
+}
+
+// An error answer's message: its JSON error, else its status.
+async function errorText(res) {
+  try { return (await res.json()).error || res.statusText; } catch { return res.status + ' ' + res.statusText; }
 }
 
 async function apiJson(path, params, method) {
@@ -41,17 +58,41 @@ async function apiJson(path, params, method) {
 
 function setStatus(text) { statusEl.textContent = text; }
 
+// What an action did, shown for a while over the page: the header keeps the list's count.
+const MESSAGE_MS = 6000;
+let messageTimer = 0;
+function showMessage(text) {
+  messageEl.textContent = text;
+  messageEl.hidden = false;
+  clearTimeout(messageTimer);
+  messageTimer = setTimeout(() => { messageEl.hidden = true; }, MESSAGE_MS);
+}
+
 // ---- the tree ----
+
+// Pictures come with the token header, as blobs: an <img> address would need the token
+// in it. One fetch per picture, shared by every row that shows it.
+const blobs = new Map();  // path -> Promise of a blob: address, or null
+function blobAddress(path) {
+  if (!blobs.has(path)) {
+    blobs.set(path, api(path).then(async (res) => (res.ok ? URL.createObjectURL(await res.blob()) : null),
+                                   () => null));
+  }
+  return blobs.get(path);
+}
 
 function iconImage(name) {
   const img = document.createElement('img');
   img.alt = '';
+  img.style.visibility = 'hidden';
   if (name && /^[A-Za-z0-9_]+$/.test(name)) {
-    img.src = '/icons/' + name + '.png';
-    img.srcset = '/icons/' + name + '.png 1x, /icons/' + name + '@2x.png 2x';
-    img.addEventListener('error', () => { img.style.visibility = 'hidden'; });
-  } else {
-    img.style.visibility = 'hidden';
+    img.dataset.icon = name;
+    const dense = (window.devicePixelRatio || 1) > 1;
+    blobAddress('/icons/' + name + (dense ? '@2x' : '') + '.png').then((address) => {
+      if (!address) return;
+      img.addEventListener('load', () => { img.style.visibility = ''; }, { once: true });
+      img.src = address;
+    });
   }
   return img;
 }
@@ -269,14 +310,18 @@ viewport.addEventListener('scroll', () => {
   if (!frameAsked) { frameAsked = true; requestAnimationFrame(renderRows); }
 });
 
-rowsEl.addEventListener('click', (e) => {
-  const row = e.target.closest('.row');
-  if (!row || !row.dataset.track) return;
-  if (!(e.ctrlKey || e.metaKey)) state.selectedRows.clear();
+function chooseRow(row, adding) {
+  if (!adding) state.selectedRows.clear();
   state.selectedRows.add(row.dataset.track);
   state.cursor = Number(row.getAttribute('aria-rowindex')) - 2;
   renderRows();
   showArtwork(row.dataset.track);
+}
+
+rowsEl.addEventListener('click', (e) => {
+  const row = e.target.closest('.row');
+  if (!row || !row.dataset.track) return;
+  chooseRow(row, e.ctrlKey || e.metaKey);
 });
 
 // The arrow keys move the chosen row, a page at a time with Page Up and Down.
@@ -303,28 +348,39 @@ grid.addEventListener('keydown', (e) => {
 // ---- the chosen track's artwork, scaled by the server for this screen ----
 
 const artworkImage = $('artwork-image'), artworkNone = $('artwork-none');
+let artworkAsked = 0;  // the latest request: an older answer arriving late is dropped
 artworkImage.addEventListener('load', () => {
   artworkImage.hidden = false;
   artworkNone.hidden = true;
   document.body.dataset.artwork = artworkImage.dataset.track;
 });
-artworkImage.addEventListener('error', () => {
-  artworkImage.hidden = true;
-  artworkNone.hidden = false;
-  artworkNone.textContent = 'No artwork';
-  document.body.dataset.artwork = '';
-});
 
-function showArtwork(track) {
-  if (!/^[0-9A-Za-z]{1,32}$/.test(track || '')) {
-    artworkImage.hidden = true;
-    artworkNone.hidden = false;
-    artworkNone.textContent = 'No track chosen';
+function noArtwork(text) {
+  artworkImage.hidden = true;
+  if (artworkImage.src) URL.revokeObjectURL(artworkImage.src);
+  artworkImage.removeAttribute('src');
+  artworkNone.hidden = false;
+  artworkNone.textContent = text;
+}
+
+async function showArtwork(track) {
+  const asked = ++artworkAsked;
+  if (!/^[0-9A-Za-z]{1,32}$/.test(track || '')) { noArtwork('No track chosen'); return; }
+  const size = Math.round(200 * (window.devicePixelRatio || 1));
+  let blob = null;
+  try {
+    const res = await api('/artwork/' + track + '.png', { size });
+    if (res.ok) blob = await res.blob();
+  } catch { /* shown as none */ }
+  if (asked !== artworkAsked) return;
+  if (!blob) {
+    noArtwork('No artwork');
+    document.body.dataset.artwork = '';
     return;
   }
-  const size = Math.round(200 * (window.devicePixelRatio || 1));
+  if (artworkImage.src) URL.revokeObjectURL(artworkImage.src);
   artworkImage.dataset.track = track;
-  artworkImage.src = '/artwork/' + track + '.png?size=' + size;
+  artworkImage.src = URL.createObjectURL(blob);
 }
 
 // ---- search as the user types ----
@@ -345,7 +401,7 @@ function closeMenu() { menuEl.hidden = true; menuEl.replaceChildren(); }
 
 async function openMenu(x, y, params) {
   let menu;
-  try { menu = await apiJson('/api/menu', params); } catch (err) { setStatus(String(err.message)); return; }
+  try { menu = await apiJson('/api/menu', params); } catch (err) { showMessage(String(err.message)); return; }
   const title = document.createElement('li');
   title.className = 'title';
   title.setAttribute('role', 'presentation');
@@ -372,9 +428,9 @@ async function perform(params, index, title) {
   try {
     const answer = await apiJson('/api/perform', { ...params, index }, 'POST');
     const lead = answer.dryRun ? 'Would have done (dry run): ' : (answer.performed ? 'Done: ' : 'Nothing to do: ');
-    setStatus(title + ' \u2014 ' + lead + (answer.requests.join('; ') || 'nothing'));
+    showMessage(title + ' \u2014 ' + lead + (answer.requests.join('; ') || 'nothing'));
   } catch (err) {
-    setStatus(String(err.message));
+    showMessage(String(err.message));
   }
 }
 
@@ -382,6 +438,9 @@ treeEl.addEventListener('contextmenu', (e) => {
   const li = e.target.closest('li[role=treeitem]');
   if (!li) return;
   e.preventDefault();
+  // The menu acts on the row it was opened on: that row is the chosen one.
+  focusItem(li);
+  if (state.selectedKey !== li.dataset.key) selectGroup(li.dataset.key);
   openMenu(e.clientX, e.clientY, { group: li.dataset.key });
 });
 
@@ -389,6 +448,7 @@ rowsEl.addEventListener('contextmenu', (e) => {
   const row = e.target.closest('.row');
   if (!row || !row.dataset.track) return;
   e.preventDefault();
+  if (!state.selectedRows.has(row.dataset.track)) chooseRow(row, false);
   openMenu(e.clientX, e.clientY, { group: state.selectedKey, track: row.dataset.track });
 });
 
@@ -401,7 +461,7 @@ async function download(format) {
   const params = new URLSearchParams({ group: state.selectedKey, format });
   if (format === 'pasteboard') for (const id of state.selectedRows) params.append('track', id);
   const res = await api('/api/copy', params, 'POST');
-  if (!res.ok) { setStatus((await res.json()).error); return; }
+  if (!res.ok) { showMessage(await errorText(res)); return; }
   const blob = await res.blob();
   const a = document.createElement('a');
   a.href = URL.createObjectURL(blob);
@@ -457,6 +517,7 @@ async function followEvents() {
           const generation = (/^data: (\d+)$/m.exec(event) || [])[1];
           // A tree published before the stream began shows in its first event.
           if (generation && generation !== document.body.dataset.generation) await loadTree();
+          if (generation) document.body.dataset.streamGeneration = generation;
         }
       }
     } catch (err) {
@@ -466,7 +527,11 @@ async function followEvents() {
   }
 }
 
-loadTree().then(followEvents, (err) => {
+if (!token) {
+  problemEl.hidden = false;
+  problemEl.textContent = 'This page needs the address that ovbrowse serve printed: each such address opens ' +
+    'the page once, in one tab. Start ovbrowse serve again for a new one.';
+} else loadTree().then(followEvents, (err) => {
   problemEl.hidden = false;
   problemEl.textContent = 'The library could not be read: ' + err.message;
 });
