@@ -150,13 +150,22 @@ class UserPath(unittest.TestCase):
         while not address:
             address = ADDRESS.search(self.read_line(p, buffer))
         url = urllib.parse.urlsplit(address.group(0))
-        token = urllib.parse.parse_qs(url.query)["token"][0]
-        conn = http.client.HTTPConnection("127.0.0.1", url.port, timeout=30)
-        conn.request("GET", "/api/tree", headers={"Host": "127.0.0.1:%d" % url.port, "X-OVBrowse-Token": token,
-                                                  "Cookie": "ovbrowse_%d=%s" % (url.port, token)})
-        res = conn.getresponse()
-        body = res.read()
-        conn.close()
+        host = {"Host": "127.0.0.1:%d" % url.port}
+
+        def get(path, headers):
+            conn = http.client.HTTPConnection("127.0.0.1", url.port, timeout=30)
+            conn.request("GET", path, headers={**host, **headers})
+            res = conn.getresponse()
+            body = res.read()
+            conn.close()
+            return res, body
+
+        # As a browser does: the address's one-time token buys the page, which holds the
+        # token the API takes.
+        res, page = get("/?" + url.query, {})
+        self.assertEqual(res.status, 200, page)
+        token = re.search(rb'name="ovbrowse-token" content="([0-9a-f]{64})"', page).group(1).decode()
+        res, body = get("/api/tree", {"X-OVBrowse-Token": token})
         self.assertEqual(res.status, 200, body)
         self.assertIn(OURS, body.decode())
         self.assertNotIn("Favourites", body.decode())
