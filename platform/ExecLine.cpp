@@ -29,6 +29,8 @@ ExecWords splitExecLine(std::string_view line) {
             const char c = line[i];
             if (!quoted && isBlank(c)) break;
             if (c == '"') {
+                // Quotes make an argument even when nothing stands between them ("").
+                if (word.empty()) word.emplace_back();
                 quoted = !quoted;
             } else if (c == '\\' && i + 1 < line.size() && (!quoted || isQuotedEscape(line[i + 1]))) {
                 addLiteral(word, line[++i]);

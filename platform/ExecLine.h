@@ -23,7 +23,7 @@ struct ExecPiece {
     std::string text;     ///< the literal text, when code is 0
 };
 
-/// One argument as written; empty for a word of empty quotes ("").
+/// One argument as written; a word that holds quotes has a literal piece, empty for "".
 using ExecWord = std::vector<ExecPiece>;
 
 struct ExecWords {
