@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "TestFiles.h"
 #include "platform/ChildProcess.h"
@@ -323,6 +324,18 @@ TEST_F(Thumbnails, GlobsAreWeighedAsTheDesktopWeighsThem) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(mimeTypeForData(c.name, std::nullopt), c.mimeType);
     }
+}
+
+TEST_F(Thumbnails, TypesMayBeGuessedOnSeveralThreadsAtOnce) {
+    useSystemThumbnailers(true);
+    std::vector<std::thread> threads;
+    std::vector<std::string> seen(8);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (int n = 0; n < 50; ++n) seen[i] = i % 2 ? mimeTypeForFile(video) : mimeTypeForData("a.C", std::nullopt);
+        });
+    for (std::thread& t : threads) t.join();
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i % 2 ? "video/mp4" : "text/x-c++src");
 }
 
 TEST_F(Thumbnails, ANormalThumbnailIsUsedWhenNothingLargerExists) {
