@@ -57,7 +57,7 @@ std::string countLines(const std::string& path) {
     return lines;
 }
 
-/// A private cache, private data folders (the system's MIME database and, unless told
+/// A private cache, private data folders (a copy of the system's MIME database and, unless told
 /// otherwise, its thumbnailers) and a tiny video.
 class Thumbnails : public testing::Test {
 protected:
@@ -65,7 +65,9 @@ protected:
         ASSERT_FALSE(folder.path().empty());
         fs::create_directories(folder / "data/thumbnailers");
         fs::create_directories(folder / "system/mime");
-        fs::copy_file("/usr/share/mime/globs2", folder / "system/mime/globs2");
+        // The system's MIME database as update-mime-database leaves it, with its cache.
+        for (const char* file : {"globs2", "magic", "mime.cache"})
+            fs::copy_file(std::string("/usr/share/mime/") + file, folder / ("system/mime/" + std::string(file)));
         video = folder / "videos/clip.mp4";
         fs::create_directories(folder / "videos");
         ChildOptions options;
