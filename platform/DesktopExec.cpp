@@ -1,6 +1,7 @@
 //===- DesktopExec.cpp - a desktop entry's Exec line as argument vectors ---*- C++ -*-===//
 #include "platform/DesktopExec.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/ExecLine.h"
@@ -87,18 +88,20 @@ std::optional<ExecArgv> expandWords(const std::vector<ExecWord>& words, const De
         }
         std::string text;
         bool onlyCodes = true;  // a word made of codes alone that expand to nothing is dropped
+        // A word with quotes is one a shell will read (sh -c "player %f"): every code in
+        // it, inside the quotes or beside them, is quoted for that shell.
+        const bool forShell = std::any_of(word.begin(), word.end(), [](const ExecPiece& p) { return p.quoted; });
         for (const ExecPiece& piece : word) {
             if (piece.code == 0) {
                 text += piece.text;
                 onlyCodes = false;
                 continue;
             }
-            // Inside quotes the value lands in text meant for a shell (sh -c "player %f"):
-            // quoted for it as GLib does, and for where the shell stands in that text, so
-            // that the name of a file is only ever data.
+            // Quoted for the shell as GLib does, and for where the shell stands in the
+            // text before it, so that the name of a file is only ever data.
             bool quotable = true;
             auto put = [&](const std::string& value) {
-                if (!piece.quoted) {
+                if (!forShell) {
                     text += value;
                 } else if (std::optional<std::string> quoted = quotedForShell(text, value)) {
                     text += *quoted;
@@ -122,7 +125,7 @@ std::optional<ExecArgv> expandWords(const std::vector<ExecWord>& words, const De
             case 'F':
             case 'U':
             case 'i':
-                if (!piece.quoted) {
+                if (!forShell) {
                     error = std::string("the field code %") + piece.code + " inside an argument";
                     return std::nullopt;
                 }

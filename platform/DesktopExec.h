@@ -4,10 +4,10 @@
 // (every file, each one argument) take files and URIs, %i the icon, %c the translated
 // name, %k the entry's file, %% a percent sign; the deprecated %d %D %n %N %v %m expand to
 // nothing; any other code makes the entry invalid. A line with %f or %u given several
-// files starts one process per file. A code inside quotes stands in an argument that a
-// shell will read (sh -c "player %f"), so, as GLib expands it, its value is quoted for
-// the shell ('...', a ' as '\''): a file name never becomes shell syntax. We never run a
-// shell ourselves.
+// files starts one process per file. A code in a word with quotes stands in an argument
+// that a shell will read (sh -c "player %f"), so, as GLib expands it, its value is quoted
+// for the shell ('...', a ' as '\'', or escaped inside the shell's double quotes): a file
+// name never becomes shell syntax. We never run a shell ourselves.
 //
 // Owns: nothing. Threads: any.
 //===----------------------------------------------------------------------------===//

@@ -19,7 +19,7 @@ namespace ov::platform {
 
 struct ExecPiece {
     char code = 0;        ///< a field code's letter; 0 for literal text
-    bool quoted = false;  ///< the code stood inside quotes
+    bool quoted = false;  ///< the code stood inside quotes; for text, some of it did
     std::string text;     ///< the literal text, when code is 0
 };
 
