@@ -67,7 +67,8 @@ std::optional<DesktopEntry> readDesktopEntry(const std::string& path, std::strin
         else if (key == "Hidden") entry.hidden = value == "true";
         else if (key == "DBusActivatable") entry.dbusActivatable = value == "true";
         else if (key == "Terminal") entry.terminal = value == "true";
-        else if (key.starts_with("Name[") && key.ends_with("]")) translatedNames[std::string(key.substr(5, key.size() - 6))] = value;
+        else if (key.starts_with("Name[") && key.ends_with("]"))
+            translatedNames[std::string(key.substr(5, key.size() - 6))] = value;
     });
     if (!found) return std::nullopt;
     entry.localizedName = entry.name;

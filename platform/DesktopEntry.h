@@ -23,7 +23,7 @@ struct DesktopEntry {
     std::string type;
     std::string name;           // the untranslated Name
     std::string localizedName;  // Name[locale] for the user's language (desktopLanguageNames), else Name
-    std::string exec;  // the Exec value with the key file's escapes undone
+    std::string exec;           // the Exec value with the key file's escapes undone
     std::string tryExec;
     std::string workingFolder;  // Path
     std::string icon;

@@ -194,8 +194,8 @@ ExecArguments execArguments(const DesktopEntry& entry, const std::vector<std::st
     const bool perFile = oneFileCode || (!result.hadFileCode && appendFiles);
     std::vector<ExecArgv> commands;
     if (!perFile || files.empty()) {
-        std::optional<ExecArgv> argv = expandWords(words, entry, result.hadFileCode ? files : std::vector<std::string>{},
-                                                   result.error);
+        std::optional<ExecArgv> argv =
+            expandWords(words, entry, result.hadFileCode ? files : std::vector<std::string>{}, result.error);
         if (!argv) return result;
         commands.push_back(std::move(*argv));
     } else {

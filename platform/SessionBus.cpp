@@ -82,8 +82,8 @@ std::optional<bool> SessionBus::boolProperty(const std::string& destination, con
     sd_bus_error e = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
     int value = 0;
-    int r = sd_bus_get_property(_bus, destination.c_str(), path.c_str(), interface.c_str(), name.c_str(), &e, &reply,
-                                "b");
+    int r =
+        sd_bus_get_property(_bus, destination.c_str(), path.c_str(), interface.c_str(), name.c_str(), &e, &reply, "b");
     // The reply comes positioned inside the variant.
     if (r >= 0) r = sd_bus_message_read(reply, "b", &value);
     sd_bus_error_free(&e);

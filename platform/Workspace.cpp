@@ -95,8 +95,9 @@ bool OVDesktopWorkspace::launchEntry(const DesktopEntry& entry, const std::vecto
         for (std::vector<std::string>& argv : commands) {
             std::optional<std::vector<std::string>> wrapped = inTerminal(argv);
             if (!wrapped) {
-                report("not started: " + entry.path +
-                       " runs in a terminal (Terminal=true), and neither $TERMINAL nor x-terminal-emulator is installed");
+                report(
+                    "not started: " + entry.path +
+                    " runs in a terminal (Terminal=true), and neither $TERMINAL nor x-terminal-emulator is installed");
                 return false;
             }
             argv = std::move(*wrapped);

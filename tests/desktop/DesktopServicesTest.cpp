@@ -93,13 +93,14 @@ TEST_F(DesktopServices, TheFileManagerIsAskedToShowTheFile) {
 }
 
 TEST_F(DesktopServices, AnActivatableFileManagerThatIsNotRunningIsStartedAndSelectsTheFile) {
-    gFolders.write("data/dbus-1/services/org.freedesktop.FileManager1.service",
-                   "[D-BUS Service]\nName=org.freedesktop.FileManager1\nExec=" OVTEST_FAKE_FILE_MANAGER " " + fifo +
-                       "\n");
+    gFolders.write(
+        "data/dbus-1/services/org.freedesktop.FileManager1.service",
+        "[D-BUS Service]\nName=org.freedesktop.FileManager1\nExec=" OVTEST_FAKE_FILE_MANAGER " " + fifo + "\n");
     reloadBusConfiguration();
     // Were the file manager not started, the folders' handler would open the folder.
     const std::string folderReport = gFolders.path("data/folder-opened");
-    entry("folders.desktop", "Name=Folders\nExec=" OVTEST_PROBE " " + folderReport + " %U\nMimeType=inode/directory;\n");
+    entry("folders.desktop",
+          "Name=Folders\nExec=" OVTEST_PROBE " " + folderReport + " %U\nMimeType=inode/directory;\n");
     gFolders.write("config/mimeapps.list", "[Default Applications]\ninode/directory=folders.desktop\n");
     ov::platform::OVDesktopWorkspace workspace(settings());
     EXPECT_TRUE(workspace.selectFile("/music/A Song #1.m4a", ""));
@@ -141,8 +142,7 @@ TEST_F(DesktopServices, ApplicationsStartFromTheirExecLineInTheirFolder) {
 
 TEST_F(DesktopServices, AHostileFileNameUnderAShellIsOnlyData) {
     const std::string home = gFolders.path("home");
-    entry("melvano.desktop",
-          "Name=Melvano\nPath=" + home + "\nExec=sh -c \"" + OVTEST_PROBE + " " + fifo + " %f\"\n");
+    entry("melvano.desktop", "Name=Melvano\nPath=" + home + "\nExec=sh -c \"" + OVTEST_PROBE + " " + fifo + " %f\"\n");
     ov::platform::OVDesktopWorkspace workspace(settings());
     for (const std::string name : {"$(touch PWN).m4a", "`touch PWN`.m4a", "it's; touch PWN.m4a",
                                    "a\"; touch PWN; \".m4a", "x' ; touch PWN ; '.m4a", "\\'$(touch PWN)\\.m4a"}) {
@@ -160,9 +160,9 @@ TEST_F(DesktopServices, TerminalEntriesRunInTheUsersTerminalOrAreRefused) {
     // Terminal emulators that run what follows -e, each adding a mark of its own.
     const std::string bin = gFolders.path("data/bin");
     for (const char* name : {"x-terminal-emulator", "my-terminal"}) {
-        const std::string script = gFolders.write(std::string("data/bin/") + name,
-                                                  std::string("#!/bin/sh\n[ \"$1\" = -e ] || exit 9\nshift\nexec \"$@\" ") +
-                                                      name + "\n");
+        const std::string script =
+            gFolders.write(std::string("data/bin/") + name,
+                           std::string("#!/bin/sh\n[ \"$1\" = -e ] || exit 9\nshift\nexec \"$@\" ") + name + "\n");
         ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
     }
     entry("melvano.desktop", "Name=Melvano\nTerminal=true\n" + probeExec("%f"));

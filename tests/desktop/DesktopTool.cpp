@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
         return workspace.launchEntry(*entry, {args.begin() + 2, args.end()}) ? 0 : 1;
     }
     if (args.size() >= 2 && args[0] == "type") {
-        for (std::size_t i = 1; i < args.size(); ++i) std::printf("%s\n", ov::platform::mimeTypeForFile(args[i]).c_str());
+        for (std::size_t i = 1; i < args.size(); ++i)
+            std::printf("%s\n", ov::platform::mimeTypeForFile(args[i]).c_str());
         return 0;
     }
     std::fprintf(stderr, "usage: ovtest_desktop_tool launch ENTRY [FILE...] | type FILE...\n");

@@ -51,8 +51,7 @@ int getText(sd_bus*, const char*, const char*, const char* property, sd_bus_mess
                                  std::string(property) == "Identity" ? s.identity.c_str() : s.desktopEntry.c_str());
 }
 
-int getCanRaise(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata,
-                sd_bus_error*) {
+int getCanRaise(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata, sd_bus_error*) {
     return sd_bus_message_append(reply, "b", self(userdata).canRaise ? 1 : 0);
 }
 

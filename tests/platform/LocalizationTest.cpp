@@ -57,7 +57,10 @@ TEST(Localization, DesktopEntriesTakeTranslationsInGLibsOrder) {
         {"fr", "", "", "C", {"fr"}},  // unlike gettext, $LANGUAGE counts under the C locale
         {"fr_CA:de", "pt_BR.UTF-8@x", "", "", {"fr_CA", "fr", "de"}},
         {"", "", "sv_SE", "de", {"sv_SE", "sv"}},
-        {"", "", "", "sr_RS.UTF-8@latin",
+        {"",
+         "",
+         "",
+         "sr_RS.UTF-8@latin",
          {"sr_RS.UTF-8@latin", "sr_RS@latin", "sr.UTF-8@latin", "sr@latin", "sr_RS.UTF-8", "sr_RS", "sr.UTF-8", "sr"}},
         {"", "C.UTF-8", "", "de_DE", {}},
         {"", "POSIX", "", "de_DE", {}},

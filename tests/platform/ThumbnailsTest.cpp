@@ -278,7 +278,7 @@ TEST_F(Thumbnails, VideosWhoseNamesDoNotTellAreKnownByTheirContent) {
         std::vector<std::string> encoding;  // ffmpeg's output options
         const char* mimeType;
     } cases[] = {
-        {"clip.ts", {"-c:v", "mpeg2video", "-f", "mpegts"}, "video/mp2t"},  // also a Qt translation's glob
+        {"clip.ts", {"-c:v", "mpeg2video", "-f", "mpegts"}, "video/mp2t"},       // also a Qt translation's glob
         {"clip.ogg", {"-c:v", "libtheora", "-f", "ogg"}, "video/x-theora+ogg"},  // also Vorbis's glob
         {"clip.m2v", {"-c:v", "mpeg2video", "-f", "mpeg2video"}, "video/mpeg"},
         {"001.vdr", {"-c:v", "mpeg2video", "-f", "vob"}, "video/mpeg"},  // a glob with a character class
@@ -287,8 +287,8 @@ TEST_F(Thumbnails, VideosWhoseNamesDoNotTellAreKnownByTheirContent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = folder / ("videos/" + std::string(c.name));
-        std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi",
-                                      "-i", "testsrc=duration=1:size=96x64:rate=10"};
+        std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error",
+                                      "-f",     "lavfi",    "-i", "testsrc=duration=1:size=96x64:rate=10"};
         argv.insert(argv.end(), c.encoding.begin(), c.encoding.end());
         argv.push_back(file);
         ChildOptions options;
@@ -303,12 +303,13 @@ TEST_F(Thumbnails, GlobsAreWeighedAsTheDesktopWeighsThem) {
     useSystemThumbnailers(true);
     if (!programInstalled("update-mime-database")) GTEST_SKIP() << "shared-mime-info is not installed";
     // The user's own types, in a database of the user's as update-mime-database makes it.
-    folder.write("data/mime/packages/user.xml",
-                 "<?xml version=\"1.0\"?>\n"
-                 "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                 " <mime-type type=\"application/x-weak-user-type\"><glob pattern=\"*.mp4\" weight=\"40\"/></mime-type>\n"
-                 " <mime-type type=\"application/x-strong-user-type\"><glob pattern=\"*.m4v\" weight=\"80\"/></mime-type>\n"
-                 "</mime-info>\n");
+    folder.write(
+        "data/mime/packages/user.xml",
+        "<?xml version=\"1.0\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        " <mime-type type=\"application/x-weak-user-type\"><glob pattern=\"*.mp4\" weight=\"40\"/></mime-type>\n"
+        " <mime-type type=\"application/x-strong-user-type\"><glob pattern=\"*.m4v\" weight=\"80\"/></mime-type>\n"
+        "</mime-info>\n");
     ChildOptions options;
     options.timeLimit = std::chrono::seconds(60);
     ASSERT_TRUE(runChildProcess({"update-mime-database", folder / "data/mime"}, options).succeeded());
@@ -318,8 +319,8 @@ TEST_F(Thumbnails, GlobsAreWeighedAsTheDesktopWeighsThem) {
     } cases[] = {
         {"a.c", "text/x-csrc"},
         {"a.C", "text/x-c++src"},  // *.C:cs, only in its case
-        {"a.MP4", "video/mp4"},     // other globs take any case
-        {"a.mp4", "video/mp4"},     // the user's weaker glob loses
+        {"a.MP4", "video/mp4"},    // other globs take any case
+        {"a.mp4", "video/mp4"},    // the user's weaker glob loses
         {"a.m4v", "application/x-strong-user-type"},
     };
     for (const auto& c : cases) {
@@ -334,7 +335,8 @@ TEST_F(Thumbnails, TypesMayBeGuessedOnSeveralThreadsAtOnce) {
     std::vector<std::string> seen(8);
     for (std::size_t i = 0; i < seen.size(); ++i)
         threads.emplace_back([&, i] {
-            for (int n = 0; n < 50; ++n) seen[i] = i % 2 ? mimeTypeForFile(video) : mimeTypeForData("a.C", std::nullopt);
+            for (int n = 0; n < 50; ++n)
+                seen[i] = i % 2 ? mimeTypeForFile(video) : mimeTypeForData("a.C", std::nullopt);
         });
     for (std::thread& t : threads) t.join();
     for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i % 2 ? "video/mp4" : "text/x-c++src");
