@@ -8,7 +8,7 @@
                                        Gio.content_type_guess on its name and first bytes
 
 Everything runs under a temporary HOME and XDG folders, with no session bus. A case that
-is marked with a reason is one where the Desktop Entry Specification leaves the result to
+is marked with a reason is one where the freedesktop.org desktop entry standard leaves the result to
 the implementation or where GLib lets a file name become shell syntax; every other case
 must agree.
 """
@@ -77,7 +77,7 @@ FILE_TEMPLATES = [
     ('{r} --uri %U', 'GLib passes a local file as its path; %U allows a path or a file: URL', always),
 ]
 
-DEPRECATED = 'the specification drops the deprecated %d %D %n %N; GLib still fills them from the file'
+DEPRECATED = 'the desktop entry standard drops the deprecated %d %D %n %N; GLib still fills them from the file'
 # Exec lines without a file code, each run without a file and with one.
 PLAIN_LINES = [
     ('{r} --title ""', None),
