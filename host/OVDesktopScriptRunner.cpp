@@ -65,7 +65,7 @@ bool OVDesktopScriptRunner::raiseOrLaunchPlayer() const {
     if (_settings.dryRun) {
         report(std::string("call org.mpris.MediaPlayer2.* ") + ov::platform::kMprisObjectPath + " " +
                ov::platform::kMprisInterface + ".Raise() of the player \"" + std::string(kPlayerName) +
-               "\", else launch " + std::string(kPlayerName));
+               "\" when its CanRaise is true, else launch " + std::string(kPlayerName));
         return true;
     }
     std::string error;
@@ -74,6 +74,13 @@ bool OVDesktopScriptRunner::raiseOrLaunchPlayer() const {
         if (auto entry = ov::platform::OVDesktopWorkspace::applicationEntry(kPlayerName))
             desktopEntry = ov::platform::applicationBusName(*entry);
         if (std::optional<std::string> player = ov::platform::findMprisPlayer(*bus, kPlayerName, desktopEntry)) {
+            // A player that cannot raise itself ignores Raise; started again from its
+            // desktop entry, it comes forward by its own single-instance handling.
+            if (!ov::platform::mprisPlayerCanRaise(*bus, *player)) {
+                report("the player " + *player + " cannot raise its window (CanRaise is false): launching " +
+                       std::string(kPlayerName));
+                return ov::platform::OVWorkspace::shared()->launchApplication(kPlayerName);
+            }
             report("call " + *player + " " + ov::platform::kMprisObjectPath + " " + ov::platform::kMprisInterface +
                    ".Raise()");
             if (ov::platform::raiseMprisPlayer(*bus, *player, &error)) return true;

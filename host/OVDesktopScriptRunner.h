@@ -5,8 +5,9 @@
 // that program gets the script on standard input, never through a shell, and its exit
 // status is the result. Otherwise the player is reached over MPRIS on the session bus:
 // the player whose Identity is "Melvano", or whose DesktopEntry names Melvano's desktop
-// entry, is raised (MPRIS has no "reveal", and starting playback is not what was asked);
-// when none runs, Melvano is launched through the shared workspace.
+// entry, is raised when its CanRaise says it can (MPRIS has no "reveal", and starting
+// playback is not what was asked); when none runs, or it cannot raise its window, Melvano
+// is launched through the shared workspace.
 //
 // Owns: its settings. Threads: the host's thread.
 //===----------------------------------------------------------------------------===//

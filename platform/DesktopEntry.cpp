@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "platform/BaseFolders.h"
 #include "platform/Files.h"
 #include "platform/KeyFile.h"
+#include "platform/Localization.h"
 #include "platform/Processes.h"
 
 namespace ov::platform {
@@ -53,6 +55,7 @@ std::optional<DesktopEntry> readDesktopEntry(const std::string& path, std::strin
     DesktopEntry entry;
     entry.path = path;
     entry.id = std::move(id);
+    std::map<std::string, std::string, std::less<>> translatedNames;
     const bool found = forEachKeyFileEntry(*text, "Desktop Entry", [&](std::string_view key, const std::string& value) {
         if (key == "Type") entry.type = value;
         else if (key == "Name") entry.name = value;
@@ -63,8 +66,18 @@ std::optional<DesktopEntry> readDesktopEntry(const std::string& path, std::strin
         else if (key == "MimeType") entry.mimeTypes = splitList(value, ';');
         else if (key == "Hidden") entry.hidden = value == "true";
         else if (key == "DBusActivatable") entry.dbusActivatable = value == "true";
+        else if (key == "Terminal") entry.terminal = value == "true";
+        else if (key.starts_with("Name[") && key.ends_with("]"))
+            translatedNames[std::string(key.substr(5, key.size() - 6))] = value;
     });
     if (!found) return std::nullopt;
+    entry.localizedName = entry.name;
+    for (const std::string& language : desktopLanguageNames()) {
+        if (auto it = translatedNames.find(language); it != translatedNames.end()) {
+            entry.localizedName = it->second;
+            break;
+        }
+    }
     return entry;
 }
 

@@ -21,14 +21,16 @@ struct DesktopEntry {
     std::string path;  // the file
     std::string id;    // desktop file ID: path below applications/, '/' turned into '-'
     std::string type;
-    std::string name;  // the untranslated Name
-    std::string exec;  // the Exec value with the key file's escapes undone
+    std::string name;           // the untranslated Name
+    std::string localizedName;  // Name[locale] for the user's language (desktopLanguageNames), else Name
+    std::string exec;           // the Exec value with the key file's escapes undone
     std::string tryExec;
     std::string workingFolder;  // Path
     std::string icon;
     std::vector<std::string> mimeTypes;
     bool hidden = false;
     bool dbusActivatable = false;
+    bool terminal = false;  // Terminal=true: the program runs in a terminal emulator
 };
 
 /// Reads the [Desktop Entry] group of the file at path; none when the file cannot be read

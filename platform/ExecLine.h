@@ -19,11 +19,11 @@ namespace ov::platform {
 
 struct ExecPiece {
     char code = 0;        ///< a field code's letter; 0 for literal text
-    bool quoted = false;  ///< the code stood inside quotes
+    bool quoted = false;  ///< the code stood inside quotes; for text, some of it did
     std::string text;     ///< the literal text, when code is 0
 };
 
-/// One argument as written; empty for a word of empty quotes ("").
+/// One argument as written; a word that holds quotes has a literal piece, empty for "".
 using ExecWord = std::vector<ExecPiece>;
 
 struct ExecWords {

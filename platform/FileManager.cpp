@@ -16,7 +16,7 @@ bool showItemsInFileManager(SessionBus& bus, const std::vector<std::string>& uri
             int r = sd_bus_message_append_strv(m, const_cast<char**>(list.data()));
             return r < 0 ? r : sd_bus_message_append(m, "s", startupId.c_str());
         },
-        error);
+        error, /*autoStart=*/true);
 }
 
 }  // namespace ov::platform

@@ -15,7 +15,8 @@ inline constexpr const char* kFileManagerBusName = "org.freedesktop.FileManager1
 inline constexpr const char* kFileManagerObjectPath = "/org/freedesktop/FileManager1";
 
 /// org.freedesktop.FileManager1.ShowItems(uris, startupId): the file manager opens the
-/// folder of each file with the file selected. False when no file manager answers.
+/// folder of each file with the file selected. As the desktop does, the bus may start an
+/// activatable file manager that is not running. False when none answers.
 [[nodiscard]] bool showItemsInFileManager(SessionBus& bus, const std::vector<std::string>& uris,
                                           const std::string& startupId, std::string* error);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/Files.h"
+#include "platform/KeyFile.h"
 
 namespace ov::platform {
 namespace {
@@ -25,7 +26,42 @@ void addLocale(std::vector<std::string>& languages, std::string_view locale) {
         add(locale.substr(0, underscore));
 }
 
+/// "ll_CC.codeset@mod" and the variants with some of its parts left out, most specific first.
+void addLocaleVariants(std::vector<std::string>& names, std::string_view locale) {
+    const std::size_t at = locale.find('@');
+    const std::string_view modifier = at == std::string_view::npos ? std::string_view() : locale.substr(at);
+    locale = locale.substr(0, at);
+    const std::size_t dot = locale.find('.');
+    const std::string_view codeset = dot == std::string_view::npos ? std::string_view() : locale.substr(dot);
+    locale = locale.substr(0, dot);
+    const std::size_t underscore = locale.find('_');
+    const std::string_view territory =
+        underscore == std::string_view::npos ? std::string_view() : locale.substr(underscore);
+    const std::string_view language = locale.substr(0, underscore);
+    if (language.empty() || language == "C" || language == "POSIX") return;
+    // The bits of i say which parts stay: 4 the modifier, 2 the territory, 1 the codeset.
+    for (int i = 7; i >= 0; --i) {
+        if (((i & 4) && modifier.empty()) || ((i & 2) && territory.empty()) || ((i & 1) && codeset.empty())) continue;
+        std::string name(language);
+        if (i & 2) name += territory;
+        if (i & 1) name += codeset;
+        if (i & 4) name += modifier;
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    }
+}
+
 }  // namespace
+
+std::vector<std::string> desktopLanguageNames() {
+    std::string_view value;
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        value = environment(name);
+        if (!value.empty()) break;
+    }
+    std::vector<std::string> names;
+    for (const std::string& item : splitList(value, ':')) addLocaleVariants(names, item);
+    return names;
+}
 
 std::vector<std::string> preferredLanguages() {
     std::string_view locale;

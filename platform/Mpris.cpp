@@ -18,6 +18,10 @@ std::optional<std::string> findMprisPlayer(SessionBus& bus, std::string_view ide
     return std::nullopt;
 }
 
+bool mprisPlayerCanRaise(SessionBus& bus, const std::string& busName) {
+    return bus.boolProperty(busName, kMprisObjectPath, kMprisInterface, "CanRaise").value_or(false);
+}
+
 bool raiseMprisPlayer(SessionBus& bus, const std::string& busName, std::string* error) {
     return bus.call(busName, kMprisObjectPath, kMprisInterface, "Raise", nullptr, error);
 }

@@ -21,6 +21,9 @@ inline constexpr const char* kMprisInterface = "org.mpris.MediaPlayer2";
 [[nodiscard]] std::optional<std::string> findMprisPlayer(SessionBus& bus, std::string_view identity,
                                                          std::string_view desktopEntry);
 
+/// The player's CanRaise: true only when it says it can bring its window forward.
+[[nodiscard]] bool mprisPlayerCanRaise(SessionBus& bus, const std::string& busName);
+
 /// org.mpris.MediaPlayer2.Raise: the player brings its window forward.
 [[nodiscard]] bool raiseMprisPlayer(SessionBus& bus, const std::string& busName, std::string* error);
 

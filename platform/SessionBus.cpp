@@ -77,4 +77,19 @@ std::optional<std::string> SessionBus::textProperty(const std::string& destinati
     return text;
 }
 
+std::optional<bool> SessionBus::boolProperty(const std::string& destination, const std::string& path,
+                                             const std::string& interface, const std::string& name) {
+    sd_bus_error e = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    int value = 0;
+    int r =
+        sd_bus_get_property(_bus, destination.c_str(), path.c_str(), interface.c_str(), name.c_str(), &e, &reply, "b");
+    // The reply comes positioned inside the variant.
+    if (r >= 0) r = sd_bus_message_read(reply, "b", &value);
+    sd_bus_error_free(&e);
+    sd_bus_message_unref(reply);
+    if (r < 0) return std::nullopt;
+    return value != 0;
+}
+
 }  // namespace ov::platform

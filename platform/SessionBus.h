@@ -41,6 +41,9 @@ public:
     /// A text property (org.freedesktop.DBus.Properties.Get); none when absent or not a text.
     [[nodiscard]] std::optional<std::string> textProperty(const std::string& destination, const std::string& path,
                                                           const std::string& interface, const std::string& name);
+    /// A boolean property; none when absent or not a boolean.
+    [[nodiscard]] std::optional<bool> boolProperty(const std::string& destination, const std::string& path,
+                                                   const std::string& interface, const std::string& name);
 
 private:
     explicit SessionBus(sd_bus* bus) : _bus(bus) {}

@@ -4,8 +4,6 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include "platform/BaseFolders.h"
@@ -17,13 +15,6 @@
 namespace ov::platform {
 
 namespace {
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 struct ThumbnailerEntry {
     std::string exec;
@@ -54,41 +45,6 @@ std::vector<std::string> namesInFolder(const std::string& folder) {
 }
 
 }  // namespace
-
-std::optional<std::string> mimeTypeForFileName(std::string_view name) {
-    const std::string lowerName = lowered(name);
-    std::optional<std::string> best;
-    int bestWeight = -1;
-    std::size_t bestLength = 0;
-    for (const std::string& folder : dataFolders()) {
-        std::ifstream in(folder + "/mime/globs2");
-        for (std::string line; std::getline(in, line);) {
-            if (line.empty() || line[0] == '#') continue;
-            const std::vector<std::string> fields = splitList(line, ':');
-            if (fields.size() < 3) continue;
-            const int weight = std::atoi(fields[0].c_str());
-            const std::string& glob = fields[2];
-            const bool caseSensitive = fields.size() > 3 && fields[3].find("cs") != std::string::npos;
-            bool matches = false;
-            // Suffix globs ("*.mp4") and literal names cover the video types; other
-            // patterns are left to richer lookups.
-            if (glob.size() > 1 && glob[0] == '*' && glob.find_first_of("*?[", 1) == std::string::npos) {
-                const std::string_view suffix = std::string_view(glob).substr(1);
-                matches =
-                    caseSensitive ? name.ends_with(suffix) : std::string_view(lowerName).ends_with(lowered(suffix));
-            } else if (glob.find_first_of("*?[") == std::string::npos) {
-                matches = caseSensitive ? name == glob : lowerName == lowered(glob);
-            }
-            if (matches && (weight > bestWeight || (weight == bestWeight && glob.size() > bestLength))) {
-                best = fields[1];
-                bestWeight = weight;
-                bestLength = glob.size();
-            }
-        }
-        if (best) break;  // a folder earlier in the search order wins
-    }
-    return best;
-}
 
 std::optional<std::string> thumbnailerCommandFor(std::string_view mimeType) {
     for (const std::string& folder : dataFolders()) {

@@ -2,8 +2,8 @@
 //
 // A thumbnailer is a ".thumbnailer" key file in $XDG_DATA_HOME/thumbnailers or
 // $XDG_DATA_DIRS/*/thumbnailers (dataFolders(), those earlier in that order win): its "Exec" line, the
-// "MimeType"s it serves, and a "TryExec" program that must be installed. File types come
-// from the shared MIME database's globs2 files, by name.
+// "MimeType"s it serves, and a "TryExec" program that must be installed. File types are
+// ContentType.h's.
 //
 // Owns: results pass to the caller. Threads: any (reentrant; reads files each call).
 //===----------------------------------------------------------------------------===//
@@ -15,10 +15,6 @@
 #include <vector>
 
 namespace ov::platform {
-
-/// The MIME type of a file by its name (the strongest, longest matching glob); none
-/// when no glob matches.
-[[nodiscard]] std::optional<std::string> mimeTypeForFileName(std::string_view name);
 
 /// The Exec line of the first installed thumbnailer for mimeType; none when none is.
 [[nodiscard]] std::optional<std::string> thumbnailerCommandFor(std::string_view mimeType);

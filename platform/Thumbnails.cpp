@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/ChildProcess.h"
+#include "platform/ContentType.h"
 #include "platform/Files.h"
 #include "platform/ImageDecoding.h"
 #include "platform/PNGText.h"
@@ -30,7 +31,8 @@ struct CacheFolder {
     std::string_view name;
     std::uint32_t side;
 };
-constexpr CacheFolder kSearchOrder[] = {{"x-large", 512}, {"xx-large", 1024}, {"large", 256}};
+// A normal (128 px) one, scaled, is better than none.
+constexpr CacheFolder kSearchOrder[] = {{"x-large", 512}, {"xx-large", 1024}, {"large", 256}, {"normal", 128}};
 
 struct FileFacts {
     std::int64_t modifiedSeconds = 0;
@@ -203,8 +205,7 @@ std::shared_ptr<const Bitmap> thumbnailForFile(const std::string& path, std::uin
     const std::string failFolder = *root + "/" + std::string(kFailFolder);
     if (hasFailMarker(failFolder + "/" + name, uri, *facts)) return nullptr;
 
-    const std::optional<std::string> mimeType =
-        mimeTypeForFileName(std::filesystem::path(absolute).filename().string());
+    const std::optional<std::string> mimeType = mimeTypeForFile(absolute);
     auto [made, bitmap] = makeThumbnail(absolute, uri, mimeType, settings.timeLimit);
     if (made == Made::NoThumbnailer) return nullptr;
     if (made == Made::Failed) {

@@ -85,18 +85,37 @@ bool OVDesktopWorkspace::launchEntry(const DesktopEntry& entry, const std::vecto
         // An activatable entry keeps an Exec line for desktops without activation.
         if (entry.exec.empty()) return false;
     }
-    ExecArguments command = execArguments(entry, files, /*appendFiles=*/true);
-    if (!command.argv) {
-        report("not started: " + entry.path + " has " + command.error);
+    ExecArguments expanded = execArguments(entry, files, /*appendFiles=*/true);
+    if (!expanded.commands) {
+        report("not started: " + entry.path + " has " + expanded.error);
         return false;
     }
+    std::vector<std::vector<std::string>> commands = std::move(*expanded.commands);
+    if (entry.terminal) {
+        for (std::vector<std::string>& argv : commands) {
+            std::optional<std::vector<std::string>> wrapped = inTerminal(argv);
+            if (!wrapped) {
+                report(
+                    "not started: " + entry.path +
+                    " runs in a terminal (Terminal=true), and neither $TERMINAL nor x-terminal-emulator is installed");
+                return false;
+            }
+            argv = std::move(*wrapped);
+        }
+    }
     const std::string folder = isDirectory(entry.workingFolder) ? entry.workingFolder : homeDirectory();
-    report("start " + describeList(*command.argv) + " in " + folder);
-    if (_settings.dryRun) return true;
-    std::string error;
-    if (startDetached(*command.argv, folder, &error)) return true;
-    report("not started: " + error);
-    return false;
+    bool started = false;
+    for (const std::vector<std::string>& argv : commands) {
+        report("start " + describeList(argv) + " in " + folder);
+        if (_settings.dryRun) {
+            started = true;
+            continue;
+        }
+        std::string error;
+        if (startDetached(argv, folder, &error)) started = true;
+        else report("not started: " + error);
+    }
+    return started;
 }
 
 bool OVDesktopWorkspace::launchApplication(std::string_view name) {

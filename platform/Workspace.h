@@ -61,7 +61,9 @@ public:
     /// The desktop entry of the application named name: the registry's, else the first
     /// launchable one of the application folders whose Name is name.
     [[nodiscard]] static std::optional<DesktopEntry> applicationEntry(std::string_view name);
-    /// Starts entry with files (absolute paths), by D-Bus activation or its Exec line.
+    /// Starts entry with files (absolute paths), by D-Bus activation or its Exec line (one
+    /// process per file for %f and %u; in the user's terminal for Terminal=true); true
+    /// when something was started.
     bool launchEntry(const DesktopEntry& entry, const std::vector<std::string>& files);
 
     [[nodiscard]] const DesktopSettings& settings() const noexcept { return _settings; }

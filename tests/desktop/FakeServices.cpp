@@ -51,8 +51,8 @@ int getText(sd_bus*, const char*, const char*, const char* property, sd_bus_mess
                                  std::string(property) == "Identity" ? s.identity.c_str() : s.desktopEntry.c_str());
 }
 
-int getFalse(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
-    return sd_bus_message_append(reply, "b", 0);
+int getCanRaise(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata, sd_bus_error*) {
+    return sd_bus_message_append(reply, "b", self(userdata).canRaise ? 1 : 0);
 }
 
 int onActivate(sd_bus_message* m, void* userdata, sd_bus_error*) {
@@ -82,7 +82,7 @@ const sd_bus_vtable kPlayer[] = {
     SD_BUS_METHOD("Quit", "", "", onRaise, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_PROPERTY("Identity", "s", getText, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("DesktopEntry", "s", getText, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("CanRaise", "b", getFalse, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("CanRaise", "b", getCanRaise, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_VTABLE_END,
 };
 
@@ -147,8 +147,16 @@ std::vector<std::string> FakeService::calls() const {
 }
 
 void FakeService::record(std::string call) {
-    std::lock_guard guard(_lock);
-    _calls.push_back(std::move(call));
+    {
+        std::lock_guard guard(_lock);
+        _calls.push_back(std::move(call));
+    }
+    _called.notify_all();
+}
+
+bool FakeService::waitForCall(std::chrono::milliseconds limit) const {
+    std::unique_lock guard(_lock);
+    return _called.wait_for(guard, limit, [this] { return !_calls.empty(); });
 }
 
 FakeFileManager::FakeFileManager() {
@@ -156,9 +164,10 @@ FakeFileManager::FakeFileManager() {
           kFileManager);
 }
 
-FakeMprisPlayer::FakeMprisPlayer(const std::string& suffix, std::string id, std::string entry) {
+FakeMprisPlayer::FakeMprisPlayer(const std::string& suffix, std::string id, std::string entry, bool raises) {
     identity = std::move(id);
     desktopEntry = std::move(entry);
+    canRaise = raises;
     start("org.mpris.MediaPlayer2." + suffix, "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2", kPlayer);
 }
 

@@ -10,6 +10,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,8 +35,11 @@ public:
     [[nodiscard]] bool ready() const noexcept { return _ready; }
 
     void record(std::string call);
-    /// Text properties that the vtable's getters read.
+    /// Waits until a call has been recorded, at most limit; false when none came.
+    [[nodiscard]] bool waitForCall(std::chrono::milliseconds limit) const;
+    /// Properties that the vtable's getters read.
     std::string identity, desktopEntry;
+    bool canRaise = true;
 
 protected:
     FakeService() = default;
@@ -50,6 +55,7 @@ private:
     bool _ready = false;
     std::thread _thread;
     mutable std::mutex _lock;
+    mutable std::condition_variable _called;
     std::vector<std::string> _calls;
 };
 
@@ -63,7 +69,8 @@ public:
 /// method of the interface by name).
 class FakeMprisPlayer final : public FakeService {
 public:
-    FakeMprisPlayer(const std::string& suffix, std::string identity, std::string desktopEntry = "");
+    FakeMprisPlayer(const std::string& suffix, std::string identity, std::string desktopEntry = "",
+                    bool canRaise = true);
 };
 
 /// A D-Bus activatable application: records "Activate" and "Open [URI, ...]".

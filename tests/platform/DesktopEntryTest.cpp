@@ -112,3 +112,31 @@ TEST(DesktopEntryNames, ActivatableEntriesMapToBusNamesAndPaths) {
     EXPECT_EQ(ov::platform::applicationBusName(e), "org.example.Mel-vano");
     EXPECT_EQ(ov::platform::applicationObjectPath(e), "/org/example/Mel_vano");
 }
+
+TEST_F(DesktopFolders, TheNameIsTranslatedForTheUsersLanguage) {
+    entry(home, "m.desktop",
+          "Type=Application\nName=Melvano\nName[fr]=Melvano FR\nName[fr_CA]=Melvano CA\nName[sr@latin]=Melvano SR\n"
+          "Terminal=true\nExec=melvano %c\n");
+    const struct {
+        const char *language, *lang, *expected;
+    } cases[] = {
+        {"", "", "Melvano"},
+        {"", "fr_FR.UTF-8", "Melvano FR"},
+        {"", "fr_CA.UTF-8", "Melvano CA"},
+        {"de:fr", "en_US", "Melvano FR"},
+        {"", "sr_RS.UTF-8@latin", "Melvano SR"},
+        {"", "sr_RS.UTF-8", "Melvano"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + "|" + c.lang);
+        ::setenv("LANGUAGE", c.language, 1);
+        ::setenv("LANG", c.lang, 1);
+        const auto found = ov::platform::readDesktopEntry(home + "/applications/m.desktop");
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->localizedName, c.expected);
+        EXPECT_EQ(found->name, "Melvano");
+        EXPECT_TRUE(found->terminal);
+    }
+    ::unsetenv("LANGUAGE");
+    ::unsetenv("LANG");
+}

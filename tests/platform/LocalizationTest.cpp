@@ -46,3 +46,32 @@ TEST(Localization, TheFirstLanguageTheBundleHasWinsElseTheBaseTable) {
               resources + "/Localizable.plist");
     EXPECT_FALSE(ov::platform::pathForLocalizedResource(*bundle, "Missing", "plist", {"de"}));
 }
+
+TEST(Localization, DesktopEntriesTakeTranslationsInGLibsOrder) {
+    // Checked against GLib.get_language_names() (less its final "C").
+    const struct {
+        const char *language, *all, *messages, *lang;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"", "", "", "", {}},
+        {"fr", "", "", "C", {"fr"}},  // unlike gettext, $LANGUAGE counts under the C locale
+        {"fr_CA:de", "pt_BR.UTF-8@x", "", "", {"fr_CA", "fr", "de"}},
+        {"", "", "sv_SE", "de", {"sv_SE", "sv"}},
+        {"",
+         "",
+         "",
+         "sr_RS.UTF-8@latin",
+         {"sr_RS.UTF-8@latin", "sr_RS@latin", "sr.UTF-8@latin", "sr@latin", "sr_RS.UTF-8", "sr_RS", "sr.UTF-8", "sr"}},
+        {"", "C.UTF-8", "", "de_DE", {}},
+        {"", "POSIX", "", "de_DE", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + "|" + c.all + "|" + c.messages + "|" + c.lang);
+        ::setenv("LANGUAGE", c.language, 1);
+        ::setenv("LC_ALL", c.all, 1);
+        ::setenv("LC_MESSAGES", c.messages, 1);
+        ::setenv("LANG", c.lang, 1);
+        EXPECT_EQ(ov::platform::desktopLanguageNames(), c.expected);
+    }
+    for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(v);
+}

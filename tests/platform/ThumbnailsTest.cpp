@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "TestFiles.h"
 #include "platform/ChildProcess.h"
+#include "platform/ContentType.h"
 #include "platform/Files.h"
 #include "platform/PNGText.h"
 #include "platform/Thumbnailers.h"
@@ -55,7 +57,7 @@ std::string countLines(const std::string& path) {
     return lines;
 }
 
-/// A private cache, private data folders (the system's MIME database and, unless told
+/// A private cache, private data folders (a copy of the system's MIME database and, unless told
 /// otherwise, its thumbnailers) and a tiny video.
 class Thumbnails : public testing::Test {
 protected:
@@ -63,7 +65,9 @@ protected:
         ASSERT_FALSE(folder.path().empty());
         fs::create_directories(folder / "data/thumbnailers");
         fs::create_directories(folder / "system/mime");
-        fs::copy_file("/usr/share/mime/globs2", folder / "system/mime/globs2");
+        // The system's MIME database as update-mime-database leaves it, with its cache.
+        for (const char* file : {"globs2", "magic", "mime.cache"})
+            fs::copy_file(std::string("/usr/share/mime/") + file, folder / ("system/mime/" + std::string(file)));
         video = folder / "videos/clip.mp4";
         fs::create_directories(folder / "videos");
         ChildOptions options;
@@ -264,6 +268,92 @@ TEST_F(Thumbnails, NoThumbnailsOfTheCacheItselfAndTryExecIsHonoured) {
     EXPECT_FALSE(thumbnailForFile(folder / "videos", 512)) << "a folder";
     EXPECT_FALSE(thumbnailForFile(folder / "videos/missing.mp4", 512));
     EXPECT_EQ(runs(), "");
+}
+
+TEST_F(Thumbnails, VideosWhoseNamesDoNotTellAreKnownByTheirContent) {
+    if (!programInstalled("ffmpegthumbnailer")) GTEST_SKIP() << "ffmpegthumbnailer is not installed";
+    useSystemThumbnailers(true);
+    const struct {
+        const char* name;
+        std::vector<std::string> encoding;  // ffmpeg's output options
+        const char* mimeType;
+    } cases[] = {
+        {"clip.ts", {"-c:v", "mpeg2video", "-f", "mpegts"}, "video/mp2t"},       // also a Qt translation's glob
+        {"clip.ogg", {"-c:v", "libtheora", "-f", "ogg"}, "video/x-theora+ogg"},  // also Vorbis's glob
+        {"clip.m2v", {"-c:v", "mpeg2video", "-f", "mpeg2video"}, "video/mpeg"},
+        {"001.vdr", {"-c:v", "mpeg2video", "-f", "vob"}, "video/mpeg"},  // a glob with a character class
+        {"no-extension", {"-c:v", "mpeg4", "-f", "mp4"}, "video/mp4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder / ("videos/" + std::string(c.name));
+        std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error",
+                                      "-f",     "lavfi",    "-i", "testsrc=duration=1:size=96x64:rate=10"};
+        argv.insert(argv.end(), c.encoding.begin(), c.encoding.end());
+        argv.push_back(file);
+        ChildOptions options;
+        options.timeLimit = std::chrono::seconds(60);
+        ASSERT_TRUE(runChildProcess(argv, options).succeeded());
+        EXPECT_EQ(mimeTypeForFile(file), c.mimeType);
+        EXPECT_TRUE(thumbnailForFile(file, 512));
+    }
+}
+
+TEST_F(Thumbnails, GlobsAreWeighedAsTheDesktopWeighsThem) {
+    useSystemThumbnailers(true);
+    if (!programInstalled("update-mime-database")) GTEST_SKIP() << "shared-mime-info is not installed";
+    // The user's own types, in a database of the user's as update-mime-database makes it.
+    folder.write(
+        "data/mime/packages/user.xml",
+        "<?xml version=\"1.0\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        " <mime-type type=\"application/x-weak-user-type\"><glob pattern=\"*.mp4\" weight=\"40\"/></mime-type>\n"
+        " <mime-type type=\"application/x-strong-user-type\"><glob pattern=\"*.m4v\" weight=\"80\"/></mime-type>\n"
+        "</mime-info>\n");
+    ChildOptions options;
+    options.timeLimit = std::chrono::seconds(60);
+    ASSERT_TRUE(runChildProcess({"update-mime-database", folder / "data/mime"}, options).succeeded());
+    const struct {
+        const char* name;
+        const char* mimeType;
+    } cases[] = {
+        {"a.c", "text/x-csrc"},
+        {"a.C", "text/x-c++src"},  // *.C:cs, only in its case
+        {"a.MP4", "video/mp4"},    // other globs take any case
+        {"a.mp4", "video/mp4"},    // the user's weaker glob loses
+        {"a.m4v", "application/x-strong-user-type"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mimeTypeForData(c.name, std::nullopt), c.mimeType);
+    }
+}
+
+TEST_F(Thumbnails, TypesMayBeGuessedOnSeveralThreadsAtOnce) {
+    useSystemThumbnailers(true);
+    std::vector<std::thread> threads;
+    std::vector<std::string> seen(8);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (int n = 0; n < 50; ++n)
+                seen[i] = i % 2 ? mimeTypeForFile(video) : mimeTypeForData("a.C", std::nullopt);
+        });
+    for (std::thread& t : threads) t.join();
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i % 2 ? "video/mp4" : "text/x-c++src");
+}
+
+TEST_F(Thumbnails, ANormalThumbnailIsUsedWhenNothingLargerExists) {
+    if (!programInstalled("ffmpegthumbnailer")) GTEST_SKIP() << "ffmpegthumbnailer is not installed";
+    useSystemThumbnailers(true);
+    ASSERT_TRUE(thumbnailForFile(video, 512));
+    const std::string made = onlyFileIn(folder / "cache/thumbnails/x-large");
+    ASSERT_FALSE(made.empty());
+    fs::create_directories(folder / "cache/thumbnails/normal");
+    fs::rename(made, folder / ("cache/thumbnails/normal/" + fs::path(made).filename().string()));
+    useSystemThumbnailers(false);  // nothing could make another
+    const auto found = thumbnailForFile(video, 40);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(std::max(found->width, found->height), 40u);
 }
 
 }  // namespace
