@@ -5,6 +5,7 @@
 
 #include "app/common/TerminalText.h"
 #include "app/ovbrowse/BrowseHost.h"
+#include "app/ovbrowse/CommandFailure.h"
 #include "app/ovbrowse/Commands.h"
 #include "app/ovbrowse/LibraryPreference.h"
 #include "app/ovbrowse/Output.h"
@@ -137,11 +138,34 @@ std::string infoText(const Info& info) {
     return out;
 }
 
+// --json owns standard output, on failure too: the document's keys, each null, and why.
+std::string failedInfoJson(const CommandFailure& failure) {
+    std::string out = "{";
+    bool first = true;
+    for (const char* key : {"uniqueID", "pluginIdentifier", "rootMediaGroupTitle", "bundlePath", "bundleVersion",
+                            "library", "preferencesFile", "preferencesEntry", "preferencesProblem", "canLoadData",
+                            "appInstalled", "loadedMelvanoArtworkFramework", "artworkFramework",
+                            "mediaTypesSupported", "displayMediaTypesForBrowserType"}) {
+        if (!first) out += ',';
+        first = false;
+        out += '"';
+        out += key;
+        out += "\":null";
+    }
+    out += '}';
+    appendJsonError(out, failure);
+    out += '\n';
+    return out;
+}
+
 }  // namespace
 
 int runInfo(const Options& options) {
     BrowseHost host("info");
-    if (!host.start(options.library, /*showExample=*/false)) return kExitFailure;
+    if (!host.start(options.library, /*showExample=*/false)) {
+        if (options.json) (void)writeToStdout(failedInfoJson(host.startFailure()));
+        return kExitFailure;
+    }
     Info info = gatherInfo(host);
     if (!writeToStdout(options.json ? infoJson(info) : infoText(info))) {
         std::fprintf(stderr, "ovbrowse info: cannot write the output: %s\n", std::strerror(errno));

@@ -589,7 +589,7 @@ class DamagedLibraryTest(Fixture):
                            timeout=RUN_LIMIT)
         self.assertEqual(r.returncode, 1)
         self.assert_one_error_line(r.stderr.decode(), "ovbrowse: cannot load the plug-in from ")
-        for command in (["tree"], ["watch"], ["search", "x"]):
+        for command in (["tree"], ["watch"], ["search", "x"], ["info"]):
             with self.subTest(command=command):
                 r = subprocess.run([ovbrowse(), *command, "--json", "--library", EXAMPLE], env=env,
                                    capture_output=True, timeout=RUN_LIMIT)
