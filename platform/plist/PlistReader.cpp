@@ -41,6 +41,7 @@ const char* readErrorCodeName(ReadErrorCode code) noexcept {
     case ReadErrorCode::BadEntity: return "BadEntity";
     case ReadErrorCode::TooDeep: return "TooDeep";
     case ReadErrorCode::TooLarge: return "TooLarge";
+    case ReadErrorCode::ExpandsTooFar: return "ExpandsTooFar";
     case ReadErrorCode::BadBinary: return "BadBinary";
     case ReadErrorCode::BinaryCycle: return "BinaryCycle";
     case ReadErrorCode::TrailingData: return "TrailingData";
@@ -77,9 +78,10 @@ ReadResult guarded(auto&& read) {
     }
 }
 
-ReadResult readInput(const detail::XmlInput& in, bool binary) {
+ReadResult readInput(const detail::XmlInput& in, bool binary, const ReadOptions& options) {
     if (in.size > kMaxInput) return tooLarge();
-    return guarded([&] { return binary ? detail::readBinary(in) : detail::readXml(in); });
+    return guarded(
+        [&] { return binary ? detail::readBinary(in, options.maxExpandedBytes) : detail::readXml(in); });
 }
 
 constexpr std::string_view kBinaryMagic = "bplist";
@@ -130,7 +132,7 @@ ReadResult readFile(const std::string& path, const ReadOptions& options) {
     in.size = want;
     in.pieceBytes = options.pieceBytes;
     const bool binary = std::string_view(magic, static_cast<std::size_t>(head)) == kBinaryMagic;
-    ReadResult r = readInput(in, binary);
+    ReadResult r = readInput(in, binary, options);
     if (r.error.code == ReadErrorCode::Io) r.error.message = "cannot read " + path + ": " + r.error.message;
     return r;
 }
@@ -140,12 +142,12 @@ ReadResult readMemory(std::string_view bytes, const ReadOptions& options) {
     in.bytes = bytes;
     in.size = bytes.size();
     in.pieceBytes = options.pieceBytes;
-    return readInput(in, bytes.substr(0, kBinaryMagic.size()) == kBinaryMagic);
+    return readInput(in, bytes.substr(0, kBinaryMagic.size()) == kBinaryMagic, options);
 }
 
-ReadResult readBuffer(std::string&& bytes) {
+ReadResult readBuffer(std::string&& bytes, const ReadOptions& options) {
     std::string taken = std::move(bytes);
-    return readMemory(taken);
+    return readMemory(taken, options);
 }
 
 namespace detail {

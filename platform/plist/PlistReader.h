@@ -41,6 +41,7 @@ enum class ReadErrorCode {
     BadEntity,     ///< an entity other than the predefined ones, or a bad character reference
     TooDeep,       ///< containers nested deeper than the reader's fixed limit
     TooLarge,      ///< more than the reader can index (4 GiB of input, 2^32 nodes)
+    ExpandsTooFar,  ///< a binary list's shared objects expand past ReadOptions::maxExpandedBytes
     BadBinary,     ///< a binary list's header, trailer, offsets or objects are malformed
     BinaryCycle,   ///< a binary list's object references loop
     TrailingData,  ///< something other than white space or comments after the value
@@ -72,15 +73,27 @@ struct ReadResult {
 /// span two pieces.
 inline constexpr std::size_t kDefaultPieceBytes = std::size_t{1} << 20;
 
+/// The most a read lets a binary list's shared objects expand to by default. A document
+/// holds each object once, but a walk of its tree (a JSON or XML text of it, a model that
+/// copies its texts) meets a shared one as often as it is referenced: every string, key
+/// and data value as often as it is reached, and 12 bytes per value. No list written from
+/// an XML one of the largest size read comes near it.
+inline constexpr std::uint64_t kDefaultMaxExpandedBytes = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t kUnlimitedExpansion = UINT64_MAX;
+
 struct ReadOptions {
     std::size_t pieceBytes = kDefaultPieceBytes;
+    /// Refuses (ExpandsTooFar) a binary list whose tree a walk would meet as more bytes;
+    /// kUnlimitedExpansion for a reader that never walks the whole tree. XML has no
+    /// sharing: its tree is as large as its text.
+    std::uint64_t maxExpandedBytes = kDefaultMaxExpandedBytes;
 };
 
 [[nodiscard]] ReadResult readFile(const std::string& path, const ReadOptions& options = {});
 /// Reads the bytes; the document keeps none of them.
 [[nodiscard]] ReadResult readMemory(std::string_view bytes, const ReadOptions& options = {});
 /// The same as readMemory (the bytes are freed when the read ends).
-[[nodiscard]] ReadResult readBuffer(std::string&& bytes);
+[[nodiscard]] ReadResult readBuffer(std::string&& bytes, const ReadOptions& options = {});
 
 [[nodiscard]] const char* readErrorCodeName(ReadErrorCode code) noexcept;
 

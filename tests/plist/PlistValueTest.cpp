@@ -97,7 +97,7 @@ TEST(PlistBuilder, BuildsEveryTypeAndReplacesKeysInPlace) {
     ASSERT_TRUE(doc);
     EXPECT_EQ(toJson(doc->root()),
               R"({"s":"replaced","i":-9223372036854775808,"u":18446744073709551615,"r":0.1,"b":false,)"
-              R"("t":{"$date": "1970-01-02T00:00:00Z"},"d":{"$data": "AQI="},"a":[1,[]]})");
+              R"("t":{"$date":"1970-01-02T00:00:00Z"},"d":{"$data":"AQI="},"a":[1,[]]})");
     EXPECT_EQ(doc->inputBytes(), 0u);
 }
 
@@ -130,7 +130,7 @@ TEST(PlistBuilder, CopyOfIsDeepAndKeepsNothingOfItsSource) {
     }
     EXPECT_TRUE(source.expired());
     ASSERT_TRUE(built);
-    EXPECT_EQ(toJson(built.value()), R"({"copied":{"k":["v",{"$data": "AQI="}]}})");
+    EXPECT_EQ(toJson(built.value()), R"({"copied":{"k":["v",{"$data":"AQI="}]}})");
 }
 
 // ---- writer ----
