@@ -161,6 +161,8 @@ struct XmlInput {
 };
 
 ReadResult readXml(const XmlInput& in);
+/// Reads the JSON that writeJson writes, whole.
+ReadResult readJson(const XmlInput& in);
 /// Reads a binary list ("bplist00" first) from in, in pieces; refused when what a walk of
 /// its tree meets passes maxExpandedBytes (see ReadOptions).
 ReadResult readBinary(const XmlInput& in, std::uint64_t maxExpandedBytes);

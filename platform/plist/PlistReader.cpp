@@ -78,10 +78,27 @@ ReadResult guarded(auto&& read) {
     }
 }
 
+// Whether the input's first byte other than white space and a byte-order mark is '<'.
+bool startsAsXml(const detail::XmlInput& in) {
+    char piece[4096];
+    for (std::uint64_t at = 0;;) {
+        const long long got = in.readAt(piece, sizeof piece, at);
+        if (got <= 0) return true;  // nothing but white space: the XML reader says so
+        std::string_view s(piece, static_cast<std::size_t>(got));
+        if (at == 0 && s.starts_with("\xEF\xBB\xBF")) s.remove_prefix(3);
+        const std::size_t first = s.find_first_not_of(" \t\r\n");
+        if (first != std::string_view::npos) return s[first] == '<';
+        at += static_cast<std::uint64_t>(got);
+    }
+}
+
 ReadResult readInput(const detail::XmlInput& in, bool binary, const ReadOptions& options) {
     if (in.size > kMaxInput) return tooLarge();
-    return guarded(
-        [&] { return binary ? detail::readBinary(in, options.maxExpandedBytes) : detail::readXml(in); });
+    return guarded([&] {
+        if (binary) return detail::readBinary(in, options.maxExpandedBytes);
+        if (options.json && !startsAsXml(in)) return detail::readJson(in);
+        return detail::readXml(in);
+    });
 }
 
 constexpr std::string_view kBinaryMagic = "bplist";

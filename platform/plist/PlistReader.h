@@ -3,7 +3,7 @@
 // Reads a whole property list into one immutable Document that holds its content, not
 // the input's bytes: the input is read in pieces. The format is known from
 // the content: "bplist00" begins a binary list, anything else is read as XML (UTF-8,
-// with or without a byte-order mark). A malformed input yields no document and an
+// with or without a byte-order mark), or as JSON when the options ask for it. A malformed input yields no document and an
 // error that says where: line and column for XML (both 1-based; the column counts
 // bytes, not characters), a byte offset for a binary list. Nothing outside the given
 // file or buffer is read: no DTD, no external entity; only the five predefined
@@ -87,6 +87,9 @@ struct ReadOptions {
     /// kUnlimitedExpansion for a reader that never walks the whole tree. XML has no
     /// sharing: its tree is as large as its text.
     std::uint64_t maxExpandedBytes = kDefaultMaxExpandedBytes;
+    /// Also reads JSON as writeJson writes it: an input whose first byte other than white
+    /// space (and a byte-order mark) is not '<'. Errors have line and column, as XML's.
+    bool json = false;
 };
 
 [[nodiscard]] ReadResult readFile(const std::string& path, const ReadOptions& options = {});
