@@ -133,6 +133,9 @@ struct ErrorCase {
 
 const ErrorCase kErrors[] = {
     {"empty input", "", ReadErrorCode::Empty, 1, 1},
+    {"U+FFFE in a string", "<plist>\n<string>a\xEF\xBF\xBE</string></plist>", ReadErrorCode::Syntax, 2, 10},
+    {"U+FFFF in a key", "<plist><dict>\n <key>\xEF\xBF\xBF</key><true/></dict></plist>", ReadErrorCode::Syntax, 2, 7},
+    {"U+FFFE in a comment", "<!-- \xEF\xBF\xBE -->\n<plist><true/></plist>", ReadErrorCode::Syntax, 1, 6},
     {"only a prolog", "<?xml version=\"1.0\"?>\n", ReadErrorCode::Empty, 2, 1},
     {"empty plist", "<plist>\n</plist>", ReadErrorCode::Empty, 2, 1},
     {"truncated in string", "<plist>\n<string>abc", ReadErrorCode::Truncated, 2, 1},
