@@ -155,7 +155,7 @@ public:
     }
     /// The number of the next item.
     [[nodiscard]] std::uint32_t next() noexcept { return _count++; }
-    T& operator[](std::uint32_t i) noexcept { return _items[i]; }
+    T& operator[](std::uint64_t i) noexcept { return _items[i]; }
 
 private:
     T* _items = nullptr;
