@@ -150,7 +150,7 @@ public:
     ~ReadTable() { unmapAnonymous(_items, _bytes); }
     [[nodiscard]] bool reserve(std::uint64_t n) noexcept {
         _bytes = static_cast<std::size_t>(std::max<std::uint64_t>(n, 1) * sizeof(T));
-        _items = static_cast<T*>(mapAnonymous(_bytes, false));
+        _items = static_cast<T*>(mapAnonymous(_bytes, true));
         return _items != nullptr;
     }
     /// The number of the next item.
