@@ -21,6 +21,8 @@
 namespace ov::plist::detail {
 namespace {
 
+constexpr std::size_t kSearchedEntries = 32;
+
 class JsonReader {
 public:
     explicit JsonReader(std::string_view text) : _s(text) {}
@@ -130,7 +132,7 @@ private:
             ++_p;
             return true;
         }
-        std::unordered_set<std::string> keys;
+        std::unordered_set<std::string> keys;  // of a long dictionary
         for (bool more = true, first = true; more; first = false) {
             if (_p == _s.size()) return failEnd();
             if (_s[_p] != '"') return fail(ReadErrorCode::Syntax, _p, "expected a key");
@@ -155,8 +157,15 @@ private:
             } else if (!value(member, depth + 1)) {
                 return false;
             }
-            if (keys.insert(key).second) out.appendNewEntry(std::move(key), std::move(member));
-            else out.set(key, std::move(member));
+            // A short dictionary is searched as it stands; a long one (the tracks) through a set.
+            if (out.size() < kSearchedEntries) {
+                out.set(key, std::move(member));
+            } else {
+                if (keys.empty())
+                    for (std::string_view k : out.keys()) keys.emplace(k);
+                if (keys.insert(key).second) out.appendNewEntry(std::move(key), std::move(member));
+                else out.set(key, std::move(member));
+            }
             if (!next('}', more)) return false;
         }
         return true;

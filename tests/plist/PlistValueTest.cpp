@@ -338,6 +338,23 @@ TEST(PlistJson, ReadsBackWhatItWrites) {
     EXPECT_FALSE(readMemory("{\"a\":1}")) << "JSON only when asked for";
 }
 
+TEST(PlistJson, RepeatedKeysKeepTheirPlaceAndTakeTheLaterValue) {
+    // Short dictionaries and long ones (searched another way) alike, as the other readers do.
+    for (std::size_t n : {std::size_t{3}, std::size_t{100}}) {
+        SCOPED_TRACE(n);
+        std::string json = "{", expected = "{";
+        for (std::size_t i = 0; i < n; ++i) {
+            json += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+            expected += "\"k" + std::to_string(i) + "\":" + (i == 1 ? std::string("-1") : std::to_string(i)) + ",";
+        }
+        json += "\"k1\":-1}";
+        expected.back() = '}';
+        ReadResult r = readMemory(json, {.json = true});
+        ASSERT_TRUE(r) << r.error.describe();
+        EXPECT_EQ(toJson(r.root()), expected);
+    }
+}
+
 TEST(PlistWriter, CharactersXmlCannotCarryAreFoundAndWrittenAsReferences) {
     MutableValue root;
     MutableValue list = MutableValue::array();
