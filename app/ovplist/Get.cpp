@@ -52,11 +52,18 @@ int getCommand(const ov::app::CommandLine& line) {
     const std::string& file = line.operands[0];
     const std::string& path = line.operands[1];
     if (!maxExpansionIsValid("get", line)) return 2;
-    ov::plist::ReadResult r = readOrComplain("get", file, readOptions(line, true));
+    // Only the value asked for is written out: the limit is on what it expands to.
+    ov::plist::ReadResult r = readOrComplain("get", file, readOptions(line, false));
     if (!r) return 1;
     std::optional<ov::plist::Value> v = valueAt(r.root(), path);
     if (!v) {
         complain("get", inputName(file) + ": no value at " + path);
+        return 1;
+    }
+    const std::uint64_t limit = readOptions(line, true).maxExpandedBytes;
+    if (!ov::plist::expandedBytes(*v, limit)) {
+        complain("get", inputName(file) + ": the value at " + path + " holds shared objects that expand to more than " +
+                            std::to_string(limit) + " bytes (a larger --max-expansion writes it)");
         return 1;
     }
     // A text as it is, for a shell variable; anything else as JSON.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 namespace ov::plist {
 
@@ -165,6 +166,44 @@ ReadResult readMemory(std::string_view bytes, const ReadOptions& options) {
 ReadResult readBuffer(std::string&& bytes, const ReadOptions& options) {
     std::string taken = std::move(bytes);
     return readMemory(taken, options);
+}
+
+namespace {
+
+// The bytes a walk of v meets, its own node included; kOver once past limit. A
+// container's total is kept by its run, so that a shared one is walked once.
+constexpr std::uint64_t kOver = UINT64_MAX;
+
+std::uint64_t measure(Value v, std::uint64_t limit, std::unordered_map<std::uint64_t, std::uint64_t>& seen) {
+    constexpr std::uint64_t kNode = sizeof(detail::Node);
+    if (v.is(Type::String)) return kNode + v.asString()->size();
+    if (v.is(Type::Data)) return kNode + v.asData()->size();
+    if (!v.is(Type::Array) && !v.is(Type::Dictionary)) return kNode;
+    const detail::Node& n = v.document()->node(v.index());
+    const std::uint64_t run = std::uint64_t{n.a} << 32 | n.b;
+    if (auto it = seen.find(run); it != seen.end()) return it->second;
+    const bool dictionary = v.is(Type::Dictionary);
+    std::uint64_t total = kNode;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::uint64_t child = measure(dictionary ? v.valueAt(i) : v.at(i), limit, seen);
+        if (child == kOver) return kOver;
+        const std::uint64_t add = child + (dictionary ? v.keyAt(i).size() : 0);
+        if (add < child || add > limit - total) return kOver;
+        total += add;
+    }
+    seen.emplace(run, total);
+    return total;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> expandedBytes(Value v, std::uint64_t limit) {
+    if (!v) return 0;
+    if (limit < sizeof(detail::Node)) return std::nullopt;
+    std::unordered_map<std::uint64_t, std::uint64_t> seen;
+    const std::uint64_t total = measure(v, limit, seen);
+    if (total == kOver || total > limit) return std::nullopt;  // a lone text past the limit
+    return total;
 }
 
 namespace detail {

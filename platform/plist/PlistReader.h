@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -91,6 +92,11 @@ struct ReadOptions {
     /// space (and a byte-order mark) is not '<'. Errors have line and column, as XML's.
     bool json = false;
 };
+
+/// What a walk of v's whole tree meets, counted as ReadOptions::maxExpandedBytes counts
+/// it (12 bytes per value, a string's, key's or data value's bytes each time it is met);
+/// none once that passes `limit`. A container shared by several places is measured once.
+[[nodiscard]] std::optional<std::uint64_t> expandedBytes(Value v, std::uint64_t limit);
 
 [[nodiscard]] ReadResult readFile(const std::string& path, const ReadOptions& options = {});
 /// Reads the bytes; the document keeps none of them.

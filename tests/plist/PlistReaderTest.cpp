@@ -395,6 +395,10 @@ TEST(PlistBinaryReader, SharedObjectsAreHeldOnceAndBoundedWhereTheyExpand) {
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error.code, ReadErrorCode::ExpandsTooFar);
     EXPECT_EQ(over.error.describe().rfind("byte ", 0), 0u) << over.error.describe();
+    // What a consumer measures of a value is what the read counted.
+    EXPECT_EQ(expandedBytes(r.root(), kUnlimitedExpansion), met);
+    EXPECT_EQ(expandedBytes(r.root(), met - 1), std::nullopt);
+    EXPECT_EQ(expandedBytes(r.root().at(3), 1012), 1012u);
 
     // Ten arrays, each holding the next one 200 times: 200^10 values from ~4 KB. The
     // document holds each array once; a walk would not end.
@@ -408,6 +412,9 @@ TEST(PlistBinaryReader, SharedObjectsAreHeldOnceAndBoundedWhereTheyExpand) {
     Value v = held.root();
     for (int i = 0; i < 10; ++i) v = v.at(199);
     EXPECT_EQ(v.asBoolean(), true);
+    EXPECT_EQ(expandedBytes(held.root(), kUnlimitedExpansion), std::nullopt) << "past any count";
+    EXPECT_EQ(expandedBytes(held.root().at(0).at(0).at(0).at(0).at(0).at(0).at(0).at(0), kUnlimitedExpansion),
+              12 + 200 * (12 + 200 * 12));
 }
 
 TEST(PlistBinaryReader, ASharedContainerCountsItsDepthWhereverItIsReached) {

@@ -231,7 +231,7 @@ class RoundTripTest(unittest.TestCase):
         r = ovplist("convert", path, "-o", "-", "--format", "binary")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertLess(len(r.stdout), 2 * len(data))
-        for command in (["json", path], ["convert", path, "-o", "-"], ["get", path, "0.0"], ["stats", path]):
+        for command in (["json", path], ["convert", path, "-o", "-"], ["stats", path]):
             with self.subTest(command[0]):
                 r = ovplist(*command)
                 self.assertEqual(r.returncode, 1, r.stderr)
@@ -239,6 +239,16 @@ class RoundTripTest(unittest.TestCase):
                 self.assertEqual(line.count("\n"), 1, line)
                 self.assertRegex(line, r"error at byte \d+: shared objects expand to more than 1073741824 bytes")
                 self.assertIn("--max-expansion", line)
+        # get writes out only the value asked for.
+        beside = self.scratch.write("beside.bplist", plistlib.dumps({"bomb": bomb, "name": "small", "deep": bomb[0][0][0][0][0][0][0][0]},
+                                                                      fmt=plistlib.FMT_BINARY, sort_keys=False))
+        cases = [("name", 0, "small\n"), ("deep.199.0", 0, "[true]\n"), ("bomb.0", 1, "")]
+        for keypath, status, out in cases:
+            with self.subTest(keypath):
+                r = ovplist("get", beside, keypath)
+                self.assertEqual((r.returncode, r.stdout.decode()), (status, out), r.stderr)
+                if status:
+                    self.assertIn("expand to more than 1073741824 bytes (a larger --max-expansion", r.stderr.decode())
         # A limit is the user's to set.
         twice = plistlib.dumps(["y" * 100000] * 20, fmt=plistlib.FMT_BINARY, sort_keys=False)
         path = self.scratch.write("twice.bplist", twice)
