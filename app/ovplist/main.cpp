@@ -129,7 +129,7 @@ using ov::app::OptionEntry;
 // the whole tree meets it as often, and stops at this many bytes unless told otherwise.
 constexpr OptionEntry kMaxExpansionOption{
     "max-expansion", 0, "SIZE",
-    "refuse a binary list whose shared objects expand past SIZE bytes (K, M, G: powers of 1024; default 1G)"};
+    "most bytes shared objects may expand to (K, M, G; default 1G)"};
 
 const ov::app::ToolTable& tool() {
     static const ov::app::ToolTable table{

@@ -139,8 +139,8 @@ struct ReadContainer {
     std::uint64_t met;
 };
 
-/// Up to n zeroed T, appended in order, in an anonymous mapping: only the pages used cost
-/// memory, and nothing is moved as it fills.
+/// n zeroed T by number, in an anonymous mapping: only the pages used cost memory, and
+/// nothing moves as it fills; next() hands out numbers in order.
 template <class T>
 class ReadTable {
 public:
