@@ -4,7 +4,7 @@
 #   fuzz/run.sh [SECONDS]                   every target for SECONDS (default 60)
 #   fuzz/run.sh TARGET=SECONDS...           the targets named, each for its own time,
 #                                           e.g. fuzz/run.sh library=3600 xml=600
-# Targets: xml, binary (the property-list readers), library (the whole load), exec (desktop
+# Targets: xml, binary, json (the property-list readers), library (the whole load), exec (desktop
 # entries' Exec lines), script (the host's reading of the two reveal scripts), image (the
 # image decoder), index (the artwork library's track scan).
 # FUZZ_BUILD_DIR overrides the build folder, FUZZ_CXX the compiler, FUZZ_JOBS the build jobs.
@@ -16,10 +16,10 @@ cxx=${FUZZ_CXX:-clang++}
 command -v "$cxx" >/dev/null || cxx=clang++-14
 
 # Each target's seeds are in corpus/TARGET/.
-declare -A targets=([xml]=xml_reader_fuzzer [binary]=binary_reader_fuzzer [library]=library_load_fuzzer
+declare -A targets=([xml]=xml_reader_fuzzer [binary]=binary_reader_fuzzer [json]=json_reader_fuzzer [library]=library_load_fuzzer
                     [exec]=exec_line_fuzzer [script]=reveal_script_fuzzer
                     [image]=image_decoder_fuzzer [index]=index_scan_fuzzer)
-all=(xml binary library exec script image index)
+all=(xml binary json library exec script image index)
 declare -A seconds
 if [ $# -eq 0 ] || { [ $# -eq 1 ] && [[ $1 =~ ^[0-9]+$ ]]; }; then
   for kind in "${all[@]}"; do seconds[$kind]=${1:-60}; done

@@ -28,7 +28,18 @@ std::string describeFailure(const ov::plist::ReadError& e);
 void complain(const char* sub, const std::string& message);
 /// Complains "ovplist SUB: PATH: error ..." for a file that did not read.
 void complainRead(const char* sub, const std::string& path, const ov::plist::ReadError& e);
-/// Reads path; when it fails, complains as complainRead does (the result then holds no document).
-ov::plist::ReadResult readOrComplain(const char* sub, const std::string& path);
+/// How a command reads its input: XML, binary or JSON, and the most a binary list's shared
+/// objects may expand to (--max-expansion, for a command that writes or walks the tree
+/// whole; unlimited for one that does not).
+ov::plist::ReadOptions readOptions(const ov::app::CommandLine& line, bool expands);
+/// Whether --max-expansion, when given, is a size ("1000000", "512K", "2G"); complains otherwise.
+bool maxExpansionIsValid(const char* sub, const ov::app::CommandLine& line);
+/// Reads path ("-": standard input).
+ov::plist::ReadResult readInput(const std::string& path, const ov::plist::ReadOptions& options);
+/// Reads path ("-": standard input); when it fails, complains as complainRead does (the
+/// result then holds no document).
+ov::plist::ReadResult readOrComplain(const char* sub, const std::string& path, const ov::plist::ReadOptions& options);
+/// "standard input" for "-", else the path.
+std::string inputName(const std::string& path);
 
 }  // namespace ovplist

@@ -1,9 +1,6 @@
 //===- Convert.cpp - ovplist convert: rewrite a property list as XML, binary or JSON ---*- C++ -*-===//
 #include "app/ovplist/Commands.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -13,24 +10,6 @@
 #include "platform/plist/PlistWriter.h"
 
 namespace ovplist {
-namespace {
-
-// Standard input whole; none when it cannot be read.
-std::optional<std::string> readStandardInput() {
-    std::string bytes;
-    char chunk[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n == 0) return bytes;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-}
-
-}  // namespace
 
 int convertCommand(const ov::app::CommandLine& line) {
     const std::string& in = line.operands[0];
@@ -45,27 +24,15 @@ int convertCommand(const ov::app::CommandLine& line) {
         return 2;
     }
 
-    ov::plist::ReadResult r;
-    if (in == "-") {
-        std::optional<std::string> bytes = readStandardInput();
-        if (!bytes) {
-            complain("convert", "cannot read standard input");
-            return 1;
-        }
-        r = ov::plist::readBuffer(std::move(*bytes));
-        if (!r) {
-            complainRead("convert", "standard input", r.error);
-            return 1;
-        }
-    } else {
-        r = readOrComplain("convert", in);
-        if (!r) return 1;
-    }
+    if (!maxExpansionIsValid("convert", line)) return 2;
+    // The binary form shares what the list shares: only a text expands it.
+    ov::plist::ReadResult r = readOrComplain("convert", in, readOptions(line, format != "binary"));
+    if (!r) return 1;
 
     if (format == "xml") {
         if (std::optional<std::string> where = ov::plist::findTextXmlCannotCarry(r.root())) {
             complain("convert", "the text at " + ov::app::terminalSafe(*where) +
-                                    " holds a control character that XML cannot carry; write it with --format binary");
+                                    " holds a character that XML cannot carry; write it with --format binary");
             return 1;
         }
     }

@@ -15,7 +15,7 @@ namespace ovplist {
 namespace {
 
 // The value at a key path such as "Tracks.12.Name" or "Playlists[3].Name" (the form
-// convert reports); none when a step does not exist.
+// convert reports); a step into an array may also be ".3". None when a step does not exist.
 std::optional<ov::plist::Value> valueAt(ov::plist::Value v, std::string_view path) {
     while (!path.empty()) {
         if (path.front() == '[') {
@@ -31,8 +31,14 @@ std::optional<ov::plist::Value> valueAt(ov::plist::Value v, std::string_view pat
             if (path.front() == '.') path.remove_prefix(1);
             std::size_t stop = path.find_first_of(".[");
             std::string_view key = path.substr(0, stop);
-            if (!v.is(ov::plist::Type::Dictionary)) return std::nullopt;
-            v = v.get(key);
+            std::size_t index = 0;
+            auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), index);
+            if (v.is(ov::plist::Type::Array) && ec == std::errc{} && end == key.data() + key.size())
+                v = v.at(index);
+            else if (v.is(ov::plist::Type::Dictionary))
+                v = v.get(key);
+            else
+                return std::nullopt;
             if (!v) return std::nullopt;
             path.remove_prefix(stop == std::string_view::npos ? path.size() : stop);
         }
@@ -45,11 +51,19 @@ std::optional<ov::plist::Value> valueAt(ov::plist::Value v, std::string_view pat
 int getCommand(const ov::app::CommandLine& line) {
     const std::string& file = line.operands[0];
     const std::string& path = line.operands[1];
-    ov::plist::ReadResult r = readOrComplain("get", file);
+    if (!maxExpansionIsValid("get", line)) return 2;
+    // Only the value asked for is written out: the limit is on what it expands to.
+    ov::plist::ReadResult r = readOrComplain("get", file, readOptions(line, false));
     if (!r) return 1;
     std::optional<ov::plist::Value> v = valueAt(r.root(), path);
     if (!v) {
-        complain("get", file + ": no value at " + path);
+        complain("get", inputName(file) + ": no value at " + path);
+        return 1;
+    }
+    const std::uint64_t limit = readOptions(line, true).maxExpandedBytes;
+    if (!ov::plist::expandedBytes(*v, limit)) {
+        complain("get", inputName(file) + ": the value at " + path + " holds shared objects that expand to more than " +
+                            std::to_string(limit) + " bytes (a larger --max-expansion writes it)");
         return 1;
     }
     // A text as it is, for a shell variable; anything else as JSON.

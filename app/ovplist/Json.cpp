@@ -12,7 +12,8 @@ namespace ovplist {
 int jsonCommand(const ov::app::CommandLine& line) {
     const std::string& file = line.operands[0];
     const bool pretty = line.has("pretty");
-    ov::plist::ReadResult r = readOrComplain("json", file);
+    if (!maxExpansionIsValid("json", line)) return 2;
+    ov::plist::ReadResult r = readOrComplain("json", file, readOptions(line, true));
     if (!r) return 1;
     // In pieces: the text of a large list is many times its size in memory.
     const bool written = ov::plist::writeJson(r.root(), pretty, [](std::string_view piece) {

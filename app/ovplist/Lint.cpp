@@ -9,8 +9,10 @@ namespace ovplist {
 
 int lintCommand(const ov::app::CommandLine& line) {
     int rc = 0;
+    // A document holds each shared object once: reading it is no walk of its tree.
+    const ov::plist::ReadOptions options = readOptions(line, false);
     for (const auto& path : line.operands) {
-        ov::plist::ReadResult r = ov::plist::readFile(path);
+        ov::plist::ReadResult r = readInput(path, options);
         if (r) {
             std::printf("%s: OK\n", ov::app::terminalSafe(path).c_str());
         } else {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <string>
 #include <cstdio>
 #include <vector>
 
@@ -42,13 +43,26 @@ void count(ov::plist::Value root, Counts& c) {
     }
 }
 
+// "812 bytes", "4.2 KB", "183.3 MB", "4.10 GB": decimal units, as the read rate's MB/s.
+std::string humanSize(std::size_t bytes) {
+    char buf[48];
+    const auto b = static_cast<double>(bytes);
+    if (bytes < 1000) std::snprintf(buf, sizeof buf, "%zu bytes", bytes);
+    else if (bytes < 1000000) std::snprintf(buf, sizeof buf, "%.1f KB", b / 1e3);
+    else if (bytes < 1000000000) std::snprintf(buf, sizeof buf, "%.1f MB", b / 1e6);
+    else std::snprintf(buf, sizeof buf, "%.2f GB", b / 1e9);
+    return buf;
+}
+
 }  // namespace
 
 int statsCommand(const ov::app::CommandLine& line) {
     const std::string& file = line.operands[0];
     const bool json = line.has("json");
+    if (!maxExpansionIsValid("stats", line)) return 2;
     auto t0 = std::chrono::steady_clock::now();
-    ov::plist::ReadResult r = ov::plist::readFile(file);
+    // The counts walk the whole tree.
+    ov::plist::ReadResult r = readInput(file, readOptions(line, true));
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!r) {
         if (json) {
@@ -59,7 +73,7 @@ int statsCommand(const ov::app::CommandLine& line) {
             out += "}\n";
             std::fputs(out.c_str(), stdout);
         }
-        complainRead("stats", file, r.error);
+        complainRead("stats", inputName(file), r.error);
         return 1;
     }
     Counts c;
@@ -82,15 +96,15 @@ int statsCommand(const ov::app::CommandLine& line) {
         std::fputs(out.c_str(), stdout);
         return 0;
     }
-    std::printf("file: %s\n", ov::app::terminalSafe(file).c_str());
+    std::printf("file: %s\n", ov::app::terminalSafe(inputName(file)).c_str());
     for (std::size_t i = 0; i < 8; ++i) std::printf("%-12s %zu\n", kNames[i], c.byType[i]);
     std::printf("%-12s %zu\n", "keys", c.keys);
     std::printf("deepest nesting: %zu\n", c.deepest);
     std::printf("read time: %.3f s (%.1f MB/s)\n", secs, secs > 0 ? d.inputBytes() / secs / 1e6 : 0.0);
-    std::printf("input: %zu bytes\n", d.inputBytes());
-    std::printf("nodes: %zu (%zu bytes)\n", d.nodeCount(), d.nodeBytes());
-    std::printf("arena: %zu bytes\n", d.arenaBytes());
-    std::printf("peak memory: %lld bytes\n", static_cast<long long>(ru.ru_maxrss) * 1024);
+    std::printf("input: %s\n", humanSize(d.inputBytes()).c_str());
+    std::printf("nodes: %zu (%s)\n", d.nodeCount(), humanSize(d.nodeBytes()).c_str());
+    std::printf("arena: %s\n", humanSize(d.arenaBytes()).c_str());
+    std::printf("peak memory: %s\n", humanSize(static_cast<std::size_t>(ru.ru_maxrss) * 1024).c_str());
     return 0;
 }
 

@@ -1,9 +1,16 @@
 //===- main.cpp - ovplist: lint, convert and inspect property lists ---*- C++ -*-===//
 #include "app/ovplist/Commands.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
+#include <string_view>
 
 #include "app/StandardOutput.h"
 #include "app/common/TerminalText.h"
@@ -15,9 +22,69 @@ std::string describeFailure(const ov::plist::ReadError& e) {
     using ov::plist::ReadErrorCode;
     if (e.code == ReadErrorCode::Io || e.code == ReadErrorCode::OutOfMemory || (e.line == 0 && !e.binary))
         return "error: " + e.message;
-    if (e.binary) return "error at byte " + std::to_string(e.byteOffset) + ": " + e.message;
+    const std::string hint = e.code == ReadErrorCode::ExpandsTooFar ? " (a larger --max-expansion reads it)" : "";
+    if (e.binary) return "error at byte " + std::to_string(e.byteOffset) + ": " + e.message + hint;
     return "error at line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " + e.message;
 }
+
+namespace {
+
+// "1000000", "512K", "64M", "2G" (powers of 1024); none for anything else.
+std::optional<std::uint64_t> parseSize(std::string_view text) {
+    std::uint64_t unit = 1;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 'K': case 'k': unit = std::uint64_t{1} << 10; break;
+        case 'M': case 'm': unit = std::uint64_t{1} << 20; break;
+        case 'G': case 'g': unit = std::uint64_t{1} << 30; break;
+        default: break;
+        }
+        if (unit != 1) text.remove_suffix(1);
+    }
+    std::uint64_t n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || n > UINT64_MAX / unit)
+        return std::nullopt;
+    return n * unit;
+}
+
+// Standard input whole; none when it cannot be read.
+std::optional<std::string> readStandardInput() {
+    std::string bytes;
+    char chunk[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n == 0) return bytes;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+bool maxExpansionIsValid(const char* sub, const ov::app::CommandLine& line) {
+    const std::optional<std::string> given = line.value("max-expansion");
+    if (!given || parseSize(*given)) return true;
+    complain(sub, "--max-expansion takes a size in bytes (\"1000000\", \"512K\", \"64M\", \"2G\"), not " + *given);
+    return false;
+}
+
+ov::plist::ReadOptions readOptions(const ov::app::CommandLine& line, bool expands) {
+    ov::plist::ReadOptions options;
+    options.json = true;
+    options.maxExpandedBytes = ov::plist::kUnlimitedExpansion;
+    if (expands) {
+        const std::optional<std::string> given = line.value("max-expansion");
+        options.maxExpandedBytes =
+            given ? parseSize(*given).value_or(ov::plist::kDefaultMaxExpandedBytes) : ov::plist::kDefaultMaxExpandedBytes;
+    }
+    return options;
+}
+
+std::string inputName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
 void complain(const char* sub, const std::string& message) {
     // Paths and key paths come from the user's files: one line, nothing raw.
@@ -29,9 +96,25 @@ void complainRead(const char* sub, const std::string& path, const ov::plist::Rea
     complain(sub, path + ": " + describeFailure(e));
 }
 
-ov::plist::ReadResult readOrComplain(const char* sub, const std::string& path) {
-    ov::plist::ReadResult r = ov::plist::readFile(path);
-    if (!r) complainRead(sub, path, r.error);
+ov::plist::ReadResult readInput(const std::string& path, const ov::plist::ReadOptions& options) {
+    ov::plist::ReadResult r;
+    if (path == "-") {
+        std::optional<std::string> bytes = readStandardInput();
+        if (!bytes) {
+            r.error.code = ov::plist::ReadErrorCode::Io;
+            r.error.message = std::string("cannot read standard input: ") + std::strerror(errno);
+        } else {
+            r = ov::plist::readBuffer(std::move(*bytes), options);
+        }
+    } else {
+        r = ov::plist::readFile(path, options);
+    }
+    return r;
+}
+
+ov::plist::ReadResult readOrComplain(const char* sub, const std::string& path, const ov::plist::ReadOptions& options) {
+    ov::plist::ReadResult r = readInput(path, options);
+    if (!r) complainRead(sub, inputName(path), r.error);
     return r;
 }
 
@@ -42,11 +125,17 @@ namespace {
 using ov::app::CommandEntry;
 using ov::app::OptionEntry;
 
+// A binary list may share one object among many places: a command that writes or walks
+// the whole tree meets it as often, and stops at this many bytes unless told otherwise.
+constexpr OptionEntry kMaxExpansionOption{
+    "max-expansion", 0, "SIZE",
+    "most bytes shared objects may expand to (K, M, G; default 1G)"};
+
 const ov::app::ToolTable& tool() {
     static const ov::app::ToolTable table{
         "ovplist",
         ov::app::kToolsVersion,
-        "Reads XML and binary property lists.",
+        "Reads XML, binary and JSON property lists.",
         {},
         {
             CommandEntry{"lint",
@@ -55,46 +144,52 @@ const ov::app::ToolTable& tool() {
                          1,
                          ov::app::kAnyNumber,
                          {},
-                         "Reads each file whole and prints \"FILE: OK\" or \"FILE: error at line L, column C:\n"
-                         "reason\" (\"at byte N\" for a binary list). Exit 1 when any file fails."},
+                         "Reads each file (XML, binary or JSON; - reads standard input) whole and prints\n"
+                         "\"FILE: OK\" or \"FILE: error at line L, column C: reason\" (\"at byte N\" for a\n"
+                         "binary list). Exit 1 when any file fails."},
             CommandEntry{"json",
                          "the file's value as JSON on standard output",
                          "FILE",
                          1,
                          1,
-                         {OptionEntry{"pretty", 0, "", "indent by two spaces"}},
-                         "Writes the file's value as JSON: dates as {\"$date\": ...}, data as\n"
-                         "{\"$data\": BASE64}, non-finite reals as {\"$real\": \"nan\"|\"inf\"|\"-inf\"}."},
+                         {OptionEntry{"pretty", 0, "", "indent by two spaces"}, kMaxExpansionOption},
+                         "Writes the file's value (- reads standard input) as JSON: dates as\n"
+                         "{\"$date\":\"YYYY-MM-DDTHH:MM:SSZ\"}, data as {\"$data\":BASE64}, non-finite reals\n"
+                         "as {\"$real\":\"nan\"|\"inf\"|\"-inf\"}, whole reals with \".0\" (1000.0), so that\n"
+                         "convert reads it back as it was."},
             CommandEntry{"convert",
                          "rewrite FILE as XML, binary or JSON in OUT",
                          "FILE",
                          1,
                          1,
                          {OptionEntry{"output", 'o', "OUT", "where to write (- for standard output); required"},
-                          OptionEntry{"format", 0, "FORMAT", "xml (the default), binary or json"}},
-                         "Rewrites FILE (XML or binary; - reads standard input) as an XML property list\n"
-                         "(the default), a binary one, or JSON (as ovplist json --pretty writes it) in\n"
-                         "OUT (- writes standard output). A symbolic link OUT is followed and the file it\n"
-                         "names replaced; OUT is replaced only once the new file is whole, keeping its\n"
-                         "permissions; an OUT that is not a regular file (a named pipe, a device, a\n"
-                         "folder) is refused. A text XML cannot carry (a control character other than\n"
-                         "tab, line feed and carriage return) is refused with its key path for XML."},
+                          OptionEntry{"format", 0, "FORMAT", "xml (the default), binary or json"}, kMaxExpansionOption},
+                         "Rewrites FILE (XML, binary or JSON as ovplist json writes it; - reads standard\n"
+                         "input) as an XML property list (the default), a binary one, or JSON (as ovplist\n"
+                         "json --pretty writes it) in OUT (- writes standard output). A symbolic link OUT\n"
+                         "is followed and the file it names replaced; OUT is replaced only once the new\n"
+                         "file is whole, keeping its permissions; an OUT that is not a regular file (a\n"
+                         "named pipe, a device, a folder) is refused. A text XML cannot carry (a control\n"
+                         "character other than tab, line feed and carriage return, U+FFFE, U+FFFF) is\n"
+                         "refused with its key path for XML."},
             CommandEntry{"get",
                          "one value, for scripts: a text as it is, anything else as JSON",
                          "FILE KEYPATH",
                          2,
                          2,
-                         {},
-                         "Prints the value at KEYPATH (\"Tracks.12.Name\", \"Playlists[3].Name\"): a text as it\n"
-                         "is, any other value as ovplist json writes it. Exit 1 when there is none."},
+                         {kMaxExpansionOption},
+                         "Prints the value at KEYPATH (\"Tracks.12.Name\", \"Playlists[3].Name\" or\n"
+                         "\"Playlists.3.Name\") of FILE (XML, binary or JSON; - reads standard input): a\n"
+                         "text as it is, any other value as ovplist json writes it. Exit 1 when there is none."},
             CommandEntry{"stats",
                          "counts of each value type, deepest nesting, read time, memory",
                          "FILE",
                          1,
                          1,
-                         {OptionEntry{"json", 0, "", "write one JSON object instead"}},
+                         {OptionEntry{"json", 0, "", "write one JSON object instead (sizes in bytes)"},
+                          kMaxExpansionOption},
                          "Counts of each value type, deepest nesting (the root is depth 0), read time, and\n"
-                         "the bytes the document holds."},
+                         "the memory the document holds (in KB and MB of 1,000 and 1,000,000 bytes)."},
         },
         "",
         "Exit status: 0 done, 1 a file failed, 2 usage error.\n",

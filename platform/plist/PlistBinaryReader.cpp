@@ -1,12 +1,14 @@
 //===- PlistBinaryReader.cpp - the binary ("bplist00") property-list reader ---*- C++ -*-===//
 //
 // Every offset, count and reference is checked against the file before it is used.
-// Objects may be shared in a binary list; they are expanded into the tree. A string
-// shared a thousand times is one text in the document, but a thousand texts to whoever
-// reads the tree (a name copied per group, a JSON text per value): so what the tree
-// expands to, its nodes and the bytes of every string and data value as often as it is
-// reached, is bounded in proportion to the input, as an XML reader refuses entities that
-// expand. The input is read in pieces and what the document keeps is copied out of them.
+// Objects may be shared in a binary list (writers share equal strings, and some share a
+// container reached twice): each object is read once and held once, a shared container
+// as one run of nodes that every reference to it names, so that the document stays in
+// proportion to its input whatever the sharing. What a walk of the tree meets (every
+// string, key and data value as often as it is reached, 12 bytes per value) is counted
+// as well, and bounded by the read's limit, as an XML reader refuses entities that
+// expand: a consumer that writes or copies the tree expands it. The input is read in
+// pieces and what the document keeps is copied out of them.
 //===----------------------------------------------------------------------------===//
 #include "platform/plist/PlistInternal.h"
 #include "platform/plist/PlistReader.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -23,11 +26,6 @@ namespace {
 
 constexpr double kEpoch2001 = 978307200.0;
 
-// The XML form of a list is a few times its binary form; a hundred times the input is no
-// library's, and the cap keeps a large input from being multiplied at all.
-constexpr std::uint64_t kMaxExpansionPerInputByte = 64;
-constexpr std::uint64_t kMaxExpandedBytes = std::uint64_t{4} << 30;
-
 // Offsets point anywhere, but writers put objects in about the order a depth-first read
 // meets them: a few pieces stream the offset table and the containers being read with
 // their values. A shared object met again lies anywhere behind: it is read through a
@@ -35,10 +33,6 @@ constexpr std::uint64_t kMaxExpandedBytes = std::uint64_t{4} << 30;
 constexpr std::size_t kPieceSlots = 12;
 constexpr std::size_t kSmallSlots = 16;
 constexpr std::size_t kSmallPieceBytes = 4096;
-// A library shares a few dozen keys and some tens of thousands of values (artists,
-// albums, genres) across its tracks.
-constexpr std::size_t kInternedSlots = 1024;
-constexpr std::size_t kCopiedSlots = std::size_t{1} << 18;
 
 /// The input seen through a few reused pieces, each read whole on a miss.
 class PieceCache {
@@ -128,51 +122,61 @@ void PieceCache::fetch(char* out, std::size_t n, std::uint64_t offset) {
     std::memset(out + std::max(got, 0ll), 0, n - static_cast<std::size_t>(std::max(got, 0ll)));
 }
 
-/// What string and data objects were copied to, by object number, the most recent in
-/// each slot: a shared object (a kind, an artist, a key) is read and copied once while it
-/// is in use, wherever in the file it lies. Object numbers fit 32 bits, as offsets do.
-template <class Entry>
-class ObjectMemo {
+/// A string or data object once read: where its text lies (read as a value), the key it
+/// was interned as (read as a key).
+struct ReadText {
+    std::uint32_t offset, length;
+    std::uint32_t key;  // key number + 1; 0: not read as a key yet
+    Type type;
+    bool kept;  // read as a value: offset and length hold
+};
+
+/// A container once read: its node (its run), what a walk of it meets, itself included,
+/// and how deep its containers go below it (1 for one without any).
+struct ReadContainer {
+    Node value;
+    std::uint32_t height;
+    std::uint64_t met;
+};
+
+/// n zeroed T by number, in an anonymous mapping: only the pages used cost memory, and
+/// nothing moves as it fills; next() hands out numbers in order.
+template <class T>
+class ReadTable {
 public:
-    /// Room for up to `most` objects (a power of two), no more than a list of `objects` needs.
-    void reserve(std::uint64_t objects, std::size_t most) {
-        std::size_t n = 1;
-        while (n < most && n < objects) n <<= 1;
-        _entries.assign(n, Entry{});
-        _mask = n - 1;
+    ReadTable() = default;
+    ReadTable(const ReadTable&) = delete;
+    ReadTable& operator=(const ReadTable&) = delete;
+    ~ReadTable() { unmapAnonymous(_items, _bytes); }
+    [[nodiscard]] bool reserve(std::uint64_t n) noexcept {
+        _bytes = static_cast<std::size_t>(std::max<std::uint64_t>(n, 1) * sizeof(T));
+        _items = static_cast<T*>(mapAnonymous(_bytes, true));
+        return _items != nullptr;
     }
-    const Entry* find(std::uint64_t object) const noexcept {
-        const Entry& e = _entries[object & _mask];
-        return e.object == object + 1 ? &e : nullptr;
-    }
-    Entry& slot(std::uint64_t object) noexcept {
-        Entry& e = _entries[object & _mask];
-        e.object = static_cast<std::uint32_t>(object + 1);
-        return e;
-    }
+    /// The number of the next item.
+    [[nodiscard]] std::uint32_t next() noexcept { return _count++; }
+    T& operator[](std::uint64_t i) noexcept { return _items[i]; }
 
 private:
-    std::vector<Entry> _entries = std::vector<Entry>(1);
-    std::size_t _mask = 0;
+    T* _items = nullptr;
+    std::size_t _bytes = 0;
+    std::uint32_t _count = 0;
 };
 
-// `at` is where a read of the object counts its bytes against the expansion bound.
-struct CopiedText {
-    std::uint32_t object = 0;  // object number + 1; 0 is none
-    std::uint32_t offset = 0, length = 0, at = 0;
-    Type type = Type::String;
-};
+// By object number: 0 unread, kOnPath while a container is being read, a container's
+// number with kContainer, else a text's number + 1.
+constexpr std::uint32_t kOnPath = UINT32_MAX;
+constexpr std::uint32_t kContainer = std::uint32_t{1} << 31;
+// What a walk counts per value met, besides its text: a node.
+constexpr std::uint64_t kValueBytes = sizeof(Node);
 
-struct InternedKey {
-    std::uint32_t object = 0;
-    std::uint32_t key = 0, length = 0, at = 0;
-};
+std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) noexcept { return a + b < a ? UINT64_MAX : a + b; }
 
-enum : std::uint8_t { kOnPath = 1 };
 
 class BinaryReader {
 public:
-    explicit BinaryReader(const XmlInput& in) : _pieces(in, in.pieceBytes), _size(in.size) {}
+    BinaryReader(const XmlInput& in, std::uint64_t maxExpanded)
+        : _pieces(in, in.pieceBytes), _size(in.size), _maxExpanded(maxExpanded) {}
     bool run();
     ReadError& error() { return _err; }
     /// Moves the texts, keys and nodes into doc.
@@ -202,17 +206,25 @@ private:
     bool objectOffset(std::uint64_t idx, std::uint64_t& off);
     bool count(std::uint64_t at, unsigned lo, std::uint64_t& n, std::uint64_t& body);
     bool ref(std::uint64_t at, std::uint64_t& idx);
+    /// The value (or key) that object idx gives; what a walk of it meets is added to _met,
+    /// and _height is left at its containers' height (0 for a scalar).
     bool object(std::uint64_t idx, std::uint64_t refAt, std::size_t depth, bool key, Node& out);
-    bool bytes(std::uint64_t idx, Type type, std::uint64_t at, std::uint64_t body, std::uint64_t n, bool key,
-               Node& out);
+    bool container(std::uint64_t idx, std::uint64_t o, bool dictionary, unsigned lo, std::size_t depth, Node& out);
+    /// An object read before, when it was: its node again, and what it meets again.
+    bool reuse(std::uint64_t idx, std::uint64_t refAt, std::size_t depth, bool key, Node& out, bool& done);
+    bool bytes(std::uint64_t idx, Type type, std::uint64_t body, std::uint64_t n, bool key, Node& out);
     bool utf16(std::uint64_t idx, std::uint64_t body, std::uint64_t units, bool key, Node& out);
-    void remember(std::uint64_t idx, Type type, std::size_t length, std::uint64_t at, bool key, Node& out);
-    bool remembered(std::uint64_t idx, bool key, Node& out);
-    bool expand(std::uint64_t bytes, std::uint64_t at) {
-        _expanded += bytes;
-        if (_expanded <= _maxExpanded) return true;
-        return fail(ReadErrorCode::TooLarge, at,
-                    "shared objects expand to more than " + std::to_string(_maxExpanded) + " bytes of values");
+    void keepText(std::uint64_t idx, Type type, std::size_t length, bool key, Node& out);
+    ReadText& recordText(std::uint64_t idx) {
+        const std::uint32_t n = _texts.next();
+        _state[idx] = n + 1;
+        return _texts[n];
+    }
+    void meet(std::uint64_t bytes) noexcept { _met = saturatingAdd(_met, bytes); }
+    bool withinLimit(std::uint64_t at) {
+        if (_met <= _maxExpanded) return true;
+        return fail(ReadErrorCode::ExpandsTooFar, at,
+                    "shared objects expand to more than " + std::to_string(_maxExpanded) + " bytes");
     }
     bool textTooLarge(std::uint64_t at) { return fail(ReadErrorCode::TooLarge, at, "converted text too large"); }
 
@@ -221,11 +233,12 @@ private:
     std::size_t _size;
     unsigned _offSize = 0, _refSize = 0;
     std::uint64_t _objects = 0, _top = 0, _table = 0;
-    std::uint64_t _expanded = 0, _maxExpanded = 0;
-    std::vector<std::uint8_t> _state;
-    ObjectMemo<CopiedText> _copied;
-    ObjectMemo<InternedKey> _interned;
-    std::uint64_t _rememberedAt = 0, _rememberedLength = 0;
+    std::uint64_t _met = 0;
+    const std::uint64_t _maxExpanded;
+    std::uint32_t _height = 0;
+    ReadTable<std::uint32_t> _state;
+    ReadTable<ReadText> _texts;
+    ReadTable<ReadContainer> _containers;
     std::vector<Node> _stack;
     KeyMerger _merger;
     TextArena _text;
@@ -266,46 +279,63 @@ bool BinaryReader::ref(std::uint64_t at, std::uint64_t& idx) {
 }
 
 // The text just written at the text arena's end is kept, or interned when it is a key.
-void BinaryReader::remember(std::uint64_t idx, Type type, std::size_t length, std::uint64_t at, bool key, Node& out) {
+void BinaryReader::keepText(std::uint64_t idx, Type type, std::size_t length, bool key, Node& out) {
+    ReadText& r = recordText(idx);
+    r.length = static_cast<std::uint32_t>(length);
+    r.type = type;
     if (key) {
-        // A full key table leaves kMaxKeys here, refused where the dictionary is packed.
-        std::uint32_t id = _keys.intern(std::string_view(_text.end(), length));
-        if (id < kMaxKeys)
-            _interned.slot(idx) = {static_cast<std::uint32_t>(idx + 1), id, static_cast<std::uint32_t>(length),
-                                   static_cast<std::uint32_t>(at)};
+        // A full key table gives kMaxKeys, refused where the dictionary is packed.
+        const std::uint32_t id = _keys.intern(std::string_view(_text.end(), length));
+        r.key = id + 1;
         out = makeSpan(Type::String, id, 0);
+        meet(length);
         return;
     }
-    CopiedText& c = _copied.slot(idx);
-    c.offset = _text.keep(length);
-    c.length = static_cast<std::uint32_t>(length);
-    c.at = static_cast<std::uint32_t>(at);
-    c.type = type;
-    out = makeSpan(type, c.offset, c.length);
+    r.offset = _text.keep(length);
+    r.kept = true;
+    out = makeSpan(type, r.offset, r.length);
+    meet(kValueBytes + length);
 }
 
-// A string or data object met before is not read again: only what it adds to the
-// expansion counts, where a read of it would count it.
-bool BinaryReader::remembered(std::uint64_t idx, bool key, Node& out) {
-    if (key) {
-        const InternedKey* k = _interned.find(idx);
-        if (!k) return false;
-        out = makeSpan(Type::String, k->key, 0);
-        _rememberedAt = k->at;
-        _rememberedLength = k->length;
-        return true;
+bool BinaryReader::reuse(std::uint64_t idx, std::uint64_t refAt, std::size_t depth, bool key, Node& out, bool& done) {
+    const std::uint32_t state = _state[idx];
+    done = state != 0;
+    if (!done) return true;
+    if (state == kOnPath) return fail(ReadErrorCode::BinaryCycle, refAt, "object references loop");
+    if (state & kContainer) {
+        const ReadContainer& c = _containers[state & ~kContainer];
+        out = c.value;  // as a key, refused by the dictionary
+        // Its containers lie below this depth now, not where it was read first.
+        if (depth + c.height > kMaxDepth)
+            return fail(ReadErrorCode::TooDeep, refAt, "nesting deeper than " + std::to_string(kMaxDepth));
+        _height = c.height;
+        meet(c.met);
+        return withinLimit(refAt);
     }
-    const CopiedText* c = _copied.find(idx);
-    if (!c) return false;
-    out = makeSpan(c->type, c->offset, c->length);
-    _rememberedAt = c->at;
-    _rememberedLength = c->length;
-    return true;
+    ReadText& r = _texts[state - 1];
+    if (key && r.type == Type::String) {
+        if (!r.key) r.key = _keys.intern(std::string_view(_text.at(r.offset), r.length)) + 1;
+        out = makeSpan(Type::String, r.key - 1, 0);
+        meet(r.length);
+        return withinLimit(refAt);
+    }
+    if (!r.kept) {  // a key before: its text is the key table's
+        if (r.key - 1 >= kMaxKeys)
+            return fail(ReadErrorCode::TooLarge, refAt, "more distinct keys than a document can number");
+        const std::string_view k = _keys.text(r.key - 1);
+        if (_text.used() + k.size() > 0xFFFFFFF0u) return textTooLarge(refAt);
+        if (!_text.room(k.size())) return fail(ReadErrorCode::OutOfMemory, 0, "out of memory");
+        std::memcpy(_text.end(), k.data(), k.size());
+        r.offset = _text.keep(k.size());
+        r.kept = true;
+    }
+    out = makeSpan(r.type, r.offset, r.length);
+    meet(kValueBytes + r.length);
+    return withinLimit(refAt);
 }
 
 // ASCII strings and data are copied as they stand; a key goes to the key table instead.
-bool BinaryReader::bytes(std::uint64_t idx, Type type, std::uint64_t at, std::uint64_t body, std::uint64_t n, bool key,
-                         Node& out) {
+bool BinaryReader::bytes(std::uint64_t idx, Type type, std::uint64_t body, std::uint64_t n, bool key, Node& out) {
     key = key && type == Type::String;
     if (_text.used() + n > 0xFFFFFFF0u) return textTooLarge(body);
     if (!_text.room(n)) return fail(ReadErrorCode::OutOfMemory, 0, "out of memory");
@@ -316,7 +346,7 @@ bool BinaryReader::bytes(std::uint64_t idx, Type type, std::uint64_t at, std::ui
         for (std::uint64_t i = 0; i < n; ++i)
             if (u[i] >= 0x80) return fail(ReadErrorCode::BadBinary, body + i, "non-ASCII byte in an ASCII string");
     }
-    remember(idx, type, n, at, key, out);
+    keepText(idx, type, n, key, out);
     return true;
 }
 
@@ -339,43 +369,94 @@ bool BinaryReader::utf16(std::uint64_t idx, std::uint64_t body, std::uint64_t un
         }
         len += encodeUtf8(to + len, u);
     }
-    remember(idx, Type::String, len, body, key, out);
-    return expand(len, body);
+    keepText(idx, Type::String, len, key, out);
+    return true;
+}
+
+bool BinaryReader::container(std::uint64_t idx, std::uint64_t o, bool dictionary, unsigned lo, std::size_t depth,
+                             Node& out) {
+    std::uint64_t n, body;
+    if (!count(o, lo, n, body)) return false;
+    std::uint64_t refs = dictionary ? 2 * n : n;
+    if (n > _table || body > _table || refs * _refSize > _table - body)
+        return fail(ReadErrorCode::BadBinary, o, "object runs past the object table");
+    if (depth >= kMaxDepth) return fail(ReadErrorCode::TooDeep, o, "nesting deeper than " + std::to_string(kMaxDepth));
+    _state[idx] = kOnPath;
+    const std::uint64_t metBefore = _met;
+    std::uint32_t height = 0;
+    std::size_t base = _stack.size();
+    for (std::uint64_t i = 0; i < n; ++i) {
+        Node child;
+        if (dictionary) {
+            std::uint64_t kAt = body + i * _refSize, k;
+            if (!ref(kAt, k) || !object(k, kAt, depth + 1, true, child)) return false;
+            if (nodeType(child) != Type::String)
+                return fail(ReadErrorCode::BadBinary, kAt, "dictionary key is not a string");
+            _stack.push_back(child);
+            std::uint64_t vAt = body + (n + i) * _refSize, v;
+            if (!ref(vAt, v) || !object(v, vAt, depth + 1, false, child)) return false;
+        } else {
+            std::uint64_t at = body + i * _refSize, v;
+            if (!ref(at, v) || !object(v, at, depth + 1, false, child)) return false;
+        }
+        height = std::max(height, _height);
+        _stack.push_back(child);
+    }
+    std::size_t count = _stack.size() - base, entries = count;
+    if (dictionary) {
+        entries = count / 2;
+        Node* kids = _stack.data() + base;
+        // A key node holds its key's number.
+        for (std::size_t i = 0; i < entries; ++i)
+            if (kids[2 * i].a >= kMaxKeys)
+                return fail(ReadErrorCode::TooLarge, o, "more distinct keys than a document can number");
+        entries = _merger.merge(kids, entries, _keys.size());
+        packEntries(kids, entries);
+        count = entries;
+    }
+    // A node per reference, each container's once: never more than the file's references.
+    if (!_arena.hasRoom(count)) return fail(ReadErrorCode::TooLarge, o, "more values than a document can hold");
+    std::uint32_t first = _arena.append(_stack.data() + base, count);
+    _stack.resize(base);
+    out = makeSpan(dictionary ? Type::Dictionary : Type::Array, first, static_cast<std::uint32_t>(entries));
+    meet(kValueBytes);
+    const std::uint32_t number = _containers.next();
+    _state[idx] = number | kContainer;
+    _containers[number] = {out, _height = height + 1, _met == UINT64_MAX ? UINT64_MAX : _met - metBefore};
+    return withinLimit(o);
 }
 
 bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t depth, bool key, Node& out) {
-    if (remembered(idx, key, out)) return expand(_rememberedLength, _rememberedAt);
+    _height = 0;
+    bool done = false;
+    if (!reuse(idx, refAt, depth, key, out, done)) return false;
+    if (done) return true;
     std::uint64_t o;
     if (!objectOffset(idx, o)) return false;
     unsigned marker = byte(o), hi = marker >> 4, lo = marker & 0xF;
     auto fits = [&](std::uint64_t from, std::uint64_t n) { return from <= _table && n <= _table - from; };
+    auto scalar = [&](Node n) {
+        out = n;
+        meet(kValueBytes);
+        return true;
+    };
     switch (hi) {
     case 0x0:
-        if (lo == 0x8 || lo == 0x9) {
-            out = makeScalar(Type::Boolean, lo == 0x9);
-            return true;
-        }
+        if (lo == 0x8 || lo == 0x9) return scalar(makeScalar(Type::Boolean, lo == 0x9));
         if (lo == 0x0) return fail(ReadErrorCode::BadBinary, o, "null objects are not supported");
         return fail(ReadErrorCode::BadBinary, o, "unknown object type");
     case 0x1: {
         if (lo > 4) return fail(ReadErrorCode::BadBinary, o, "bad integer size");
         unsigned n = 1u << lo;
         if (!fits(o + 1, n)) return fail(ReadErrorCode::BadBinary, o, "object runs past the object table");
-        if (n <= 8) {
-            std::uint64_t v = be(o + 1, n);
-            // 1, 2 and 4 bytes are unsigned, 8 bytes signed.
-            out = makeScalar(Type::Integer, v);
-            return true;
-        }
+        // 1, 2 and 4 bytes are unsigned, 8 bytes signed.
+        if (n <= 8) return scalar(makeScalar(Type::Integer, be(o + 1, n)));
         std::uint64_t high = be(o + 1, 8), low = be(o + 9, 8);
-        if (high == 0) {
-            out = makeScalar(Type::Integer, low, low > static_cast<std::uint64_t>(INT64_MAX) ? kBigUnsigned : 0);
-            return true;
-        }
-        if (high == UINT64_MAX && low > static_cast<std::uint64_t>(INT64_MAX)) {
-            out = makeScalar(Type::Integer, low);
-            return true;
-        }
+        if (high == 0)
+            return scalar(
+                makeScalar(Type::Integer, low, low > static_cast<std::uint64_t>(INT64_MAX) ? kBigUnsigned : 0));
+        if (high == UINT64_MAX && low > static_cast<std::uint64_t>(INT64_MAX))
+            return scalar(makeScalar(Type::Integer, low));
         return fail(ReadErrorCode::BadNumber, o, "integer out of 64-bit range");
     }
     case 0x2: {
@@ -391,14 +472,18 @@ bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t de
         } else {
             d = bitsDouble(be(o + 1, 8));
         }
-        out = makeScalar(Type::Real, doubleBits(d));
-        return true;
+        return scalar(makeScalar(Type::Real, doubleBits(d)));
     }
-    case 0x3:
+    case 0x3: {
         if (lo != 3) return fail(ReadErrorCode::BadBinary, o, "bad date size");
         if (!fits(o + 1, 8)) return fail(ReadErrorCode::BadBinary, o, "object runs past the object table");
-        out = makeScalar(Type::Date, doubleBits(bitsDouble(be(o + 1, 8)) + kEpoch2001));
-        return true;
+        // A date is read as the XML form can write it: a second of years 1 to 9999.
+        const double seconds = bitsDouble(be(o + 1, 8)) + kEpoch2001;
+        if (!(seconds >= kFirstDate && seconds < kLastDate + 1))
+            return fail(ReadErrorCode::BadDate, o,
+                        std::isnan(seconds) ? "date is not a number" : "date outside the years 1 to 9999");
+        return scalar(makeScalar(Type::Date, doubleBits(seconds)));
+    }
     case 0x4:
     case 0x5:
     case 0x6: {
@@ -408,58 +493,10 @@ bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t de
         if ((hi == 0x6 && n > _table) || !fits(body, bytes))
             return fail(ReadErrorCode::BadBinary, o, "object runs past the object table");
         if (hi == 0x6) return utf16(idx, body, n, key, out);
-        if (!expand(n, o)) return false;
-        return this->bytes(idx, hi == 0x4 ? Type::Data : Type::String, o, body, n, key, out);
+        return this->bytes(idx, hi == 0x4 ? Type::Data : Type::String, body, n, key, out);
     }
     case 0xA:
-    case 0xD: {
-        std::uint64_t n, body;
-        if (!count(o, lo, n, body)) return false;
-        std::uint64_t refs = hi == 0xD ? 2 * n : n;
-        if (n > _table || !fits(body, refs * _refSize))
-            return fail(ReadErrorCode::BadBinary, o, "object runs past the object table");
-        if (depth >= kMaxDepth)
-            return fail(ReadErrorCode::TooDeep, o, "nesting deeper than " + std::to_string(kMaxDepth));
-        if (_state[idx] & kOnPath) return fail(ReadErrorCode::BinaryCycle, refAt, "object references loop");
-        _state[idx] |= kOnPath;
-        std::size_t base = _stack.size();
-        for (std::uint64_t i = 0; i < n; ++i) {
-            Node child;
-            if (hi == 0xD) {
-                std::uint64_t kAt = body + i * _refSize, k;
-                if (!ref(kAt, k) || !object(k, kAt, depth + 1, true, child)) return false;
-                if (nodeType(child) != Type::String)
-                    return fail(ReadErrorCode::BadBinary, kAt, "dictionary key is not a string");
-                _stack.push_back(child);
-                std::uint64_t vAt = body + (n + i) * _refSize, v;
-                if (!ref(vAt, v) || !object(v, vAt, depth + 1, false, child)) return false;
-            } else {
-                std::uint64_t at = body + i * _refSize, v;
-                if (!ref(at, v) || !object(v, at, depth + 1, false, child)) return false;
-            }
-            _stack.push_back(child);
-        }
-        _state[idx] &= static_cast<std::uint8_t>(~kOnPath);
-        std::size_t count = _stack.size() - base, entries = count;
-        if (hi == 0xD) {
-            entries = count / 2;
-            Node* kids = _stack.data() + base;
-            // A key node holds its key's number.
-            for (std::size_t i = 0; i < entries; ++i)
-                if (kids[2 * i].a >= kMaxKeys)
-                    return fail(ReadErrorCode::TooLarge, o, "more distinct keys than a document can number");
-            entries = _merger.merge(kids, entries, _keys.size());
-            packEntries(kids, entries);
-            count = entries;
-        }
-        if (!_arena.hasRoom(count)) return fail(ReadErrorCode::TooLarge, o, "shared objects expand to too many values");
-        // Measured as a key node and a value node per entry, as the tree reads.
-        if (!expand((hi == 0xD ? 2 * count : count) * sizeof(Node), o)) return false;
-        std::uint32_t first = _arena.append(_stack.data() + base, count);
-        _stack.resize(base);
-        out = makeSpan(hi == 0xD ? Type::Dictionary : Type::Array, first, static_cast<std::uint32_t>(entries));
-        return true;
-    }
+    case 0xD: return container(idx, o, hi == 0xD, lo, depth, out);
     case 0x8: return fail(ReadErrorCode::BadBinary, o, "UID objects are not supported");
     case 0xC: return fail(ReadErrorCode::BadBinary, o, "set objects are not supported");
     default: return fail(ReadErrorCode::BadBinary, o, "unknown object type");
@@ -485,13 +522,11 @@ bool BinaryReader::readObjects() {
     if (_table < 9 || _table > t) return fail(ReadErrorCode::BadBinary, t + 24, "offset table out of range");
     if (_objects > (t - _table) / _offSize)
         return fail(ReadErrorCode::BadBinary, t + 8, "object count exceeds the offset table");
-    _state.assign(_objects, 0);
-    // Most objects are met once: a slot for every eighth is plenty.
-    _copied.reserve(_objects / 8, kCopiedSlots);
-    _interned.reserve(_objects, kInternedSlots);
-    _maxExpanded = std::min<std::uint64_t>(kMaxExpansionPerInputByte * _size, kMaxExpandedBytes);
-    // A tree needs one node per reference; sharing may need more, up to this cap.
-    std::size_t cap = 4 * _size + 64;
+    // Each object is read once, every text and container remembered by its number.
+    if (!_state.reserve(_objects) || !_texts.reserve(_objects) || !_containers.reserve(_objects))
+        return fail(ReadErrorCode::OutOfMemory, 0, "out of memory");
+    // A node per reference and the root: fewer than the file's bytes.
+    std::size_t cap = _size + 64;
     if (cap > 0xFFFFFFF0u) cap = 0xFFFFFFF0u;
     if (!_arena.reserve(cap)) return fail(ReadErrorCode::OutOfMemory, 0, "out of memory");
     _arena.appendOne(Node{});
@@ -513,8 +548,8 @@ bool BinaryReader::run() {
 
 }  // namespace
 
-ReadResult readBinary(const XmlInput& in) {
-    BinaryReader reader(in);
+ReadResult readBinary(const XmlInput& in, std::uint64_t maxExpandedBytes) {
+    BinaryReader reader(in, maxExpandedBytes);
     ReadResult r;
     if (!reader.run()) {
         r.error = std::move(reader.error());

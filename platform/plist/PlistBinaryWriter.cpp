@@ -1,8 +1,10 @@
 //===- PlistBinaryWriter.cpp - binary property-list output ---*- C++ -*-===//
 //
 // The "bplist00" form: objects, each once (equal strings and keys share one object, as
-// a library repeats the same keys for every track), then the offset table and the
-// trailer. Offsets and references take the fewest bytes that hold the largest one.
+// a library repeats the same keys for every track, and a container the document holds
+// once for several places is written once, as the list it was read from had it), then
+// the offset table and the trailer. Offsets and references take the fewest bytes that
+// hold the largest one.
 #include "platform/plist/PlistWriter.h"
 
 #include <cmath>
@@ -13,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/plist/PlistDocument.h"
 #include "platform/plist/PlistInternal.h"
 
 namespace ov::plist {
@@ -78,6 +81,14 @@ private:
     // limit, which no value read by them reaches.
     std::uint64_t number(Value v) {
         if (v.is(Type::String)) return numberText(*v.asString());
+        const bool container = v.is(Type::Array) || v.is(Type::Dictionary);
+        if (container) {
+            // A container's run of nodes names it: two places that share it share one run.
+            const detail::Node& n = v.document()->node(v.index());
+            auto [it, added] =
+                _containers[v.is(Type::Dictionary)].try_emplace(std::uint64_t{n.a} << 32 | n.b, _objects.size());
+            if (!added) return it->second;
+        }
         std::uint64_t index = _objects.size();
         _objects.push_back(Pending{v, {}, {}});
         std::vector<std::uint64_t> refs;
@@ -186,6 +197,7 @@ private:
     Value _root;
     std::vector<Pending> _objects;
     std::unordered_map<std::string_view, std::uint64_t> _texts;
+    std::unordered_map<std::uint64_t, std::uint64_t> _containers[2];  // arrays, dictionaries: by their runs
     unsigned _refSize = 1;
 };
 

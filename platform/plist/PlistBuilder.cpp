@@ -44,6 +44,13 @@ std::size_t MutableValue::size() const noexcept {
     return 0;
 }
 
+std::vector<std::string_view> MutableValue::keys() const {
+    std::vector<std::string_view> out;
+    if (auto* e = std::get_if<Entries>(&_v))
+        for (const auto& entry : *e) out.push_back(entry.first);
+    return out;
+}
+
 struct BuilderAccess {
     // First pass: node count and bytes, so that both are allocated once.
     static void measure(const MutableValue& m, std::size_t& nodes, std::size_t& bytes) {

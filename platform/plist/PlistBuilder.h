@@ -62,6 +62,9 @@ public:
     [[nodiscard]] bool isArray() const noexcept { return std::holds_alternative<Array>(_v); }
     [[nodiscard]] bool isDictionary() const noexcept { return std::holds_alternative<Entries>(_v); }
     [[nodiscard]] std::size_t size() const noexcept;
+    /// A dictionary's keys in order (views into it, valid until it changes); empty for any
+    /// other value.
+    [[nodiscard]] std::vector<std::string_view> keys() const;
 
 private:
     friend struct BuilderAccess;

@@ -31,6 +31,10 @@ namespace ov::plist::detail {
 /// Nesting limit of both readers (containers inside containers).
 inline constexpr std::size_t kMaxDepth = 512;
 
+/// The dates every form can carry: the seconds of years 1 to 9999.
+inline constexpr double kFirstDate = -62135596800.0;  // 0001-01-01T00:00:00Z
+inline constexpr double kLastDate = 253402300799.0;   // 9999-12-31T23:59:59Z
+
 class NodeArena {
 public:
     NodeArena() = default;
@@ -157,8 +161,11 @@ struct XmlInput {
 };
 
 ReadResult readXml(const XmlInput& in);
-/// Reads a binary list ("bplist00" first) from in, in pieces.
-ReadResult readBinary(const XmlInput& in);
+/// Reads the JSON that writeJson writes, whole.
+ReadResult readJson(const XmlInput& in);
+/// Reads a binary list ("bplist00" first) from in, in pieces; refused when what a walk of
+/// its tree meets passes maxExpandedBytes (see ReadOptions).
+ReadResult readBinary(const XmlInput& in, std::uint64_t maxExpandedBytes);
 
 /// Runs a reader made over doc's input: on failure its error and no document, else doc
 /// holding the reader's nodes.
@@ -177,13 +184,20 @@ ReadResult runReader(Reader& reader, std::shared_ptr<Document> doc) {
 /// Length of the UTF-8 sequence at p (p < end), 0 when it is not valid UTF-8
 /// (overlong forms, surrogates and values above U+10FFFF are invalid).
 std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end) noexcept;
+/// Whether the n-byte UTF-8 sequence at p is U+FFFE or U+FFFF, which XML 1.0 does not
+/// allow as characters (n from utf8SequenceLength).
+inline bool isXmlNonCharacter(const unsigned char* p, std::size_t n) noexcept {
+    return n == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] >= 0xBE;
+}
+
 /// Appends code point cp as UTF-8 (cp <= 0x10FFFF, not a surrogate).
 void appendUtf8(std::string& out, std::uint32_t cp);
 std::size_t encodeUtf8(char* out, std::uint32_t cp) noexcept;
 
 /// Appends s for a text format: ASCII controls and the bytes `special(c)` picks go to
 /// `escape(out, c)`, valid UTF-8 passes through, and each invalid byte becomes U+FFFD.
-template <class IsSpecial, class Escape>
+/// With kXml, U+FFFE and U+FFFF go to escape as well.
+template <bool kXml = false, class IsSpecial, class Escape>
 void appendEscapedText(std::string& out, std::string_view s, IsSpecial special, Escape escape) {
     auto* p = reinterpret_cast<const unsigned char*>(s.data());
     auto* end = p + s.size();
@@ -194,7 +208,8 @@ void appendEscapedText(std::string& out, std::string_view s, IsSpecial special, 
         if (p == end) break;
         if (*p >= 0x80) {
             std::size_t n = utf8SequenceLength(p, end);
-            if (n) out.append(reinterpret_cast<const char*>(p), n);
+            if (kXml && isXmlNonCharacter(p, n)) escape(out, 0xFFFEu + (p[2] & 1u));
+            else if (n) out.append(reinterpret_cast<const char*>(p), n);
             else out.append("\xEF\xBF\xBD");
             p += n ? n : 1;
             continue;

@@ -10,12 +10,10 @@ namespace ov::plist {
 
 std::string formatDate(Date d) {
     double s = d.secondsSince1970;
-    constexpr double kMin = -62135596800.0;  // 0001-01-01T00:00:00Z
-    constexpr double kMax = 253402300799.0;  // 9999-12-31T23:59:59Z
     if (std::isnan(s)) s = 0;
     s = std::floor(s);
-    if (s < kMin) s = kMin;
-    if (s > kMax) s = kMax;
+    if (s < detail::kFirstDate) s = detail::kFirstDate;
+    if (s > detail::kLastDate) s = detail::kLastDate;
     auto t = static_cast<std::int64_t>(s);
     std::int64_t days = t >= 0 ? t / 86400 : -((-t + 86399) / 86400);
     std::int64_t rem = t - days * 86400;
@@ -54,22 +52,25 @@ void appendJsonString(std::string& out, std::string_view s) {
 
 namespace {
 
-void appendReal(std::string& out, double d) {
-    if (std::isnan(d)) {
-        out.append("{\"$real\": \"nan\"}");
-        return;
-    }
-    if (std::isinf(d)) {
-        out.append(d > 0 ? "{\"$real\": \"inf\"}" : "{\"$real\": \"-inf\"}");
-        return;
-    }
-    if (d == 0 && std::signbit(d)) {  // "-0" would read back as the integer 0
-        out.append("-0.0");
+// A value that is not a plain JSON number or text: {"$date": TEXT} and the like, spaced
+// as the document's other members are.
+void appendTagged(std::string& out, std::string_view tag, bool pretty, auto&& value) {
+    out.append("{\"").append(tag).append(pretty ? "\": \"" : "\":\"");
+    value();
+    out.append("\"}");
+}
+
+void appendReal(std::string& out, double d, bool pretty) {
+    if (std::isnan(d) || std::isinf(d)) {
+        appendTagged(out, "$real", pretty, [&] { out.append(std::isnan(d) ? "nan" : d > 0 ? "inf" : "-inf"); });
         return;
     }
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, d);
     out.append(buf, r.ptr);
+    // A real stays a real when read back: 1000.0 and -0.0, not the integers 1000 and 0.
+    if (std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)).find_first_of(".e") == std::string_view::npos)
+        out.append(".0");
 }
 
 void newline(std::string& out, bool pretty, int depth) {
@@ -92,18 +93,10 @@ void emit(std::string& out, Value v, bool pretty, int depth, detail::TextSpill* 
         out.append(buf, r.ptr);
         break;
     }
-    case Type::Real: appendReal(out, *v.asReal()); break;
+    case Type::Real: appendReal(out, *v.asReal(), pretty); break;
     case Type::Boolean: out.append(*v.asBoolean() ? "true" : "false"); break;
-    case Type::Date:
-        out.append("{\"$date\": \"");
-        out.append(formatDate(*v.asDate()));
-        out.append("\"}");
-        break;
-    case Type::Data:
-        out.append("{\"$data\": \"");
-        detail::appendBase64(out, *v.asData(), 0, {});
-        out.append("\"}");
-        break;
+    case Type::Date: appendTagged(out, "$date", pretty, [&] { out.append(formatDate(*v.asDate())); }); break;
+    case Type::Data: appendTagged(out, "$data", pretty, [&] { detail::appendBase64(out, *v.asData(), 0, {}); }); break;
     case Type::Array: {
         out.push_back('[');
         for (std::size_t i = 0, n = v.size(); i < n; ++i) {

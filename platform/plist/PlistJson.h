@@ -2,8 +2,11 @@
 //
 // Dictionaries become objects (keys in order), arrays arrays, strings strings,
 // integers numbers with all their digits, reals the shortest number that reads back
-// exactly ({"$real": "nan"|"inf"|"-inf"} when not finite), booleans true/false,
-// dates {"$date": "YYYY-MM-DDTHH:MM:SSZ"}, data {"$data": BASE64}.
+// exactly, with ".0" when it has neither fraction nor exponent (1000.0, -0.0), so that it
+// reads back as a real ({"$real":"nan"|"inf"|"-inf"} when not finite), booleans
+// true/false, dates {"$date":"YYYY-MM-DDTHH:MM:SSZ"}, data {"$data":BASE64}; pretty
+// output puts a space after each ':', as in its other members. ReadOptions::json reads
+// it back.
 //
 // Owns: nothing; output goes to the caller's string. Threads: reentrant.
 //===----------------------------------------------------------------------------===//

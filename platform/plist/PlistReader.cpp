@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 namespace ov::plist {
 
@@ -41,6 +42,7 @@ const char* readErrorCodeName(ReadErrorCode code) noexcept {
     case ReadErrorCode::BadEntity: return "BadEntity";
     case ReadErrorCode::TooDeep: return "TooDeep";
     case ReadErrorCode::TooLarge: return "TooLarge";
+    case ReadErrorCode::ExpandsTooFar: return "ExpandsTooFar";
     case ReadErrorCode::BadBinary: return "BadBinary";
     case ReadErrorCode::BinaryCycle: return "BinaryCycle";
     case ReadErrorCode::TrailingData: return "TrailingData";
@@ -77,9 +79,27 @@ ReadResult guarded(auto&& read) {
     }
 }
 
-ReadResult readInput(const detail::XmlInput& in, bool binary) {
+// Whether the input's first byte other than white space and a byte-order mark is '<'.
+bool startsAsXml(const detail::XmlInput& in) {
+    char piece[4096];
+    for (std::uint64_t at = 0;;) {
+        const long long got = in.readAt(piece, sizeof piece, at);
+        if (got <= 0) return true;  // nothing but white space: the XML reader says so
+        std::string_view s(piece, static_cast<std::size_t>(got));
+        if (at == 0 && s.starts_with("\xEF\xBB\xBF")) s.remove_prefix(3);
+        const std::size_t first = s.find_first_not_of(" \t\r\n");
+        if (first != std::string_view::npos) return s[first] == '<';
+        at += static_cast<std::uint64_t>(got);
+    }
+}
+
+ReadResult readInput(const detail::XmlInput& in, bool binary, const ReadOptions& options) {
     if (in.size > kMaxInput) return tooLarge();
-    return guarded([&] { return binary ? detail::readBinary(in) : detail::readXml(in); });
+    return guarded([&] {
+        if (binary) return detail::readBinary(in, options.maxExpandedBytes);
+        if (options.json && !startsAsXml(in)) return detail::readJson(in);
+        return detail::readXml(in);
+    });
 }
 
 constexpr std::string_view kBinaryMagic = "bplist";
@@ -130,7 +150,7 @@ ReadResult readFile(const std::string& path, const ReadOptions& options) {
     in.size = want;
     in.pieceBytes = options.pieceBytes;
     const bool binary = std::string_view(magic, static_cast<std::size_t>(head)) == kBinaryMagic;
-    ReadResult r = readInput(in, binary);
+    ReadResult r = readInput(in, binary, options);
     if (r.error.code == ReadErrorCode::Io) r.error.message = "cannot read " + path + ": " + r.error.message;
     return r;
 }
@@ -140,12 +160,50 @@ ReadResult readMemory(std::string_view bytes, const ReadOptions& options) {
     in.bytes = bytes;
     in.size = bytes.size();
     in.pieceBytes = options.pieceBytes;
-    return readInput(in, bytes.substr(0, kBinaryMagic.size()) == kBinaryMagic);
+    return readInput(in, bytes.substr(0, kBinaryMagic.size()) == kBinaryMagic, options);
 }
 
-ReadResult readBuffer(std::string&& bytes) {
+ReadResult readBuffer(std::string&& bytes, const ReadOptions& options) {
     std::string taken = std::move(bytes);
-    return readMemory(taken);
+    return readMemory(taken, options);
+}
+
+namespace {
+
+// The bytes a walk of v meets, its own node included; kOver once past limit. A
+// container's total is kept by its run, so that a shared one is walked once.
+constexpr std::uint64_t kOver = UINT64_MAX;
+
+std::uint64_t measure(Value v, std::uint64_t limit, std::unordered_map<std::uint64_t, std::uint64_t>& seen) {
+    constexpr std::uint64_t kNode = sizeof(detail::Node);
+    if (v.is(Type::String)) return kNode + v.asString()->size();
+    if (v.is(Type::Data)) return kNode + v.asData()->size();
+    if (!v.is(Type::Array) && !v.is(Type::Dictionary)) return kNode;
+    const detail::Node& n = v.document()->node(v.index());
+    const std::uint64_t run = std::uint64_t{n.a} << 32 | n.b;
+    if (auto it = seen.find(run); it != seen.end()) return it->second;
+    const bool dictionary = v.is(Type::Dictionary);
+    std::uint64_t total = kNode;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::uint64_t child = measure(dictionary ? v.valueAt(i) : v.at(i), limit, seen);
+        if (child == kOver) return kOver;
+        const std::uint64_t add = child + (dictionary ? v.keyAt(i).size() : 0);
+        if (add < child || add > limit - total) return kOver;
+        total += add;
+    }
+    seen.emplace(run, total);
+    return total;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> expandedBytes(Value v, std::uint64_t limit) {
+    if (!v) return 0;
+    if (limit < sizeof(detail::Node)) return std::nullopt;
+    std::unordered_map<std::uint64_t, std::uint64_t> seen;
+    const std::uint64_t total = measure(v, limit, seen);
+    if (total == kOver || total > limit) return std::nullopt;  // a lone text past the limit
+    return total;
 }
 
 namespace detail {

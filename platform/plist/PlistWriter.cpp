@@ -6,6 +6,7 @@
 #include "platform/plist/PlistInternal.h"
 #include "platform/plist/PlistJson.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -13,7 +14,7 @@ namespace ov::plist {
 namespace {
 
 void appendEscaped(std::string& out, std::string_view s) {
-    detail::appendEscapedText(
+    detail::appendEscapedText<true>(
         out, s, [](unsigned char c) { return c == '&' || c == '<' || c == '>'; },
         [](std::string& o, unsigned c) {
             switch (c) {
@@ -22,7 +23,7 @@ void appendEscaped(std::string& out, std::string_view s) {
             case '>': o.append("&gt;"); break;
             case '\t': o.push_back('\t'); break;
             case '\n': o.push_back('\n'); break;
-            default:  // other controls, '\r' included, which XML would turn into '\n'
+            default:  // other controls, '\r' included, which XML would turn into '\n', and U+FFFE, U+FFFF
                 o.append("&#").append(std::to_string(c)).push_back(';');
             }
         });
@@ -127,8 +128,12 @@ void writeDocument(std::string& out, Value root, detail::TextSpill& spill) {
 }
 
 bool xmlCannotCarry(std::string_view text) {
-    for (unsigned char c : text)
+    auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned c = p[i];
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
+        if (c == 0xEF && detail::isXmlNonCharacter(p + i, std::min<std::size_t>(3, text.size() - i))) return true;
+    }
     return false;
 }
 

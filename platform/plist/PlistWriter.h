@@ -4,7 +4,8 @@
 // version="1.0">, tab indentation, a dictionary's scalar values on the key's line.
 // Reading back what was written gives an equal value, with two limits of the XML
 // form: dates are written to the second, and string bytes that are not UTF-8 are
-// written as U+FFFD. Control characters are written as character references.
+// written as U+FFFD. Control characters, U+FFFE and U+FFFF are written as character
+// references (which this layer reads back, and other XML readers refuse).
 //
 // Owns: returned text passes to the caller. Threads: reentrant.
 //===----------------------------------------------------------------------------===//
@@ -30,8 +31,9 @@ namespace ov::plist {
 
 /// The key path ("Tracks.12.Name", "Playlists[3]") of the first key or string that holds
 /// a character XML 1.0 cannot carry at all (a control character other than tab, line
-/// feed and carriage return; binary lists may hold them); none when every text can be
-/// written. writeXml writes such characters as references that XML readers refuse.
+/// feed and carriage return, U+FFFE or U+FFFF; binary lists and JSON may hold them); none
+/// when every text can be written. writeXml writes such characters as references that
+/// XML readers refuse.
 [[nodiscard]] std::optional<std::string> findTextXmlCannotCarry(Value root);
 
 /// Writes (in pieces) through platform::OutputFile: a temporary file in the same folder,

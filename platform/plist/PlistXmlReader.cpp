@@ -309,6 +309,10 @@ private:
         return failAt(code, offsetOf(at), std::move(msg));
     }
     bool failAt(ReadErrorCode code, std::uint64_t at, std::string msg);
+    bool failNonCharacter(const char* at) {
+        return fail(ReadErrorCode::Syntax, at,
+                    at[2] == '\xBE' ? "U+FFFE, which XML does not allow" : "U+FFFF, which XML does not allow");
+    }
     [[nodiscard]] std::uint64_t offsetOf(const char* p) const noexcept {
         return _abs + static_cast<std::uint64_t>(p - _b);
     }
@@ -626,6 +630,7 @@ bool XmlReader::checkChars(const char* from, const char* to) {
         }
         std::size_t n = utf8SequenceLength(p, e);
         if (!n) return fail(ReadErrorCode::BadUtf8, reinterpret_cast<const char*>(p), "invalid UTF-8");
+        if (isXmlNonCharacter(p, n)) return failNonCharacter(reinterpret_cast<const char*>(p));
         p += n;
     }
     return true;
@@ -868,6 +873,7 @@ bool XmlReader::text(const char* name, std::size_t nameLen, std::uint32_t& off, 
             std::size_t n = utf8SequenceLength(reinterpret_cast<const unsigned char*>(q),
                                                reinterpret_cast<const unsigned char*>(_end));
             if (!n) return fail(ReadErrorCode::BadUtf8, q, "invalid UTF-8");
+            if (isXmlNonCharacter(reinterpret_cast<const unsigned char*>(q), n)) return failNonCharacter(q);
             q += n;
         } else if (q == _end) {
             return failEndInElement(name, nameLen);

@@ -239,15 +239,16 @@ class ExpansionTest(unittest.TestCase):
 
     def test_shared_string_in_an_array(self):
         path = shared_string_array(self.scratch.path("array.bplist"))
-        for command in (["lint"], ["json"], ["convert", "-o", self.scratch.path("out.xml")]):
+        # Writing it out would expand it; a document holds the string once, so lint reads it.
+        for command, status in ((["lint"], 0), (["json"], 1), (["convert", "-o", self.scratch.path("out.xml")], 1)):
             with self.subTest(command[0]):
                 code, err, peak = peak_rss_kib(self.scratch, "ovplist", command[0], path, *command[1:])
-                self.assertEqual(code, 1, err)
-                if command[0] != "lint":  # lint reports on standard output, below
+                self.assertEqual(code, status, err)
+                if status:
                     self.assertIn("shared objects expand to more than", err)
                 self.assertLess(peak, self.PEAK_LIMIT_KIB)
         r = run(self.scratch, "ovplist", "lint", path)
-        self.assertIn("shared objects expand to more than", r.stdout.decode())
+        self.assertEqual(r.stdout.decode(), path + ": OK\n")
         self.assertFalse(os.path.exists(self.scratch.path("out.xml")))
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 #===- test_ovplist.py - ovplist convert as a user runs it ---*- Python -*-===#
 """ovplist convert writes only regular files, follows links, keeps permissions and
-refuses texts that XML cannot carry. Run: test_ovplist.py --bin DIR --example LIBRARY --fixtures DIR"""
+refuses texts that XML cannot carry; every command reads the JSON ovplist writes and
+standard input. Run: test_ovplist.py --bin DIR --example LIBRARY --fixtures DIR"""
 
 import argparse
 import datetime
@@ -109,12 +110,14 @@ class ConvertTest(unittest.TestCase):
         out = self.path("out.plist")
         cases = [({"Tracks": {"12": {"Name": "bell\x07"}}}, "Tracks.12.Name"),
                  ({"List": ["fine", "esc\x1b"]}, "List[1]"),
-                 ({"key\x01": 1}, "key\\u0001")]
+                 ({"key\x01": 1}, "key\\u0001"),
+                 ({"Tracks": {"7": {"Name": "not\ufffea character"}}}, "Tracks.7.Name"),
+                 ({"List": ["\uffff"]}, "List[0]")]
         for value, where in cases:
             with self.subTest(where):
                 with open(source, "wb") as f:
                     f.write(plistlib.dumps(value, fmt=plistlib.FMT_BINARY))
-                self.assert_refused(ovplist("convert", source, "-o", out), where, "XML cannot carry")
+                self.assert_refused(ovplist("convert", source, "-o", out), where, "XML cannot carry", "--format binary")
                 self.assertFalse(os.path.exists(out))
                 r = ovplist("convert", source, "-o", "-", "--format", "json")
                 self.assertEqual(r.returncode, 0, r.stderr)
@@ -154,17 +157,95 @@ class ConvertTest(unittest.TestCase):
         self.assertEqual(plistlib.loads(r.stdout), value)
 
     def test_get_prints_one_value(self):
-        value = {"Tracks": {"12": {"Name": "a b", "Total Time": 1000}}, "Playlists": [{"Name": "x"}, {"Name": "y"}]}
-        source = self.path("get.plist")
-        with open(source, "wb") as f:
+        value = {"Tracks": {"12": {"Name": "a b", "Total Time": 1000, "Date": datetime.datetime(2001, 1, 1),
+                                   "Rate": 1000.0}},
+                 "Playlists": [{"Name": "x"}, {"Name": "y"}]}
+        xml = self.path("get.plist")
+        with open(xml, "wb") as f:
             f.write(plistlib.dumps(value))
+        as_json = self.path("get.json")
+        with open(as_json, "wb") as f:
+            f.write(ovplist("json", xml).stdout)
+        for source in (xml, as_json):
+            with self.subTest(os.path.basename(source)):
+                self.get_cases(source)
+        r = ovplist("get", "-", "Playlists.0.Name", stdin=read_bytes(as_json))
+        self.assertEqual((r.returncode, r.stdout), (0, b"x\n"), r.stderr)
+
+    def get_cases(self, source):
         cases = [("Tracks.12.Name", 0, b"a b\n"), ("Tracks.12.Total Time", 0, b"1000\n"),
-                 ("Playlists[1].Name", 0, b"y\n"), ("Playlists[1]", 0, b'{"Name":"y"}\n'),
-                 ("Tracks.13", 1, b""), ("Playlists[2]", 1, b""), ("Tracks[0]", 1, b"")]
+                 ("Playlists[1].Name", 0, b"y\n"), ("Playlists.1.Name", 0, b"y\n"), ("Playlists[1]", 0, b'{"Name":"y"}\n'),
+                 ("Tracks.12.Date", 0, b'{"$date":"2001-01-01T00:00:00Z"}\n'), ("Tracks.12.Rate", 0, b"1000.0\n"),
+                 ("Tracks.13", 1, b""), ("Playlists[2]", 1, b""), ("Playlists.2", 1, b""), ("Tracks[0]", 1, b""),
+                 ("Playlists.x", 1, b"")]
         for keypath, code, out in cases:
             with self.subTest(keypath):
                 r = ovplist("get", source, keypath)
                 self.assertEqual((r.returncode, r.stdout), (code, out), r.stderr)
+
+    def test_json_is_read_back_as_it_was_written(self):
+        as_json = self.path("library.json")
+        with open(as_json, "wb") as f:
+            f.write(ovplist("json", EXAMPLE, "--pretty").stdout)
+        out = self.path("back.plist")
+        r = ovplist("convert", as_json, "-o", out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(plistlib.loads(read_bytes(out)), self.example)
+        self.assertEqual(ovplist("json", out).stdout, ovplist("json", EXAMPLE).stdout)
+        r = ovplist("convert", "-", "-o", "-", "--format", "binary", stdin=ovplist("json", EXAMPLE).stdout)
+        self.assertEqual(plistlib.loads(r.stdout), self.example, "JSON on standard input")
+        # Types survive: a whole real stays a real, a date a date, data data.
+        value = {"real": 1000.0, "negative zero": -0.0, "integer": 1000, "date": datetime.datetime(1, 1, 1),
+                 "data": b"\x00\xff", "text": "caf\u00e9 \U0001F600 \"q\"\n", "big": 2 ** 64 - 1, "empty": {},
+                 "looks like a date": {"$date": 5}, "not only a date": {"$date": "x", "b": 1}}
+        source = self.path("types.plist")
+        with open(source, "wb") as f:
+            f.write(plistlib.dumps(value, sort_keys=False))
+        compact = ovplist("json", source).stdout
+        self.assertIn(b'"real":1000.0,"negative zero":-0.0,"integer":1000,"date":{"$date":"0001-01-01T00:00:00Z"}',
+                      compact)
+        self.assertIn(b'{"$data":"AP8="}', compact)
+        pretty = ovplist("json", source, "--pretty").stdout
+        self.assertIn(b'"date": {"$date": "0001-01-01T00:00:00Z"}', pretty)
+        for text in (compact, pretty):
+            r = ovplist("convert", "-", "-o", "-", stdin=text)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(repr(plistlib.loads(r.stdout)), repr(value))
+
+    def test_lint_reads_json_and_standard_input_and_says_where_json_is_damaged(self):
+        good = ovplist("json", EXAMPLE).stdout
+        path = self.path("good.json")
+        with open(path, "wb") as f:
+            f.write(good)
+        r = ovplist("lint", path, "-", stdin=read_bytes(EXAMPLE))
+        self.assertEqual((r.returncode, r.stdout.decode()), (0, "%s: OK\n-: OK\n" % path), r.stderr)
+        cases = [(b'{"a": 1,\n "b": nul}', "line 2, column 7"), (b'{"a": [1, 2}', "line 1, column 12"),
+                 (b'[1, 2] 3', "line 1, column 8"), (b'{"d": {"$date": "2001-13-01T00:00:00Z"}}', "line 1, column 17"),
+                 (b'{"d": {"$data": "@@"}}', "line 1, column 17"), (b'[null]', "line 1, column 2"),
+                 (b'["\\ud800"]', "line 1, column 3"), (b'[1e999]', "line 1, column 2"),
+                 (b'[18446744073709551616]', "line 1, column 2"), (b'{"a": "', "line 1, column 8"),
+                 (b'[' * 600, "line 1, column 513")]
+        for text, where in cases:
+            with self.subTest(text[:40]):
+                r = ovplist("lint", "-", stdin=text)
+                self.assertEqual(r.returncode, 1)
+                self.assertTrue(r.stdout.decode().startswith("-: error at %s: " % where), r.stdout)
+                self.assertEqual(r.stdout.count(b"\n"), 1)
+                r = ovplist("convert", "-", "-o", self.path("never.plist"), stdin=text)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn("standard input: error at " + where, r.stderr.decode())
+                self.assertFalse(os.path.exists(self.path("never.plist")))
+
+    def test_stats_gives_sizes_in_units(self):
+        r = ovplist("stats", EXAMPLE)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        text = r.stdout.decode()
+        size = os.path.getsize(EXAMPLE)
+        self.assertIn("input: %.1f KB\n" % (size / 1e3), text)
+        self.assertRegex(text, r"nodes: \d+ \(\d+(\.\d)? KB\)\n")
+        self.assertRegex(text, r"peak memory: \d+\.\d MB\n")
+        r = ovplist("stats", EXAMPLE, "--json")
+        self.assertIn('"inputBytes":%d' % size, r.stdout.decode())
 
     def test_the_command_line_follows_the_conventions(self):
         for command in ("lint", "json", "convert", "get", "stats"):

@@ -98,7 +98,6 @@ std::vector<PieceCase> malformed() {
         {"reference out of range", binaryList({"\xA2\x01\x07", "\x09"}, 1)},
         {"self reference deep down", binaryList({"\xA1\x01", "\xA2\x02\x02", "\xA1" + bigEndian(0, 1)}, 1)},
         {"expands too far", testing::fanList(10, 200)},
-        {"shared text over the bound", testing::sharedStringList(200, 1000)},
         {"nested too deep", testing::deepList(513)},
         {"key that is not a string", binaryList({"\xD1\x01\x02", "\x10\x01", "\x09"}, 1)},
         {"unpaired surrogate", binaryList({"\xA1\x01", "\x62" + bigEndian(0x0041, 2) + bigEndian(0xD800, 2)}, 1)},

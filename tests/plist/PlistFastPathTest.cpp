@@ -143,7 +143,7 @@ TEST(PlistXmlFastPath, DatesWithOneByteWrong) {
     for (const auto& e : edges) {
         SCOPED_TRACE(e.date);
         ReadResult r = readMemory(std::string("<date>") + e.date + "</date>");
-        if (e.good) EXPECT_EQ(json(r), std::string(R"({"$date": ")") + e.date + "\"}");
+        if (e.good) EXPECT_EQ(json(r), std::string(R"({"$date":")") + e.date + "\"}");
         else EXPECT_EQ(r.error.code, ReadErrorCode::BadDate) << json(r);
     }
 }

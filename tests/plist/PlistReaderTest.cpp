@@ -40,7 +40,7 @@ const ValueCase kValues[] = {
     {"comment and PI inside string", "<string>a<!-- x -->b<?pi y?>c</string>", R"("abc")"},
     {"CRLF and CR become LF", "<string>a\r\nb\rc</string>", R"("a\nb\nc")"},
     {"empty forms", "<array><string/><string></string><dict/><array/><data/><data></data></array>",
-     R"(["","",{},[],{"$data": ""},{"$data": ""}])"},
+     R"(["","",{},[],{"$data":""},{"$data":""}])"},
     {"booleans", "<array><true/><false/><true /><true></true></array>", "[true,false,true,true]"},
     {"integers", "<array><integer>0</integer><integer>-17</integer><integer>+5</integer><integer>007</integer></array>",
      "[0,-17,5,7]"},
@@ -50,15 +50,15 @@ const ValueCase kValues[] = {
      "[9223372036854775807,-9223372036854775808,18446744073709551615,0]"},
     {"reals",
      "<array><real>1.5</real><real>-2e-3</real><real>1E10</real><real>.25</real><real>3</real><real>0.1</real></array>",
-     "[1.5,-0.002,1e+10,0.25,3,0.1]"},
+     "[1.5,-0.002,1e+10,0.25,3.0,0.1]"},
     {"non-finite reals", "<array><real>nan</real><real>inf</real><real>-inf</real><real>-0.0</real></array>",
-     R"([{"$real": "nan"},{"$real": "inf"},{"$real": "-inf"},-0.0])"},
+     R"([{"$real":"nan"},{"$real":"inf"},{"$real":"-inf"},-0.0])"},
     {"dates",
      "<array><date>2021-07-15T01:00:07Z</date><date>1969-12-31T23:59:59Z</date><date>2000-02-29T12:00:00Z</date></"
      "array>",
-     R"([{"$date": "2021-07-15T01:00:07Z"},{"$date": "1969-12-31T23:59:59Z"},{"$date": "2000-02-29T12:00:00Z"}])"},
-    {"base64 with white space", "<data>\n\tSGVs\n\tbG8=\n</data>", R"({"$data": "SGVsbG8="})"},
-    {"base64 without padding", "<data>SGVsbG8</data>", R"({"$data": "SGVsbG8="})"},
+     R"([{"$date":"2021-07-15T01:00:07Z"},{"$date":"1969-12-31T23:59:59Z"},{"$date":"2000-02-29T12:00:00Z"}])"},
+    {"base64 with white space", "<data>\n\tSGVs\n\tbG8=\n</data>", R"({"$data":"SGVsbG8="})"},
+    {"base64 without padding", "<data>SGVsbG8</data>", R"({"$data":"SGVsbG8="})"},
     {"dict in file order", "<dict><key>b</key><integer>1</integer><key>a</key><integer>2</integer></dict>",
      R"({"b":1,"a":2})"},
     {"repeated key replaces, keeps position",
@@ -133,6 +133,9 @@ struct ErrorCase {
 
 const ErrorCase kErrors[] = {
     {"empty input", "", ReadErrorCode::Empty, 1, 1},
+    {"U+FFFE in a string", "<plist>\n<string>a\xEF\xBF\xBE</string></plist>", ReadErrorCode::Syntax, 2, 10},
+    {"U+FFFF in a key", "<plist><dict>\n <key>\xEF\xBF\xBF</key><true/></dict></plist>", ReadErrorCode::Syntax, 2, 7},
+    {"U+FFFE in a comment", "<!-- \xEF\xBF\xBE -->\n<plist><true/></plist>", ReadErrorCode::Syntax, 1, 6},
     {"only a prolog", "<?xml version=\"1.0\"?>\n", ReadErrorCode::Empty, 2, 1},
     {"empty plist", "<plist>\n</plist>", ReadErrorCode::Empty, 2, 1},
     {"truncated in string", "<plist>\n<string>abc", ReadErrorCode::Truncated, 2, 1},
@@ -318,7 +321,7 @@ TEST(PlistBinaryReader, ReadsEveryObjectType) {
     EXPECT_EQ(v.get("int max").asInteger(), INT64_MAX);
     EXPECT_EQ(v.get("int 2^32").asInteger(), std::int64_t{1} << 32);
     EXPECT_EQ(v.get("real tiny").asReal(), 5e-324);
-    EXPECT_EQ(toJson(v.get("date")), R"({"$date": "2021-07-15T01:00:07Z"})");
+    EXPECT_EQ(toJson(v.get("date")), R"({"$date":"2021-07-15T01:00:07Z"})");
     EXPECT_EQ(v.get("data").asData()->size(), 256u);
     EXPECT_EQ(v.get("nested").get("a").get("b").get("c").at(0).at(0).at(0).asString(), "deep");
 }
@@ -375,31 +378,58 @@ TEST(PlistBinaryReader, EveryTruncationFailsCleanly) {
     for (std::size_t n = 0; n < good.size(); ++n) EXPECT_FALSE(readMemory(std::string_view(good.data(), n))) << n;
 }
 
-TEST(PlistBinaryReader, SharedObjectsThatExpandTooFarAreRefused) {
-    // Ten arrays, each holding the next one 200 times: 200^10 values from ~4 KB.
-    ReadResult r = readMemory(testing::fanList(10, 200));
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error.code, ReadErrorCode::TooLarge) << r.error.describe();
+TEST(PlistBinaryReader, SharedObjectsAreHeldOnceAndBoundedWhereTheyExpand) {
+    // One string of 1,000 bytes a hundred times, as writers share it: 1,151 bytes.
+    const std::string hundred = testing::sharedStringList(100, 1000);
+    ReadResult r = readMemory(hundred, {.maxExpandedBytes = kUnlimitedExpansion});
+    ASSERT_TRUE(r) << r.error.describe();
+    ASSERT_EQ(r.root().size(), 100u);
+    EXPECT_EQ(*r.root().at(99).asString(), std::string(1000, 'x'));
+    EXPECT_LT(r.document->arenaBytes(), 8192u) << "the text is held once";
+    EXPECT_TRUE(readMemory(hundred)) << "well within the default limit";
+
+    // A walk meets the root's node and, per reference, a node and the text.
+    const std::uint64_t met = 12 + 100 * (12 + 1000);
+    EXPECT_TRUE(readMemory(hundred, {.maxExpandedBytes = met}));
+    ReadResult over = readMemory(hundred, {.maxExpandedBytes = met - 1});
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error.code, ReadErrorCode::ExpandsTooFar);
+    EXPECT_EQ(over.error.describe().rfind("byte ", 0), 0u) << over.error.describe();
+    // What a consumer measures of a value is what the read counted.
+    EXPECT_EQ(expandedBytes(r.root(), kUnlimitedExpansion), met);
+    EXPECT_EQ(expandedBytes(r.root(), met - 1), std::nullopt);
+    EXPECT_EQ(expandedBytes(r.root().at(3), 1012), 1012u);
+
+    // Ten arrays, each holding the next one 200 times: 200^10 values from ~4 KB. The
+    // document holds each array once; a walk would not end.
+    const std::string fan = testing::fanList(10, 200);
+    ReadResult bomb = readMemory(fan);
+    ASSERT_FALSE(bomb);
+    EXPECT_EQ(bomb.error.code, ReadErrorCode::ExpandsTooFar) << bomb.error.describe();
+    ReadResult held = readMemory(fan, {.maxExpandedBytes = kUnlimitedExpansion});
+    ASSERT_TRUE(held) << held.error.describe();
+    EXPECT_LE(held.document->nodeCount(), 10u * 200 + 1);
+    Value v = held.root();
+    for (int i = 0; i < 10; ++i) v = v.at(199);
+    EXPECT_EQ(v.asBoolean(), true);
+    EXPECT_EQ(expandedBytes(held.root(), kUnlimitedExpansion), std::nullopt) << "past any count";
+    EXPECT_EQ(expandedBytes(held.root().at(0).at(0).at(0).at(0).at(0).at(0).at(0).at(0), kUnlimitedExpansion),
+              12 + 200 * (12 + 200 * 12));
 }
 
-TEST(PlistBinaryReader, SharedTextIsBoundedByTheInputSize) {
-    // A tree may hold 64 bytes of values (text as often as it is reached, 12 per node)
-    // for each byte of input: the most references that stay within that are read, one
-    // more is refused.
-    for (std::size_t length : {std::size_t{1000}, std::size_t{100000}}) {
-        SCOPED_TRACE(length);
-        auto expanded = [&](std::size_t refs) { return refs * (length + 12); };
-        std::size_t refs = 1;
-        while (expanded(refs + 1) <= 64 * testing::sharedStringList(refs + 1, length).size()) ++refs;
-        ReadResult under = readMemory(testing::sharedStringList(refs, length));
-        ASSERT_TRUE(under) << under.error.describe();
-        EXPECT_EQ(under.root().size(), refs);
-        ReadResult over = readMemory(testing::sharedStringList(refs + 1, length));
-        ASSERT_FALSE(over);
-        EXPECT_EQ(over.error.code, ReadErrorCode::TooLarge);
-        EXPECT_NE(over.error.message.find("shared objects expand to more than"), std::string::npos)
-            << over.error.describe();
-    }
+TEST(PlistBinaryReader, ASharedContainerCountsItsDepthWhereverItIsReached) {
+    // Object 1 heads a chain 300 deep; reached again under a chain of 220, it lies past
+    // the nesting limit there.
+    std::vector<std::string> objects{"\xA2" + testing::bigEndian(1, 2) + testing::bigEndian(301, 2)};
+    for (unsigned i = 1; i < 300; ++i) objects.push_back("\xA1" + testing::bigEndian(i + 1, 2));
+    objects.push_back("\x51x");
+    for (unsigned i = 301; i < 521; ++i) objects.push_back("\xA1" + testing::bigEndian(i + 1 < 521 ? i + 1 : 1, 2));
+    ReadResult r = readMemory(testing::binaryList(objects, 2), {.maxExpandedBytes = kUnlimitedExpansion});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error.code, ReadErrorCode::TooDeep) << r.error.describe();
+    objects.resize(441);  // the second chain 140 deep: within the limit
+    objects.back() = "\xA1" + testing::bigEndian(1, 2);
+    EXPECT_TRUE(readMemory(testing::binaryList(objects, 2)));
 }
 
 }  // namespace

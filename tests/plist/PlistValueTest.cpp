@@ -97,7 +97,7 @@ TEST(PlistBuilder, BuildsEveryTypeAndReplacesKeysInPlace) {
     ASSERT_TRUE(doc);
     EXPECT_EQ(toJson(doc->root()),
               R"({"s":"replaced","i":-9223372036854775808,"u":18446744073709551615,"r":0.1,"b":false,)"
-              R"("t":{"$date": "1970-01-02T00:00:00Z"},"d":{"$data": "AQI="},"a":[1,[]]})");
+              R"("t":{"$date":"1970-01-02T00:00:00Z"},"d":{"$data":"AQI="},"a":[1,[]]})");
     EXPECT_EQ(doc->inputBytes(), 0u);
 }
 
@@ -130,7 +130,7 @@ TEST(PlistBuilder, CopyOfIsDeepAndKeepsNothingOfItsSource) {
     }
     EXPECT_TRUE(source.expired());
     ASSERT_TRUE(built);
-    EXPECT_EQ(toJson(built.value()), R"({"copied":{"k":["v",{"$data": "AQI="}]}})");
+    EXPECT_EQ(toJson(built.value()), R"({"copied":{"k":["v",{"$data":"AQI="}]}})");
 }
 
 // ---- writer ----
@@ -314,6 +314,60 @@ TEST(PlistJson, RealsAreShortestAndExact) {
         EXPECT_EQ(std::strtod(s.c_str(), nullptr), d) << s;
     }
     EXPECT_EQ(toJson(build(MutableValue::real(0.1))->root()), "0.1");
+    // A whole real keeps a sign of being one, so that it reads back as a real.
+    const struct {
+        double d;
+        const char* json;
+    } whole[] = {{1000.0, "1000.0"}, {-0.0, "-0.0"}, {0.0, "0.0"}, {1e21, "1e+21"}, {-3.0, "-3.0"}};
+    for (const auto& c : whole) EXPECT_EQ(toJson(build(MutableValue::real(c.d))->root()), c.json);
+}
+
+TEST(PlistJson, ReadsBackWhatItWrites) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        Generator g(seed);
+        auto doc = build(g.value(0));
+        for (bool pretty : {false, true}) {
+            const std::string json = toJson(doc->root(), pretty);
+            ReadResult back = readMemory(json, {.json = true});
+            ASSERT_TRUE(back) << back.error.describe() << "\n" << json;
+            EXPECT_TRUE(back.root().deepEquals(doc->root())) << json;
+            EXPECT_EQ(toJson(back.root(), pretty), json);
+        }
+    }
+    EXPECT_FALSE(readMemory("{\"a\":1}")) << "JSON only when asked for";
+}
+
+TEST(PlistJson, RepeatedKeysKeepTheirPlaceAndTakeTheLaterValue) {
+    // Short dictionaries and long ones (searched another way) alike, as the other readers do.
+    for (std::size_t n : {std::size_t{3}, std::size_t{100}}) {
+        SCOPED_TRACE(n);
+        std::string json = "{", expected = "{";
+        for (std::size_t i = 0; i < n; ++i) {
+            json += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+            expected += "\"k" + std::to_string(i) + "\":" + (i == 1 ? std::string("-1") : std::to_string(i)) + ",";
+        }
+        json += "\"k1\":-1}";
+        expected.back() = '}';
+        ReadResult r = readMemory(json, {.json = true});
+        ASSERT_TRUE(r) << r.error.describe();
+        EXPECT_EQ(toJson(r.root()), expected);
+    }
+}
+
+TEST(PlistWriter, CharactersXmlCannotCarryAreFoundAndWrittenAsReferences) {
+    MutableValue root;
+    MutableValue list = MutableValue::array();
+    list.append(MutableValue::string("fine \xEF\xBF\xBD"));
+    list.append(MutableValue::string("a\xEF\xBF\xBE b\xEF\xBF\xBF"));
+    root.set("List", std::move(list));
+    auto doc = build(root);
+    EXPECT_EQ(findTextXmlCannotCarry(doc->root()), "List[1]");
+    const std::string xml = writeXml(doc->root());
+    EXPECT_NE(xml.find("<string>a&#65534; b&#65535;</string>"), std::string::npos) << xml;
+    ReadResult back = readMemory(xml);
+    ASSERT_TRUE(back) << back.error.describe();
+    EXPECT_TRUE(back.root().deepEquals(doc->root()));
 }
 
 TEST(PlistJson, FormatsDates) {
