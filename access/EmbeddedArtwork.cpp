@@ -1,6 +1,8 @@
 //===- EmbeddedArtwork.cpp - the picture stored in a song's file ---*- C++ -*-===//
 #include "access/EmbeddedArtwork.h"
 
+#include <memory>
+
 #include <taglib/aifffile.h>
 #include <taglib/asffile.h>
 #include <taglib/asfpicture.h>
@@ -18,9 +20,17 @@
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
+#include "access/BoundedTagStream.h"
+
 namespace ov::access {
 
 namespace {
+
+// One read holds at most a picture at the limit with the frame and tag headers around it;
+// all reads together at most a few such pictures (an Ogg picture is base64, a third
+// larger, and comes in pages).
+constexpr std::uint64_t kLargestTagRead = kMaximumArtworkBytes + 64 * 1024;
+constexpr std::uint64_t kTagReadBudget = 4 * kMaximumArtworkBytes;
 
 std::optional<std::string> bytesOf(const TagLib::ByteVector& data) {
     if (data.isEmpty() || data.size() > kMaximumArtworkBytes) return std::nullopt;
@@ -100,8 +110,9 @@ std::optional<std::string> embeddedArtwork(const RegularFile& file) {
     // very file examined, never what a second open by name might find.
     const int fd = file.duplicateDescriptor();
     if (fd < 0) return std::nullopt;
-    TagLib::FileStream stream(fd, /*openReadOnly=*/true);
-    if (!stream.isOpen()) return std::nullopt;
+    auto opened = std::make_unique<TagLib::FileStream>(fd, /*openReadOnly=*/true);
+    if (!opened->isOpen()) return std::nullopt;
+    BoundedTagStream stream(std::move(opened), kLargestTagRead, kTagReadBudget);
     // The type is told by content: the stream has no name to go by.
     TagLib::FileRef ref(&stream, /*readAudioProperties=*/false);
     if (ref.isNull()) return std::nullopt;

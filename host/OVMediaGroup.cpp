@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <iterator>
 #include <numeric>
 
 namespace {
@@ -31,6 +32,20 @@ void stableSortByRank(std::vector<OVMediaGroupPtr>& groups, Rank rank) {
 
 ov::plist::Value OVMediaGroup::attributeForKey(std::string_view key) const noexcept {
     return _attributes.value().get(key);
+}
+
+OVMediaGroup::~OVMediaGroup() {
+    std::vector<OVMediaGroupPtr> ending = std::move(_childGroups);
+    while (!ending.empty()) {
+        OVMediaGroupPtr group = std::move(ending.back());
+        ending.pop_back();
+        // Held by no one else (groups are never watched through weak pointers, so no one
+        // can take a new hold): its children come here before it ends with none.
+        if (group && group.use_count() == 1) {
+            std::move(group->_childGroups.begin(), group->_childGroups.end(), std::back_inserter(ending));
+            group->_childGroups.clear();
+        }
+    }
 }
 
 int OVMediaGroup::MelvanoPlaylistDisplayOrder() const noexcept {

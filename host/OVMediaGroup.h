@@ -24,6 +24,9 @@ class OVMediaGroup {
 public:
     /// A group of a kind; typeIdentifier must be one of the host's kind constants.
     explicit OVMediaGroup(OVGroupType typeIdentifier) noexcept : _typeIdentifier(typeIdentifier) {}
+    /// Ends the groups below that only it holds one after another, not nested: a chain of
+    /// groups at any depth ends in bounded stack space.
+    ~OVMediaGroup();
 
     /// The very constant given at creation.
     [[nodiscard]] OVGroupType typeIdentifier() const noexcept { return _typeIdentifier; }

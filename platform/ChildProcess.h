@@ -2,9 +2,11 @@
 //
 // The program gets an argument vector (no shell ever reads it), standard input from
 // /dev/null or fed from a string, standard output and error to /dev/null unless asked
-// otherwise, default signal handling, and a process group of its own, so that the limit
-// ends whatever it started too. (A program started for the user and left running is
-// startDetached's, in Processes.h.)
+// otherwise, default signal handling and a process group of its own. It runs under a small
+// keeper process that is its subreaper, so that the limit ends every process it started,
+// even one in a session of its own; what it leaves running when it ends by itself is left
+// alone. (A program started for the user and left running is startDetached's, in
+// Processes.h.)
 //
 // Owns: nothing once it returns (the child is always reaped). Threads: any.
 //===----------------------------------------------------------------------------===//

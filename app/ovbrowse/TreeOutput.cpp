@@ -523,6 +523,19 @@ std::size_t countObjectReferences(const OVMediaGroup* root, const OVMediaGroup* 
     return references;
 }
 
+// Beyond this depth the outline indents no further and names the depth instead, so that a
+// deep chain costs its lines, not their square.
+constexpr std::size_t kDeepestIndent = 64;
+
+void appendIndent(std::string& out, std::size_t depth, std::size_t extra) {
+    out.append(std::min(depth, kDeepestIndent) * 2 + extra, ' ');
+    if (depth > kDeepestIndent && extra == 0) {
+        out += "[depth ";
+        appendInteger(out, static_cast<std::intmax_t>(depth));
+        out += "] ";
+    }
+}
+
 // The outline: every place of every group, as writeTree writes them.
 void appendOutlineTree(std::string& out, OVMediaGroupWalk& walk, const OVMediaGroup* top,
                        const OutlineOptions& options) {
@@ -531,7 +544,7 @@ void appendOutlineTree(std::string& out, OVMediaGroupWalk& walk, const OVMediaGr
     walk.walk(
         top,
         [&](const OVMediaGroup& group, const OVGroupPlace& place) {
-            out.append(place.depth * 2, ' ');
+            appendIndent(out, place.depth, 0);
             ov::app::appendTerminalSafe(out, group.name() ? std::string_view(*group.name()) : "(no name)");
             out += "  [";
             out += options.typeIdentifiers ? kindText(group) : kindInWords(group.typeIdentifier());
@@ -543,7 +556,7 @@ void appendOutlineTree(std::string& out, OVMediaGroupWalk& walk, const OVMediaGr
             if (withObjects) {
                 for (const OVMediaObjectPtr& object : group.mediaObjects()) {
                     if (!object) continue;
-                    out.append(place.depth * 2 + 2, ' ');
+                    appendIndent(out, place.depth, 2);
                     out += "- ";
                     ov::app::appendTerminalSafe(out, object->name() ? std::string_view(*object->name()) : "(no name)");
                     if (object->ID()) {

@@ -344,6 +344,49 @@ class RepeatedGroupTest(Fixture):
         self.assertEqual(sum(l.endswith(" (repeated)") for l in lines), sum(1 for g in written if g.get("repeated")))
 
 
+class DeepChainTest(Fixture):
+    """Folders nested 100,000 deep, as damaged or hostile data may nest them: loaded,
+    written and read back from a pasteboard file without running out of stack or memory."""
+
+    DEPTH = 100000
+
+    def chain(self, reverse):
+        order = range(self.DEPTH - 1, -1, -1) if reverse else range(self.DEPTH)
+        return small_library([("F%d" % i, "%016X" % (0x1000000 + i), [],
+                               {"Folder": True, **({"Parent Persistent ID": "%016X" % (0x1000000 + i - 1)} if i else {})})
+                              for i in order], videos=())
+
+    def assert_chain_written(self, r):
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        # Python's own JSON reader recurses: the shape is checked in the text.
+        text = r.stdout.decode()
+        self.assertEqual(text.count('"kind":"MelvanoFolderPlaylist"'), self.DEPTH)
+        self.assertEqual(text.count("]}"), text.count('"children":['), "every group closed")
+        self.assertIn('"name":"F%d"' % (self.DEPTH - 1), text)
+        self.assertTrue(text.endswith("}}\n"))
+        return text
+
+    def test_a_chain_loads_writes_and_pastes(self):
+        for reverse in (False, True):
+            with self.subTest(deepest_first=reverse):
+                lib = self.scratch.write("chain.xml", self.chain(reverse))
+                self.assert_chain_written(run(self.scratch, "tree", "--json", "--library", lib))
+                outline = run(self.scratch, "tree", "--library", lib)
+                self.assertEqual(outline.returncode, 0, outline.stderr.decode())
+                lines = outline.stdout.decode().splitlines()
+                self.assertEqual(len(lines), 1 + self.DEPTH)
+                self.assertEqual(lines[64], " " * 128 + "F63  [MelvanoFolderPlaylist, 0 objects]")
+                self.assertEqual(lines[-1], " " * 128 + "[depth %d] F%d  [MelvanoFolderPlaylist, 0 objects]"
+                                 % (self.DEPTH, self.DEPTH - 1))
+                board = self.scratch.write("chain.pasteboard", plistlib.dumps(
+                    {"application/x-melvano-library+xml": read_bytes(lib)}, fmt=plistlib.FMT_XML))
+                self.assert_chain_written(run(self.scratch, "paste", board, "--json"))
+                pasted = run(self.scratch, "paste", board)
+                self.assertEqual(pasted.returncode, 0, pasted.stderr.decode())
+                self.assertTrue(pasted.stdout.decode().endswith(
+                    "[depth %d] F%d  [MelvanoFolderPlaylist, 0 objects]\n" % (self.DEPTH, self.DEPTH - 1)))
+
+
 class PreferencesTest(Fixture):
     """Without --library: the shared preferences as the plug-in reads them, and what
     ovbrowse says when they name no usable library."""

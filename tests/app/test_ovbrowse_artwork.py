@@ -142,6 +142,94 @@ class ArtworkTest(unittest.TestCase):
         self.assert_fails(r, 2, "terminal")
 
 
+def claim_huge(path, chain, claim):
+    """Makes the atom at the end of the path of atom types (each the last in its parent, as
+    ffmpeg writes them) claim claim bytes, its parents and its first child grown to match,
+    and the file sparse to that size: the bytes are there to read, but take no disk."""
+    with open(path, "r+b") as f:
+        data = bytearray(f.read())
+        at, end, offsets = 0, len(data), []
+        for kind in chain:
+            while at + 8 <= end:
+                size, found = struct.unpack(">I4s", data[at:at + 8])
+                if found == kind:
+                    break
+                at += size
+            else:
+                raise AssertionError("no %r atom" % kind)
+            offsets.append(at)
+            end = at + size
+            at += 12 if kind == b"meta" else 8
+        grow = claim - struct.unpack(">I", data[offsets[-1]:offsets[-1] + 4])[0]
+        for o in offsets + [offsets[-1] + 8]:
+            struct.pack_into(">I", data, o, struct.unpack(">I", data[o:o + 4])[0] + grow)
+        f.seek(0)
+        f.write(data)
+        f.truncate(offsets[-1] + claim)
+
+
+class HugeClaimTest(unittest.TestCase):
+    """Pictures whose headers claim far more than the limit, in sparse files that really
+    are that long: no picture, without reading what they claim."""
+
+    PEAK_KIB = 100 * 1024
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="ovbrowse-artwork-huge-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        cover = os.path.join(self.dir, "cover.jpg")
+        ffmpeg("-f", "lavfi", "-i", "color=c=red:s=64x48", "-frames:v", "1", cover)
+        os.mkdir(os.path.join(self.dir, "songs"))  # no cover file beside them
+
+        m4a = os.path.join(self.dir, "songs", "covr.m4a")
+        ffmpeg("-f", "lavfi", "-i", "sine=d=0.2", "-i", cover, "-map", "0:a", "-map", "1", "-c:a", "aac",
+               "-c:v", "copy", "-disposition:v:0", "attached_pic", m4a)
+        claim_huge(m4a, [b"moov", b"udta", b"meta", b"ilst", b"covr"], 2 << 30)
+
+        mp3 = os.path.join(self.dir, "songs", "id3.mp3")
+        ffmpeg("-f", "lavfi", "-i", "sine=d=0.2", "-i", cover, "-map", "0:a", "-map", "1", "-c:a", "libmp3lame",
+               "-c:v", "copy", "-id3v2_version", "3", mp3)
+        # The largest tag ID3v2 can claim (256 MiB), its frames as they were, then a hole,
+        # then the audio, so that the file is still told an MP3 by its content.
+        with open(mp3, "r+b") as f:
+            data = f.read()
+            b = data[6:10]
+            tag_end = 10 + (b[0] << 21 | b[1] << 14 | b[2] << 7 | b[3])
+            f.seek(6)
+            f.write(b"\x7f\x7f\x7f\x7f")
+            f.seek(10 + (1 << 28) - 1)
+            f.write(data[tag_end:])
+
+        self.songs = {"13": m4a, "14": mp3}
+        tracks = {tid: {"Track ID": int(tid), "Persistent ID": "00000000000000%s" % tid, "Name": tid,
+                        "Location": file_url(path), "Track Type": "File"} for tid, path in self.songs.items()}
+        self.library = os.path.join(self.dir, "Library.xml")
+        with open(self.library, "wb") as f:
+            plistlib.dump({"Major Version": 1, "Minor Version": 1, "Application Version": "12.9.5.5",
+                           "Tracks": tracks,
+                           "Playlists": [{"Name": "Library", "Master": True, "Playlist ID": 1,
+                                          "Playlist Persistent ID": "0000000000000001", "All Items": True,
+                                          "Playlist Items": [{"Track ID": int(t)} for t in self.songs]}]}, f)
+        self.home = os.path.join(self.dir, "home")
+        os.mkdir(self.home)
+
+    def test_no_picture_and_a_small_peak(self):
+        for tid, path in self.songs.items():
+            with self.subTest(song=os.path.basename(path)):
+                env = {k: v for k, v in os.environ.items() if not k.startswith("OV_")}
+                env["HOME"] = self.home
+                p = subprocess.Popen([os.path.join(BIN, "ovbrowse"), "artwork", tid, "--library", self.library,
+                                      "-o", os.path.join(self.dir, "out.png")],
+                                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                stderr = p.stderr.read().decode()
+                _, status, usage = os.wait4(p.pid, 0)
+                p.returncode = os.waitstatus_to_exitcode(status)
+                self.assertEqual(p.returncode, 1, stderr)
+                self.assertEqual(stderr, "ovbrowse artwork: track %s has no picture\n" % tid)
+                self.assertLess(usage.ru_maxrss, self.PEAK_KIB, "peak KiB of ovbrowse artwork")
+                self.assertFalse(os.path.exists(os.path.join(self.dir, "out.png")))
+
+
 def main():
     global BIN
     parser = argparse.ArgumentParser()

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <unordered_set>
@@ -147,3 +148,31 @@ TEST(OVMediaGroupWalk, OpenMayLeaveChildrenOut) {
 }
 
 }  // namespace
+
+// A chain a million deep: walked once each way, then ended with its top, in bounded stack
+// space; a group another holder keeps stays whole.
+TEST(OVMediaGroupWalk, AChainAMillionDeepIsWalkedAndEnded) {
+    constexpr std::size_t kDepth = 1'000'000;
+    OVMediaGroupPtr top = group("top");
+    OVMediaGroupPtr kept;
+    OVMediaGroup* last = top.get();
+    for (std::size_t i = 1; i < kDepth; ++i) {
+        OVMediaGroupPtr next = group(std::to_string(i));
+        if (i == kDepth / 2) kept = next;
+        OVMediaGroup* raw = next.get();
+        last->addChildGroup(std::move(next));
+        last = raw;
+    }
+    EXPECT_EQ(OVMediaGroupWalk::countDistinctGroups({top.get()}), kDepth);
+    std::size_t deepest = 0;
+    OVMediaGroupWalk::everyPlace(kDepth).walk(
+        top.get(),
+        [&](const OVMediaGroup&, const OVGroupPlace& place) {
+            deepest = std::max(deepest, place.depth);
+            return true;
+        },
+        [](const OVMediaGroup&, const OVGroupPlace&) {});
+    EXPECT_EQ(deepest, kDepth - 1);
+    top.reset();
+    EXPECT_EQ(OVMediaGroupWalk::countDistinctGroups({kept.get()}), kDepth - kDepth / 2);
+}

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <fstream>
 
 #include "LaunchReport.h"
 #include "TestFiles.h"
@@ -69,6 +72,29 @@ TEST(Processes, ProgramsRunWithInputGiveTheirExitStatusAndAreStoppedAtTheLimit) 
     EXPECT_EQ(ov::platform::runChildProcess({"/no/such/program"}, withInput("", std::chrono::seconds(1))).kind,
               Kind::NotStarted);
     EXPECT_EQ(ov::platform::runChildProcess({"no-such-program-anywhere"}).kind, Kind::NotStarted);
+}
+
+// A thumbnailer that hides its helpers from a process group: one in a session of its own
+// under it, one orphaned by a subshell that ended, and one that left the group. Each writes
+// its process ID; at the limit none may be left.
+TEST(Processes, TheLimitEndsEveryDescendantEvenInASessionOfItsOwn) {
+    ovtest::TempFolder dir("ovprocess");
+    const std::string pids = dir.file("pids");
+    const std::string thumbnailer =
+        "setsid sh -c 'echo $$ >> \"$0\"; exec sleep 600' \"$1\" &"
+        "(setsid sh -c 'echo $$ >> \"$0\"; exec sleep 600' \"$1\" &);"
+        "(sh -c 'echo $$ >> \"$0\"; exec sleep 600' \"$1\" &) ;"
+        "echo $$ >> \"$1\"; exec sleep 600";
+    ov::platform::ChildOptions options;
+    options.timeLimit = std::chrono::milliseconds(1500);
+    const auto outcome =
+        ov::platform::runChildProcess({"/bin/sh", "-c", thumbnailer, "thumbnailer", pids, "input.mp4"}, options);
+    EXPECT_EQ(outcome.kind, ov::platform::ChildOutcome::Kind::TimedOut);
+    std::ifstream in(pids);
+    std::vector<pid_t> started;
+    for (pid_t pid; in >> pid;) started.push_back(pid);
+    EXPECT_EQ(started.size(), 4u) << "each helper had started before the limit";
+    for (pid_t pid : started) EXPECT_TRUE(::kill(pid, 0) != 0 && errno == ESRCH) << "process " << pid << " is left";
 }
 
 TEST(Processes, ExecutablesAreFoundInPath) {

@@ -97,7 +97,7 @@ function iconImage(name) {
   return img;
 }
 
-function buildNode(node, level) {
+function makeItem(node, level) {
   state.groups.set(node.key, node);
   const li = document.createElement('li');
   li.setAttribute('role', 'treeitem');
@@ -118,15 +118,32 @@ function buildNode(node, level) {
   count.textContent = node.count ? String(node.count) : '';
   label.append(name, count);
   li.append(label);
-  if (node.children && node.children.length) {
-    li.setAttribute('aria-expanded', level === 1 ? 'true' : 'false');
-    twisty.textContent = '\u25b8';
-    const ul = document.createElement('ul');
-    ul.setAttribute('role', 'group');
-    for (const child of node.children) ul.append(buildNode(child, level + 1));
-    li.append(ul);
-  }
   return li;
+}
+
+// With a stack of its own, not recursion: a chain of folders thousands deep must not
+// exhaust the script's stack. Groups are made in the same order as a recursive walk
+// (a group, then each child's whole subtree), so the first place of a repeated group
+// stays the one found first.
+function buildNode(top, topLevel) {
+  let made = null;
+  const stack = [{ node: top, level: topLevel, into: null }];
+  while (stack.length) {
+    const { node, level, into } = stack.pop();
+    const li = makeItem(node, level);
+    if (into) into.append(li);
+    else made = li;
+    if (node.children && node.children.length) {
+      li.setAttribute('aria-expanded', level === 1 ? 'true' : 'false');
+      li.querySelector('.twisty').textContent = '\u25b8';
+      const ul = document.createElement('ul');
+      ul.setAttribute('role', 'group');
+      li.append(ul);
+      for (let i = node.children.length - 1; i >= 0; i--)
+        stack.push({ node: node.children[i], level: level + 1, into: ul });
+    }
+  }
+  return made;
 }
 
 function renderTree(tree) {
