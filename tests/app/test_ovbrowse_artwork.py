@@ -225,7 +225,7 @@ class HugeClaimTest(unittest.TestCase):
                 _, status, usage = os.wait4(p.pid, 0)
                 p.returncode = os.waitstatus_to_exitcode(status)
                 self.assertEqual(p.returncode, 1, stderr)
-                self.assertEqual(stderr, "ovbrowse artwork: track %s has no picture\n" % tid)
+                self.assertEqual(stderr, "ovbrowse artwork: track %s has no picture: no picture in the file or beside it\n" % tid)
                 self.assertLess(usage.ru_maxrss, self.PEAK_KIB, "peak KiB of ovbrowse artwork")
                 self.assertFalse(os.path.exists(os.path.join(self.dir, "out.png")))
 
