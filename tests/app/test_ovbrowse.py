@@ -374,9 +374,10 @@ class DeepChainTest(Fixture):
                 outline = run(self.scratch, "tree", "--library", lib)
                 self.assertEqual(outline.returncode, 0, outline.stderr.decode())
                 lines = outline.stdout.decode().splitlines()
-                self.assertEqual(len(lines), 1 + self.DEPTH)
-                self.assertEqual(lines[64], " " * 128 + "F63  [MelvanoFolderPlaylist, 0 objects]")
-                self.assertEqual(lines[-1], " " * 128 + "[depth %d] F%d  [MelvanoFolderPlaylist, 0 objects]"
+                self.assertEqual(lines[0], "Library")
+                self.assertEqual(len(lines), 2 + self.DEPTH)
+                self.assertEqual(lines[65], " " * 128 + "F63  [folder, 0 objects]")
+                self.assertEqual(lines[-1], " " * 128 + "[depth %d] F%d  [folder, 0 objects]"
                                  % (self.DEPTH, self.DEPTH - 1))
                 board = self.scratch.write("chain.pasteboard", plistlib.dumps(
                     {"application/x-melvano-library+xml": read_bytes(lib)}, fmt=plistlib.FMT_XML))
@@ -384,7 +385,7 @@ class DeepChainTest(Fixture):
                 pasted = run(self.scratch, "paste", board)
                 self.assertEqual(pasted.returncode, 0, pasted.stderr.decode())
                 self.assertTrue(pasted.stdout.decode().endswith(
-                    "[depth %d] F%d  [MelvanoFolderPlaylist, 0 objects]\n" % (self.DEPTH, self.DEPTH - 1)))
+                    "[depth %d] F%d  [folder, 0 objects]\n" % (self.DEPTH, self.DEPTH - 1)))
 
 
 class PreferencesTest(Fixture):
