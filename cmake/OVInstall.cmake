@@ -47,8 +47,15 @@ install(DIRECTORY ${OV_PLUGINS_DIR}/OVMBMelvanoPlugin.ovplugin/ DESTINATION ${OV
 install(FILES ${PROJECT_SOURCE_DIR}/examples/Library.xml DESTINATION ${OV_INSTALL_EXAMPLEDIR})
 
 install(EXPORT OVHostTargets NAMESPACE OVHost:: DESTINATION ${OV_INSTALL_CMAKEDIR})
+if(TARGET ovhost-glib)
+  set(OV_PACKAGE_HAS_GLIB 1)
+else()
+  set(OV_PACKAGE_HAS_GLIB 0)
+endif()
+# Hosts find the plug-ins where the bundle is installed: OVHost_PLUGINS_DIR, pluginsdir.
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/OVHostConfig.cmake.in
-  ${CMAKE_BINARY_DIR}/OVHostConfig.cmake INSTALL_DESTINATION ${OV_INSTALL_CMAKEDIR})
+  ${CMAKE_BINARY_DIR}/OVHostConfig.cmake INSTALL_DESTINATION ${OV_INSTALL_CMAKEDIR}
+  PATH_VARS OV_INSTALL_PLUGINSDIR)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/OVHostConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/OVHostConfig.cmake ${CMAKE_BINARY_DIR}/OVHostConfigVersion.cmake
@@ -58,6 +65,18 @@ install(FILES ${CMAKE_BINARY_DIR}/OVHostConfig.cmake ${CMAKE_BINARY_DIR}/OVHostC
 file(RELATIVE_PATH OV_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/ovhost.pc.in ${CMAKE_BINARY_DIR}/ovhost.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/ovhost.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The GLib adapter, when it was built: in the same package (OVHost::ovhost-glib) and as
+# ovhost-glib.pc.
+if(TARGET ovhost-glib)
+  set_target_properties(ovhost-glib PROPERTIES
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+  ov_relative_runpath(ovhost-glib ${CMAKE_INSTALL_LIBDIR})
+  install(TARGETS ovhost-glib EXPORT OVHostTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/ovhost-glib.pc.in ${CMAKE_BINARY_DIR}/ovhost-glib.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/ovhost-glib.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
 
 # ovbrowse finds the example library beside itself in an installed tree too.
 file(RELATIVE_PATH OV_EXAMPLE_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${OV_INSTALL_EXAMPLEDIR}/Library.xml)
