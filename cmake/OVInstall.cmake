@@ -45,6 +45,9 @@ install(TARGETS OVMBMelvanoPlugin LIBRARY DESTINATION ${OV_INSTALL_BUNDLEDIR})
 install(DIRECTORY ${OV_PLUGINS_DIR}/OVMBMelvanoPlugin.ovplugin/ DESTINATION ${OV_INSTALL_BUNDLEDIR}
   PATTERN "*.so" EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/Library.xml DESTINATION ${OV_INSTALL_EXAMPLEDIR})
+# The minimal host as source, to build against the installed package.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/embed/main.cpp ${PROJECT_SOURCE_DIR}/examples/embed/CMakeLists.txt
+  DESTINATION ${OV_INSTALL_EXAMPLEDIR}/embed)
 
 install(EXPORT OVHostTargets NAMESPACE OVHost:: DESTINATION ${OV_INSTALL_CMAKEDIR})
 if(TARGET ovhost-glib)

@@ -89,10 +89,15 @@ public:
     [[nodiscard]] bool isAutoReloadEnabled() const noexcept { return _autoReloadEnabled.load(); }
     virtual void setAutoReloadEnabled(bool enabled);
 
-    /// Says that the host has begun to use the manager: demands its load lock (see
-    /// above), so that a change of the library reloads once auto reload is enabled. Call
-    /// before or right after the first loadData; calling it again does nothing.
-    void beginHosting() { (void)loadDataLock(true); }
+    /// Begins a host's use of the manager: starts the first load (loadData, which also
+    /// sets up the watching of the library) and then demands the load lock (see above),
+    /// so that a change of the library reloads once auto reload is enabled. Returns
+    /// loadData's answer; call it once, instead of the first loadData.
+    bool beginHosting() {
+        const bool started = loadData();
+        (void)loadDataLock(true);
+        return started;
+    }
     /// True when no load runs and none is queued: what a host waits for after loadData.
     [[nodiscard]] bool hasLoadEnded() const noexcept { return !isLoading() && !_isLoadDataQueued(); }
 

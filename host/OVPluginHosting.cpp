@@ -29,6 +29,20 @@ OVMediaManagerPtr registeredManager(std::string_view identifier) {
 
 }  // namespace
 
+OVMediaManagerPtr OVPluginHosting::loadPlugin(std::string_view identifier, const std::optional<std::string>& folder,
+                                              std::string* error) {
+    if (OVMediaManagerPtr manager = registeredManager(identifier)) return manager;
+    const std::string from = folder ? *folder : OVPluginManager::defaultPluginsFolder();
+    std::vector<std::string> errors;
+    (void)OVPluginManager::sharedPluginManager().loadPluginsInFolder(from, &errors);
+    if (OVMediaManagerPtr manager = registeredManager(identifier)) return manager;
+    std::string reason;
+    for (const std::string& e : errors) reason += (reason.empty() ? "" : "; ") + e;
+    if (reason.empty()) reason = "no plug-in with the identifier " + std::string(identifier);
+    *error = "cannot load the plug-in from " + from + ": " + reason;
+    return nullptr;
+}
+
 OVHostedPlugin OVPluginHosting::loadPluginAndWaitForTree(std::string_view identifier,
                                                          std::chrono::milliseconds limit,
                                                          const std::optional<std::string>& folder) {
@@ -39,23 +53,10 @@ OVHostedPlugin OVPluginHosting::loadPluginAndWaitForTree(std::string_view identi
         hosted.error = "the plug-in must be loaded on the main thread";
         return hosted;
     }
-    hosted.manager = registeredManager(identifier);
-    if (!hosted.manager) {
-        const std::string from = folder ? *folder : OVPluginManager::defaultPluginsFolder();
-        std::vector<std::string> errors;
-        (void)OVPluginManager::sharedPluginManager().loadPluginsInFolder(from, &errors);
-        hosted.manager = registeredManager(identifier);
-        if (!hosted.manager) {
-            std::string reason;
-            for (const std::string& e : errors) reason += (reason.empty() ? "" : "; ") + e;
-            if (reason.empty()) reason = "no plug-in with the identifier " + std::string(identifier);
-            hosted.error = "cannot load the plug-in from " + from + ": " + reason;
-            return hosted;
-        }
-    }
+    hosted.manager = loadPlugin(identifier, folder, &hosted.error);
+    if (!hosted.manager) return hosted;
     OVMediaManager& manager = *hosted.manager;
-    manager.beginHosting();
-    if (!manager.rootMediaGroup()) (void)manager.loadData();
+    if (!manager.didCreateLoadDataLock()) (void)manager.beginHosting();
     const bool ended = loop.runUntil([&] { return manager.hasLoadEnded(); }, limit);
     hosted.root = manager.rootMediaGroup();
     if (!hosted.root)

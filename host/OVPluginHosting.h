@@ -39,8 +39,12 @@ struct OVHostedPlugin {
 
 class OVPluginHosting {
 public:
-    /// Loads the plug-in with the identifier from folder (none: the default plug-ins
-    /// folder, OVPluginManager::defaultPluginsFolder) and waits for its first tree.
+    /// The registered manager with the identifier, else the one made by loading the
+    /// plug-ins in folder (none: the default plug-ins folder,
+    /// OVPluginManager::defaultPluginsFolder); none with *error set when there is none.
+    [[nodiscard]] static OVMediaManagerPtr loadPlugin(std::string_view identifier,
+                                                      const std::optional<std::string>& folder, std::string* error);
+    /// loadPlugin, then beginHosting, the first load, and the wait for its tree.
     [[nodiscard]] static OVHostedPlugin loadPluginAndWaitForTree(
         std::string_view identifier, std::chrono::milliseconds limit,
         const std::optional<std::string>& folder = std::nullopt);

@@ -42,8 +42,7 @@ TEST(PluginHosting, APollLoopServesTheFirstLoadAndItsMovieHandOff) {
     ASSERT_TRUE(folder) << error;
     OVMediaManagerPtr manager = loadRealPlugin();
     ASSERT_TRUE(manager);
-    manager->beginHosting();
-    ASSERT_TRUE(manager->loadData());
+    ASSERT_TRUE(manager->beginHosting());
     auto& loop = ov::platform::MainRunLoop::standard();
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!(manager->hasLoadEnded() && manager->rootMediaGroup()) && std::chrono::steady_clock::now() < deadline) {

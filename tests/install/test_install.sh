@@ -44,4 +44,22 @@ libdir=$(PKG_CONFIG_PATH="$pcdir" pkg-config --variable=libdir ovhost)
 # shellcheck disable=SC2086
 "${CXX:-c++}" "$source/tests/install/consumer/main.cpp" $flags -Wl,-rpath,"$libdir" -o "$work/pc-consumer"
 [ "$("$work/pc-consumer")" = "2 groups, sorted rank 0" ] || { echo "FAIL: consumer (pkg-config)"; exit 1; }
+
+# The example host, from its installed source, both ways; it prints the example library's
+# top groups.
+expected='^  Music  37 objects$'
+examples=$prefix/share/ovbrowse/examples
+cmake -S "$examples/embed" -B "$work/embed" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="${CXX:-c++}" > "$work/embed.log" || { cat "$work/embed.log"; exit 1; }
+cmake --build "$work/embed" > "$work/embed-build.log" || { cat "$work/embed-build.log"; exit 1; }
+out=$(env -u OV_PLUGINS_DIR HOME="$work" XDG_CONFIG_HOME="$work/config" "$work/embed/ovhost-embed" "$examples/Library.xml" --once)
+grep -q "$expected" <<< "$out" || { echo "FAIL: example host (find_package): $out"; exit 1; }
+pluginsdir=$(PKG_CONFIG_PATH="$pcdir" pkg-config --variable=pluginsdir ovhost)
+[ -d "$pluginsdir/OVMBMelvanoPlugin.ovplugin" ] || { echo "FAIL: pluginsdir '$pluginsdir'"; exit 1; }
+flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs ovhost-glib)
+# shellcheck disable=SC2086
+"${CXX:-c++}" "$examples/embed/main.cpp" $flags -DEMBED_PLUGINS_DIR="\"$pluginsdir\"" -Wl,-rpath,"$libdir" \
+  -o "$work/pc-embed"
+out=$(env -u OV_PLUGINS_DIR HOME="$work" XDG_CONFIG_HOME="$work/config" "$work/pc-embed" "$examples/Library.xml" --once)
+grep -q "$expected" <<< "$out" || { echo "FAIL: example host (pkg-config): $out"; exit 1; }
 echo "install test: OK"

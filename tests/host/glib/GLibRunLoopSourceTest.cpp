@@ -84,8 +84,7 @@ TEST(GLibRunLoopSource, TheFirstLoadEndsUnderAGLibMainLoop) {
         published = true;
         g_main_context_wakeup(nullptr);
     });
-    manager->beginHosting();
-    ASSERT_TRUE(manager->loadData());
+    ASSERT_TRUE(manager->beginHosting());
     EXPECT_TRUE(iterateUntil(nullptr, [&] { return published.load() && manager->hasLoadEnded(); }));
     manager->removeObserver(token);
     OVPluginHosting::removePrivateFolder(*folder);
