@@ -81,6 +81,12 @@ if(TARGET ovhost-glib)
   install(FILES ${CMAKE_BINARY_DIR}/ovhost-glib.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()
 
+# grl-melvano in Grilo's plug-ins folder, under this prefix.
+if(TARGET grlmelvano)
+  ov_relative_runpath(grlmelvano ${OV_INSTALL_GRILODIR})
+  install(TARGETS grlmelvano LIBRARY DESTINATION ${OV_INSTALL_GRILODIR})
+endif()
+
 # ovbrowse finds the example library beside itself in an installed tree too.
 file(RELATIVE_PATH OV_EXAMPLE_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${OV_INSTALL_EXAMPLEDIR}/Library.xml)
 target_compile_definitions(ovbrowse PRIVATE OV_INSTALLED_EXAMPLE_LIBRARY="${OV_EXAMPLE_FROM_BIN}")
