@@ -5,17 +5,12 @@
 
 #include <string>
 
-#include "grilo/GrlMelvanoMedia.h"
 #include "host/OVConstants.h"
 #include "platform/Files.h"
 #include "platform/ImageDecoding.h"
-#include "platform/Thumbnails.h"
 
 namespace grlmelvano {
 namespace {
-
-// The freedesktop cache's "large" size: what players show beside a track.
-constexpr std::uint32_t kVideoThumbnailSide = 256;
 
 // A name made of the ID's letters and digits only: IDs come from the library file.
 std::string fileNameFor(const OVMediaObject& object) {
@@ -27,11 +22,8 @@ std::string fileNameFor(const OVMediaObject& object) {
     return name + ".png";
 }
 
+// The provider gives a video's freedesktop thumbnail as its picture.
 std::shared_ptr<const ov::platform::Bitmap> pictureOf(const OVMediaObject& object, OVMediaArtworkProvider* artwork) {
-    if (object.mediaType() == OVMediaTypeVideo) {
-        std::optional<std::string> path = resolvedPath(object);
-        return path ? ov::platform::thumbnailForFile(*path, kVideoThumbnailSide) : nullptr;
-    }
     if (!artwork) return nullptr;
     OVImagePtr image = artwork->albumArtworkForTrack(object);
     return image ? image->bitmap() : nullptr;

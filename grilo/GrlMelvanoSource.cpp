@@ -19,6 +19,7 @@
 #include "host/OVMediaManagerExchange.h"
 #include "host/OVPluginHosting.h"
 #include "host/glib/OVGLibRunLoopSource.h"
+#include "platform/Files.h"
 
 using namespace grlmelvano;
 
@@ -148,7 +149,8 @@ GError* noTreeError(const SourceState& s, gint code) {
     if (s.description) {
         if (std::optional<std::string> failure = s.description->loadFailure()) why = *failure;
         else if (std::optional<std::string> path = s.description->dBasePath(); path && !path->empty())
-            why = "no tree was published from " + *path;
+            why = ov::platform::fileExists(*path) ? "no tree was published from " + *path
+                                                  : "the library cannot be found: " + *path;
         else why = "no library is named in the preferences";
     }
     return g_error_new(GRL_CORE_ERROR, code, "%s: %s", kSourceName, why.c_str());
