@@ -79,12 +79,15 @@ int main(int argc, char** argv) {
         if (!folder) return fail(error);
         privateFolder = *folder;
     }
-    host.loop = g_main_loop_new(nullptr, FALSE);
     OVGLibRunLoopSource runLoop;  // this thread, iterating the default context, is the main thread
     const char* fromEnvironment = std::getenv("OV_PLUGINS_DIR");
     host.manager = OVPluginHosting::loadPlugin(OVMelvanoPluginIdentifier,
                                                fromEnvironment ? fromEnvironment : EMBED_PLUGINS_DIR, &error);
-    if (!host.manager) return fail(error);
+    if (!host.manager) {
+        OVPluginHosting::removePrivateFolder(privateFolder);
+        return fail(error);
+    }
+    host.loop = g_main_loop_new(nullptr, FALSE);
 
     // Announced on the thread that published the tree: hand it to the main loop.
     auto token = host.manager->addObserver([&host](std::string_view key, ov::platform::ChangePhase phase) {
@@ -97,6 +100,7 @@ int main(int argc, char** argv) {
     g_unix_signal_add(SIGTERM, quit, &host);
     g_main_loop_run(host.loop);
     host.manager->removeObserver(token);
+    g_main_loop_unref(host.loop);
     OVPluginHosting::removePrivateFolder(privateFolder);
     return host.status;
 }

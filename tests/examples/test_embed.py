@@ -42,11 +42,22 @@ class EmbedTest(unittest.TestCase):
         self.assertEqual(out.returncode, 0, out.stderr)
         self.assertEqual(out.stdout.splitlines(), self.expected_lines())
 
-    def test_missing_library_is_told(self):
-        out = subprocess.run([os.path.join(BIN, "ovhost-embed"), os.path.join(self.work, "none.xml"), "--once"],
-                             env=self.env, capture_output=True, text=True, timeout=PATIENCE)
-        self.assertEqual(out.returncode, 1)
-        self.assertEqual(out.stderr, "ovhost-embed: the plug-in published no tree\n")
+    def test_failures_are_told_on_one_line(self):
+        missing = os.path.join(self.work, "none.xml")
+        for library, env, message in (
+                (missing, {}, "ovhost-embed: the plug-in published no tree\n"),
+                (self.library, {"OV_PLUGINS_DIR": os.path.join(self.work, "nowhere")},
+                 "ovhost-embed: cannot load the plug-in from %s/nowhere: " % self.work)):
+            with self.subTest(message=message):
+                before = set(os.listdir(tempfile.gettempdir()))
+                out = subprocess.run([os.path.join(BIN, "ovhost-embed"), library, "--once"],
+                                     env={**self.env, **env}, capture_output=True, text=True, timeout=PATIENCE)
+                self.assertEqual(out.returncode, 1)
+                self.assertTrue(out.stderr.startswith(message), out.stderr)
+                self.assertEqual(out.stderr.count("\n"), 1, out.stderr)
+                # The private preferences folder goes with the program.
+                self.assertEqual([n for n in set(os.listdir(tempfile.gettempdir())) - before
+                                  if n.startswith("ovhost-")], [])
 
     def test_prints_again_after_a_rewrite(self):
         host = subprocess.Popen([os.path.join(BIN, "ovhost-embed"), self.library], env=self.env,
