@@ -70,11 +70,23 @@ gboolean grl_melvano_plugin_init(GrlRegistry* registry, GrlPlugin* plugin, GList
 
 }  // namespace
 
-// The descriptor Grilo's registry reads from the module; its texts are never written.
+// The descriptor Grilo's registry reads from the module (GRL_PLUGIN_DEFINE spelt out, so
+// that every field is named); its texts are never written.
 #define OV_GRILO_TEXT(text) const_cast<gchar*>(text)
 extern "C" {
-GRL_PLUGIN_DEFINE(kGriloMajor, kGriloMinor, OV_GRILO_TEXT("grl-melvano"), OV_GRILO_TEXT("Melvano Library"),
-                  OV_GRILO_TEXT("Browse and search the Melvano player's library: playlists, movies and tracks"),
-                  OV_GRILO_TEXT("ovbrowse"), OV_GRILO_TEXT(OV_GRILO_PLUGIN_VERSION), OV_GRILO_TEXT("LGPL-2.1-or-later"),
-                  OV_GRILO_TEXT("https://example.invalid/ovbrowse"), grl_melvano_plugin_init, nullptr, nullptr);
+G_MODULE_EXPORT GrlPluginDescriptor GRL_PLUGIN_DESCRIPTOR = {
+    .major_version = kGriloMajor,
+    .minor_version = kGriloMinor,
+    .id = OV_GRILO_TEXT("grl-melvano"),
+    .name = OV_GRILO_TEXT("Melvano Library"),
+    .description = OV_GRILO_TEXT("Browse and search the Melvano player's library: playlists, movies and tracks"),
+    .author = OV_GRILO_TEXT("ovbrowse"),
+    .version = OV_GRILO_TEXT(OV_GRILO_PLUGIN_VERSION),
+    .license = OV_GRILO_TEXT("LGPL-2.1-or-later"),
+    .site = OV_GRILO_TEXT("https://example.invalid/ovbrowse"),
+    .init = grl_melvano_plugin_init,
+    .deinit = nullptr,
+    .register_keys = nullptr,
+    ._grl_reserved = {},
+};
 }
