@@ -62,4 +62,15 @@ flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs ovhost-glib)
   -o "$work/pc-embed"
 out=$(env -u OV_PLUGINS_DIR HOME="$work" XDG_CONFIG_HOME="$work/config" "$work/pc-embed" "$examples/Library.xml" --once)
 grep -q "$expected" <<< "$out" || { echo "FAIL: example host (pkg-config): $out"; exit 1; }
+
+# grl-melvano in Grilo's plug-ins folder under the prefix, loadable from there.
+if pkg-config --exists grilo-0.3 && command -v grl-launch-0.3 > /dev/null; then
+  grilodir=$(realpath -m --relative-to="$(pkg-config --variable=prefix grilo-0.3)" "$(pkg-config --variable=plugindir grilo-0.3)")
+  [ -e "$prefix/$grilodir/libgrlmelvano.so" ] || { echo "FAIL: no $grilodir/libgrlmelvano.so"; exit 1; }
+  printf '[grl-melvano]\nlibrary-path=%s\n' "$examples/Library.xml" > "$work/grilo.ini"
+  # The plug-ins folder is named: the default one is found from the program (Grilo's client).
+  out=$(HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" GRL_PLUGIN_PATH="$prefix/$grilodir" \
+    OV_PLUGINS_DIR="$pluginsdir" grl-launch-0.3 -d 0 -C "$work/grilo.ini" -k title,childcount browse grl-melvano 2>&1)
+  grep -q '^Music,37$' <<< "$out" || { echo "FAIL: installed grl-melvano: $out"; exit 1; }
+fi
 echo "install test: OK"
