@@ -60,12 +60,12 @@ struct SourceState {
 
 }  // namespace
 
-struct _GrlMelvanoSource {
+struct GrlMelvanoSource {
     GrlSource parent;
     SourceState* state;
 };
 
-struct _GrlMelvanoSourceClass {
+struct GrlMelvanoSourceClass {
     GrlSourceClass parent_class;
 };
 

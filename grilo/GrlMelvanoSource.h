@@ -25,8 +25,8 @@ G_BEGIN_DECLS
 
 #define GRL_MELVANO_SOURCE_TYPE (grl_melvano_source_get_type())
 
-typedef struct _GrlMelvanoSource GrlMelvanoSource;
-typedef struct _GrlMelvanoSourceClass GrlMelvanoSourceClass;
+struct GrlMelvanoSource;
+struct GrlMelvanoSourceClass;
 
 GType grl_melvano_source_get_type(void);
 
