@@ -214,111 +214,89 @@ GrlMedia* objectMedia(const SourceState& s, const OVMediaObject& object, const G
     return media;
 }
 
-// --- browse ---------------------------------------------------------------------------
+// --- browse and search: operations that answer with a list ---------------------------
 
-void browse(GrlSource* source, GrlSourceBrowseSpec* bs) {
-    whenReady(source, [source, bs] {
-        SourceState& s = stateOf(source);
-        if (takeCancelled(s, bs->operation_id)) {
-            GError* error = cancelledError();
-            bs->callback(source, bs->operation_id, nullptr, 0, bs->user_data, error);
-            g_error_free(error);
-            return;
-        }
-        TreeIndex& tree = currentTree(s);
-        if (!tree.root) {
-            GError* error = noTreeError(s, GRL_CORE_ERROR_BROWSE_FAILED);
-            bs->callback(source, bs->operation_id, nullptr, 0, bs->user_data, error);
-            g_error_free(error);
-            return;
-        }
-        const char* containerID = bs->container ? grl_media_get_id(bs->container) : nullptr;
-        OVMediaGroupPtr group = groupForMediaID(tree, containerID);
-        if (!group) {
-            GError* error = g_error_new(GRL_CORE_ERROR, GRL_CORE_ERROR_BROWSE_FAILED, "%s: no container %s",
-                                        kSourceName, containerID ? containerID : "(root)");
-            bs->callback(source, bs->operation_id, nullptr, 0, bs->user_data, error);
-            g_error_free(error);
-            return;
-        }
-        const bool atRoot = group == tree.root;
-        const bool inMovies = group == tree.movieRoot || (containerID && g_str_has_prefix(containerID, kMovieGroupPrefix.data()));
-        const std::string_view prefix = inMovies ? kMovieGroupPrefix : kGroupPrefix;
-        const auto& groups = group->childGroups();
-        const auto& objects = group->mediaObjects();
-        const std::size_t extra = atRoot && tree.movieRoot ? 1 : 0;
-        const std::size_t n = groups.size() + extra + objects.size();
-        const Page page = pageOf(bs->options, n);
-        if (page.first == page.end) {
-            bs->callback(source, bs->operation_id, nullptr, 0, bs->user_data, nullptr);
-            return;
-        }
+// What browse and search share: where the answer goes.
+struct ResultOperation {
+    GrlSource* source;
+    guint id;
+    GrlSourceResultCb callback;
+    gpointer userData;
+    GrlOperationOptions* options;
+
+    /// Ends the operation without an item; takes error.
+    void end(GError* error = nullptr) const {
+        callback(source, id, nullptr, 0, userData, error);
+        if (error) g_error_free(error);
+    }
+
+    /// Sends the page [skip, skip + count) of n items, item(i) making the i-th, and stops
+    /// early when the application cancels from inside its callback.
+    template <class Item>
+    void sendPage(SourceState& s, std::size_t n, Item item) const {
+        const Page page = pageOf(options, n);
+        if (page.first == page.end) return end();
         for (std::size_t i = page.first; i < page.end; ++i) {
-            GrlMedia* media = nullptr;
-            if (i < groups.size()) {
-                media = containerForGroup(*groups[i], groupMediaID(prefix, *groups[i]), bs->keys);
-            } else if (i < groups.size() + extra) {
-                media = containerForGroup(*tree.movieRoot, std::string(kMovieRootID), bs->keys);
-            } else {
-                media = objectMedia(s, *objects[i - groups.size() - extra], bs->keys);
-            }
-            bs->callback(source, bs->operation_id, media, static_cast<guint>(page.end - i - 1), bs->user_data, nullptr);
-            if (s.cancelled.count(bs->operation_id)) {
-                s.cancelled.erase(bs->operation_id);
-                if (i + 1 < page.end) bs->callback(source, bs->operation_id, nullptr, 0, bs->user_data, nullptr);
+            callback(source, id, item(i), static_cast<guint>(page.end - i - 1), userData, nullptr);
+            if (takeCancelled(s, id)) {
+                if (i + 1 < page.end) end();
                 return;
             }
         }
+    }
+};
+
+// Runs answer(operation, state, tree) once the first load ended, unless cancelled
+// meanwhile or no tree is published (failed with failure then).
+template <class Answer>
+void answerWithList(ResultOperation op, GrlCoreError failure, Answer answer) {
+    whenReady(op.source, [op, failure, answer] {
+        SourceState& s = stateOf(op.source);
+        if (takeCancelled(s, op.id)) return op.end(cancelledError());
+        TreeIndex& tree = currentTree(s);
+        if (!tree.root) return op.end(noTreeError(s, failure));
+        answer(op, s, tree);
     });
 }
 
-// --- search ---------------------------------------------------------------------------
+void browse(GrlSource* source, GrlSourceBrowseSpec* bs) {
+    const ResultOperation op{source, bs->operation_id, bs->callback, bs->user_data, bs->options};
+    answerWithList(op, GRL_CORE_ERROR_BROWSE_FAILED, [bs](const ResultOperation& op, SourceState& s, TreeIndex& tree) {
+        const char* containerID = bs->container ? grl_media_get_id(bs->container) : nullptr;
+        OVMediaGroupPtr group = groupForMediaID(tree, containerID);
+        if (!group)
+            return op.end(g_error_new(GRL_CORE_ERROR, GRL_CORE_ERROR_BROWSE_FAILED, "%s: no container %s", kSourceName,
+                                      containerID ? containerID : "(root)"));
+        const bool inMovies =
+            group == tree.movieRoot || (containerID && g_str_has_prefix(containerID, kMovieGroupPrefix.data()));
+        const std::string_view prefix = inMovies ? kMovieGroupPrefix : kGroupPrefix;
+        const auto& groups = group->childGroups();
+        const auto& objects = group->mediaObjects();
+        // The movie tree stands at the root, after the root's own groups.
+        const std::size_t extra = group == tree.root && tree.movieRoot ? 1 : 0;
+        op.sendPage(s, groups.size() + extra + objects.size(), [&](std::size_t i) {
+            if (i < groups.size()) return containerForGroup(*groups[i], groupMediaID(prefix, *groups[i]), bs->keys);
+            if (i < groups.size() + extra) return containerForGroup(*tree.movieRoot, std::string(kMovieRootID), bs->keys);
+            return objectMedia(s, *objects[i - groups.size() - extra], bs->keys);
+        });
+    });
+}
 
 void search(GrlSource* source, GrlSourceSearchSpec* ss) {
-    whenReady(source, [source, ss] {
-        SourceState& s = stateOf(source);
-        if (takeCancelled(s, ss->operation_id)) {
-            GError* error = cancelledError();
-            ss->callback(source, ss->operation_id, nullptr, 0, ss->user_data, error);
-            g_error_free(error);
-            return;
-        }
-        TreeIndex& tree = currentTree(s);
-        if (!tree.root) {
-            GError* error = noTreeError(s, GRL_CORE_ERROR_SEARCH_FAILED);
-            ss->callback(source, ss->operation_id, nullptr, 0, ss->user_data, error);
-            g_error_free(error);
-            return;
-        }
+    const ResultOperation op{source, ss->operation_id, ss->callback, ss->user_data, ss->options};
+    answerWithList(op, GRL_CORE_ERROR_SEARCH_FAILED, [ss](const ResultOperation& op, SourceState& s, TreeIndex& tree) {
         const std::string query = ss->text ? ss->text : "";
         if (!tree.searchResults || tree.searchQuery != query) {
             const std::optional<OVSearchOptions> options = OVSearchOptions::fromSearchOptions(
                 s.exchange ? s.exchange->searchOptions(tree.root.get()) : std::nullopt);
-            if (!options) {
-                GError* error = g_error_new(GRL_CORE_ERROR, GRL_CORE_ERROR_SEARCH_FAILED,
-                                            "%s: the plug-in gives no search options", kSourceName);
-                ss->callback(source, ss->operation_id, nullptr, 0, ss->user_data, error);
-                g_error_free(error);
-                return;
-            }
+            if (!options)
+                return op.end(g_error_new(GRL_CORE_ERROR, GRL_CORE_ERROR_SEARCH_FAILED,
+                                          "%s: the plug-in gives no search options", kSourceName));
             tree.searchResults = OVMediaGroupSearch::search(*tree.root, *options, query);
             tree.searchQuery = query;
         }
         const std::vector<OVMediaObjectPtr>& results = *tree.searchResults;
-        const Page page = pageOf(ss->options, results.size());
-        if (page.first == page.end) {
-            ss->callback(source, ss->operation_id, nullptr, 0, ss->user_data, nullptr);
-            return;
-        }
-        for (std::size_t i = page.first; i < page.end; ++i) {
-            ss->callback(source, ss->operation_id, objectMedia(s, *results[i], ss->keys),
-                         static_cast<guint>(page.end - i - 1), ss->user_data, nullptr);
-            if (s.cancelled.count(ss->operation_id)) {
-                s.cancelled.erase(ss->operation_id);
-                if (i + 1 < page.end) ss->callback(source, ss->operation_id, nullptr, 0, ss->user_data, nullptr);
-                return;
-            }
-        }
+        op.sendPage(s, results.size(), [&](std::size_t i) { return objectMedia(s, *results[i], ss->keys); });
     });
 }
 
