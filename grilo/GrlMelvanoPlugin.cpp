@@ -55,9 +55,9 @@ gboolean grl_melvano_plugin_init(GrlRegistry* registry, GrlPlugin* plugin, GList
         OVPluginHosting::removePrivateFolder(privateFolder);
         return FALSE;
     }
-    // The first load starts here, in the background; operations wait for it.
+    // The first load starts here, in the background; operations wait for it, and the
+    // source follows the library's changes once it has ended.
     manager->beginHosting();
-    manager->setAutoReloadEnabled(true);
     GrlMelvanoSource* source = grlmelvano::newSource(manager, std::move(privateFolder), std::move(runLoop));
     GError* failure = nullptr;
     if (!grl_registry_register_source(registry, plugin, GRL_SOURCE(source), &failure)) {

@@ -55,6 +55,7 @@ struct SourceState {
     TreeIndex tree;
     std::vector<std::function<void()>> waiting;  // operations asked before the first load ended
     guint firstLoadCheck = 0;
+    unsigned treesPublished = 0;
     std::unordered_set<guint> cancelled;
 };
 
@@ -160,7 +161,29 @@ GError* cancelledError() { return g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CAN
 
 bool takeCancelled(SourceState& s, guint id) { return s.cancelled.erase(id) > 0; }
 
-// Runs op in an idle callback once the first load has ended.
+// Once the first load has ended (with its tree, or without one): the library is followed
+// from now on (as ovbrowse watch does, only after the first load, which a reload asked
+// for meanwhile would repeat), and what waited for it runs.
+void firstLoadHasEnded(SourceState& s) {
+    if (s.firstLoadCheck) g_source_remove(s.firstLoadCheck);
+    s.firstLoadCheck = 0;
+    if (!s.manager->isAutoReloadEnabled()) s.manager->setAutoReloadEnabled(true);
+    std::vector<std::function<void()>> ready;
+    ready.swap(s.waiting);
+    for (auto& fn : ready) fn();
+}
+
+gboolean lookAtTheFirstLoad(gpointer data) {
+    SourceState& state = stateOf(static_cast<GrlSource*>(data));
+    if (!firstLoadEnded(state)) return G_SOURCE_CONTINUE;
+    state.firstLoadCheck = 0;  // this source ends by returning G_SOURCE_REMOVE
+    firstLoadHasEnded(state);
+    return G_SOURCE_REMOVE;
+}
+
+// Runs op in an idle callback once the first load has ended. A tree's announcement runs
+// what waits at once; a load that ends without one is seen by a periodic look, which runs
+// from the source's start until then.
 void whenReady(GrlSource* source, std::function<void()> op) {
     SourceState& s = stateOf(source);
     auto idle = [](gpointer data) -> gboolean {
@@ -174,19 +197,6 @@ void whenReady(GrlSource* source, std::function<void()> op) {
         return;
     }
     s.waiting.push_back(std::move(op));
-    if (s.firstLoadCheck) return;
-    s.firstLoadCheck = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, kFirstLoadCheckMs,
-        [](gpointer data) -> gboolean {
-            SourceState& state = stateOf(static_cast<GrlSource*>(data));
-            if (!firstLoadEnded(state)) return G_SOURCE_CONTINUE;
-            state.firstLoadCheck = 0;
-            std::vector<std::function<void()>> ready;
-            ready.swap(state.waiting);
-            for (auto& fn : ready) fn();
-            return G_SOURCE_REMOVE;
-        },
-        g_object_ref(source), g_object_unref);
 }
 
 // A page [skip, skip + count) of a list of n.
@@ -422,9 +432,11 @@ gboolean treeChanged(gpointer data) {
     if (GObject* object = static_cast<GObject*>(g_weak_ref_get(weak))) {
         GrlSource* source = GRL_SOURCE(object);
         SourceState& s = stateOf(source);
-        const bool hadTree = s.tree.root != nullptr;
-        (void)currentTree(s);
-        if (s.notifying && hadTree) grl_source_notify_change(source, nullptr, GRL_CONTENT_CHANGED, TRUE);
+        // One call per tree published: the first is the first load's.
+        if (s.treesPublished++ == 0)
+            firstLoadHasEnded(s);
+        else if (s.notifying)
+            grl_source_notify_change(source, nullptr, GRL_CONTENT_CHANGED, TRUE);
         g_object_unref(object);
     }
     return G_SOURCE_REMOVE;
@@ -503,6 +515,8 @@ GrlMelvanoSource* newSource(OVMediaManagerPtr manager, std::string privateFolder
         if (object) g_object_unref(object);
         g_idle_add_full(G_PRIORITY_DEFAULT, treeChanged, copy, freeWeakRef);
     });
+    s.firstLoadCheck = g_timeout_add_full(G_PRIORITY_DEFAULT, kFirstLoadCheckMs, lookAtTheFirstLoad,
+                                          g_object_ref(self), g_object_unref);
     return self;
 }
 

@@ -1,9 +1,10 @@
 #===- bench/grilo/grl_bench.py - grl-melvano inside a Grilo application, timed ---===#
 # Run by run.sh with Debian's Python (GObject bindings); prints one JSON document:
-#   grl_bench.py LIBRARY [--baseline]
+#   grl_bench.py LIBRARY [--baseline | --first-page]
 # After the first tree: the root's first page, a later page of the biggest group, the
 # first search page and later ones (medians of repeated calls, in ms), and VmRSS. With
-# --baseline only the resident size of the same process without the source.
+# --baseline only the resident size of the same process without the source; with
+# --first-page only the time from loading Grilo's plug-ins to the root's first page.
 import json
 import statistics
 import sys
@@ -44,7 +45,7 @@ def timed(fn, repeats=REPEATS):
 
 
 def main():
-    library, baseline = sys.argv[1], "--baseline" in sys.argv
+    library, baseline, first_only = sys.argv[1], "--baseline" in sys.argv, "--first-page" in sys.argv
     Grl.init([])
     registry = Grl.Registry.get_default()
     if baseline:
@@ -53,14 +54,17 @@ def main():
     config = Grl.Config.new("grl-melvano", None)
     config.set_string("library-path", library)
     registry.add_config(config)
+    start = time.perf_counter()  # the plug-in's first load starts with the module
     registry.load_all_plugins(True)
     source = registry.lookup_source("grl-melvano")
     keys = [Grl.METADATA_KEY_TITLE, Grl.METADATA_KEY_ARTIST, Grl.METADATA_KEY_ALBUM, Grl.METADATA_KEY_DURATION,
             Grl.METADATA_KEY_URL, Grl.METADATA_KEY_CHILDCOUNT]
     root = Grl.Media.container_new()
-    start = time.perf_counter()
     first = source.browse_sync(root, keys, options(0, PAGE))  # waits for the first tree
     first_page_ms = (time.perf_counter() - start) * 1e3
+    if first_only:
+        print(json.dumps({"first_page_ms": first_page_ms, "items": len(first)}))
+        return
     root_page_ms = timed(lambda: source.browse_sync(root, keys, options(0, PAGE)))
     # The groups come first: page until the first track.
     groups, skip = [], 0

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 #===- bench/grilo/run.sh - grl-melvano on a 100,000-track library ---===#
 # Side by side on one make-library file:
-#   - the root's first page (50 items) from a fresh grl-launch-0.3 (plug-in load and first
-#     tree included) against a fresh ovbrowse tree --json (median of RUNS runs each);
+#   - the root's first page (50 items) in a fresh Grilo application, from loading Grilo's
+#     plug-ins (the library plug-in's first load included) and from the process's start,
+#     against a fresh ovbrowse tree --json (median of RUNS runs each). Not grl-launch-0.3:
+#     it starts its operation from a whole-second GLib timeout, which adds up to a second;
+#     its figure is shown too;
 #   - inside one Grilo application (grl_bench.py): a later page of 50 of the biggest group,
 #     the first search page and later ones;
 #   - VmRSS of that application holding the source (and of the same process without it)
@@ -31,10 +34,15 @@ seconds() { local s e; s=$(date +%s.%N); "$@" > /dev/null 2>&1; e=$(date +%s.%N)
 runs=${RUNS:-5}
 grl=$(for _ in $(seq "$runs"); do
   seconds grl-launch-0.3 -d 0 -C "$home/grilo.ini" -c 50 -k title,childcount browse grl-melvano; done | median)
+app=$(for _ in $(seq "$runs"); do seconds "$grl_python" "$grilo_here/grl_bench.py" "$library" --first-page; done | median)
+inapp=$(for _ in $(seq "$runs"); do "$grl_python" "$grilo_here/grl_bench.py" "$library" --first-page |
+  python3 -c 'import json, sys; print(json.load(sys.stdin)["first_page_ms"] / 1e3)'; done | median)
 ovb=$(for _ in $(seq "$runs"); do seconds "$build/bin/ovbrowse" --library "$library" tree --json; done | median)
-printf 'tracks %s, file %.1f MB\n' "$tracks" "$(stat -c %s "$library" | awk '{print $1/1e6}')"
-printf 'fresh process, first page of the root: grl-launch-0.3 %.3f s, ovbrowse tree --json %.3f s (%.2f x)\n' \
-  "$grl" "$ovb" "$(echo "$grl / $ovb" | bc -l)"
+printf 'tracks %s, file %.1f MB; ovbrowse tree --json %.3f s\n' "$tracks" \
+  "$(stat -c %s "$library" | awk '{print $1/1e6}')" "$ovb"
+printf 'first page of the root, from loading the plug-ins: %.3f s (%.2f x ovbrowse)\n' "$inapp" "$(echo "$inapp / $ovb" | bc -l)"
+printf 'first page of the root, whole Python process:      %.3f s (%.2f x)\n' "$app" "$(echo "$app / $ovb" | bc -l)"
+printf 'first page of the root, grl-launch-0.3 -d 0:        %.3f s (%.2f x)\n' "$grl" "$(echo "$grl / $ovb" | bc -l)"
 
 inside=$("$grl_python" "$grilo_here/grl_bench.py" "$library")
 bare=$("$grl_python" "$grilo_here/grl_bench.py" "$library" --baseline)
@@ -51,8 +59,7 @@ PY
 python3 - "$inside" "$bare" "$watch_rss" <<'PY'
 import json, sys
 r, bare, watch = json.loads(sys.argv[1]), json.loads(sys.argv[2])["rss"], int(sys.argv[3])
-print("in one application: first page after start %.1f ms (%d items); root page %.2f ms" %
-      (r["first_page_after_start_ms"], r["first_page_items"], r["root_page_ms"]))
+print("in one application: the root's page again %.2f ms" % r["root_page_ms"])
 print("later page: 50 from %d of '%s' (%d children): %.2f ms" %
       (r["later_page_skip"], r["biggest_group"], r["biggest_group_children"], r["later_page_ms"]))
 print("search 'a': first page %.1f ms, later pages %.2f ms" % (r["first_search_ms"], r["search_page_ms"]))
