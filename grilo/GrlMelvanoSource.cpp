@@ -162,8 +162,7 @@ GError* cancelledError() { return g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CAN
 bool takeCancelled(SourceState& s, guint id) { return s.cancelled.erase(id) > 0; }
 
 // Once the first load has ended (with its tree, or without one): the library is followed
-// from now on (as ovbrowse watch does, only after the first load, which a reload asked
-// for meanwhile would repeat), and what waited for it runs.
+// from now on, as ovbrowse watch follows it after its first load, and what waited runs.
 void firstLoadHasEnded(SourceState& s) {
     if (s.firstLoadCheck) g_source_remove(s.firstLoadCheck);
     s.firstLoadCheck = 0;
