@@ -167,6 +167,15 @@ class BrokenLibraryTest(unittest.TestCase):
                 self.assertIn(message, "\n".join(out) + lib.last_stderr)
 
 
+    def test_without_the_library_plug_in_there_is_no_source_and_a_warning(self):
+        lib = Library(ARGS.example)
+        self.addCleanup(lib.close)
+        lib.env["OV_PLUGINS_DIR"] = os.path.join(lib.work, "nowhere")
+        out = lib.launch("-k", "title", "browse", "grl-melvano")
+        self.assertIn("grl-melvano is not a valid source", out)
+        self.assertIn("Melvano Library: cannot load the plug-in from %s/nowhere" % lib.work, lib.last_stderr)
+
+
 class GeneratedLibraryTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
