@@ -55,6 +55,7 @@ struct SourceState {
     TreeIndex tree;
     std::vector<std::function<void()>> waiting;  // operations asked before the first load ended
     guint firstLoadCheck = 0;
+    bool firstLoadDone = false;  // firstLoadHasEnded ran: auto reload is on
     unsigned treesPublished = 0;
     std::unordered_set<guint> cancelled;
 };
@@ -166,7 +167,9 @@ bool takeCancelled(SourceState& s, guint id) { return s.cancelled.erase(id) > 0;
 void firstLoadHasEnded(SourceState& s) {
     if (s.firstLoadCheck) g_source_remove(s.firstLoadCheck);
     s.firstLoadCheck = 0;
-    if (!s.manager->isAutoReloadEnabled()) s.manager->setAutoReloadEnabled(true);
+    if (s.firstLoadDone) return;
+    s.firstLoadDone = true;
+    s.manager->setAutoReloadEnabled(true);
     std::vector<std::function<void()>> ready;
     ready.swap(s.waiting);
     for (auto& fn : ready) fn();
@@ -191,7 +194,8 @@ void whenReady(GrlSource* source, std::function<void()> op) {
         return G_SOURCE_REMOVE;
     };
     auto drop = [](gpointer data) { delete static_cast<std::function<void()>*>(data); };
-    if (firstLoadEnded(s)) {
+    // Answers wait for auto reload to be on, so that a change made after an answer is seen.
+    if (s.firstLoadDone) {
         g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, idle, new std::function<void()>(std::move(op)), drop);
         return;
     }
