@@ -44,7 +44,8 @@ public:
     /// OVPluginManager::defaultPluginsFolder); none with *error set when there is none.
     [[nodiscard]] static OVMediaManagerPtr loadPlugin(std::string_view identifier,
                                                       const std::optional<std::string>& folder, std::string* error);
-    /// loadPlugin, then beginHosting, the first load, and the wait for its tree.
+    /// loadPlugin, then beginHosting (the first load) and the wait for its tree. Automatic
+    /// reloading stays as the host sets it (setAutoReloadEnabled, once this returns).
     [[nodiscard]] static OVHostedPlugin loadPluginAndWaitForTree(
         std::string_view identifier, std::chrono::milliseconds limit,
         const std::optional<std::string>& folder = std::nullopt);
