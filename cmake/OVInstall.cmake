@@ -19,6 +19,17 @@ install(CODE "
   else()
     set(OV_INSTALL_ROOT \"\")
   endif()")
+# Installs FILE, configured with "${OV_INSTALL_ROOT}" left in it, into DESTINATION with
+# that text replaced by the root chosen when installing (the package files name it).
+function(ov_install_with_root file destination)
+  get_filename_component(name ${file} NAME)
+  set(resolved ${CMAKE_BINARY_DIR}/install-with-root/${name})
+  install(CODE "file(READ [[${file}]] text)
+string(REPLACE [[\${OV_INSTALL_ROOT}]] \"\${OV_INSTALL_ROOT}\" text \"\${text}\")
+file(WRITE [[${resolved}]] \"\${text}\")")
+  install(FILES ${resolved} DESTINATION ${destination})
+endfunction()
+
 set(OV_INSTALL_PLUGINSDIR \${OV_INSTALL_ROOT}PlugIns)
 set(OV_INSTALL_BUNDLEDIR ${OV_INSTALL_PLUGINSDIR}/OVMBMelvanoPlugin.ovplugin)
 set(OV_INSTALL_ACCESSDIR \${OV_INSTALL_ROOT}Frameworks/MelvanoAccess.framework)
@@ -73,19 +84,47 @@ install(DIRECTORY ${OV_PLUGINS_DIR}/OVMBMelvanoPlugin.ovplugin/ DESTINATION ${OV
   PATTERN "*.so" EXCLUDE)
 install(TARGETS MelvanoAccess LIBRARY DESTINATION ${OV_INSTALL_ACCESSDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/examples/Library.xml DESTINATION ${OV_INSTALL_EXAMPLEDIR})
+# The minimal host as source, to build against the installed package.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/embed/main.cpp ${PROJECT_SOURCE_DIR}/examples/embed/CMakeLists.txt
+  DESTINATION ${OV_INSTALL_EXAMPLEDIR}/embed)
 
 install(EXPORT OVHostTargets NAMESPACE OVHost:: DESTINATION ${OV_INSTALL_CMAKEDIR})
+if(TARGET ovhost-glib)
+  set(OV_PACKAGE_HAS_GLIB 1)
+else()
+  set(OV_PACKAGE_HAS_GLIB 0)
+endif()
+# Hosts find the plug-ins where the bundle is installed: OVHost_PLUGINS_DIR, pluginsdir.
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/OVHostConfig.cmake.in
-  ${CMAKE_BINARY_DIR}/OVHostConfig.cmake INSTALL_DESTINATION ${OV_INSTALL_CMAKEDIR})
+  ${CMAKE_BINARY_DIR}/OVHostConfig.cmake INSTALL_DESTINATION ${OV_INSTALL_CMAKEDIR}
+  PATH_VARS OV_INSTALL_PLUGINSDIR)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/OVHostConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/OVHostConfig.cmake ${CMAKE_BINARY_DIR}/OVHostConfigVersion.cmake
-  DESTINATION ${OV_INSTALL_CMAKEDIR})
+ov_install_with_root(${CMAKE_BINARY_DIR}/OVHostConfig.cmake ${OV_INSTALL_CMAKEDIR})
+install(FILES ${CMAKE_BINARY_DIR}/OVHostConfigVersion.cmake DESTINATION ${OV_INSTALL_CMAKEDIR})
 
 # pkg-config: the prefix is found from the file's own place, as the RUNPATHs are.
 file(RELATIVE_PATH OV_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/ovhost.pc.in ${CMAKE_BINARY_DIR}/ovhost.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/ovhost.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+ov_install_with_root(${CMAKE_BINARY_DIR}/ovhost.pc ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The GLib adapter, when it was built: in the same package (OVHost::ovhost-glib) and as
+# ovhost-glib.pc.
+if(TARGET ovhost-glib)
+  set_target_properties(ovhost-glib PROPERTIES
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+  ov_relative_runpath(ovhost-glib ${CMAKE_INSTALL_LIBDIR})
+  install(TARGETS ovhost-glib EXPORT OVHostTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/ovhost-glib.pc.in ${CMAKE_BINARY_DIR}/ovhost-glib.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/ovhost-glib.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
+
+# grl-melvano in Grilo's plug-ins folder, under this prefix.
+if(TARGET grlmelvano)
+  ov_relative_runpath(grlmelvano ${OV_INSTALL_GRILODIR})
+  install(TARGETS grlmelvano LIBRARY DESTINATION ${OV_INSTALL_GRILODIR})
+endif()
 
 # ovbrowse finds the example library beside itself in an installed tree too.
 file(RELATIVE_PATH OV_EXAMPLE_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${OV_INSTALL_EXAMPLEDIR}/Library.xml)

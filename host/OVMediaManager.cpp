@@ -12,7 +12,7 @@ namespace {
 
 std::atomic<const OVLoadMachinery*> gLoadMachinery{nullptr};
 
-constexpr std::string_view kRootMediaGroupKey = "rootMediaGroup";
+constexpr std::string_view kRootMediaGroupKey = OVRootMediaGroupKey;
 
 }  // namespace
 

@@ -34,6 +34,10 @@
 
 class OVMediaManager;
 
+/// The key under which a manager announces a newly published tree to its observers (on
+/// the thread that published it, often a load worker).
+inline constexpr std::string_view OVRootMediaGroupKey = "rootMediaGroup";
+
 /// The load operations of every manager, supplied by a plug-in. Each takes the manager it
 /// works on and calls back into the manager's (possibly overridden) operations.
 class OVLoadMachinery {
@@ -84,6 +88,18 @@ public:
     void _setLoadDataQueued(bool queued) noexcept { _loadDataQueued.store(queued); }
     [[nodiscard]] bool isAutoReloadEnabled() const noexcept { return _autoReloadEnabled.load(); }
     virtual void setAutoReloadEnabled(bool enabled);
+
+    /// Begins a host's use of the manager: starts the first load (loadData, which also
+    /// sets up the watching of the library) and then demands the load lock (see above),
+    /// so that a change of the library reloads once auto reload is enabled. Returns
+    /// loadData's answer; call it once, instead of the first loadData.
+    bool beginHosting() {
+        const bool started = loadData();
+        (void)loadDataLock(true);
+        return started;
+    }
+    /// True when no load runs and none is queued: what a host waits for after loadData.
+    [[nodiscard]] bool hasLoadEnded() const noexcept { return !isLoading() && !_isLoadDataQueued(); }
 
     /// False until the load lock is first demanded with create = true (see above: hosts
     /// demand it when they begin to use the manager).

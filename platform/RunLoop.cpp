@@ -1,6 +1,10 @@
 //===- RunLoop.cpp - the main thread's run loop ---*- C++ -*-===//
 #include "platform/RunLoop.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <exception>
 #include <future>
 #include <memory>
@@ -13,7 +17,21 @@ MainRunLoop& MainRunLoop::standard() {
     return *loop;
 }
 
-MainRunLoop::MainRunLoop() : _mainThread(std::this_thread::get_id()) {}
+MainRunLoop::MainRunLoop()
+    : _mainThread(std::this_thread::get_id()), _wakeDescriptor(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+void MainRunLoop::signalDescriptor() const noexcept {
+    if (_wakeDescriptor < 0) return;
+    const std::uint64_t one = 1;
+    // A full counter (EAGAIN) is still readable: nothing is lost by ignoring the result.
+    [[maybe_unused]] ssize_t written = ::write(_wakeDescriptor, &one, sizeof one);
+}
+
+void MainRunLoop::clearDescriptor() const noexcept {
+    if (_wakeDescriptor < 0) return;
+    std::uint64_t count = 0;
+    [[maybe_unused]] ssize_t got = ::read(_wakeDescriptor, &count, sizeof count);
+}
 
 void MainRunLoop::markCurrentThreadAsMain() {
     std::lock_guard lock(_lock);
@@ -31,6 +49,7 @@ void MainRunLoop::perform(std::function<void()> fn) {
         _queue.push_back(std::move(fn));
     }
     _changed.notify_all();
+    signalDescriptor();
 }
 
 void MainRunLoop::performAndWait(const std::function<void()>& fn) {
@@ -84,6 +103,9 @@ bool MainRunLoop::runUntil(const std::function<bool()>& done, std::chrono::milli
 }
 
 void MainRunLoop::runPending() {
+    // Cleared before the queue is taken: work queued after this signals again, so an
+    // embedder's loop never sleeps on queued work.
+    clearDescriptor();
     std::deque<std::function<void()>> pending;
     {
         std::lock_guard lock(_lock);
@@ -98,6 +120,7 @@ void MainRunLoop::wakeUp() {
         ++_wakeups;
     }
     _changed.notify_all();
+    signalDescriptor();
 }
 
 }  // namespace ov::platform

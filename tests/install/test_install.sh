@@ -71,6 +71,40 @@ cmake --install "$build" --prefix "$work/prefix" > "$work/install.log"
 mv "$work/prefix" "$work/moved"
 check_tree "$work/moved" "$work/moved/PlugIns" "$work/moved/Frameworks" "$work/moved/$libdir/ovbrowse" consumer
 
+prefix=$work/moved
+pcdir=$(dirname "$(find "$prefix" -name ovhost.pc)")
+pclibdir=$(PKG_CONFIG_PATH="$pcdir" pkg-config --variable=libdir ovhost)
+
+# The example host, from its installed source, both ways; it prints the example library's
+# top groups.
+expected='^  Music  37 objects$'
+examples=$prefix/share/ovbrowse/examples
+cmake -S "$examples/embed" -B "$work/embed" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="${CXX:-c++}" > "$work/embed.log" || { cat "$work/embed.log"; exit 1; }
+cmake --build "$work/embed" > "$work/embed-build.log" || { cat "$work/embed-build.log"; exit 1; }
+out=$(env -u OV_PLUGINS_DIR HOME="$work" XDG_CONFIG_HOME="$work/config" "$work/embed/ovhost-embed" "$examples/Library.xml" --once)
+grep -q "$expected" <<< "$out" || { echo "FAIL: example host (find_package): $out"; exit 1; }
+pluginsdir=$(PKG_CONFIG_PATH="$pcdir" pkg-config --variable=pluginsdir ovhost)
+[ -d "$pluginsdir/OVMBMelvanoPlugin.ovplugin" ] || { echo "FAIL: pluginsdir '$pluginsdir'"; exit 1; }
+flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs ovhost-glib)
+# shellcheck disable=SC2086
+"${CXX:-c++}" "$examples/embed/main.cpp" $flags -DEMBED_PLUGINS_DIR="\"$pluginsdir\"" -Wl,-rpath,"$pclibdir" \
+  -o "$work/pc-embed"
+out=$(env -u OV_PLUGINS_DIR HOME="$work" XDG_CONFIG_HOME="$work/config" "$work/pc-embed" "$examples/Library.xml" --once)
+grep -q "$expected" <<< "$out" || { echo "FAIL: example host (pkg-config): $out"; exit 1; }
+
+# grl-melvano in Grilo's plug-ins folder under the prefix, loadable from there.
+if pkg-config --exists grilo-0.3 && command -v grl-launch-0.3 > /dev/null; then
+  grilodir=$(realpath -m --relative-to="$(pkg-config --variable=prefix grilo-0.3)" "$(pkg-config --variable=plugindir grilo-0.3)")
+  [ -e "$prefix/$grilodir/libgrlmelvano.so" ] || { echo "FAIL: no $grilodir/libgrlmelvano.so"; exit 1; }
+  printf '[grl-melvano]\nlibrary-path=%s\n' "$examples/Library.xml" > "$work/grilo.ini"
+  # Nothing names the plug-ins: the host finds them from where libovhost is installed.
+  out=$(env -u OV_PLUGINS_DIR -u OV_MELVANO_ACCESS_FRAMEWORK HOME="$work" XDG_CONFIG_HOME="$work/config" \
+    XDG_CACHE_HOME="$work/cache" GRL_PLUGIN_PATH="$prefix/$grilodir" grl-launch-0.3 -d 0 -C "$work/grilo.ini" -k title,childcount browse grl-melvano 2>&1)
+  grep -q '^Music,37$' <<< "$out" || { echo "FAIL: installed grl-melvano: $out"; exit 1; }
+fi
+
+
 for system in /usr /usr/local; do
   layout=$system
   DESTDIR="$work/root" cmake --install "$build" --prefix "$system" > "$work/install.log"

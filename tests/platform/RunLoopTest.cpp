@@ -1,6 +1,8 @@
 //===- RunLoopTest.cpp - the main thread's run loop ---*- C++ -*-===//
 #include "platform/RunLoop.h"
 
+#include <poll.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -96,6 +98,54 @@ TEST(RunLoop, QueuedWorkRunsInOrderOnlyWhenDriven) {
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_TRUE(loop().runUntil([&] { return order.size() == 3; }, patience));
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+bool descriptorReadable(int timeoutMs = 0) {
+    pollfd watched{.fd = loop().pollDescriptor(), .events = POLLIN, .revents = 0};
+    return ::poll(&watched, 1, timeoutMs) == 1 && (watched.revents & POLLIN);
+}
+
+TEST(RunLoop, DescriptorIsReadableExactlyWhileSomethingIsPending) {
+    ASSERT_GE(loop().pollDescriptor(), 0);
+    loop().runPending();
+    EXPECT_FALSE(descriptorReadable());
+    bool ran = false;
+    loop().perform([&] { ran = true; });
+    EXPECT_TRUE(descriptorReadable());
+    loop().runPending();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(descriptorReadable());
+    loop().wakeUp();
+    EXPECT_TRUE(descriptorReadable());
+    loop().runPending();
+    EXPECT_FALSE(descriptorReadable());
+    // Work queued by work: the descriptor says there is more.
+    loop().perform([&] { loop().perform([] {}); });
+    loop().runPending();
+    EXPECT_TRUE(descriptorReadable());
+    loop().runPending();
+    EXPECT_FALSE(descriptorReadable());
+}
+
+// An embedder's own poll loop: it sleeps in poll, never in our code, and runs what is
+// pending when the descriptor says so; workers' performAndWait calls all come back.
+TEST(RunLoop, APollLoopServesPerformAndWaitFromWorkers) {
+    constexpr int workers = 4;
+    constexpr int callsEach = 50;
+    std::atomic<int> finished{0};
+    int ran = 0;  // main thread only
+    std::vector<std::thread> threads;
+    for (int i = 0; i < workers; ++i)
+        threads.emplace_back([&] {
+            for (int call = 0; call < callsEach; ++call) loop().performAndWait([&] { ++ran; });
+            ++finished;
+            loop().wakeUp();
+        });
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (finished != workers && std::chrono::steady_clock::now() < deadline)
+        if (descriptorReadable(1000)) loop().runPending();
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(ran, workers * callsEach);
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+//===- OVPluginHosting.cpp - one plug-in loaded and its first tree awaited ---*- C++ -*-===//
+#include "host/OVPluginHosting.h"
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "host/OVConstants.h"
+#include "host/OVPluginManager.h"
+#include "platform/Preferences.h"
+#include "platform/RunLoop.h"
+#include "platform/URL.h"
+#include "platform/plist/PlistBuilder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+OVMediaManagerPtr registeredManager(std::string_view identifier) {
+    for (const OVMediaManagerPtr& manager : OVPluginManager::sharedPluginManager().enabledPlugins()) {
+        std::shared_ptr<const std::string> id = manager ? manager->pluginIdentifier() : nullptr;
+        if (id && *id == identifier) return manager;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+OVMediaManagerPtr OVPluginHosting::loadPlugin(std::string_view identifier, const std::optional<std::string>& folder,
+                                              std::string* error) {
+    if (OVMediaManagerPtr manager = registeredManager(identifier)) return manager;
+    const std::string from = folder ? *folder : OVPluginManager::defaultPluginsFolder();
+    std::vector<std::string> errors;
+    (void)OVPluginManager::sharedPluginManager().loadPluginsInFolder(from, &errors);
+    if (OVMediaManagerPtr manager = registeredManager(identifier)) return manager;
+    std::string reason;
+    for (const std::string& e : errors) reason += (reason.empty() ? "" : "; ") + e;
+    if (reason.empty()) reason = "no plug-in with the identifier " + std::string(identifier);
+    *error = "cannot load the plug-in from " + from + ": " + reason;
+    return nullptr;
+}
+
+OVHostedPlugin OVPluginHosting::loadPluginAndWaitForTree(std::string_view identifier,
+                                                         std::chrono::milliseconds limit,
+                                                         const std::optional<std::string>& folder) {
+    OVHostedPlugin hosted;
+    auto& loop = ov::platform::MainRunLoop::standard();
+    if (!loop.isMainThread()) {
+        // Waiting here would leave the load's hand-offs to the main thread unserved.
+        hosted.error = "the plug-in must be loaded on the main thread";
+        return hosted;
+    }
+    hosted.manager = loadPlugin(identifier, folder, &hosted.error);
+    if (!hosted.manager) return hosted;
+    OVMediaManager& manager = *hosted.manager;
+    if (!manager.didCreateLoadDataLock()) (void)manager.beginHosting();
+    const bool ended = loop.runUntil([&] { return manager.hasLoadEnded(); }, limit);
+    hosted.root = manager.rootMediaGroup();
+    if (!hosted.root)
+        hosted.error = ended ? "the load published no tree"
+                             : "the first load did not end within " + std::to_string(limit.count()) + " ms";
+    return hosted;
+}
+
+std::optional<std::string> OVPluginHosting::usePrivateLibrary(const std::string& path, std::string* error) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec || path.empty()) {
+        *error = "cannot make '" + path + "' an absolute path" + (ec ? ": " + ec.message() : std::string());
+        return std::nullopt;
+    }
+    fs::path pattern = fs::temp_directory_path(ec) / "ovhost-XXXXXX";
+    if (ec) pattern = "/tmp/ovhost-XXXXXX";
+    std::string folder = pattern.string();
+    if (!::mkdtemp(folder.data())) {
+        *error = "cannot make a private preferences folder in " + pattern.parent_path().string() + ": " +
+                 std::generic_category().message(errno);
+        return std::nullopt;
+    }
+    auto& store = ov::platform::PreferencesStore::standard();
+    store.setFolder(folder);
+    ov::plist::MutableValue list = ov::plist::MutableValue::array();
+    list.append(ov::plist::MutableValue::string(
+        ov::platform::OVURL::fileURLWithPath(absolute.lexically_normal().string()).absoluteString()));
+    if (!store.setValueForKey(OVTavrosPrefsMelvanoKey, std::move(list), OVTavrosPrefsDomainName)) {
+        removePrivateFolder(folder);
+        *error = "cannot write the private preferences in " + folder;
+        return std::nullopt;
+    }
+    return folder;
+}
+
+void OVPluginHosting::removePrivateFolder(const std::string& folder) {
+    std::error_code ec;
+    if (!folder.empty()) fs::remove_all(folder, ec);
+}
