@@ -95,7 +95,12 @@ protected:
             waitUntilIdle();
             _plugin->removeObserver(_rootToken);
             OVPluginManager::sharedPluginManager().removePlugin(_plugin.get());
+            // A report still being delivered may have started a load that holds the
+            // plug-in: it must be gone while the watcher it registered with is the shared
+            // one, or its end would not wait for that report.
+            std::weak_ptr<OVMelvanoPlugin> plugin = _plugin;
             _plugin.reset();
+            EXPECT_TRUE(MainRunLoop::standard().runUntil([&] { return plugin.expired(); }, kLimit));
         }
         // The next test starts without the preferences of this one.
         std::filesystem::remove(OVTavrosPrefsFilePath());
