@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/common/TerminalText.h"
 #include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/CommandArguments.h"
 #include "app/ovbrowse/CommandFailure.h"
@@ -103,11 +104,12 @@ int fail(const SearchArguments& a, const CommandFailure& failure, bool told = fa
     return told ? kExitFailure : reportFailure("search", failure);
 }
 
-// Tabs and line ends inside a name would break the columns.
+// Tabs and line ends inside a name would break the columns; other control characters and
+// direction overrides are shown escaped, as the outline shows them.
 std::string column(std::string text) {
     for (char& c : text)
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return text;
+    return ov::app::terminalSafe(text);
 }
 
 }  // namespace

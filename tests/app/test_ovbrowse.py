@@ -566,6 +566,14 @@ class TerminalSafeTest(Fixture):
         doc, _ = self.tree_json("--library", lib)
         self.assertEqual({g["name"] for g in doc["root"]["children"]}, set(names), "JSON keeps the names as they are")
 
+    def test_search_escapes_them_in_its_columns(self):
+        library = plistlib.loads(small_library([], videos=()))
+        library["Tracks"]["1"]["Name"] = "evil\u202etxt.exe\x07"
+        lib = self.scratch.write("names.bplist", plistlib.dumps(library, fmt=plistlib.FMT_BINARY))
+        r = run(self.scratch, "search", "evil", "--library", lib)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.decode(), "1\tevil\\u202etxt.exe\\u0007\t\t\n")
+
 
 class JsonTextTest(Fixture):
     def test_each_special_character_is_escaped_at_every_offset(self):
