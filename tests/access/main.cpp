@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "TestFiles.h"
-#include "platform/Preferences.h"
+#include "platform/services/Preferences.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

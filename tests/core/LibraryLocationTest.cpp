@@ -17,8 +17,8 @@
 #include "CoreTestSupport.h"
 #include "core/MelvanoAccess.h"
 #include "host/OVPluginManager.h"
-#include "platform/ApplicationFramework.h"
-#include "platform/RunLoop.h"
+#include "platform/desktop/ApplicationFramework.h"
+#include "platform/system/RunLoop.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "CoreTestSupport.h"
 #include "TestFiles.h"
 #include "core/OVMediaManagerInternal.h"
-#include "platform/RunLoop.h"
+#include "platform/system/RunLoop.h"
 
 int main(int argc, char** argv) {
     // A fresh home and preferences folder, before anything reads the user's.

@@ -9,11 +9,11 @@
 #include "DesktopTestSetup.h"
 #include "FakeServices.h"
 #include "LaunchReport.h"
-#include "host/OVDesktopScriptRunner.h"
-#include "platform/Preferences.h"
-#include "platform/SessionBus.h"
-#include "platform/Workspace.h"
+#include "host/linux/OVDesktopScriptRunner.h"
+#include "platform/desktop/SessionBus.h"
+#include "platform/desktop/Workspace.h"
 #include "platform/plist/PlistBuilder.h"
+#include "platform/services/Preferences.h"
 #include "ui/MelvanoRevealScripts.h"
 
 using desktoptest::gFolders;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ContentType.h"
-#include "platform/DesktopEntry.h"
-#include "platform/Workspace.h"
+#include "platform/desktop/ContentType.h"
+#include "platform/desktop/DesktopEntry.h"
+#include "platform/desktop/Workspace.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);

@@ -10,7 +10,7 @@
 
 #include "DesktopTestSetup.h"
 #include "PrivateSessionBus.h"
-#include "platform/Preferences.h"
+#include "platform/services/Preferences.h"
 
 desktoptest::Folders desktoptest::gFolders;
 

@@ -10,7 +10,7 @@
 #include "host/OVLog.h"
 #include "host/OVMediaBrowserUtilities.h"
 #include "host/OVVersion.h"
-#include "platform/Preferences.h"
+#include "platform/services/Preferences.h"
 
 namespace {
 

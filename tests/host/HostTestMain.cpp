@@ -11,7 +11,7 @@
 #include "RecordingMachinery.h"
 #include "TestFolder.h"
 #include "host/OVLog.h"
-#include "platform/RunLoop.h"
+#include "platform/system/RunLoop.h"
 
 HostTestSetup gHostTestSetup;
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "host/OVPluginManager.h"
-#include "platform/Files.h"
+#include "platform/system/Files.h"
 #include "tests/library/LibraryFixtures.h"
 
 using fx::boolean;

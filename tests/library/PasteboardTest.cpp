@@ -1,7 +1,7 @@
 //===- PasteboardTest.cpp - groups and tracks on the pasteboard in the player's shape ---*- C++ -*-===//
 #include "tests/library/LibraryFixtures.h"
 
-#include "platform/Pasteboard.h"
+#include "platform/services/Pasteboard.h"
 
 namespace {
 

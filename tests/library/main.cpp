@@ -7,7 +7,7 @@
 
 #include "core/OVMediaManagerInternal.h"
 #include "host/OVMediaManager.h"
-#include "platform/RunLoop.h"
+#include "platform/system/RunLoop.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

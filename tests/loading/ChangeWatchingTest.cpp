@@ -24,9 +24,9 @@
 #include "host/OVLog.h"
 #include "host/OVPathWatcher.h"
 #include "host/OVPluginManager.h"
-#include "platform/Preferences.h"
-#include "platform/Timestamp.h"
-#include "platform/URL.h"
+#include "platform/services/Preferences.h"
+#include "platform/system/Timestamp.h"
+#include "platform/system/URL.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/OVMediaManagerInternal.h"
 #include "host/OVMediaManager.h"
 #include "host/OVPathWatcher.h"
-#include "platform/RunLoop.h"
+#include "platform/system/RunLoop.h"
 
 int main(int argc, char** argv) {
     ovtest::TempFolder preferences("ovloading-prefs");

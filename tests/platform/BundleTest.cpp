@@ -1,5 +1,5 @@
 //===- BundleTest.cpp - bundles, library bundles and symbol lookup ---*- C++ -*-===//
-#include "platform/Bundle.h"
+#include "platform/services/Bundle.h"
 
 #include <filesystem>
 

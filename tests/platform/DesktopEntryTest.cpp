@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "TestFiles.h"
-#include "platform/DesktopEntry.h"
-#include "platform/Preferences.h"
-#include "platform/Workspace.h"
+#include "platform/desktop/DesktopEntry.h"
+#include "platform/desktop/Workspace.h"
+#include "platform/services/Preferences.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/DesktopExec.h"
-#include "platform/KeyFile.h"
+#include "platform/desktop/DesktopExec.h"
+#include "platform/desktop/KeyFile.h"
 
 using ov::platform::DesktopEntry;
 using ov::platform::execArguments;

@@ -1,5 +1,5 @@
 //===- FilesTest.cpp - existence, folders, dates and whole-file access ---*- C++ -*-===//
-#include "platform/Files.h"
+#include "platform/system/Files.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

@@ -1,5 +1,5 @@
 //===- ImageDecodingTest.cpp - PNG, JPEG and WebP from their bytes; limits; scaling ---*- C++ -*-===//
-#include "platform/ImageDecoding.h"
+#include "platform/image/ImageDecoding.h"
 
 #include <turbojpeg.h>
 #include <webp/encode.h>

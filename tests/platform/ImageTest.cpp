@@ -1,5 +1,5 @@
 //===- ImageTest.cpp - PNG decoding and file icons ---*- C++ -*-===//
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 
 #include <png.h>
 

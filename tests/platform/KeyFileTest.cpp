@@ -1,5 +1,5 @@
 //===- KeyFileTest.cpp - key files: groups, keys and value escapes ---*- C++ -*-===//
-#include "platform/KeyFile.h"
+#include "platform/desktop/KeyFile.h"
 
 #include <gtest/gtest.h>
 

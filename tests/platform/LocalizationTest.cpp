@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "TestFiles.h"
-#include "platform/Localization.h"
+#include "platform/desktop/Localization.h"
 
 TEST(Localization, LanguagesComeFromTheEnvironmentAsGettextReadsIt) {
     const struct {

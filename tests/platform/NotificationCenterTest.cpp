@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "platform/NotificationCenter.h"
+#include "platform/services/NotificationCenter.h"
 
 using ov::platform::OVNotification;
 using ov::platform::OVNotificationCenter;

@@ -1,5 +1,5 @@
 //===- ObservableTest.cpp - announcements to observers ---*- C++ -*-===//
-#include "platform/Observable.h"
+#include "platform/services/Observable.h"
 
 #include <string>
 #include <vector>

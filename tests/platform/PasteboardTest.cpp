@@ -1,13 +1,13 @@
 //===- PasteboardTest.cpp - pasteboards, pasteboard files and their bounded reading ---*- C++ -*-===//
-#include "platform/Pasteboard.h"
+#include "platform/services/Pasteboard.h"
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "PlatformTestSupport.h"
-#include "platform/PasteboardFile.h"
 #include "platform/plist/PlistBuilder.h"
+#include "platform/services/PasteboardFile.h"
 
 namespace ov::platform {
 namespace {

@@ -1,5 +1,5 @@
 //===- PipeWriteTest.cpp - writing to a reader that goes away, with SIGPIPE left alone ---*- C++ -*-===//
-#include "platform/PipeWrite.h"
+#include "platform/system/PipeWrite.h"
 
 #include <pthread.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "PlatformTestSupport.h"
-#include "platform/Clipboard.h"
+#include "platform/desktop/Clipboard.h"
 
 namespace ov::platform {
 namespace {

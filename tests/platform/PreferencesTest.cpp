@@ -1,5 +1,5 @@
 //===- PreferencesTest.cpp - preferences domains on disk ---*- C++ -*-===//
-#include "platform/Preferences.h"
+#include "platform/services/Preferences.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "PlatformTestSupport.h"
-#include "platform/Files.h"
 #include "platform/plist/PlistReader.h"
+#include "platform/system/Files.h"
 
 namespace ov::platform {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "LaunchReport.h"
 #include "TestFiles.h"
-#include "platform/ChildProcess.h"
-#include "platform/Processes.h"
+#include "platform/system/ChildProcess.h"
+#include "platform/system/Processes.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 //===- RegistryTest.cpp - the application registry by creator code ---*- C++ -*-===//
-#include "platform/ApplicationRegistry.h"
+#include "platform/desktop/ApplicationRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include "PlatformTestSupport.h"
-#include "platform/Preferences.h"
+#include "platform/services/Preferences.h"
 
 namespace ov::platform {
 namespace {

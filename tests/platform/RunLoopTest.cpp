@@ -1,5 +1,5 @@
 //===- RunLoopTest.cpp - the main thread's run loop ---*- C++ -*-===//
-#include "platform/RunLoop.h"
+#include "platform/system/RunLoop.h"
 
 #include <atomic>
 #include <thread>

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ApplicationFramework.h"
-#include "platform/SystemLog.h"
+#include "platform/desktop/ApplicationFramework.h"
+#include "platform/system/SystemLog.h"
 
 namespace ov::platform {
 namespace {

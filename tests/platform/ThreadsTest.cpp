@@ -1,5 +1,5 @@
 //===- ThreadsTest.cpp - detached threads and their priority ---*- C++ -*-===//
-#include "platform/Threads.h"
+#include "platform/system/Threads.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

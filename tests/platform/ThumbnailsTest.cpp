@@ -1,5 +1,5 @@
 //===- ThumbnailsTest.cpp - the desktop's thumbnail cache, with a video ffmpeg makes ---*- C++ -*-===//
-#include "platform/Thumbnails.h"
+#include "platform/desktop/Thumbnails.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,11 +16,11 @@
 #include <thread>
 
 #include "TestFiles.h"
-#include "platform/ChildProcess.h"
-#include "platform/ContentType.h"
-#include "platform/Files.h"
-#include "platform/PNGText.h"
-#include "platform/Thumbnailers.h"
+#include "platform/desktop/ContentType.h"
+#include "platform/desktop/Thumbnailers.h"
+#include "platform/image/PNGText.h"
+#include "platform/system/ChildProcess.h"
+#include "platform/system/Files.h"
 
 namespace ov::platform {
 namespace {

@@ -1,5 +1,5 @@
 //===- URLTest.cpp - absolute URIs and file URLs ---*- C++ -*-===//
-#include "platform/URL.h"
+#include "platform/system/URL.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
-#include "platform/RunLoop.h"
+#include "platform/system/RunLoop.h"
 
 // GLib's MIME database drops what it held when it is pointed at other folders, which the
 // thumbnail tests do as each sets XDG folders of its own; a program's folders stay put.

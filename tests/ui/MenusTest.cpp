@@ -7,8 +7,8 @@
 #include "host/OVConstants.h"
 #include "host/OVMediaBrowserUtilities.h"
 #include "host/OVMediaManagerContextMenus.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Workspace.h"
+#include "platform/desktop/Workspace.h"
+#include "platform/services/NotificationCenter.h"
 #include "tests/library/LibraryFixtures.h"
 #include "ui/MelvanoRevealScripts.h"
 

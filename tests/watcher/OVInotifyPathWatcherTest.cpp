@@ -1,5 +1,5 @@
 //===- OVInotifyPathWatcherTest.cpp - the inotify watcher on real files ---*- C++ -*-===//
-#include "host/OVInotifyPathWatcher.h"
+#include "host/linux/OVInotifyPathWatcher.h"
 
 #include <gtest/gtest.h>
 
