@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "host/OVLog.h"
-#include "tests/watcher/RecordingObserver.h"
-#include "tests/watcher/WatcherTestSupport.h"
+#include "tests/host/linux/RecordingObserver.h"
+#include "tests/host/linux/WatcherTestSupport.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the property-list fixtures of tests/plist (run from anywhere).
+"""Writes the property-list fixtures of tests/platform/plist (run from anywhere).
 
 valid/    files that Python's plistlib reads; `ovplist json` must agree with it on each
 invalid/  files our reader must refuse

@@ -6,7 +6,7 @@
 //===----------------------------------------------------------------------------===//
 #include "platform/plist/PlistJson.h"
 #include "platform/plist/PlistReader.h"
-#include "tests/plist/BinaryLists.h"
+#include "tests/platform/plist/BinaryLists.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TestEnvironment.h"
 #include "core/OVMediaManagerInternal.h"
 #include "core/OVMelvanoPlugin.h"
 #include "host/OVConstants.h"
@@ -23,8 +24,8 @@
 #include "platform/plist/PlistWriter.h"
 #include "platform/services/Preferences.h"
 #include "platform/system/RunLoop.h"
-#include "tests/watcher/RecordingObserver.h"
-#include "tests/watcher/WatcherTestSupport.h"
+#include "tests/host/linux/RecordingObserver.h"
+#include "tests/host/linux/WatcherTestSupport.h"
 
 namespace {
 
@@ -352,18 +353,18 @@ TEST_F(LiveReloadTest, LoadAfterUnloadReadsTheUnchangedFileInFull) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    MainRunLoop::standard().markCurrentThreadAsMain();
-    // Before anything works out the preferences folder: the preferences path is fixed at
-    // first use.
-    TempFolder preferences{"ovwatch"};
-    ::setenv("OV_PREFERENCES_DIR", preferences.path().c_str(), 1);
-    ::testing::InitGoogleTest(&argc, argv);
-    gWatcher = std::make_shared<OVInotifyPathWatcher>();
-    OVPathWatcher::setSharedPathWatcher(gWatcher);
-    OVMediaManager::installLoadMachinery(&OVMediaManagerInternalMachinery());
-    int result = RUN_ALL_TESTS();
-    OVPathWatcher::setSharedPathWatcher(nullptr);
-    gWatcher.reset();
-    return result;
+ovtest::TestEnvironmentOptions ovtest::testEnvironmentOptions() {
+    return {.name = "ovwatch",
+            .mainThread = true,
+            .setUp =
+                [](const TestEnvironment&) {
+                    gWatcher = std::make_shared<OVInotifyPathWatcher>();
+                    OVPathWatcher::setSharedPathWatcher(gWatcher);
+                    OVMediaManager::installLoadMachinery(&OVMediaManagerInternalMachinery());
+                },
+            .tearDown =
+                [] {
+                    OVPathWatcher::setSharedPathWatcher(nullptr);
+                    gWatcher.reset();
+                }};
 }

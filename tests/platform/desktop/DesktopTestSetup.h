@@ -25,7 +25,7 @@ struct Folders {
     }
     /// Removes every desktop entry, mimeapps list and preference a test wrote.
     void reset() const {
-        for (const char* f : {"data", "sys", "config", "prefs"}) {
+        for (const char* f : {"data", "sys", "config", "home/prefs"}) {
             std::error_code ec;
             std::filesystem::remove_all(path(f), ec);
             std::filesystem::create_directories(path(f), ec);

@@ -1,7 +1,7 @@
 //===- PlistReaderTest.cpp - the XML and binary readers, as tables of cases ---*- C++ -*-===//
 #include "platform/plist/PlistJson.h"
 #include "platform/plist/PlistReader.h"
-#include "tests/plist/BinaryLists.h"
+#include "tests/platform/plist/BinaryLists.h"
 
 #include <gtest/gtest.h>
 
