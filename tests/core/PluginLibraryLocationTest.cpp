@@ -189,8 +189,12 @@ TEST_F(LibraryLocationTest, CanLoadDataNeedsAnExistingFileOrFolder) {
         bool expected;
     };
     const Case cases[] = {
-        {std::nullopt, false}, {"", false},    {folder + "/missing.xml", false},
-        {file, true},          {folder, true}, {folder + "/missing/", false},
+        {.path = std::nullopt, .expected = false},
+        {.path = "", .expected = false},
+        {.path = folder + "/missing.xml", .expected = false},
+        {.path = file, .expected = true},
+        {.path = folder, .expected = true},
+        {.path = folder + "/missing/", .expected = false},
     };
     const auto plugin = OVMelvanoPlugin::create();
     for (const Case& c : cases) {
@@ -276,13 +280,13 @@ TEST(ArtworkBindingTest, BindsByVersionAndFillsTheSlotsItFinds) {
         double frameworkVersion;
         bool binds;
     };
-    const Case cases[] = {{1000.0, false},
-                          {1000.999, false},
-                          {999.0, false},
-                          {-1.0, false},
-                          {std::numeric_limits<double>::quiet_NaN(), false},
-                          {1001.0, true},
-                          {2000.5, true}};
+    const Case cases[] = {{.frameworkVersion = 1000.0, .binds = false},
+                          {.frameworkVersion = 1000.999, .binds = false},
+                          {.frameworkVersion = 999.0, .binds = false},
+                          {.frameworkVersion = -1.0, .binds = false},
+                          {.frameworkVersion = std::numeric_limits<double>::quiet_NaN(), .binds = false},
+                          {.frameworkVersion = 1001.0, .binds = true},
+                          {.frameworkVersion = 2000.5, .binds = true}};
     ScopedArtworkFolder folder(OVTEST_ARTWORK_FRAMEWORK);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frameworkVersion);

@@ -129,16 +129,18 @@ TEST(Pasteboard, WithoutTheFlavorOrWithDamagedDataNothingIsRead) {
         bool groups;  // read gives a list (possibly empty) rather than none
     };
     const Case cases[] = {
-        {"no flavor", std::nullopt, false},
-        {"flavor declared without data", std::string(), false},
-        {"not a property list", std::string("<plist><dict><key>Playlists"), false},
-        {"a property list of another shape",
-         std::string("<plist version=\"1.0\"><array><integer>1</integer></array></plist>"), true},
-        {"a playlist that is its own parent",
-         std::string("<plist version=\"1.0\"><dict><key>Playlists</key><array><dict><key>Name</key><string>F</string>"
-                     "<key>Folder</key><true/><key>Playlist Persistent ID</key><string>F1</string>"
-                     "<key>Parent Persistent ID</key><string>F1</string></dict></array></dict></plist>"),
-         true},
+        {.label = "no flavor", .flavorData = std::nullopt, .groups = false},
+        {.label = "flavor declared without data", .flavorData = std::string(), .groups = false},
+        {.label = "not a property list", .flavorData = std::string("<plist><dict><key>Playlists"), .groups = false},
+        {.label = "a property list of another shape",
+         .flavorData = std::string("<plist version=\"1.0\"><array><integer>1</integer></array></plist>"),
+         .groups = true},
+        {.label = "a playlist that is its own parent",
+         .flavorData = std::string(
+             "<plist version=\"1.0\"><dict><key>Playlists</key><array><dict><key>Name</key><string>F</string>"
+             "<key>Folder</key><true/><key>Playlist Persistent ID</key><string>F1</string>"
+             "<key>Parent Persistent ID</key><string>F1</string></dict></array></dict></plist>"),
+         .groups = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -237,10 +237,30 @@ struct LoadOutcomeCase {
 };
 
 const LoadOutcomeCase kLoadOutcomes[] = {
-    {"a new root", TestManager::Result::NewRoot, true, true, true, false},
-    {"the current root", TestManager::Result::CurrentRoot, true, true, false, false},
-    {"none", TestManager::Result::None, true, true, false, true},
-    {"cannot load", TestManager::Result::NewRoot, false, false, false, true},
+    {.name = "a new root",
+     .result = TestManager::Result::NewRoot,
+     .canLoad = true,
+     .performLoadDataCalled = true,
+     .newTreePublished = true,
+     .keptCurrentChecked = false},
+    {.name = "the current root",
+     .result = TestManager::Result::CurrentRoot,
+     .canLoad = true,
+     .performLoadDataCalled = true,
+     .newTreePublished = false,
+     .keptCurrentChecked = false},
+    {.name = "none",
+     .result = TestManager::Result::None,
+     .canLoad = true,
+     .performLoadDataCalled = true,
+     .newTreePublished = false,
+     .keptCurrentChecked = true},
+    {.name = "cannot load",
+     .result = TestManager::Result::NewRoot,
+     .canLoad = false,
+     .performLoadDataCalled = false,
+     .newTreePublished = false,
+     .keptCurrentChecked = true},
 };
 
 TEST_F(LoadMachineryTest, WhatALoadReturnsDecidesWhatIsPublished) {

@@ -218,14 +218,28 @@ TEST_P(FolderPathTest, Reports) {
 }
 
 const FolderCase kFolderCases[] = {
-    {"EntryCreated", [](const std::string& f) { ovtest::writeFile(f + "/new.xml", "x"); }, false},
-    {"EntryRemoved", [](const std::string& f) { std::filesystem::remove(f + "/old.xml"); }, false},
-    {"EntryRenamed", [](const std::string& f) { std::filesystem::rename(f + "/old.xml", f + "/other.xml"); }, false},
-    {"EntryReplacedByRename", [](const std::string& f) { ovtest::replaceByRename(f + "/old.xml", "new"); }, false},
-    {"SubfolderMade", [](const std::string& f) { std::filesystem::create_directory(f + "/sub2"); }, false},
-    {"AttributesChanged", [](const std::string& f) { ovtest::setFileTimes(f, 1'000'000'000); }, false},
-    {"Deleted", [](const std::string& f) { std::filesystem::remove_all(f); }, true},
-    {"MovedAway", [](const std::string& f) { std::filesystem::rename(f, f + "-moved"); }, true},
+    {.name = "EntryCreated",
+     .change = [](const std::string& f) { ovtest::writeFile(f + "/new.xml", "x"); },
+     .nonZero = false},
+    {.name = "EntryRemoved",
+     .change = [](const std::string& f) { std::filesystem::remove(f + "/old.xml"); },
+     .nonZero = false},
+    {.name = "EntryRenamed",
+     .change = [](const std::string& f) { std::filesystem::rename(f + "/old.xml", f + "/other.xml"); },
+     .nonZero = false},
+    {.name = "EntryReplacedByRename",
+     .change = [](const std::string& f) { ovtest::replaceByRename(f + "/old.xml", "new"); },
+     .nonZero = false},
+    {.name = "SubfolderMade",
+     .change = [](const std::string& f) { std::filesystem::create_directory(f + "/sub2"); },
+     .nonZero = false},
+    {.name = "AttributesChanged",
+     .change = [](const std::string& f) { ovtest::setFileTimes(f, 1'000'000'000); },
+     .nonZero = false},
+    {.name = "Deleted", .change = [](const std::string& f) { std::filesystem::remove_all(f); }, .nonZero = true},
+    {.name = "MovedAway",
+     .change = [](const std::string& f) { std::filesystem::rename(f, f + "-moved"); },
+     .nonZero = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Folder, FolderPathTest, ::testing::ValuesIn(kFolderCases),
@@ -579,20 +593,35 @@ TEST_P(ReentrantCallTest, DoesNotDeadlock) {
 }
 
 const ReentrantCase kReentrantCases[] = {
-    {"RemovePath", [](OVPathWatcher& w, RecordingObserver& o, auto& f, auto&) { w.removePath(f, &o); }, false, false},
-    {"WatchOtherPath", [](OVPathWatcher& w, RecordingObserver& o, auto&, auto& x) { w.watchPath(x, &o); }, true, true},
-    {"RefreshPath", [](OVPathWatcher& w, RecordingObserver& o, auto& f, auto&) { w.refreshPath(f, &o); }, true, false},
-    {"RefreshAllPaths", [](OVPathWatcher& w, RecordingObserver& o, auto&, auto&) { w.refreshAllPaths(&o); }, true,
-     false},
-    {"RemoveAllPathsOfItself", [](OVPathWatcher& w, RecordingObserver& o, auto&, auto&) { w.removeAllPaths(&o); },
-     false, false},
-    {"RemoveAllThenWatchAgain",
-     [](OVPathWatcher& w, RecordingObserver& o, auto& f, auto& x) {
-         w.removeAllPaths(&o);
-         w.watchPath(x, &o);
-         w.watchPath(f, &o);
-     },
-     true, true},
+    {.name = "RemovePath",
+     .call = [](OVPathWatcher& w, RecordingObserver& o, auto& f, auto&) { w.removePath(f, &o); },
+     .stillWatched = false,
+     .otherWatched = false},
+    {.name = "WatchOtherPath",
+     .call = [](OVPathWatcher& w, RecordingObserver& o, auto&, auto& x) { w.watchPath(x, &o); },
+     .stillWatched = true,
+     .otherWatched = true},
+    {.name = "RefreshPath",
+     .call = [](OVPathWatcher& w, RecordingObserver& o, auto& f, auto&) { w.refreshPath(f, &o); },
+     .stillWatched = true,
+     .otherWatched = false},
+    {.name = "RefreshAllPaths",
+     .call = [](OVPathWatcher& w, RecordingObserver& o, auto&, auto&) { w.refreshAllPaths(&o); },
+     .stillWatched = true,
+     .otherWatched = false},
+    {.name = "RemoveAllPathsOfItself",
+     .call = [](OVPathWatcher& w, RecordingObserver& o, auto&, auto&) { w.removeAllPaths(&o); },
+     .stillWatched = false,
+     .otherWatched = false},
+    {.name = "RemoveAllThenWatchAgain",
+     .call =
+         [](OVPathWatcher& w, RecordingObserver& o, auto& f, auto& x) {
+             w.removeAllPaths(&o);
+             w.watchPath(x, &o);
+             w.watchPath(f, &o);
+         },
+     .stillWatched = true,
+     .otherWatched = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(InsideAReport, ReentrantCallTest, ::testing::ValuesIn(kReentrantCases),

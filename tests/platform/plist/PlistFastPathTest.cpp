@@ -134,11 +134,14 @@ TEST(PlistXmlFastPath, DatesWithOneByteWrong) {
         const char* date;
         bool good;
     } edges[] = {
-        {"0001-01-01T00:00:00Z", true},  {"0000-12-31T23:59:59Z", false}, {"9999-12-31T23:59:59Z", true},
-        {"2000-02-29T00:00:00Z", true},  {"1900-02-29T00:00:00Z", false}, {"2024-02-29T00:00:00Z", true},
-        {"2021-00-01T00:00:00Z", false}, {"2021-13-01T00:00:00Z", false}, {"2021-04-31T00:00:00Z", false},
-        {"2021-01-00T00:00:00Z", false}, {"2021-01-31T00:00:00Z", true},  {"2021-01-01T24:00:00Z", false},
-        {"2021-01-01T23:60:00Z", false}, {"2021-01-01T23:59:60Z", false}, {"2021-01-01T23:59:59z", false},
+        {.date = "0001-01-01T00:00:00Z", .good = true},  {.date = "0000-12-31T23:59:59Z", .good = false},
+        {.date = "9999-12-31T23:59:59Z", .good = true},  {.date = "2000-02-29T00:00:00Z", .good = true},
+        {.date = "1900-02-29T00:00:00Z", .good = false}, {.date = "2024-02-29T00:00:00Z", .good = true},
+        {.date = "2021-00-01T00:00:00Z", .good = false}, {.date = "2021-13-01T00:00:00Z", .good = false},
+        {.date = "2021-04-31T00:00:00Z", .good = false}, {.date = "2021-01-00T00:00:00Z", .good = false},
+        {.date = "2021-01-31T00:00:00Z", .good = true},  {.date = "2021-01-01T24:00:00Z", .good = false},
+        {.date = "2021-01-01T23:60:00Z", .good = false}, {.date = "2021-01-01T23:59:60Z", .good = false},
+        {.date = "2021-01-01T23:59:59z", .good = false},
     };
     for (const auto& e : edges) {
         SCOPED_TRACE(e.date);

@@ -37,13 +37,13 @@ TEST(Files, ExistenceAndFolders) {
         std::string path;
         bool exists, folder;
     } cases[] = {
-        {tmp.path(), true, true},
-        {file, true, false},
-        {tmp.file("link"), true, false},
-        {tmp.file("missing"), false, false},
-        {tmp.file("dangling"), false, false},
-        {"", false, false},
-        {std::string("/\0", 2), false, false},
+        {.path = tmp.path(), .exists = true, .folder = true},
+        {.path = file, .exists = true, .folder = false},
+        {.path = tmp.file("link"), .exists = true, .folder = false},
+        {.path = tmp.file("missing"), .exists = false, .folder = false},
+        {.path = tmp.file("dangling"), .exists = false, .folder = false},
+        {.path = "", .exists = false, .folder = false},
+        {.path = std::string("/\0", 2), .exists = false, .folder = false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -64,8 +64,8 @@ TEST_F(SigpipeLeftAlone, AReaderThatWentAwayGivesEpipe) {
         const char* what;
         bool leavesDuringTheWrite;
     } cases[] = {
-        {"reader closed before the write", false},
-        {"reader closes after its first read", true},
+        {.what = "reader closed before the write", .leavesDuringTheWrite = false},
+        {.what = "reader closes after its first read", .leavesDuringTheWrite = true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -80,8 +80,16 @@ TEST(Threads, PartsCoverEveryIndexOnce) {
         std::size_t count, minimum, parts;
         bool split;  // ran in more than one piece
     } cases[] = {
-        {0, 0, 4, false},   {1, 0, 4, false},   {2, 0, 4, true},      {3, 0, 4, true}, {10, 0, 4, true},
-        {10, 11, 4, false}, {10, 10, 1, false}, {1000, 100, 3, true}, {7, 2, 7, true}, {5, 0, 9, true},
+        {.count = 0, .minimum = 0, .parts = 4, .split = false},
+        {.count = 1, .minimum = 0, .parts = 4, .split = false},
+        {.count = 2, .minimum = 0, .parts = 4, .split = true},
+        {.count = 3, .minimum = 0, .parts = 4, .split = true},
+        {.count = 10, .minimum = 0, .parts = 4, .split = true},
+        {.count = 10, .minimum = 11, .parts = 4, .split = false},
+        {.count = 10, .minimum = 10, .parts = 1, .split = false},
+        {.count = 1000, .minimum = 100, .parts = 3, .split = true},
+        {.count = 7, .minimum = 2, .parts = 7, .split = true},
+        {.count = 5, .minimum = 0, .parts = 9, .split = true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " in " << c.parts << " from " << c.minimum);
