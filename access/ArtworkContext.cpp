@@ -5,9 +5,9 @@
 #include "access/EmbeddedArtwork.h"
 #include "host/OVFileResolution.h"
 #include "host/OVLibraryLocation.h"
-#include "platform/Files.h"
-#include "platform/URL.h"
 #include "platform/plist/PlistReader.h"
+#include "platform/system/Files.h"
+#include "platform/system/URL.h"
 
 namespace ov::access {
 

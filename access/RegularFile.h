@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Files.h"
+#include "platform/system/Files.h"
 
 namespace ov::access {
 

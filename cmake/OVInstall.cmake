@@ -74,9 +74,11 @@ target_compile_definitions(ovhost PRIVATE OV_INSTALL_PRIVATE_FOLDER="${OV_INSTAL
 install(TARGETS ovbrowse ovplist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ovhost ovplatform EXPORT OVHostTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-# Included as "host/..." and "platform/...", as inside the project.
+# Included as "host/..." and "platform/...", as inside the project; the host's Linux
+# implementations stay inside it.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/platform
-  DESTINATION ${OV_INSTALL_HEADERDIR} FILES_MATCHING PATTERN "*.h" PATTERN "*Internal.h" EXCLUDE)
+  DESTINATION ${OV_INSTALL_HEADERDIR} FILES_MATCHING PATTERN "*.h" PATTERN "*Internal.h" EXCLUDE
+  PATTERN "linux" EXCLUDE)
 install(TARGETS OVMBMelvanoPlugin LIBRARY DESTINATION ${OV_INSTALL_BUNDLEDIR})
 # Info.plist and Resources/ as the build lays them out; the shared object comes above,
 # with its RUNPATH rewritten.

@@ -10,10 +10,10 @@
 #include "host/OVLog.h"
 #include "host/OVMediaBrowserImageManager.h"
 #include "host/OVPluginManager.h"
-#include "platform/FreedMemory.h"
-#include "platform/OVException.h"
-#include "platform/RunLoop.h"
-#include "platform/Threads.h"
+#include "platform/system/FreedMemory.h"
+#include "platform/system/OVException.h"
+#include "platform/system/RunLoop.h"
+#include "platform/system/Threads.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "core/MelvanoAccess.h"
 #include "host/OVConstants.h"
 #include "host/OVLibraryLocation.h"
-#include "platform/ApplicationFramework.h"
-#include "platform/ApplicationRegistry.h"
-#include "platform/Files.h"
-#include "platform/Preferences.h"
-#include "platform/URL.h"
+#include "platform/desktop/ApplicationFramework.h"
+#include "platform/desktop/ApplicationRegistry.h"
+#include "platform/services/Preferences.h"
+#include "platform/system/Files.h"
+#include "platform/system/URL.h"
 
 namespace {
 

@@ -31,8 +31,8 @@
 #include "host/OVPathWatcher.h"
 #include "library/LibraryContext.h"
 #include "library/PlaylistGroups.h"
-#include "platform/Bundle.h"
 #include "platform/plist/PlistValue.h"
+#include "platform/services/Bundle.h"
 
 /// Track ID text → media object, as the host hands playlists their tracks.
 using OVTrackTable = ov::library::TrackTable;

@@ -5,7 +5,7 @@
 #include "library/LibraryRoot.h"
 #include "library/MovieTree.h"
 #include "library/PlaylistWalk.h"
-#include "platform/RunLoop.h"
+#include "platform/system/RunLoop.h"
 
 #include <new>
 

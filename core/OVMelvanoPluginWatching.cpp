@@ -4,10 +4,10 @@
 #include "host/OVConstants.h"
 #include "host/OVLibraryLocation.h"
 #include "host/OVLog.h"
-#include "platform/Files.h"
-#include "platform/Preferences.h"
-#include "platform/Timestamp.h"
-#include "platform/URL.h"
+#include "platform/services/Preferences.h"
+#include "platform/system/Files.h"
+#include "platform/system/Timestamp.h"
+#include "platform/system/URL.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/DesktopExec.h"
-#include "platform/KeyFile.h"
-#include "platform/URL.h"
+#include "platform/desktop/DesktopExec.h"
+#include "platform/desktop/KeyFile.h"
+#include "platform/system/URL.h"
 
 namespace {
 

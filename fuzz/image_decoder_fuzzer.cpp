@@ -3,7 +3,7 @@
 // Any input must decode or be refused without a fault; a decoded picture is within the
 // limits, whole, and survives scaling and a round trip through PNG.
 //===----------------------------------------------------------------------------===//
-#include "platform/ImageDecoding.h"
+#include "platform/image/ImageDecoding.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "host/OVConstants.h"
-#include "platform/Files.h"
-#include "platform/ImageDecoding.h"
+#include "platform/system/Files.h"
+#include "platform/image/ImageDecoding.h"
 
 namespace grlmelvano {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "grilo/GrlMelvanoSource.h"
 #include "host/OVPluginHosting.h"
-#include "platform/Preferences.h"
+#include "platform/services/Preferences.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "host/OVMediaManagerExchange.h"
 #include "host/OVPluginHosting.h"
 #include "host/glib/OVGLibRunLoopSource.h"
-#include "platform/Files.h"
+#include "platform/system/Files.h"
 
 using namespace grlmelvano;
 

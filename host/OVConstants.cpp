@@ -1,8 +1,8 @@
 //===- OVConstants.cpp - the group kinds and the shared preferences path ---*- C++ -*-===//
 #include "host/OVConstants.h"
 
-#include "platform/Files.h"
-#include "platform/Preferences.h"
+#include "platform/services/Preferences.h"
+#include "platform/system/Files.h"
 
 // constinit: a library loaded into another program runs no static constructors, and a
 // string_view member alone does not make the compiler initialise these at compile time.

@@ -5,8 +5,8 @@
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
-#include "platform/Files.h"
-#include "platform/Preferences.h"
+#include "platform/services/Preferences.h"
+#include "platform/system/Files.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/URL.h"
+#include "platform/system/URL.h"
 
 /// Paths under From are looked for under To.
 struct OVPathMapping {

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "platform/Bundle.h"
-#include "platform/Files.h"
+#include "platform/services/Bundle.h"
+#include "platform/system/Files.h"
 
 // Both from the install rules: LIBDIR's own folder for the system layout, and the way
 // from LIBDIR up to the prefix.

@@ -2,7 +2,7 @@
 #include "host/OVLibraryLocation.h"
 
 #include "host/OVConstants.h"
-#include "platform/URL.h"
+#include "platform/system/URL.h"
 
 OVLibraryEntry OVReadLibraryEntry(ov::platform::PreferencesStore& store) {
     OVLibraryEntry entry;

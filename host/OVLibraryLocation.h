@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Preferences.h"
+#include "platform/services/Preferences.h"
 
 /// The first entry of the shared list of library files, as found.
 struct OVLibraryEntry {

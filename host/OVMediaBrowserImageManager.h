@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "host/OVMediaObject.h"
-#include "platform/Bundle.h"
+#include "platform/services/Bundle.h"
 
 class OVMediaBrowserImageManager {
 public:

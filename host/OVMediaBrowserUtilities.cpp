@@ -1,8 +1,8 @@
 //===- OVMediaBrowserUtilities.cpp - the shared script runner slot ---*- C++ -*-===//
 #include "host/OVMediaBrowserUtilities.h"
 
-#include "host/OVDesktopScriptRunner.h"
-#include "platform/SharedSlot.h"
+#include "host/linux/OVDesktopScriptRunner.h"
+#include "platform/system/SharedSlot.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <unordered_set>
 
 #include "host/OVMediaGroupWalk.h"
-#include "platform/Localization.h"
-#include "platform/RunLoop.h"
+#include "platform/desktop/Localization.h"
 #include "platform/plist/PlistReader.h"
+#include "platform/system/RunLoop.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "host/OVMediaGroup.h"
-#include "platform/Bundle.h"
-#include "platform/Observable.h"
-#include "platform/Timestamp.h"
+#include "platform/services/Bundle.h"
+#include "platform/services/Observable.h"
+#include "platform/system/Timestamp.h"
 
 class OVMediaManager;
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "host/OVMediaGroup.h"
-#include "platform/Menu.h"
+#include "platform/services/Menu.h"
 
 /// Posted to the default notification centre, with the manager as sender, just before a
 /// menu action opens or reveals something in the library's application or the file manager.

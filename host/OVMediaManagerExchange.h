@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "host/OVMediaGroup.h"
-#include "platform/Pasteboard.h"
 #include "platform/plist/PlistBuilder.h"
+#include "platform/services/Pasteboard.h"
 
 class OVMediaManagerExchange {
 public:

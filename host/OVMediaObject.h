@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "host/OVText.h"
-#include "platform/Image.h"
-#include "platform/Timestamp.h"
-#include "platform/URL.h"
+#include "platform/image/Image.h"
 #include "platform/plist/PlistValue.h"
+#include "platform/system/Timestamp.h"
+#include "platform/system/URL.h"
 
 using OVImagePtr = std::shared_ptr<ov::platform::OVImage>;
 

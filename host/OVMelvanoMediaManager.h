@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/OVMediaManager.h"
-#include "platform/Pasteboard.h"
+#include "platform/services/Pasteboard.h"
 
 inline constexpr std::string_view OVPasteboardURIListType = "text/uri-list";
 inline constexpr std::string_view OVPasteboardTextType = "text/plain;charset=utf-8";

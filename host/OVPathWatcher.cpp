@@ -4,7 +4,7 @@
 #include <mutex>
 #include <utility>
 
-#include "host/OVInotifyPathWatcher.h"
+#include "host/linux/OVInotifyPathWatcher.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "host/OVConstants.h"
 #include "host/OVPluginManager.h"
-#include "platform/Preferences.h"
-#include "platform/RunLoop.h"
-#include "platform/URL.h"
+#include "platform/services/Preferences.h"
+#include "platform/system/RunLoop.h"
+#include "platform/system/URL.h"
 #include "platform/plist/PlistBuilder.h"
 
 namespace {

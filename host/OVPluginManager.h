@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/OVMediaManager.h"
-#include "platform/Bundle.h"
+#include "platform/services/Bundle.h"
 
 extern "C" {
 /// Stores a new principal object in *out (or leaves it empty when none could be made).

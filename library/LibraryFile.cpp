@@ -3,7 +3,7 @@
 
 #include "host/OVConstants.h"
 #include "library/LibraryValues.h"
-#include "platform/Files.h"
+#include "platform/system/Files.h"
 
 namespace ov::library {
 

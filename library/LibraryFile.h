@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Timestamp.h"
 #include "platform/plist/PlistReader.h"
+#include "platform/system/Timestamp.h"
 
 namespace ov::library {
 

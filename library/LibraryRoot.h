@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/OVMediaGroup.h"
-#include "platform/Timestamp.h"
+#include "platform/system/Timestamp.h"
 
 namespace ov::library {
 

@@ -11,7 +11,7 @@
 #include "library/TrackConversion.h"
 #include "library/TrackIndex.h"
 #include "library/WalkThreads.h"
-#include "platform/Threads.h"
+#include "platform/system/Threads.h"
 
 namespace ov::library {
 

@@ -3,7 +3,7 @@
 
 #include "library/LibraryValues.h"
 #include "library/TrackFields.h"
-#include "platform/URL.h"
+#include "platform/system/URL.h"
 
 namespace ov::library {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-#include "platform/Threads.h"
+#include "platform/system/Threads.h"
 
 namespace ov::library {
 

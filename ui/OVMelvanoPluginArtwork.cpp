@@ -7,9 +7,9 @@
 #include "core/MelvanoAccess.h"
 #include "core/OVMBMelvanoPluginExports.h"
 #include "host/OVConstants.h"
-#include "platform/Files.h"
-#include "platform/ImageDecoding.h"
-#include "platform/Thumbnails.h"
+#include "platform/desktop/Thumbnails.h"
+#include "platform/image/ImageDecoding.h"
+#include "platform/system/Files.h"
 
 namespace {
 

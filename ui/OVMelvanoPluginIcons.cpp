@@ -5,9 +5,9 @@
 
 #include "host/OVConstants.h"
 #include "host/OVMediaBrowserImageManager.h"
-#include "platform/ApplicationRegistry.h"
-#include "platform/Image.h"
-#include "platform/SystemLog.h"
+#include "platform/desktop/ApplicationRegistry.h"
+#include "platform/image/Image.h"
+#include "platform/system/SystemLog.h"
 #include "ui/GroupIconNames.h"
 
 namespace {

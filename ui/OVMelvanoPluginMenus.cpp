@@ -6,8 +6,8 @@
 #include "host/OVConstants.h"
 #include "host/OVMediaBrowserUtilities.h"
 #include "host/OVVersion.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Workspace.h"
+#include "platform/desktop/Workspace.h"
+#include "platform/services/NotificationCenter.h"
 #include "ui/MelvanoRevealScripts.h"
 
 using ov::platform::OVMenu;

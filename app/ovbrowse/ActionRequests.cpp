@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "app/common/TerminalText.h"
-#include "host/OVDesktopScriptRunner.h"
 #include "host/OVMediaManagerContextMenus.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Workspace.h"
+#include "host/linux/OVDesktopScriptRunner.h"
+#include "platform/desktop/Workspace.h"
+#include "platform/services/NotificationCenter.h"
 
 namespace ovbrowse {
 

@@ -13,8 +13,8 @@
 #include "app/ovbrowse/Output.h"
 #include "host/OVFileResolution.h"
 #include "host/OVMediaArtworkProvider.h"
-#include "platform/Files.h"
-#include "platform/ImageDecoding.h"
+#include "platform/image/ImageDecoding.h"
+#include "platform/system/Files.h"
 
 namespace ovbrowse {
 namespace {

@@ -16,12 +16,12 @@
 #include "host/OVConstants.h"
 #include "host/OVPathWatcher.h"
 #include "host/OVPluginManager.h"
-#include "platform/Files.h"
-#include "platform/Preferences.h"
-#include "platform/RunLoop.h"
-#include "platform/URL.h"
 #include "platform/plist/PlistBuilder.h"
 #include "platform/plist/PlistReader.h"
+#include "platform/services/Preferences.h"
+#include "platform/system/Files.h"
+#include "platform/system/RunLoop.h"
+#include "platform/system/URL.h"
 
 namespace ovbrowse {
 namespace {

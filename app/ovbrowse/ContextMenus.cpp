@@ -7,10 +7,10 @@
 #include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/CommandArguments.h"
 #include "app/ovbrowse/LibraryLookup.h"
-#include "host/OVDesktopScriptRunner.h"
 #include "host/OVMediaManagerContextMenus.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Workspace.h"
+#include "host/linux/OVDesktopScriptRunner.h"
+#include "platform/desktop/Workspace.h"
+#include "platform/services/NotificationCenter.h"
 
 namespace ovbrowse {
 

@@ -12,12 +12,12 @@
 #include "app/ovbrowse/Output.h"
 #include "app/ovbrowse/TreeOutput.h"
 #include "host/OVMelvanoMediaManager.h"
-#include "platform/Clipboard.h"
-#include "platform/Files.h"
-#include "platform/PasteboardFile.h"
+#include "platform/desktop/Clipboard.h"
 #include "platform/plist/PlistBuilder.h"
 #include "platform/plist/PlistReader.h"
 #include "platform/plist/PlistWriter.h"
+#include "platform/services/PasteboardFile.h"
+#include "platform/system/Files.h"
 
 namespace ovbrowse {
 namespace {

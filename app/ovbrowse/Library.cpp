@@ -10,8 +10,8 @@
 #include "app/ovbrowse/Commands.h"
 #include "app/ovbrowse/LibraryPreference.h"
 #include "host/OVConstants.h"
-#include "platform/Preferences.h"
 #include "platform/plist/PlistBuilder.h"
+#include "platform/services/Preferences.h"
 
 namespace ovbrowse {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "host/OVConstants.h"
 #include "host/OVMediaGroupWalk.h"
-#include "platform/URL.h"
 #include "platform/plist/PlistReader.h"
+#include "platform/system/URL.h"
 
 namespace ovbrowse {
 namespace {

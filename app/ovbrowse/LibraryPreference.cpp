@@ -8,10 +8,10 @@
 
 #include "host/OVConstants.h"
 #include "host/OVLibraryLocation.h"
-#include "platform/Files.h"
-#include "platform/Preferences.h"
-#include "platform/URL.h"
 #include "platform/plist/PlistReader.h"
+#include "platform/services/Preferences.h"
+#include "platform/system/Files.h"
+#include "platform/system/URL.h"
 
 namespace ovbrowse {
 namespace {

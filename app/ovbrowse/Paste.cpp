@@ -12,9 +12,9 @@
 #include "app/ovbrowse/Output.h"
 #include "app/ovbrowse/TreeOutput.h"
 #include "host/OVMediaManagerExchange.h"
-#include "platform/Clipboard.h"
-#include "platform/PasteboardFile.h"
+#include "platform/desktop/Clipboard.h"
 #include "platform/plist/PlistReader.h"
+#include "platform/services/PasteboardFile.h"
 
 namespace ovbrowse {
 namespace {

@@ -26,10 +26,10 @@
 #include "app/ovbrowse/WebAssets.h"
 #include "host/OVMediaArtworkProvider.h"
 #include "host/OVPluginManager.h"
-#include "platform/Files.h"
-#include "platform/FreedMemory.h"
-#include "platform/Processes.h"
-#include "platform/RunLoop.h"
+#include "platform/system/Files.h"
+#include "platform/system/FreedMemory.h"
+#include "platform/system/Processes.h"
+#include "platform/system/RunLoop.h"
 
 namespace ovbrowse {
 namespace {

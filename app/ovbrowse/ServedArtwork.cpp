@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include "host/OVMediaArtworkProvider.h"
-#include "platform/Image.h"
-#include "platform/ImageDecoding.h"
+#include "platform/image/Image.h"
+#include "platform/image/ImageDecoding.h"
 
 namespace ovbrowse {
 namespace {

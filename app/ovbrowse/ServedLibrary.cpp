@@ -13,9 +13,9 @@
 #include "host/OVMediaManagerContextMenus.h"
 #include "host/OVMediaManagerExchange.h"
 #include "host/OVMelvanoMediaManager.h"
-#include "platform/Menu.h"
-#include "platform/PasteboardFile.h"
 #include "platform/plist/PlistJson.h"
+#include "platform/services/Menu.h"
+#include "platform/services/PasteboardFile.h"
 
 namespace ovbrowse {
 namespace {

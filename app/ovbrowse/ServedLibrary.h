@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/ovbrowse/BrowseHost.h"
-#include "platform/Menu.h"
+#include "platform/services/Menu.h"
 
 namespace ovbrowse {
 

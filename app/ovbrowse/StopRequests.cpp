@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/RunLoop.h"
+#include "platform/system/RunLoop.h"
 
 namespace ovbrowse {
 namespace {

@@ -20,8 +20,8 @@
 #include "app/ovbrowse/KindWords.h"
 #include "host/OVConstants.h"
 #include "host/OVMediaGroupWalk.h"
-#include "platform/Threads.h"
 #include "platform/plist/PlistJson.h"
+#include "platform/system/Threads.h"
 
 namespace ovbrowse {
 namespace {

@@ -18,9 +18,9 @@
 #include "app/ovbrowse/TreeOutput.h"
 #include "host/OVMediaGroupWalk.h"
 #include "host/OVPathWatcher.h"
-#include "platform/Files.h"
-#include "platform/FreedMemory.h"
-#include "platform/RunLoop.h"
+#include "platform/system/Files.h"
+#include "platform/system/FreedMemory.h"
+#include "platform/system/RunLoop.h"
 
 namespace ovbrowse {
 namespace {

@@ -8,7 +8,7 @@
 #include "app/StandardOutput.h"
 #include "app/ovbrowse/Commands.h"
 #include "host/OVFileResolution.h"
-#include "platform/RunLoop.h"
+#include "platform/system/RunLoop.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "app/common/TerminalText.h"
-#include "platform/OutputFile.h"
 #include "platform/plist/PlistJson.h"
 #include "platform/plist/PlistWriter.h"
+#include "platform/system/OutputFile.h"
 
 namespace ovplist {
 

@@ -21,11 +21,11 @@
 
 #include "access/MelvanoAccessContract.h"
 #include "host/OVConstants.h"
-#include "platform/Bundle.h"
-#include "platform/Preferences.h"
-#include "platform/Thumbnails.h"
-#include "platform/URL.h"
+#include "platform/desktop/Thumbnails.h"
 #include "platform/plist/PlistBuilder.h"
+#include "platform/services/Bundle.h"
+#include "platform/services/Preferences.h"
+#include "platform/system/URL.h"
 
 namespace {
 

@@ -26,12 +26,12 @@
 #include "host/OVMediaManagerDescription.h"
 #include "host/OVPathWatcher.h"
 #include "host/OVPluginManager.h"
-#include "platform/Bundle.h"
-#include "platform/Files.h"
-#include "platform/Preferences.h"
-#include "platform/RunLoop.h"
-#include "platform/URL.h"
 #include "platform/plist/PlistBuilder.h"
+#include "platform/services/Bundle.h"
+#include "platform/services/Preferences.h"
+#include "platform/system/Files.h"
+#include "platform/system/RunLoop.h"
+#include "platform/system/URL.h"
 
 extern char** environ;
 

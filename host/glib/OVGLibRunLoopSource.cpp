@@ -3,7 +3,7 @@
 
 #include <glib-unix.h>
 
-#include "platform/RunLoop.h"
+#include "platform/system/RunLoop.h"
 
 namespace {
 

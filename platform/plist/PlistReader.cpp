@@ -1,8 +1,8 @@
 //===- PlistReader.cpp - format detection, file input, error text ---*- C++ -*-===//
 #include "platform/plist/PlistReader.h"
 
-#include "platform/Files.h"
 #include "platform/plist/PlistInternal.h"
+#include "platform/system/Files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
 //===- PlistWriter.cpp - XML property-list output ---*- C++ -*-===//
 #include "platform/plist/PlistWriter.h"
 
-#include "platform/OutputFile.h"
 #include "platform/plist/PlistDocument.h"
 #include "platform/plist/PlistInternal.h"
 #include "platform/plist/PlistJson.h"
+#include "platform/system/OutputFile.h"
 
 #include <algorithm>
 #include <charconv>

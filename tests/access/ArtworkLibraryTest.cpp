@@ -13,10 +13,10 @@
 #include "access/CoverFile.h"
 #include "access/MelvanoAccessContract.h"
 #include "host/OVConstants.h"
-#include "platform/Bundle.h"
-#include "platform/Preferences.h"
-#include "platform/URL.h"
 #include "platform/plist/PlistBuilder.h"
+#include "platform/services/Bundle.h"
+#include "platform/services/Preferences.h"
+#include "platform/system/URL.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "platform/ChildProcess.h"
+#include "platform/system/ChildProcess.h"
 
 namespace accesstest {
 

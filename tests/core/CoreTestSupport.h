@@ -19,8 +19,8 @@
 #include "core/OVMelvanoPlugin.h"
 #include "host/OVConstants.h"
 #include "host/OVPathWatcher.h"
-#include "platform/Preferences.h"
 #include "platform/plist/PlistBuilder.h"
+#include "platform/services/Preferences.h"
 
 #include "CountingMachinery.h"
 #include "RecordingPathWatcher.h"

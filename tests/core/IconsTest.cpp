@@ -9,9 +9,9 @@
 
 #include "CoreTestSupport.h"
 #include "host/OVMediaBrowserImageManager.h"
-#include "platform/Bundle.h"
-#include "platform/Image.h"
-#include "platform/SystemLog.h"
+#include "platform/image/Image.h"
+#include "platform/services/Bundle.h"
+#include "platform/system/SystemLog.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "host/OVLog.h"
 #include "host/OVMediaBrowserUtilities.h"
 #include "host/OVVersion.h"
-#include "platform/Preferences.h"
+#include "platform/services/Preferences.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ TEST(OVConstants, TavrosPrefsPathIsInThePreferencesFolderWithATilde) {
     // The test main put the preferences folder at $HOME/prefs.
     EXPECT_EQ(OVTavrosPrefsPath(), "~/prefs/org.tavros.shared.plist");
     // What is opened is the file the store writes, never a path starting with "~".
-    EXPECT_EQ(OVTavrosPrefsFilePath(), gHostTestSetup.home + "/prefs/org.tavros.shared.plist");
+    EXPECT_EQ(OVTavrosPrefsFilePath(), gHostTestSetup.preferences + "/org.tavros.shared.plist");
     EXPECT_EQ(OVTavrosPrefsFilePath(),
               ov::platform::PreferencesStore::standard().pathForDomain(OVTavrosPrefsDomainName));
 }

@@ -4,8 +4,8 @@
 #include "TestFolder.h"
 #include "host/OVFileResolution.h"
 #include "host/OVMediaObject.h"
-#include "platform/Preferences.h"
 #include "platform/plist/PlistBuilder.h"
+#include "platform/services/Preferences.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 struct HostTestSetup {
-    std::string home;          // $HOME of the process
+    std::string preferences;   // $OV_PREFERENCES_DIR of the process
     int thresholdAtStart = 0;  // OVLogThreshold() with OV_LOG_LEVEL=7
 };
 

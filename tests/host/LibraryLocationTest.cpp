@@ -7,8 +7,8 @@
 #include "TestFolder.h"
 #include "host/OVConstants.h"
 #include "host/OVLibraryLocation.h"
-#include "platform/Preferences.h"
 #include "platform/plist/PlistBuilder.h"
+#include "platform/services/Preferences.h"
 
 namespace {
 

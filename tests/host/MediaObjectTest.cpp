@@ -59,16 +59,16 @@ TEST(OVMediaObject, IsProtectedTable) {
         bool expected;
     };
     const Case cases[] = {
-        {"absent", std::nullopt, false},
-        {"true", MutableValue::boolean(true), true},
-        {"false", MutableValue::boolean(false), false},
-        {"1", MutableValue::integer(1), true},
-        {"0", MutableValue::integer(0), false},
-        {"-3", MutableValue::integer(-3), true},
-        {"0.0", MutableValue::real(0.0), false},
-        {"2.5", MutableValue::real(2.5), true},
-        {"\"yes\"", MutableValue::string("yes"), false},
-        {"a dictionary", MutableValue::dictionary(), false},
+        {.what = "absent", .value = std::nullopt, .expected = false},
+        {.what = "true", .value = MutableValue::boolean(true), .expected = true},
+        {.what = "false", .value = MutableValue::boolean(false), .expected = false},
+        {.what = "1", .value = MutableValue::integer(1), .expected = true},
+        {.what = "0", .value = MutableValue::integer(0), .expected = false},
+        {.what = "-3", .value = MutableValue::integer(-3), .expected = true},
+        {.what = "0.0", .value = MutableValue::real(0.0), .expected = false},
+        {.what = "2.5", .value = MutableValue::real(2.5), .expected = true},
+        {.what = "\"yes\"", .value = MutableValue::string("yes"), .expected = false},
+        {.what = "a dictionary", .value = MutableValue::dictionary(), .expected = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

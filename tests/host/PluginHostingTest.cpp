@@ -17,7 +17,7 @@
 #include "TestFolder.h"
 #include "host/OVMediaManagerDescription.h"
 #include "host/OVPluginManager.h"
-#include "platform/RunLoop.h"
+#include "platform/system/RunLoop.h"
 
 namespace {
 

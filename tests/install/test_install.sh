@@ -63,6 +63,16 @@ plug-ins: $plugins"
   # shellcheck disable=SC2086
   "${CXX:-c++}" "$source/tests/install/consumer/main.cpp" $flags -Wl,-rpath,"$pclibdir" -o "$work/pc-consumer"
   [ "$(env -u OV_PLUGINS_DIR "$work/pc-consumer")" = "$expected" ] || fail "consumer (pkg-config)"
+
+  # The installed headers stand on their own: none reaches one left in the project (the
+  # host's Linux implementations, internals).
+  local include=$root/include/ovhost
+  [ -e "$include/host/linux" ] && fail "the host's Linux implementations are installed"
+  (cd "$include" && find host platform -name '*.h' | sort | sed 's/.*/#include "&"/') > "$work/all-headers.cpp"
+  # The GLib adapter's header needs GLib's, as ovhost-glib.pc says.
+  local glib=()
+  [ -e "$include/host/glib" ] && read -ra glib <<< "$(pkg-config --cflags glib-2.0)"
+  "${CXX:-c++}" -std=c++20 -fsyntax-only -I"$include" "${glib[@]}" "$work/all-headers.cpp" || fail "the installed headers"
 }
 
 layout=relocatable

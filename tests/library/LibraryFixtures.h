@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "core/OVMelvanoPlugin.h"
-#include "platform/Bundle.h"
-#include "platform/RunLoop.h"
+#include "platform/services/Bundle.h"
+#include "platform/system/RunLoop.h"
 #include "tests/library/LibraryBuilders.h"
 
 namespace fx {

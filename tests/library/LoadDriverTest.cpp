@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "host/OVPluginManager.h"
-#include "platform/Files.h"
+#include "platform/system/Files.h"
 #include "tests/library/LibraryFixtures.h"
 
 using fx::boolean;
@@ -120,14 +120,14 @@ TEST_F(LoadDriver, VersionTextTable) {
         std::intptr_t major;
         bool masterIsRoot;
     } cases[] = {
-        {"9.2.1", 9, true},
-        {"10.0.1", 10, true},
-        {"7", 7, true},
-        {"abc", 0, false},
-        {" \t+12x", 12, true},
-        {"-8.1", -8, false},
-        {"99999999999999999999.1", std::numeric_limits<std::intptr_t>::max(), true},
-        {std::nullopt, 3, false},
+        {.version = "9.2.1", .major = 9, .masterIsRoot = true},
+        {.version = "10.0.1", .major = 10, .masterIsRoot = true},
+        {.version = "7", .major = 7, .masterIsRoot = true},
+        {.version = "abc", .major = 0, .masterIsRoot = false},
+        {.version = " \t+12x", .major = 12, .masterIsRoot = true},
+        {.version = "-8.1", .major = -8, .masterIsRoot = false},
+        {.version = "99999999999999999999.1", .major = std::numeric_limits<std::intptr_t>::max(), .masterIsRoot = true},
+        {.version = std::nullopt, .major = 3, .masterIsRoot = false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version.value_or("<absent>"));

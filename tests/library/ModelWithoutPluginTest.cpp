@@ -11,7 +11,7 @@
 #include "library/LibraryRoot.h"
 #include "library/MovieTree.h"
 #include "library/PlaylistWalk.h"
-#include "platform/Image.h"
+#include "platform/image/Image.h"
 #include "tests/library/LibraryBuilders.h"
 
 using fx::boolean;

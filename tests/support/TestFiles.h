@@ -46,23 +46,6 @@ private:
     std::string _path;
 };
 
-/// A home folder of the test process's own, in the environment before anything reads it,
-/// so that neither the process nor a child it starts (a thumbnailer, gio, a bus) writes
-/// into the home of whoever runs the tests. The base-directory variables are unset, so
-/// that they too fall back into it; tests that want their own set them afterwards.
-class PrivateHome {
-public:
-    PrivateHome() : _folder("ovtest-home") {
-        ::setenv("HOME", _folder.path().c_str(), 1);
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-            ::unsetenv(name);
-    }
-    [[nodiscard]] const std::string& path() const { return _folder.path(); }
-
-private:
-    TempFolder _folder;
-};
-
 inline bool writeFile(const std::string& path, std::string_view text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;

@@ -22,9 +22,9 @@
 #include "host/OVConstants.h"
 #include "host/OVMediaGroup.h"
 #include "host/OVMediaManager.h"
-#include "platform/OVException.h"
-#include "platform/RunLoop.h"
-#include "platform/Threads.h"
+#include "platform/system/OVException.h"
+#include "platform/system/RunLoop.h"
+#include "platform/system/Threads.h"
 
 namespace ovtest {
 

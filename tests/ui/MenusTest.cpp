@@ -7,8 +7,8 @@
 #include "host/OVConstants.h"
 #include "host/OVMediaBrowserUtilities.h"
 #include "host/OVMediaManagerContextMenus.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Workspace.h"
+#include "platform/desktop/Workspace.h"
+#include "platform/services/NotificationCenter.h"
 #include "tests/library/LibraryFixtures.h"
 #include "ui/MelvanoRevealScripts.h"
 
@@ -224,8 +224,11 @@ TEST_F(Menus, VersionChoosesBetweenLaunchingAndScripts) {
     const struct {
         std::optional<std::string> version;
         bool script;
-    } cases[] = {{"6.0.4", false}, {"6.9", false}, {"7.1", false},     {"7.1.9", false},      {"7.2", true},
-                 {"7.2.1", true},  {"8.0", true},  {"12.9.5.5", true}, {"unreadable", false}, {std::nullopt, false}};
+    } cases[] = {{.version = "6.0.4", .script = false},      {.version = "6.9", .script = false},
+                 {.version = "7.1", .script = false},        {.version = "7.1.9", .script = false},
+                 {.version = "7.2", .script = true},         {.version = "7.2.1", .script = true},
+                 {.version = "8.0", .script = true},         {.version = "12.9.5.5", .script = true},
+                 {.version = "unreadable", .script = false}, {.version = std::nullopt, .script = false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version.value_or("no version"));
         useVersion(c.version);
@@ -331,14 +334,14 @@ TEST_F(Menus, OnlySafeIDsReachAScript) {
         std::optional<MutableValue> value;
         bool accepted;
     } persistentIDs[] = {
-        {"upper case", text("ABCDEF0123456789"), true},
-        {"lower case", text("abcdef0123456789"), true},
-        {"short", text("1F"), true},
-        {"closing the quote", text("X\")"), false},
-        {"17 digits", text("ABCDEF01234567890"), false},
-        {"empty", text(""), false},
-        {"missing", std::nullopt, false},
-        {"integer", integer(12), false},
+        {.name = "upper case", .value = text("ABCDEF0123456789"), .accepted = true},
+        {.name = "lower case", .value = text("abcdef0123456789"), .accepted = true},
+        {.name = "short", .value = text("1F"), .accepted = true},
+        {.name = "closing the quote", .value = text("X\")"), .accepted = false},
+        {.name = "17 digits", .value = text("ABCDEF01234567890"), .accepted = false},
+        {.name = "empty", .value = text(""), .accepted = false},
+        {.name = "missing", .value = std::nullopt, .accepted = false},
+        {.name = "integer", .value = integer(12), .accepted = false},
     };
     for (const auto& p : playlistIDs) {
         SCOPED_TRACE(std::string("playlist ID: ") + p.name);

@@ -16,7 +16,7 @@
 #include "host/OVMediaManagerDescription.h"
 #include "host/OVPluginHosting.h"
 #include "host/OVPluginManager.h"
-#include "platform/RunLoop.h"
+#include "platform/system/RunLoop.h"
 
 namespace {
 

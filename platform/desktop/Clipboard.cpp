@@ -1,0 +1,147 @@
+//===- Clipboard.cpp - the desktop's clipboard through its command-line tools ---*- C++ -*-===//
+#include "platform/desktop/Clipboard.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/system/Files.h"
+#include "platform/system/PipeWrite.h"
+#include "platform/system/Processes.h"
+
+extern char** environ;
+
+namespace ov::platform {
+namespace {
+
+bool isSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+bool onPath(const std::string& program) { return findExecutable(program).has_value(); }
+
+struct Child {
+    pid_t pid = -1;
+    int fd = -1;  // our end of its standard input or output
+};
+
+// The tool's output, or its input when feeding: one pipe. A tool that forks to keep
+// serving the selection (xclip, wl-copy) must hold none of our streams, or whoever reads
+// them would wait for as long as it serves: when feeding, its output and its errors go to
+// /dev/null and only its exit status speaks. When reading, its errors stay ours.
+std::optional<Child> spawn(const std::vector<std::string>& argv, bool feed, std::string* error) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        if (error) *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (feed) {
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    }
+    std::vector<char*> args = argumentPointers(argv);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(feed ? pipeFds[0] : pipeFds[1]);
+    const int ours = feed ? pipeFds[1] : pipeFds[0];
+    if (rc != 0) {
+        ::close(ours);
+        if (error) *error = "cannot start " + argv[0] + ": " + std::strerror(rc);
+        return std::nullopt;
+    }
+    return Child{pid, ours};
+}
+
+bool waitFor(const Child& child, const std::string& program, std::string* error) {
+    int status = 0;
+    while (::waitpid(child.pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            if (error) *error = "cannot wait for " + program + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    if (error)
+        *error = program + " failed (" +
+                 (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status)) : "killed by a signal") +
+                 ")";
+    return false;
+}
+
+}  // namespace
+
+std::optional<ClipboardTool> clipboardToolFor(std::string_view mime, std::string* error) {
+    const std::string type(mime);
+    if (isSet("WAYLAND_DISPLAY")) {
+        if (onPath("wl-copy") && onPath("wl-paste"))
+            return ClipboardTool{{"wl-copy", "--type", type}, {"wl-paste", "--no-newline", "--type", type}};
+        if (error) *error = "the clipboard needs wl-copy and wl-paste (wl-clipboard) under Wayland";
+        return std::nullopt;
+    }
+    if (isSet("DISPLAY")) {
+        if (onPath("xclip"))
+            return ClipboardTool{{"xclip", "-selection", "clipboard", "-t", type, "-i"},
+                                 {"xclip", "-selection", "clipboard", "-t", type, "-o"}};
+        if (error) *error = "the clipboard needs xclip under X11";
+        return std::nullopt;
+    }
+    if (error) *error = "no display to reach a clipboard on (neither WAYLAND_DISPLAY nor DISPLAY is set)";
+    return std::nullopt;
+}
+
+bool copyToClipboard(std::string_view mime, std::string_view bytes, std::string* error) {
+    std::optional<ClipboardTool> tool = clipboardToolFor(mime, error);
+    if (!tool) return false;
+    std::optional<Child> child = spawn(tool->copy, /*feed=*/true, error);
+    if (!child) return false;
+    // A tool that quits early must give us an error, not a SIGPIPE.
+    const int failure = writeAllWithoutSigpipe(child->fd, bytes);
+    const bool written = failure == 0;
+    if (!written && error) *error = "cannot hand the data to " + tool->copy[0] + ": " + std::strerror(failure);
+    ::close(child->fd);
+    std::string waitError;
+    const bool ended = waitFor(*child, tool->copy[0], &waitError);
+    if (written && !ended && error) *error = waitError;
+    return written && ended;
+}
+
+std::optional<std::string> pasteFromClipboard(std::string_view mime, std::uint64_t limit, std::string* error) {
+    std::optional<ClipboardTool> tool = clipboardToolFor(mime, error);
+    if (!tool) return std::nullopt;
+    std::optional<Child> child = spawn(tool->paste, /*feed=*/false, error);
+    if (!child) return std::nullopt;
+    int failure = 0;
+    std::optional<std::string> bytes = readToEnd(child->fd, limit, &failure);
+    const bool tooLarge = !bytes && failure == EFBIG, failed = !bytes && !tooLarge;
+    if (failed && error) *error = "cannot read from " + tool->paste[0] + ": " + std::strerror(failure);
+    ::close(child->fd);
+    if (tooLarge) ::kill(child->pid, SIGTERM);
+    std::string waitError;
+    const bool ended = waitFor(*child, tool->paste[0], &waitError);
+    if (tooLarge) {
+        if (error) *error = "the clipboard's data is larger than " + std::to_string(limit >> 30) + " GiB";
+        return std::nullopt;
+    }
+    if (failed) return std::nullopt;
+    if (!ended) {
+        if (error) *error = waitError + ": the clipboard holds no " + std::string(mime);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace ov::platform

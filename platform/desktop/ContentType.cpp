@@ -1,0 +1,75 @@
+//===- ContentType.cpp - a file's MIME type, as the desktop guesses it ---*- C++ -*-===//
+#include "platform/desktop/ContentType.h"
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+#include "platform/desktop/BaseFolders.h"
+
+namespace ov::platform {
+namespace {
+
+/// GIO's MIME database is one per process and not made for concurrent re-pointing: every
+/// call into it goes under this lock, with the folders it was last pointed at.
+struct GioDatabase {
+    std::mutex lock;
+    std::vector<std::string> folders;
+};
+
+GioDatabase& database() {
+    static GioDatabase instance;
+    return instance;
+}
+
+}  // namespace
+
+std::string mimeTypeForData(std::string_view name, std::optional<std::string_view> data) {
+    std::vector<std::string> folders;
+    for (const std::string& folder : dataFolders()) folders.push_back(folder + "/mime");
+    const std::string fileName(name);
+    GioDatabase& gio = database();
+    std::lock_guard guard(gio.lock);
+    // GIO reads the data folders once per process; ours follow the environment.
+    if (folders != gio.folders) {
+        std::vector<const gchar*> list;
+        for (const std::string& f : folders) list.push_back(f.c_str());
+        list.push_back(nullptr);
+        g_content_type_set_mime_dirs(list.data());
+        gio.folders = std::move(folders);
+    }
+    gboolean uncertain = FALSE;
+    gchar* type = g_content_type_guess(fileName.empty() ? nullptr : fileName.c_str(),
+                                       data ? reinterpret_cast<const guchar*>(data->data()) : nullptr,
+                                       data ? data->size() : 0, &uncertain);
+    gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
+    std::string result = mime ? mime : type ? type : "application/octet-stream";
+    g_free(mime);
+    g_free(type);
+    return result;
+}
+
+std::string mimeTypeForFile(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name =
+        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return mimeTypeForData(name, std::nullopt);
+    std::string head(kContentSniffLength, '\0');
+    std::size_t filled = 0;
+    while (filled < head.size()) {
+        const ssize_t n = ::read(fd, head.data() + filled, head.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    head.resize(filled);
+    return mimeTypeForData(name, std::string_view(head));
+}
+
+}  // namespace ov::platform

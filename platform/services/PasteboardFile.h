@@ -1,0 +1,48 @@
+//===- PasteboardFile.h - pasteboard content at the system's edge ---*- C++ -*-===//
+//
+// Outside the process a pasteboard type travels under a MIME type: the player's library
+// flavor as application/x-melvano-library+xml (an XML property list), types that are MIME
+// types already as named. A pasteboard file carries several types together: an XML
+// property list whose top-level dictionary maps each MIME type to its data.
+//
+// Pasteboard files come from outside and are read as untrusted input: at most
+// kPasteboardFileSizeLimit bytes, regular files only, through the strict reader.
+//
+// Owns: returned texts pass to the caller. Threads: any.
+//===----------------------------------------------------------------------------===//
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/plist/PlistValue.h"
+#include "platform/services/Pasteboard.h"
+
+namespace ov::platform {
+
+inline constexpr std::uint64_t kPasteboardFileSizeLimit = std::uint64_t{1} << 30;
+
+/// The MIME type a pasteboard type travels under.
+[[nodiscard]] std::string mimeTypeForPasteboardType(std::string_view type);
+/// The pasteboard type of a MIME type (the inverse of mimeTypeForPasteboardType).
+[[nodiscard]] std::string pasteboardTypeForMimeType(std::string_view mime);
+
+/// The pasteboard file of the content: every type that holds data, in declared order.
+[[nodiscard]] std::string encodePasteboardFile(const OVPasteboard& pasteboard);
+/// Declares the file's types on pasteboard (new content owned by owner) with their data.
+/// False, with a one-line reason in *error and the pasteboard untouched, when the bytes
+/// are not a pasteboard file.
+[[nodiscard]] bool decodePasteboardFile(std::string&& bytes, OVPasteboard& pasteboard, const void* owner,
+                                        std::string* error);
+/// decodePasteboardFile of a file read already: root is its top level.
+[[nodiscard]] bool decodePasteboardFile(const plist::Value& root, OVPasteboard& pasteboard, const void* owner,
+                                        std::string* error);
+
+/// The bytes of a regular file ("-": standard input) of at most limit bytes; none with a
+/// one-line reason in *error.
+[[nodiscard]] std::optional<std::string> readBoundedInput(const std::string& path, std::uint64_t limit,
+                                                          std::string* error);
+
+}  // namespace ov::platform

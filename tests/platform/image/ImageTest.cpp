@@ -1,0 +1,94 @@
+//===- ImageTest.cpp - PNG decoding and file icons ---*- C++ -*-===//
+#include "platform/image/Image.h"
+
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include "PlatformTestSupport.h"
+
+namespace ov::platform {
+namespace {
+
+// Encodes pixels given in the format's own layout with libpng's writer.
+std::string encodePNG(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                      const std::vector<std::uint8_t>& pixels, const png_color* colormap = nullptr,
+                      int colormapEntries = 0) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = format;
+    image.colormap_entries = static_cast<png_uint_32>(colormapEntries);
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_get_memory_size(image, size, 0, pixels.data(), 0, colormap));
+    std::string bytes(size, '\0');
+    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, colormap));
+    bytes.resize(size);
+    return bytes;
+}
+
+const std::vector<std::uint8_t> twoByTwoRGBA = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 255};
+
+TEST(Image, DecodesEveryColourTypeToRGBA) {
+    const png_color palette[2] = {{200, 100, 50}, {1, 2, 3}};
+    struct Case {
+        const char* what;
+        std::string png;
+        std::vector<std::uint8_t> expected;
+    } cases[] = {
+        {"rgba", encodePNG(2, 2, PNG_FORMAT_RGBA, twoByTwoRGBA), twoByTwoRGBA},
+        {"rgb", encodePNG(2, 1, PNG_FORMAT_RGB, {1, 2, 3, 4, 5, 6}), {1, 2, 3, 255, 4, 5, 6, 255}},
+        {"gray", encodePNG(2, 1, PNG_FORMAT_GRAY, {0, 77}), {0, 0, 0, 255, 77, 77, 77, 255}},
+        {"gray+alpha", encodePNG(1, 1, PNG_FORMAT_GA, {90, 10}), {90, 90, 90, 10}},
+        {"palette", encodePNG(2, 1, PNG_FORMAT_RGB_COLORMAP, {1, 0}, palette, 2), {1, 2, 3, 255, 200, 100, 50, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bitmap = decodePNG(c.png);
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(bitmap->width * bitmap->height * 4, c.expected.size());
+        EXPECT_EQ(bitmap->rgba, c.expected);
+    }
+}
+
+TEST(Image, BadDataGivesNone) {
+    const std::string good = encodePNG(2, 2, PNG_FORMAT_RGBA, twoByTwoRGBA);
+    std::string corrupt = good;
+    corrupt[good.size() / 2] ^= 0x5A;
+    const std::string cases[] = {
+        "", "not a png", good.substr(0, 8), good.substr(0, good.size() / 2), good.substr(0, good.size() - 16), corrupt};
+    for (const auto& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        EXPECT_FALSE(decodePNG(bytes));
+    }
+}
+
+TEST(Image, FilesAndFolderIcons) {
+    test::TempFolder tmp;
+    tmp.write("Player.app/icon.png", encodePNG(2, 2, PNG_FORMAT_RGBA, twoByTwoRGBA));
+    tmp.write("NoIcon.app/readme", "x");
+    EXPECT_EQ(decodePNGFile(tmp.file("Player.app/icon.png"))->rgba, twoByTwoRGBA);
+    EXPECT_FALSE(decodePNGFile(tmp.file("missing.png")));
+
+    const auto icon = iconForFile(tmp.file("Player.app"));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->name(), tmp.file("Player.app"));
+    EXPECT_EQ(icon->size(), (OVSize{2, 2}));
+    EXPECT_FALSE(iconForFile(tmp.file("NoIcon.app")));
+    EXPECT_FALSE(iconForFile(tmp.file("Player.app/icon.png")));  // a file is not a folder
+    EXPECT_FALSE(iconForFile(tmp.file("missing")));
+}
+
+TEST(Image, CopiesShareTheBitmap) {
+    OVImage image("icon", decodePNG(encodePNG(2, 2, PNG_FORMAT_RGBA, twoByTwoRGBA)));
+    OVImage small = image;
+    small.setSize({16, 16});
+    small.setScalesWhenResized(true);
+    EXPECT_EQ(small.bitmap(), image.bitmap());
+    EXPECT_EQ(image.size(), (OVSize{2, 2}));
+    EXPECT_FALSE(image.scalesWhenResized());
+}
+
+}  // namespace
+}  // namespace ov::platform
