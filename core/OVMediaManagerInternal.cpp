@@ -120,7 +120,7 @@ void OVMediaManagerInternal::_loadDataThreaded(OVMediaManager& manager) const {
         } else {
             manager.setLoading(false);
         }
-    } catch (const ov::platform::OVException& e) {
+    } catch (const ov::platform::Exception& e) {
         endFailedLoad(manager, batchOpen, e.description());
     } catch (const std::bad_alloc&) {
         endFailedLoad(manager, batchOpen, "out of memory");
@@ -152,7 +152,7 @@ void OVMediaManagerInternal::_unloadDataThreaded(OVMediaManager& manager) const 
             manager.setNeedsReload(true);
         }
         manager.setCancelLoadData(false);
-    } catch (const ov::platform::OVException& e) {
+    } catch (const ov::platform::Exception& e) {
         OVLog(kUnloadFailure, OVLogLevelFailure, &manager, e.description());
     } catch (const std::exception& e) {
         OVLog(kUnloadFailure, OVLogLevelFailure, &manager, e.what());

@@ -12,9 +12,9 @@
 
 namespace ov::platform {
 
-class OVException : public std::runtime_error {
+class Exception : public std::runtime_error {
 public:
-    explicit OVException(const std::string& description) : std::runtime_error(description) {}
+    explicit Exception(const std::string& description) : std::runtime_error(description) {}
     [[nodiscard]] std::string description() const { return what(); }
 };
 

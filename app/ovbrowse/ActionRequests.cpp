@@ -75,10 +75,10 @@ struct ActionRequests::State {
 
 namespace {
 
-class RecordingWorkspace final : public ov::platform::OVWorkspace {
+class RecordingWorkspace final : public ov::platform::Workspace {
 public:
     RecordingWorkspace(std::shared_ptr<ActionRequests::State> state,
-                       std::shared_ptr<ov::platform::OVDesktopWorkspace> inner)
+                       std::shared_ptr<ov::platform::DesktopWorkspace> inner)
         : _state(std::move(state)), _inner(std::move(inner)) {}
     bool launchApplication(std::string_view name) override {
         return _state->request("start " + std::string(name), [&] { return _inner->launchApplication(name); });
@@ -95,7 +95,7 @@ public:
 
 private:
     std::shared_ptr<ActionRequests::State> _state;
-    std::shared_ptr<ov::platform::OVDesktopWorkspace> _inner;
+    std::shared_ptr<ov::platform::DesktopWorkspace> _inner;
 };
 
 class RecordingScriptRunner final : public OVMediaBrowserUtilities {
@@ -129,16 +129,16 @@ ActionRequests::ActionRequests(std::string prefix, bool dryRun) : _state(std::ma
     ov::platform::DesktopSettings desktop;
     desktop.report = report;
     desktop.dryRun = dryRun;
-    ov::platform::OVWorkspace::setShared(
-        std::make_shared<RecordingWorkspace>(_state, std::make_shared<ov::platform::OVDesktopWorkspace>(desktop)));
+    ov::platform::Workspace::setShared(
+        std::make_shared<RecordingWorkspace>(_state, std::make_shared<ov::platform::DesktopWorkspace>(desktop)));
     OVScriptRunnerSettings runner;
     runner.report = report;
     runner.dryRun = dryRun;
     OVMediaBrowserUtilities::setShared(
         std::make_shared<RecordingScriptRunner>(_state, std::make_shared<OVDesktopScriptRunner>(runner)));
-    (void)ov::platform::OVNotificationCenter::defaultCenter().addObserver(
+    (void)ov::platform::NotificationCenter::defaultCenter().addObserver(
         std::string(OVWillOpenOrRevealInSourceNotification),
-        [state = _state](const ov::platform::OVNotification& n) { state->say("notified " + n.name); });
+        [state = _state](const ov::platform::Notification& n) { state->say("notified " + n.name); });
 }
 
 const std::vector<std::string>& ActionRequests::tried() const { return _state->tried; }

@@ -27,7 +27,7 @@ int fail(const std::string& why, int status = kExitFailure) {
 // The artwork library looks only in the file and its folder: a file that is not here, as
 // the library names it or through a mapping, is the usual reason.
 std::string whyNoPicture(const OVMediaObject& track) {
-    const std::optional<ov::platform::OVURL> url = track.URL();
+    const std::optional<ov::platform::URL> url = track.URL();
     if (!url || !url->isFileURL()) return "not a file URL";
     const std::optional<std::string> path = OVFileResolution::shared().resolvedPathForURL(*url);
     if (!path || !ov::platform::fileExists(*path))

@@ -135,7 +135,7 @@ bool BrowseHost::preparePreferences(const std::optional<std::string>& library, b
     ov::platform::PreferencesStore::standard().setFolder(_privateFolder);
 
     ov::plist::MutableValue list = ov::plist::MutableValue::array();
-    list.append(ov::plist::MutableValue::string(ov::platform::OVURL::fileURLWithPath(libraryPath).absoluteString()));
+    list.append(ov::plist::MutableValue::string(ov::platform::URL::fileURLWithPath(libraryPath).absoluteString()));
     if (!ov::platform::PreferencesStore::standard().setValueForKey(OVTavrosPrefsMelvanoKey, std::move(list),
                                                                    OVTavrosPrefsDomainName)) {
         *error = "cannot write the private preferences in " + _privateFolder;

@@ -18,14 +18,14 @@ void installHostReporters(const HostReport& report, bool dryRun) {
     ov::platform::DesktopSettings desktop;
     desktop.report = report;
     desktop.dryRun = dryRun;
-    ov::platform::OVWorkspace::setShared(std::make_shared<ov::platform::OVDesktopWorkspace>(desktop));
+    ov::platform::Workspace::setShared(std::make_shared<ov::platform::DesktopWorkspace>(desktop));
     OVScriptRunnerSettings runner;
     runner.report = report;
     runner.dryRun = dryRun;
     OVMediaBrowserUtilities::setShared(std::make_shared<OVDesktopScriptRunner>(runner));
-    (void)ov::platform::OVNotificationCenter::defaultCenter().addObserver(
+    (void)ov::platform::NotificationCenter::defaultCenter().addObserver(
         std::string(OVWillOpenOrRevealInSourceNotification),
-        [report](const ov::platform::OVNotification& n) { report("notified " + n.name); });
+        [report](const ov::platform::Notification& n) { report("notified " + n.name); });
 }
 
 int runContextMenuCommand(const Options& options, std::string_view action) {
@@ -45,7 +45,7 @@ int runContextMenuCommand(const Options& options, std::string_view action) {
     auto* menus = dynamic_cast<OVMediaManagerContextMenus*>(&manager);
     if (!menus) return failure(options.command, "the plug-in offers no context menus");
 
-    ov::platform::OVMenuPtr menu;
+    ov::platform::MenuPtr menu;
     if (forTrack) {
         OVMediaObjectPtr track = findTrack(manager, *options.track);
         if (!track) return failure(options.command, noTrack(host.description().dBasePath(), *options.track));

@@ -110,7 +110,7 @@ int runCopy(const Options& options) {
     auto* manager = dynamic_cast<OVMelvanoMediaManager*>(&host.manager());
     if (!manager) return failure("copy", "the plug-in writes no pasteboard data");
 
-    ov::platform::OVPasteboard pasteboard{std::string(ov::platform::OVGeneralPasteboard)};
+    ov::platform::Pasteboard pasteboard{std::string(ov::platform::GeneralPasteboard)};
     if (!a.groups.empty()) {
         std::vector<OVMediaGroupPtr> groups;
         std::unordered_set<const OVMediaGroup*> seen;

@@ -90,8 +90,8 @@ ov::plist::Value trackRecord(const ov::plist::Value& tracks, std::string_view id
 std::optional<std::string_view> whyLeftOut(const ov::plist::Value& track) {
     const std::optional<std::string_view> location = track.get("Location").asString();
     if (!location) return "a track without a file location is not shown";
-    const auto scheme = ov::platform::OVURL::schemeLengthOf(*location);
-    if (!scheme || !ov::platform::OVURL::isFileScheme(location->substr(0, *scheme)))
+    const auto scheme = ov::platform::URL::schemeLengthOf(*location);
+    if (!scheme || !ov::platform::URL::isFileScheme(location->substr(0, *scheme)))
         return "a track whose location is not a file URL (a stream, a shop's link) is not shown";
     if (location->ends_with(".aa")) return "an audiobook in a protected format is not shown";
     if (location->ends_with(".nvf")) return "a video in the player's own format is not shown";

@@ -33,7 +33,7 @@ std::string fileURLForPath(const std::string& path) {
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(path, ec);
     std::string text = ec ? path : absolute.lexically_normal().string();
-    return ov::platform::OVURL::fileURLWithPath(text).absoluteString();
+    return ov::platform::URL::fileURLWithPath(text).absoluteString();
 }
 
 LibraryPreference readLibraryPreference() {

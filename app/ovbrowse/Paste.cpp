@@ -39,7 +39,7 @@ std::optional<std::string> parse(const Options& options, PasteArguments& a) {
 
 // Why the plug-in read nothing from a pasteboard that has the flavor: the reader's own
 // account of the data.
-std::string whyNoGroups(const ov::platform::OVPasteboard& pasteboard) {
+std::string whyNoGroups(const ov::platform::Pasteboard& pasteboard) {
     const std::optional<std::string> data = pasteboard.dataForType(OVMelvanoPasteboardFlavorType);
     if (!data)
         return "the pasteboard holds none of the player's data (" +
@@ -70,7 +70,7 @@ bool isLibraryFile(const ov::plist::Value& root) {
 }
 
 // The pasteboard file of input ("-": standard input) on pasteboard; the failure otherwise.
-std::optional<CommandFailure> readPasteboardFile(const std::string& input, ov::platform::OVPasteboard& pasteboard) {
+std::optional<CommandFailure> readPasteboardFile(const std::string& input, ov::platform::Pasteboard& pasteboard) {
     std::string error;
     std::optional<std::string> bytes =
         ov::platform::readBoundedInput(input, ov::platform::kPasteboardFileSizeLimit, &error);
@@ -91,7 +91,7 @@ std::optional<CommandFailure> readPasteboardFile(const std::string& input, ov::p
 }
 
 // The player's flavor from the desktop's clipboard on pasteboard; the failure otherwise.
-std::optional<CommandFailure> readClipboard(ov::platform::OVPasteboard& pasteboard) {
+std::optional<CommandFailure> readClipboard(ov::platform::Pasteboard& pasteboard) {
     const std::string type(OVMelvanoPasteboardFlavorType);
     std::string error;
     std::optional<std::string> data = ov::platform::pasteFromClipboard(ov::platform::mimeTypeForPasteboardType(type),
@@ -124,7 +124,7 @@ int runPaste(const Options& options) {
     PasteArguments a;
     if (std::optional<std::string> error = parse(options, a)) return usageError("paste", *error);
 
-    ov::platform::OVPasteboard pasteboard{std::string(ov::platform::OVGeneralPasteboard)};
+    ov::platform::Pasteboard pasteboard{std::string(ov::platform::GeneralPasteboard)};
     if (std::optional<CommandFailure> failed =
             a.clipboard ? readClipboard(pasteboard) : readPasteboardFile(a.input.value_or("-"), pasteboard))
         return fail(a, *failed);

@@ -182,7 +182,7 @@ ServeAnswer ServedLibrary::objects(std::string_view key, std::string_view query,
     return jsonAnswer(std::move(out));
 }
 
-ov::platform::OVMenuPtr ServedLibrary::menuFor(std::string_view key, std::string_view track,
+ov::platform::MenuPtr ServedLibrary::menuFor(std::string_view key, std::string_view track,
                                                ServeAnswer& refusal) const {
     auto* menus = dynamic_cast<OVMediaManagerContextMenus*>(&_host.manager());
     if (!menus) {
@@ -194,7 +194,7 @@ ov::platform::OVMenuPtr ServedLibrary::menuFor(std::string_view key, std::string
         refusal = errorAnswer(409, "that group is not in the current tree");
         return nullptr;
     }
-    ov::platform::OVMenuPtr menu;
+    ov::platform::MenuPtr menu;
     if (!track.empty()) {
         OVMediaObjectPtr object = trackNamed(track);
         if (!object) {
@@ -214,7 +214,7 @@ ov::platform::OVMenuPtr ServedLibrary::menuFor(std::string_view key, std::string
 
 ServeAnswer ServedLibrary::menu(std::string_view group, std::string_view track) const {
     ServeAnswer refusal;
-    ov::platform::OVMenuPtr menu = menuFor(group, track, refusal);
+    ov::platform::MenuPtr menu = menuFor(group, track, refusal);
     if (!menu) return refusal;
     std::string out = "{\"title\":";
     ov::plist::appendJsonString(out, menu->title());
@@ -234,7 +234,7 @@ ServeAnswer ServedLibrary::menu(std::string_view group, std::string_view track) 
 
 ServeAnswer ServedLibrary::perform(std::string_view group, std::string_view track, std::size_t index) {
     ServeAnswer refusal;
-    ov::platform::OVMenuPtr menu = menuFor(group, track, refusal);
+    ov::platform::MenuPtr menu = menuFor(group, track, refusal);
     if (!menu) return refusal;
     if (index >= menu->items().size()) return errorAnswer(404, "the menu has no such item");
     _reports.clear();
@@ -259,7 +259,7 @@ ServeAnswer ServedLibrary::copy(std::string_view key, const std::vector<std::str
     if (!manager) return errorAnswer(422, "the plug-in writes no pasteboard data");
     OVMediaGroupPtr group = groupNamed(key);
     if (!group) return errorAnswer(409, "that group is not in the current tree");
-    ov::platform::OVPasteboard pasteboard{"ovbrowse serve"};
+    ov::platform::Pasteboard pasteboard{"ovbrowse serve"};
     if (tracks.empty()) {
         std::vector<OVMediaGroupPtr> groups;
         std::unordered_set<const OVMediaGroup*> seen;

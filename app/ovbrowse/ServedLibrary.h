@@ -59,7 +59,7 @@ public:
 private:
     [[nodiscard]] OVMediaGroupPtr groupNamed(std::string_view key) const;
     [[nodiscard]] OVMediaObjectPtr trackNamed(std::string_view id) const;
-    [[nodiscard]] ov::platform::OVMenuPtr menuFor(std::string_view group, std::string_view track,
+    [[nodiscard]] ov::platform::MenuPtr menuFor(std::string_view group, std::string_view track,
                                                   ServeAnswer& refusal) const;
 
     BrowseHost& _host;

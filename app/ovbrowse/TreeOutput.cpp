@@ -361,7 +361,7 @@ void appendObject(JsonOut& out, const OVMediaObject& object, DateWriter& dates) 
     if (std::optional<double> duration = durationAttribute(object)) appendReal(out, *duration);
     else out += "null";
     out += ",\"resolution\":";
-    if (std::optional<ov::platform::OVSize> size = object.resolution()) {
+    if (std::optional<ov::platform::Size> size = object.resolution()) {
         out += '[';
         appendReal(out, size->width);
         out += ',';

@@ -64,7 +64,7 @@ bool runMakeLibrary(const std::string& tool, std::size_t tracks, const std::stri
 // Points the shared preferences at the library, as a user's machine would.
 bool nameLibrary(const std::string& path) {
     ov::plist::MutableValue list = ov::plist::MutableValue::array();
-    list.append(ov::plist::MutableValue::string(ov::platform::OVURL::fileURLWithPath(path).absoluteString()));
+    list.append(ov::plist::MutableValue::string(ov::platform::URL::fileURLWithPath(path).absoluteString()));
     return ov::platform::PreferencesStore::standard().setValueForKey(OVTavrosPrefsMelvanoKey, std::move(list),
                                                                      OVTavrosPrefsDomainName);
 }

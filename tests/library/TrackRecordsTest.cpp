@@ -19,7 +19,7 @@ struct TrackCase {
     bool refused = false;
     unsigned mediaType = 1;
     std::optional<std::string> id = "5";
-    std::optional<ov::platform::OVSize> resolution = std::nullopt;
+    std::optional<ov::platform::Size> resolution = std::nullopt;
     double duration = 0.0;
 };
 
@@ -28,9 +28,9 @@ Dict located(std::string_view location) {
 }
 Dict base() { return located("file:///music/a.m4a"); }
 
-std::optional<ov::platform::OVSize> resolutionOf(const OVMediaObject& o) {
+std::optional<ov::platform::Size> resolutionOf(const OVMediaObject& o) {
     const auto v = o.attributeForKey(OVMediaObjectResolutionKey);
-    if (const auto* s = std::get_if<ov::platform::OVSize>(&v)) return *s;
+    if (const auto* s = std::get_if<ov::platform::Size>(&v)) return *s;
     return std::nullopt;
 }
 
@@ -58,11 +58,11 @@ TEST(TrackRecords, TableOfTracks) {
         {"Has Video as number 1", base()("Has Video", integer(1)), false, 3},
         {"Has Video 0 is audio", base()("Has Video", integer(0))},
         {"video with size", base()("Movie", boolean(true))("Video Width", integer(640))("Video Height", integer(480)),
-         false, 3, "5", ov::platform::OVSize{640, 480}},
+         false, 3, "5", ov::platform::Size{640, 480}},
         {"video with width only", base()("Movie", boolean(true))("Video Width", integer(640)), false, 3},
         {"video size as 32-bit reals",
          base()("Movie", boolean(true))("Video Width", real(0.1))("Video Height", real(2.5)), false, 3, "5",
-         ov::platform::OVSize{static_cast<float>(0.1), 2.5}},
+         ov::platform::Size{static_cast<float>(0.1), 2.5}},
         {"boolean video size is absent",
          base()("Movie", boolean(true))("Video Width", boolean(true))("Video Height", integer(4)), false, 3},
         {"audio with size keys has no resolution", base()("Video Width", integer(640))("Video Height", integer(480))},
