@@ -9,13 +9,13 @@
 OVMediaObject::OVMediaObject(unsigned mediaType, OVText name) : _name(std::move(name)), _mediaType(mediaType) {}
 
 std::optional<ov::platform::URL> OVMediaObject::URL() const {
-    const auto text = _URL.get();
+    const auto text = _urlText.get();
     if (!text) return std::nullopt;
     return ov::platform::URL::parse(*text);
 }
 
 void OVMediaObject::setURL(const std::optional<ov::platform::URL>& url) {
-    _URL = url ? OVText(url->absoluteString()) : OVText();
+    _urlText = url ? OVText(url->absoluteString()) : OVText();
 }
 
 std::optional<ov::platform::Timestamp> OVMediaObject::modificationDate() const noexcept {

@@ -50,15 +50,15 @@ public:
     // A text given as OVText::borrowed must lie in the document of the source properties.
     [[nodiscard]] std::optional<std::string_view> name() const noexcept { return _name.get(); }
     void setName(OVText name) { _name = std::move(name); }
-    [[nodiscard]] std::optional<std::string_view> ID() const noexcept { return _ID.get(); }
-    void setID(OVText ID) { _ID = std::move(ID); }
+    [[nodiscard]] std::optional<std::string_view> ID() const noexcept { return _id.get(); }
+    void setID(OVText ID) { _id = std::move(ID); }
     /// The URL, parsed from its text on each call.
     [[nodiscard]] std::optional<ov::platform::URL> URL() const;
     /// The URL's text (its absoluteString), without parsing or copying it.
-    [[nodiscard]] std::optional<std::string_view> URLText() const noexcept { return _URL.get(); }
+    [[nodiscard]] std::optional<std::string_view> URLText() const noexcept { return _urlText.get(); }
     void setURL(const std::optional<ov::platform::URL>& url);
     /// Sets the URL from a text that URL::parse accepts (the caller has checked it).
-    void setURLText(OVText text) { _URL = std::move(text); }
+    void setURLText(OVText text) { _urlText = std::move(text); }
     [[nodiscard]] std::optional<ov::platform::Timestamp> modificationDate() const noexcept;
     void setModificationDate(std::optional<ov::platform::Timestamp> date) noexcept;
     [[nodiscard]] const ov::plist::Handle& sourceProperties() const noexcept { return _sourceProperties; }
@@ -99,8 +99,8 @@ private:
     // so that the attribute list stays empty (and unallocated) for the usual object.
     std::vector<std::pair<std::string, OVAttributeValue>> _attributes;
     OVText _name;
-    OVText _ID;
-    OVText _URL;
+    OVText _id;
+    OVText _urlText;
     ov::platform::Size _resolution;
     double _duration = 0.0;
     std::int64_t _dateSeconds = 0;  // the modification date's two fields, apart so that _present fills its padding

@@ -65,11 +65,8 @@ Info gatherInfo(BrowseHost& host) {
 std::string infoJson(const Info& info) {
     std::string out = "{\"uniqueID\":";
     auto text = [&](std::string_view key, const std::optional<std::string>& value) {
-        out += ",\"";
-        out += key;
-        out += "\":";
-        if (value) ov::plist::appendJsonString(out, *value);
-        else out += "null";
+        out += ',';
+        ov::plist::appendJsonKeyText(out, key, value);
     };
     auto boolean = [&](std::string_view key, bool value) {
         out += ",\"";

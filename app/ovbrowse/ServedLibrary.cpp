@@ -20,11 +20,6 @@
 namespace ovbrowse {
 namespace {
 
-void appendText(std::string& out, std::optional<std::string_view> text) {
-    if (text) ov::plist::appendJsonString(out, *text);
-    else out += "null";
-}
-
 ServeAnswer jsonAnswer(std::string body) {
     ServeAnswer a;
     a.body = std::move(body);
@@ -84,15 +79,16 @@ bool ServedLibrary::takePublishedTree() {
         if (!place.firstSibling) out += ',';
         out += "{\"key\":";
         ov::plist::appendJsonString(out, groupKey(_generation, places.at(&group)));
-        out += ",\"id\":";
-        appendText(out, group.ID());
-        out += ",\"name\":";
-        appendText(out, group.name());
-        out += ",\"kind\":";
-        appendText(
-            out, group.typeIdentifier() ? std::optional<std::string_view>(group.typeIdentifier()->text) : std::nullopt);
-        out += ",\"icon\":";
-        appendText(out, group.icon() ? std::optional<std::string_view>(group.icon()->name()) : std::nullopt);
+        out += ',';
+        ov::plist::appendJsonKeyText(out, "id", group.ID());
+        out += ',';
+        ov::plist::appendJsonKeyText(out, "name", group.name());
+        out += ',';
+        ov::plist::appendJsonKeyText(
+            out, "kind", group.typeIdentifier() ? std::optional<std::string_view>(group.typeIdentifier()->text) : std::nullopt);
+        out += ',';
+        ov::plist::appendJsonKeyText(
+            out, "icon", group.icon() ? std::optional<std::string_view>(group.icon()->name()) : std::nullopt);
         out += ",\"count\":" + std::to_string(group.mediaObjects().size()) + ",\"children\":[";
         return true;
     };
@@ -152,8 +148,8 @@ ServeAnswer ServedLibrary::objects(std::string_view key, std::string_view query,
         list = &_searchResults;
     }
     std::string out = "{\"total\":" + std::to_string(list->size()) + ",\"offset\":" + std::to_string(offset);
-    out += ",\"placeholder\":";
-    appendText(out, options ? options->placeholder : std::nullopt);
+    out += ',';
+    ov::plist::appendJsonKeyText(out, "placeholder", options ? options->placeholder : std::nullopt);
     out += ",\"rows\":[";
     const std::size_t end = offset < list->size() ? std::min(list->size(), offset + limit) : offset;
     for (std::size_t i = offset; i < end; ++i) {
@@ -164,18 +160,18 @@ ServeAnswer ServedLibrary::objects(std::string_view key, std::string_view query,
             continue;
         }
         out += '[';
-        appendText(out, object->ID());
+        ov::plist::appendJsonTextOrNull(out, object->ID());
         out += ',';
-        appendText(out, object->name());
+        ov::plist::appendJsonTextOrNull(out, object->name());
         out += ',';
-        appendText(out, object->textForKey("Artist"));
+        ov::plist::appendJsonTextOrNull(out, object->textForKey("Artist"));
         out += ',';
-        appendText(out, object->textForKey("Album"));
+        ov::plist::appendJsonTextOrNull(out, object->textForKey("Album"));
         out += ',';
         if (std::optional<double> d = object->duration()) out += std::to_string(static_cast<long long>(*d));
         else out += "null";
         out += ',';
-        appendText(out, object->textForKey("Kind"));
+        ov::plist::appendJsonTextOrNull(out, object->textForKey("Kind"));
         out += ']';
     }
     out += "]}";

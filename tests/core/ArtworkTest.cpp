@@ -9,7 +9,7 @@
 
 #include "CoreTestSupport.h"
 #include "TestFiles.h"
-#include "core/MelvanoAccess.h"
+#include "core/MelvanoAccessSlots.h"
 #include "platform/ApplicationFramework.h"
 #include "platform/Bundle.h"
 #include "platform/ChildProcess.h"

@@ -1,4 +1,4 @@
-//===- MelvanoAccess.cpp - the artwork library's five exported functions ---*- C++ -*-===//
+//===- MelvanoAccessExports.cpp - the artwork library's five exported functions ---*- C++ -*-===//
 #include <cstdlib>
 #include <cstring>
 #include <exception>

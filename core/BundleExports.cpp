@@ -1,5 +1,5 @@
-//===- OVMBMelvanoPluginExports.cpp - the plain symbols the bundle exports ---*- C++ -*-===//
-#include "core/OVMBMelvanoPluginExports.h"
+//===- BundleExports.cpp - the plain symbols the bundle exports ---*- C++ -*-===//
+#include "core/BundleExports.h"
 
 #include "core/OVMediaManagerInternal.h"
 #include "core/OVMelvanoPlugin.h"

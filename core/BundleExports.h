@@ -1,4 +1,4 @@
-//===- OVMBMelvanoPluginExports.h - the plain symbols the bundle exports ---*- C++ -*-===//
+//===- BundleExports.h - the plain symbols the bundle exports ---*- C++ -*-===//
 //
 // Owns: nothing. Threads: any (constants and pure functions).
 //===----------------------------------------------------------------------------===//

@@ -1,4 +1,4 @@
-//===- MelvanoAccess.h - the artwork-access library's entry points ---*- C++ -*-===//
+//===- MelvanoAccessSlots.h - the artwork-access library's entry points ---*- C++ -*-===//
 //
 // The five entry points live in process-wide slots exported under the functions' own
 // names; construction of the plug-in fills them from the loaded library (a name the

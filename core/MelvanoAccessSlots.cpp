@@ -1,5 +1,5 @@
-//===- MelvanoAccess.cpp - the artwork library's process-wide entry slots ---*- C++ -*-===//
-#include "core/MelvanoAccess.h"
+//===- MelvanoAccessSlots.cpp - the artwork library's process-wide entry slots ---*- C++ -*-===//
+#include "core/MelvanoAccessSlots.h"
 
 #include <cstdlib>
 
