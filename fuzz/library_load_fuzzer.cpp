@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ov::library::shapeRoot(list, version.major, nullptr, ov::platform::Timestamp::distantPast());
     const OVMediaGroupPtr movies = ov::library::makeMovieTree(list, context);
 
-    const ovbrowse::TreeView view{list[0], movies, version.text, version.major, version.musicFolder};
+    const ov::app::browse::TreeView view{list[0], movies, version.text, version.major, version.musicFolder};
     std::string json;
-    ovbrowse::appendTreeJson(json, view);
+    ov::app::browse::appendTreeJson(json, view);
     if (json.empty() || json.front() != '{' || json.back() != '}') std::abort();
     return 0;
 }

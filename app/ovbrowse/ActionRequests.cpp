@@ -10,7 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 struct ActionRequests::State {
     std::string prefix;
@@ -145,4 +145,4 @@ const std::vector<std::string>& ActionRequests::tried() const { return _state->t
 bool ActionRequests::startedAny() const { return _state->startedAny; }
 const std::string& ActionRequests::lastReason() const { return _state->lastReason; }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

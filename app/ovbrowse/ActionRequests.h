@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 class ActionRequests {
 public:
@@ -37,4 +37,4 @@ private:
     std::shared_ptr<State> _state;
 };
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

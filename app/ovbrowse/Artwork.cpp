@@ -16,7 +16,7 @@
 #include "platform/Files.h"
 #include "platform/ImageDecoding.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 int fail(const std::string& why, int status = kExitFailure) {
@@ -72,4 +72,4 @@ int runArtwork(const Options& options) {
     return kExitSuccess;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -23,7 +23,7 @@
 #include "platform/plist/PlistBuilder.h"
 #include "platform/plist/PlistReader.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 namespace fs = std::filesystem;
@@ -215,4 +215,4 @@ void BrowseHost::stopWatching() {
         OVPathWatcher::sharedPathWatcher()->removeAllPaths(observer);
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -25,7 +25,7 @@
 #include "host/OVMediaManager.h"
 #include "host/OVMediaManagerDescription.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 inline constexpr std::string_view kPluginIdentifier = "org.ovbrowse.OVMBMelvanoPlugin";
 inline constexpr std::chrono::milliseconds kLoadTimeLimit = std::chrono::minutes(10);
@@ -99,4 +99,4 @@ private:
 /// when none of them exists.
 [[nodiscard]] std::optional<std::string> exampleLibraryPath();
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 /// A whole number of at least 0; none for anything else.
 [[nodiscard]] inline std::optional<long> wholeNumber(std::string_view text) {
@@ -37,4 +37,4 @@ inline int failure(const std::string& command, const std::string& message) {
     return 1;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

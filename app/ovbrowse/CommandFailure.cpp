@@ -6,7 +6,7 @@
 #include "app/common/CommandLine.h"
 #include "platform/plist/PlistJson.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 void appendJsonError(std::string& document, const CommandFailure& failure) {
     if (!document.empty() && document.back() == '}') document.pop_back();
@@ -23,4 +23,4 @@ int reportFailure(std::string_view command, const CommandFailure& failure) {
     return ov::app::kExitFailure;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 // The codes a script may test for.
 inline constexpr std::string_view kNoLibrary = "no-library";     // the preferences name no usable library
@@ -33,4 +33,4 @@ void appendJsonError(std::string& document, const CommandFailure& failure);
 /// Prints "ovbrowse COMMAND: MESSAGE" on standard error; returns the failure exit.
 int reportFailure(std::string_view command, const CommandFailure& failure);
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -15,7 +15,7 @@
 #include "app/ovbrowse/CommandFailure.h"
 #include "app/ovbrowse/TreeOutput.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 using ov::app::kExitFailure;
 using ov::app::kExitSuccess;
@@ -69,4 +69,4 @@ int runPaste(const Options& options);
 int runArtwork(const Options& options);
 int runServe(const Options& options);
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -12,7 +12,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 void installHostReporters(const HostReport& report, bool dryRun) {
     ov::platform::DesktopSettings desktop;
@@ -87,4 +87,4 @@ int runContextMenuCommand(const Options& options, std::string_view action) {
     return failure(options.command, "the menu has no " + std::string(options.command) + " item");
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -15,7 +15,7 @@
 
 #include "app/ovbrowse/Commands.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 using HostReport = std::function<void(const std::string& line)>;
 
@@ -27,4 +27,4 @@ void installHostReporters(const HostReport& report, bool dryRun);
 /// Runs menu, open or reveal; action is the item to choose (empty: print the menu).
 int runContextMenuCommand(const Options& options, std::string_view action);
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

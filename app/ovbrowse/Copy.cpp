@@ -19,7 +19,7 @@
 #include "platform/plist/PlistReader.h"
 #include "platform/plist/PlistWriter.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 struct CopyArguments {
@@ -151,4 +151,4 @@ int runCopy(const Options& options) {
     return kExitSuccess;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -10,7 +10,7 @@
 
 #include "host/OVMediaGroup.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 /// Appends top, then the groups below it, depth first, each once (seen spans calls).
 void appendWithDescendants(const OVMediaGroupPtr& top, std::vector<OVMediaGroupPtr>& out,
@@ -19,4 +19,4 @@ void appendWithDescendants(const OVMediaGroupPtr& top, std::vector<OVMediaGroupP
 /// The player's pasteboard flavor made a library file that tree --library opens.
 [[nodiscard]] std::string asLibraryFile(const std::string& flavor);
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

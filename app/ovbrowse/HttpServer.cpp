@@ -14,7 +14,7 @@
 #include <thread>
 #include <unordered_map>
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -541,4 +541,4 @@ void HttpServer::stop() {
     if (e.watchdog.joinable()) e.watchdog.join();
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 inline constexpr std::size_t kConnectionMemory = 32 * 1024;
 inline constexpr std::size_t kMaxHeaderFields = 64;
@@ -118,4 +118,4 @@ private:
     std::unique_ptr<Engine> _engine;
 };
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -12,7 +12,7 @@
 #include "host/OVMediaArtworkProvider.h"
 #include "platform/plist/PlistJson.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 constexpr std::uintptr_t kBrowserTypes[] = {0, 2, 3};
@@ -171,4 +171,4 @@ int runInfo(const Options& options) {
     return kExitSuccess;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

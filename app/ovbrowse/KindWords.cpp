@@ -3,7 +3,7 @@
 
 #include <utility>
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 std::string_view kindInWords(OVGroupType kind) {
     // Kinds compare by identity, as everywhere in the host.
@@ -31,4 +31,4 @@ std::string_view kindInWords(OVGroupType kind) {
     return kind->text;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

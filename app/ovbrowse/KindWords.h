@@ -11,10 +11,10 @@
 
 #include "host/OVConstants.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 /// The kind in words; the identifier's own text for a kind this host does not know,
 /// "?" for none.
 [[nodiscard]] std::string_view kindInWords(OVGroupType kind);
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

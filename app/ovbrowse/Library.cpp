@@ -13,7 +13,7 @@
 #include "platform/Preferences.h"
 #include "platform/plist/PlistBuilder.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 void complain(const std::string& subcommand, const std::string& message) {
@@ -77,4 +77,4 @@ int runLibrary(const Options& options) {
     return kExitUsage;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -9,7 +9,7 @@
 #include "platform/URL.h"
 #include "platform/plist/PlistReader.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
@@ -111,4 +111,4 @@ std::string noTrack(const std::optional<std::string>& libraryPath, std::string_v
     return message;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

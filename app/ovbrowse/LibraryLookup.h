@@ -14,7 +14,7 @@
 
 #include "host/OVMediaManager.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 [[nodiscard]] OVMediaGroupPtr findGroup(const OVMediaManager& manager, std::string_view group);
 [[nodiscard]] OVMediaObjectPtr findTrack(const OVMediaManager& manager, std::string_view id);
@@ -26,4 +26,4 @@ namespace ovbrowse {
 /// file again: only for a track that was not found.
 [[nodiscard]] std::string noTrack(const std::optional<std::string>& libraryPath, std::string_view id);
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

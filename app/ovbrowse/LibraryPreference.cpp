@@ -13,7 +13,7 @@
 #include "platform/URL.h"
 #include "platform/plist/PlistReader.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 constexpr std::string_view kFileScheme = "file://";
@@ -90,4 +90,4 @@ LibraryPreference readLibraryPreference() {
     return found;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 struct LibraryPreference {
     enum class State {
@@ -37,4 +37,4 @@ struct LibraryPreference {
 /// The correctly encoded file URL of path (made absolute).
 [[nodiscard]] std::string fileURLForPath(const std::string& path);
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -7,7 +7,7 @@
 #include "app/ovbrowse/CommandArguments.h"
 #include "host/OVFileResolution.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 using ov::app::CommandEntry;
@@ -250,4 +250,4 @@ std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string
     return options;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

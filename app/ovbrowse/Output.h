@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 /// One fwrite and a flush; false when standard output refused it (closed pipe, full disk).
 [[nodiscard]] inline bool writeToStdout(std::string_view text) {
@@ -15,4 +15,4 @@ namespace ovbrowse {
     return std::fflush(stdout) == 0;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

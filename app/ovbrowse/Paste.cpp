@@ -16,7 +16,7 @@
 #include "platform/PasteboardFile.h"
 #include "platform/plist/PlistReader.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 struct PasteArguments {
@@ -158,4 +158,4 @@ int runPaste(const Options& options) {
     return kExitSuccess;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -15,7 +15,7 @@
 #include "host/OVMediaManagerExchange.h"
 #include "platform/plist/PlistJson.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 struct SearchArguments {
@@ -149,4 +149,4 @@ int runSearch(const Options& options) {
     return kExitSuccess;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

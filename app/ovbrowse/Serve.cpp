@@ -31,7 +31,7 @@
 #include "platform/Processes.h"
 #include "platform/RunLoop.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 // Form bodies: a copy of up to kMaxTracksPerCopy tracks ("track=ID&" each) fits.
@@ -421,4 +421,4 @@ int runServe(const Options& options) {
     return Server(host, stop, a).run();
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

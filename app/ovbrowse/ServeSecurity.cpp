@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 // The same time whatever the first differing digit: a token cannot be guessed a digit
@@ -109,4 +109,4 @@ bool PrivateRedirect::write(std::string_view address, std::string* error) {
     return true;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 inline constexpr std::string_view kServeTokenHeader = "X-OVBrowse-Token";
 // Pictures are fetched with the token header and shown from blob: addresses.
@@ -73,4 +73,4 @@ private:
     std::string _file;
 };
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -7,7 +7,7 @@
 #include "platform/Image.h"
 #include "platform/ImageDecoding.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 // "ID size dev:inode:bytes:seconds.nanoseconds"; none when the track names no file.
@@ -105,4 +105,4 @@ ServeAnswer ServedArtwork::make(const Job& job) {
     return pngAnswer(std::move(*png));
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -26,7 +26,7 @@
 
 class OVMediaArtworkProvider;
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 inline constexpr std::size_t kArtworkWorkers = 2;
 inline constexpr std::size_t kMostWaiting = 64;
@@ -71,4 +71,4 @@ private:
     std::vector<std::thread> _workers;
 };
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -17,7 +17,7 @@
 #include "platform/PasteboardFile.h"
 #include "platform/plist/PlistJson.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 ServeAnswer jsonAnswer(std::string body) {
@@ -295,4 +295,4 @@ OVMediaObjectPtr ServedLibrary::artworkTrack(std::string_view id, ServeAnswer& r
     return track;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

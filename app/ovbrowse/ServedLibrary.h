@@ -20,7 +20,7 @@
 #include "app/ovbrowse/BrowseHost.h"
 #include "platform/Menu.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 struct ServeAnswer {
     int status = 200;
@@ -80,4 +80,4 @@ private:
 /// Answers with an error document {"error": message}.
 [[nodiscard]] ServeAnswer errorAnswer(int status, std::string_view message);
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -14,7 +14,7 @@
 
 #include "platform/RunLoop.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 sigset_t stopSignals() {
@@ -89,4 +89,4 @@ void StopRequests::run() {
     ov::platform::MainRunLoop::standard().wakeUp();
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 class StopRequests {
 public:
@@ -38,4 +38,4 @@ private:
     std::thread _thread;
 };
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -10,7 +10,7 @@
 #include "app/ovbrowse/Output.h"
 #include "app/ovbrowse/TreeOutput.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 void writeFailedTreeDocument(const TreeView& view, const CommandFailure& failure) {
     std::string out;
@@ -55,4 +55,4 @@ int runTree(const Options& options) {
     return kExitSuccess;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

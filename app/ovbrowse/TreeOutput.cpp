@@ -23,7 +23,7 @@
 #include "platform/Threads.h"
 #include "platform/plist/PlistJson.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 // Roughly what each part takes in the output, so that the string grows at most a few
@@ -644,4 +644,4 @@ void appendTreeOutline(std::string& out, const TreeView& view, const OutlineOpti
     }
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -20,7 +20,7 @@
 #include "host/OVMediaManager.h"
 #include "host/OVMediaManagerDescription.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 struct TreeView {
     OVMediaGroupPtr root;
@@ -55,4 +55,4 @@ struct OutlineOptions {
 /// indented by two spaces, a repeat ending in "(repeated)".
 void appendTreeOutline(std::string& out, const TreeView& view, const OutlineOptions& options);
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -22,7 +22,7 @@
 #include "platform/FreedMemory.h"
 #include "platform/RunLoop.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 constexpr std::string_view kRootMediaGroupKey = "rootMediaGroup";
@@ -245,4 +245,4 @@ int runWatch(const Options& options) {
     return Watcher(options, host, stop).run();
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

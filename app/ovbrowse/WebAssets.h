@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 struct WebAsset {
     std::string_view name;  // "app.js"
@@ -22,4 +22,4 @@ struct WebAsset {
 /// The asset of that name; none when there is none.
 [[nodiscard]] const WebAsset* webAsset(std::string_view name);
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

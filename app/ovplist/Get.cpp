@@ -11,7 +11,7 @@
 
 #include "platform/plist/PlistJson.h"
 
-namespace ovplist {
+namespace ov::app::plisttool {
 namespace {
 
 // The value at a key path such as "Tracks.12.Name" or "Playlists[3].Name" (the form
@@ -76,4 +76,4 @@ int getCommand(const ov::app::CommandLine& line) {
     return 0;
 }
 
-}  // namespace ovplist
+}  // namespace ov::app::plisttool

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace ovplist {
+namespace ov::app::plisttool {
 namespace {
 
 struct Counts {
@@ -108,4 +108,4 @@ int statsCommand(const ov::app::CommandLine& line) {
     return 0;
 }
 
-}  // namespace ovplist
+}  // namespace ov::app::plisttool

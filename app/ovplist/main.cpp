@@ -12,11 +12,11 @@
 #include <optional>
 #include <string_view>
 
-#include "app/StandardOutput.h"
+#include "app/common/StandardOutput.h"
 #include "app/common/TerminalText.h"
 #include "app/common/Version.h"
 
-namespace ovplist {
+namespace ov::app::plisttool {
 
 std::string describeFailure(const ov::plist::ReadError& e) {
     using ov::plist::ReadErrorCode;
@@ -118,7 +118,7 @@ ov::plist::ReadResult readOrComplain(const char* sub, const std::string& path, c
     return r;
 }
 
-}  // namespace ovplist
+}  // namespace ov::app::plisttool
 
 namespace {
 
@@ -200,11 +200,11 @@ const ov::app::ToolTable& tool() {
 int run(int argc, char** argv) {
     ov::app::CommandLine line = ov::app::parseCommandLine(tool(), argc, argv);
     if (std::optional<int> done = ov::app::answerWithoutRunning(tool(), line)) return *done;
-    if (line.command == "lint") return ovplist::lintCommand(line);
-    if (line.command == "json") return ovplist::jsonCommand(line);
-    if (line.command == "convert") return ovplist::convertCommand(line);
-    if (line.command == "get") return ovplist::getCommand(line);
-    return ovplist::statsCommand(line);
+    if (line.command == "lint") return ov::app::plisttool::lintCommand(line);
+    if (line.command == "json") return ov::app::plisttool::jsonCommand(line);
+    if (line.command == "convert") return ov::app::plisttool::convertCommand(line);
+    if (line.command == "get") return ov::app::plisttool::getCommand(line);
+    return ov::app::plisttool::statsCommand(line);
 }
 
 }  // namespace
@@ -217,5 +217,5 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s: out of memory\n", program.c_str());
     }
-    return ovapp::closeStandardOutput(program, status);
+    return ov::app::closeStandardOutput(program, status);
 }

@@ -151,11 +151,11 @@ void BM_TreeJson(benchmark::State& state, const Library& library) {
         state.SkipWithError("no tree was published");
         return;
     }
-    ovbrowse::TreeView view = ovbrowse::takeTreeView(*manager, *description);
+    ov::app::browse::TreeView view = ov::app::browse::takeTreeView(*manager, *description);
     std::size_t bytes = 0;
     for (auto _ : state) {
         std::string out;
-        ovbrowse::appendTreeJson(out, view);
+        ov::app::browse::appendTreeJson(out, view);
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());
     }

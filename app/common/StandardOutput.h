@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-namespace ovapp {
+namespace ov::app {
 
 /// Flushes and closes standard output; the command's status when that went well (or
 /// the reader of a pipe has gone, which a command that writes to a pipe expects), else
@@ -36,4 +36,4 @@ namespace ovapp {
     return 1;
 }
 
-}  // namespace ovapp
+}  // namespace ov::app
