@@ -5,7 +5,7 @@
 // alone (inputs this small stay below the sizes at which the walk and the writer take a
 // second thread). Any input must be refused or give one JSON document, without a fault.
 //===----------------------------------------------------------------------------===//
-#include "app/ovbrowse/TreeOutput.h"
+#include "app/ovbrowse/host/TreeOutput.h"
 #include "library/LibraryFile.h"
 #include "library/LibraryRoot.h"
 #include "library/MovieTree.h"

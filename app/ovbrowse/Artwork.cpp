@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/common/TerminalText.h"
-#include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/Commands.h"
-#include "app/ovbrowse/LibraryLookup.h"
-#include "app/ovbrowse/Output.h"
+#include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/host/LibraryLookup.h"
+#include "app/ovbrowse/host/Output.h"
 #include "host/OVFileResolution.h"
 #include "host/OVMediaArtworkProvider.h"
 #include "platform/Files.h"

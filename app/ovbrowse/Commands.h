@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/common/CommandLine.h"
-#include "app/ovbrowse/CommandFailure.h"
-#include "app/ovbrowse/TreeOutput.h"
+#include "app/ovbrowse/host/CommandFailure.h"
+#include "app/ovbrowse/host/TreeOutput.h"
 
 namespace ov::app::browse {
 

@@ -1,33 +1,27 @@
-//===- ContextMenus.cpp - what ovbrowse menu, open and reveal share ---*- C++ -*-===//
-#include "app/ovbrowse/ContextMenus.h"
+//===- ContextMenus.cpp - ovbrowse menu, open and reveal: a group's or a track's context menu ---*- C++ -*-===//
+//
+// Loads the library, finds the group or track the command line names, asks the plug-in
+// for its context menu and, for open and reveal, chooses an item and lets the plug-in's
+// action run; every request the host is asked to make is printed on standard error.
+//
+// Owns: nothing beyond the host it makes. Threads: the main thread.
+//===----------------------------------------------------------------------------===//
 
 #include <cstdio>
+#include <string_view>
 
-#include "app/ovbrowse/ActionRequests.h"
-#include "app/ovbrowse/BrowseHost.h"
-#include "app/ovbrowse/CommandArguments.h"
-#include "app/ovbrowse/LibraryLookup.h"
-#include "host/OVDesktopScriptRunner.h"
+#include "app/ovbrowse/Commands.h"
+#include "app/ovbrowse/host/ActionRequests.h"
+#include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/host/CommandArguments.h"
+#include "app/ovbrowse/host/LibraryLookup.h"
 #include "host/OVMediaManagerContextMenus.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Workspace.h"
+#include "platform/Menu.h"
 
 namespace ov::app::browse {
+namespace {
 
-void installHostReporters(const HostReport& report, bool dryRun) {
-    ov::platform::DesktopSettings desktop;
-    desktop.report = report;
-    desktop.dryRun = dryRun;
-    ov::platform::Workspace::setShared(std::make_shared<ov::platform::DesktopWorkspace>(desktop));
-    OVScriptRunnerSettings runner;
-    runner.report = report;
-    runner.dryRun = dryRun;
-    OVMediaBrowserUtilities::setShared(std::make_shared<OVDesktopScriptRunner>(runner));
-    (void)ov::platform::NotificationCenter::defaultCenter().addObserver(
-        std::string(OVWillOpenOrRevealInSourceNotification),
-        [report](const ov::platform::Notification& n) { report("notified " + n.name); });
-}
-
+// Runs menu, open or reveal; action is the item to choose (empty: print the menu).
 int runContextMenuCommand(const Options& options, std::string_view action) {
     const bool forTrack = options.track.has_value();
     if (forTrack == options.group.has_value())
@@ -86,5 +80,11 @@ int runContextMenuCommand(const Options& options, std::string_view action) {
     }
     return failure(options.command, "the menu has no " + std::string(options.command) + " item");
 }
+
+}  // namespace
+
+int runMenu(const Options& options) { return runContextMenuCommand(options, ""); }
+int runOpen(const Options& options) { return runContextMenuCommand(options, "contextMenuOpen"); }
+int runReveal(const Options& options) { return runContextMenuCommand(options, "contextMenuReveal"); }
 
 }  // namespace ov::app::browse

@@ -4,13 +4,13 @@
 #include <string>
 #include <unordered_set>
 
-#include "app/ovbrowse/BrowseHost.h"
-#include "app/ovbrowse/CommandArguments.h"
 #include "app/ovbrowse/Commands.h"
-#include "app/ovbrowse/CopyOut.h"
-#include "app/ovbrowse/LibraryLookup.h"
-#include "app/ovbrowse/Output.h"
-#include "app/ovbrowse/TreeOutput.h"
+#include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/host/CommandArguments.h"
+#include "app/ovbrowse/host/CopyOut.h"
+#include "app/ovbrowse/host/LibraryLookup.h"
+#include "app/ovbrowse/host/Output.h"
+#include "app/ovbrowse/host/TreeOutput.h"
 #include "host/OVMelvanoMediaManager.h"
 #include "platform/Clipboard.h"
 #include "platform/Files.h"

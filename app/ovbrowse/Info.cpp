@@ -4,11 +4,11 @@
 #include <string>
 
 #include "app/common/TerminalText.h"
-#include "app/ovbrowse/BrowseHost.h"
-#include "app/ovbrowse/CommandFailure.h"
 #include "app/ovbrowse/Commands.h"
-#include "app/ovbrowse/LibraryPreference.h"
-#include "app/ovbrowse/Output.h"
+#include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/host/CommandFailure.h"
+#include "app/ovbrowse/host/LibraryPreference.h"
+#include "app/ovbrowse/host/Output.h"
 #include "host/OVMediaArtworkProvider.h"
 #include "platform/plist/PlistJson.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/common/TerminalText.h"
 #include "app/ovbrowse/Commands.h"
-#include "app/ovbrowse/LibraryPreference.h"
+#include "app/ovbrowse/host/LibraryPreference.h"
 #include "host/OVConstants.h"
 #include "platform/Preferences.h"
 #include "platform/plist/PlistBuilder.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/common/Version.h"
-#include "app/ovbrowse/CommandArguments.h"
+#include "app/ovbrowse/host/CommandArguments.h"
 #include "host/OVFileResolution.h"
 
 namespace ov::app::browse {

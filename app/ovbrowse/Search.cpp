@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "app/ovbrowse/BrowseHost.h"
-#include "app/ovbrowse/CommandArguments.h"
-#include "app/ovbrowse/CommandFailure.h"
 #include "app/ovbrowse/Commands.h"
-#include "app/ovbrowse/LibraryLookup.h"
-#include "app/ovbrowse/Output.h"
-#include "app/ovbrowse/TreeOutput.h"
+#include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/host/CommandArguments.h"
+#include "app/ovbrowse/host/CommandFailure.h"
+#include "app/ovbrowse/host/LibraryLookup.h"
+#include "app/ovbrowse/host/Output.h"
+#include "app/ovbrowse/host/TreeOutput.h"
 #include "host/OVMediaGroupSearch.h"
 #include "host/OVMediaManagerExchange.h"
 #include "platform/plist/PlistJson.h"

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "app/common/TerminalText.h"
-#include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/Commands.h"
-#include "app/ovbrowse/Output.h"
-#include "app/ovbrowse/StopRequests.h"
-#include "app/ovbrowse/TreeOutput.h"
+#include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/host/Output.h"
+#include "app/ovbrowse/host/StopRequests.h"
+#include "app/ovbrowse/host/TreeOutput.h"
 #include "host/OVMediaGroupWalk.h"
 #include "host/OVPathWatcher.h"
 #include "platform/Files.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ovbrowse/TreeOutput.h"
+#include "app/ovbrowse/host/TreeOutput.h"
 #include "host/OVConstants.h"
 #include "host/OVMediaManagerDescription.h"
 #include "host/OVPathWatcher.h"

@@ -1,5 +1,5 @@
 //===- LibraryLookup.cpp - groups and tracks of the published tree, as a user names them ---*- C++ -*-===//
-#include "app/ovbrowse/LibraryLookup.h"
+#include "app/ovbrowse/host/LibraryLookup.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,12 +1,12 @@
 //===- ServedLibrary.cpp - the answers ovbrowse serve's page asks the plug-in for ---*- C++ -*-===//
-#include "app/ovbrowse/ServedLibrary.h"
+#include "app/ovbrowse/serve/ServedLibrary.h"
 
 #include <charconv>
 #include <unordered_set>
 
-#include "app/ovbrowse/ContextMenus.h"
-#include "app/ovbrowse/CopyOut.h"
-#include "app/ovbrowse/TreeOutput.h"
+#include "app/ovbrowse/host/CopyOut.h"
+#include "app/ovbrowse/host/HostReporters.h"
+#include "app/ovbrowse/host/TreeOutput.h"
 #include "host/OVMediaArtworkProvider.h"
 #include "host/OVMediaGroupSearch.h"
 #include "host/OVMediaGroupWalk.h"

@@ -1,5 +1,5 @@
 //===- CommandFailure.cpp - why a command failed, for its error line and its JSON ---*- C++ -*-===//
-#include "app/ovbrowse/CommandFailure.h"
+#include "app/ovbrowse/host/CommandFailure.h"
 
 #include <cstdio>
 

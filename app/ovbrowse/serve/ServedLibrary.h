@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/ovbrowse/BrowseHost.h"
+#include "app/ovbrowse/host/BrowseHost.h"
 #include "platform/Menu.h"
 
 namespace ov::app::browse {

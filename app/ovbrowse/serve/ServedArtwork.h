@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/ovbrowse/ServedLibrary.h"
+#include "app/ovbrowse/serve/ServedLibrary.h"
 
 class OVMediaArtworkProvider;
 

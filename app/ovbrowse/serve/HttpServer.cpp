@@ -1,5 +1,5 @@
 //===- HttpServer.cpp - ovbrowse serve's HTTP engine, bounded for exposure ---*- C++ -*-===//
-#include "app/ovbrowse/HttpServer.h"
+#include "app/ovbrowse/serve/HttpServer.h"
 
 #include <arpa/inet.h>
 #include <microhttpd.h>

@@ -1,5 +1,5 @@
 //===- LibraryPreference.cpp - the shared preferences' library entry, explained ---*- C++ -*-===//
-#include "app/ovbrowse/LibraryPreference.h"
+#include "app/ovbrowse/host/LibraryPreference.h"
 
 #include <sys/stat.h>
 

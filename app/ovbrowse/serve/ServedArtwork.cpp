@@ -1,5 +1,5 @@
 //===- ServedArtwork.cpp - ovbrowse serve's pictures, made off the main thread ---*- C++ -*-===//
-#include "app/ovbrowse/ServedArtwork.h"
+#include "app/ovbrowse/serve/ServedArtwork.h"
 
 #include <sys/stat.h>
 

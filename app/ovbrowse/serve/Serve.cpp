@@ -15,17 +15,17 @@
 #include <mutex>
 #include <set>
 
-#include "app/ovbrowse/BrowseHost.h"
-#include "app/ovbrowse/CommandArguments.h"
 #include "app/ovbrowse/Commands.h"
-#include "app/ovbrowse/HttpServer.h"
-#include "app/ovbrowse/ServeSecurity.h"
-#include "app/ovbrowse/ServedArtwork.h"
-#include "app/ovbrowse/ServedLibrary.h"
-#include "app/ovbrowse/StopRequests.h"
-#include "app/ovbrowse/WebAssets.h"
+#include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/host/CommandArguments.h"
+#include "app/ovbrowse/host/StopRequests.h"
+#include "app/ovbrowse/serve/HttpServer.h"
+#include "app/ovbrowse/serve/ServeSecurity.h"
+#include "app/ovbrowse/serve/ServedArtwork.h"
+#include "app/ovbrowse/serve/ServedLibrary.h"
+#include "app/ovbrowse/serve/WebAssets.h"
 #include "host/OVMediaArtworkProvider.h"
-#include "host/OVPluginManager.h"
+#include "platform/Bundle.h"
 #include "platform/Files.h"
 #include "platform/FreedMemory.h"
 #include "platform/Processes.h"
@@ -108,9 +108,10 @@ private:
 };
 
 // The bundle's images, read once: icons are served by name from this table alone.
-std::map<std::string, std::string, std::less<>> readIcons() {
+std::map<std::string, std::string, std::less<>> readIcons(const ov::platform::Bundle* bundle) {
     std::map<std::string, std::string, std::less<>> icons;
-    const std::string folder = OVPluginManager::defaultPluginsFolder() + "/OVMBMelvanoPlugin.ovplugin/Resources";
+    if (!bundle) return icons;
+    const std::string folder = bundle->resourcesPath();
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return icons;
     while (dirent* entry = ::readdir(dir)) {
@@ -157,7 +158,7 @@ std::optional<std::string> pngName(std::string_view path, std::string_view prefi
 class Server {
 public:
     Server(BrowseHost& host, StopRequests& stop, const ServeArguments& arguments)
-        : _host(host), _stop(stop), _arguments(arguments), _library(host, arguments.dryRun), _icons(readIcons()) {
+        : _host(host), _stop(stop), _arguments(arguments), _library(host, arguments.dryRun), _icons(readIcons(host.manager().pluginBundle().get())) {
         if (auto* provider = dynamic_cast<OVMediaArtworkProvider*>(&host.manager()))
             _artwork = std::make_unique<ServedArtwork>(*provider);
     }

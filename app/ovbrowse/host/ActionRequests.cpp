@@ -1,5 +1,5 @@
 //===- ActionRequests.cpp - what open and reveal asked of the host, and whether it happened ---*- C++ -*-===//
-#include "app/ovbrowse/ActionRequests.h"
+#include "app/ovbrowse/host/ActionRequests.h"
 
 #include <cstdio>
 #include <string_view>

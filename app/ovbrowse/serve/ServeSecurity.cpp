@@ -1,5 +1,5 @@
 //===- ServeSecurity.cpp - who may ask ovbrowse serve anything ---*- C++ -*-===//
-#include "app/ovbrowse/ServeSecurity.h"
+#include "app/ovbrowse/serve/ServeSecurity.h"
 
 #include <fcntl.h>
 #include <sys/random.h>

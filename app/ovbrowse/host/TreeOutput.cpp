@@ -1,5 +1,5 @@
 //===- TreeOutput.cpp - outline and JSON writers of the published trees ---*- C++ -*-===//
-#include "app/ovbrowse/TreeOutput.h"
+#include "app/ovbrowse/host/TreeOutput.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/common/TerminalText.h"
-#include "app/ovbrowse/KindWords.h"
+#include "app/ovbrowse/host/KindWords.h"
 #include "host/OVConstants.h"
 #include "host/OVMediaGroupWalk.h"
 #include "platform/Threads.h"

@@ -1,5 +1,5 @@
 //===- StopRequests.cpp - signals and a closed output end ovbrowse watch ---*- C++ -*-===//
-#include "app/ovbrowse/StopRequests.h"
+#include "app/ovbrowse/host/StopRequests.h"
 
 #include <poll.h>
 #include <pthread.h>

@@ -20,8 +20,8 @@
 #include <optional>
 #include <string>
 
-#include "app/ovbrowse/CommandFailure.h"
-#include "app/ovbrowse/LibraryPreference.h"
+#include "app/ovbrowse/host/CommandFailure.h"
+#include "app/ovbrowse/host/LibraryPreference.h"
 #include "host/OVMediaManager.h"
 #include "host/OVMediaManagerDescription.h"
 

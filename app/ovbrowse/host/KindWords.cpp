@@ -1,5 +1,5 @@
 //===- KindWords.cpp - a group's kind as a person reads it ---*- C++ -*-===//
-#include "app/ovbrowse/KindWords.h"
+#include "app/ovbrowse/host/KindWords.h"
 
 #include <utility>
 

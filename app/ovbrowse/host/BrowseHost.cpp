@@ -1,5 +1,5 @@
 //===- BrowseHost.cpp - preferences, the bundle and one load, as a host does ---*- C++ -*-===//
-#include "app/ovbrowse/BrowseHost.h"
+#include "app/ovbrowse/host/BrowseHost.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/common/TerminalText.h"
-#include "app/ovbrowse/LibraryPreference.h"
+#include "app/ovbrowse/host/LibraryPreference.h"
 #include "host/OVConstants.h"
 #include "host/OVPathWatcher.h"
 #include "host/OVPluginManager.h"
