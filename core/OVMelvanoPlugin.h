@@ -105,7 +105,7 @@ public:
     // ---- Context menus and open/reveal actions (ui/OVMelvanoPluginMenus.cpp) ----------
     [[nodiscard]] ov::platform::MenuPtr contextMenuForMediaGroup(const OVMediaGroupPtr& group) override;
     [[nodiscard]] ov::platform::MenuPtr contextMenuForMediaObject(const OVMediaObjectPtr& object,
-                                                                    const OVMediaGroupPtr& group) override;
+                                                                  const OVMediaGroupPtr& group) override;
     void contextMenuOpen(const ov::platform::MenuItem& sender);
     void contextMenuReveal(const ov::platform::MenuItem& sender);
     /// "contextMenuOpen" and "contextMenuReveal", the actions of the plug-in's menu items.
@@ -135,8 +135,7 @@ public:
     [[nodiscard]] static std::vector<std::string> supportedPasteboardTypes();
     [[nodiscard]] std::vector<std::string> pasteboardTypes() const override { return supportedPasteboardTypes(); }
     bool writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups, ov::platform::Pasteboard& pasteboard) override;
-    bool writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects,
-                           ov::platform::Pasteboard& pasteboard) override;
+    bool writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects, ov::platform::Pasteboard& pasteboard) override;
     [[nodiscard]] std::optional<std::vector<OVMediaGroupPtr>> mediaGroupsFromPasteboard(
         const ov::platform::Pasteboard& pasteboard) const override;
     [[nodiscard]] std::optional<std::vector<OVMediaObjectPtr>> mediaObjectsFromPasteboard(

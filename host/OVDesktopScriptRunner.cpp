@@ -45,8 +45,7 @@ bool OVDesktopScriptRunner::executeBrindleScript(const std::string& script) {
     }
     report("script " + quoted);
     if (std::vector<std::string> runner = configuredRunner(); !runner.empty()) {
-        report("start " + ov::platform::DesktopWorkspace::describeList(runner) +
-               " with the script on standard input");
+        report("start " + ov::platform::DesktopWorkspace::describeList(runner) + " with the script on standard input");
         if (_settings.dryRun) return true;
         ov::platform::ChildOptions options;
         options.timeLimit = _settings.runnerLimit;

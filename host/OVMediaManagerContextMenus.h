@@ -32,7 +32,7 @@ public:
     [[nodiscard]] virtual ov::platform::MenuPtr contextMenuForMediaGroup(const OVMediaGroupPtr& group) = 0;
     /// None when object is none; group may be none.
     [[nodiscard]] virtual ov::platform::MenuPtr contextMenuForMediaObject(const OVMediaObjectPtr& object,
-                                                                            const OVMediaGroupPtr& group) = 0;
+                                                                          const OVMediaGroupPtr& group) = 0;
 
 protected:
     ~OVMediaManagerContextMenus() = default;

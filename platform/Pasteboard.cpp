@@ -15,8 +15,7 @@ std::shared_ptr<Pasteboard> Pasteboard::pasteboardWithName(std::string_view name
     static std::map<std::string, std::shared_ptr<Pasteboard>, std::less<>> named;
     std::lock_guard guard(lock);
     auto it = named.find(name);
-    if (it == named.end())
-        it = named.emplace(std::string(name), std::make_shared<Pasteboard>(std::string(name))).first;
+    if (it == named.end()) it = named.emplace(std::string(name), std::make_shared<Pasteboard>(std::string(name))).first;
     return it->second;
 }
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/MelvanoAccessSlots.h"
 #include "core/BundleExports.h"
+#include "core/MelvanoAccessSlots.h"
 #include "host/OVConstants.h"
 #include "platform/Files.h"
 #include "platform/ImageDecoding.h"

@@ -88,7 +88,7 @@ void OVMelvanoPlugin::contextMenuOpen(const MenuItem& sender) {
     const bool byScript = opensByScript(MelvanoApplicationVersion());
     auto announce = [this] {
         ov::platform::NotificationCenter::defaultCenter().postNotification(OVWillOpenOrRevealInSourceNotification,
-                                                                             this);
+                                                                           this);
     };
 
     if (const auto* groupPtr = std::any_cast<OVMediaGroupPtr>(&represented)) {

@@ -141,8 +141,8 @@ std::string failedInfoJson(const CommandFailure& failure) {
     bool first = true;
     for (const char* key : {"uniqueID", "pluginIdentifier", "rootMediaGroupTitle", "bundlePath", "bundleVersion",
                             "library", "preferencesFile", "preferencesEntry", "preferencesProblem", "canLoadData",
-                            "appInstalled", "loadedMelvanoArtworkFramework", "artworkFramework",
-                            "mediaTypesSupported", "displayMediaTypesForBrowserType"}) {
+                            "appInstalled", "loadedMelvanoArtworkFramework", "artworkFramework", "mediaTypesSupported",
+                            "displayMediaTypesForBrowserType"}) {
         if (!first) out += ',';
         first = false;
         out += '"';

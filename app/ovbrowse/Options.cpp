@@ -94,8 +94,13 @@ const ov::app::ToolTable& tool() {
                          "library it names, or says why that entry is not usable (exit 1). set PATH\n"
                          "writes PATH, a library file, as the entry: a correctly encoded file URL, the\n"
                          "file replaced atomically and its other keys kept."},
-            CommandEntry{
-                "menu", "print the context menu of a group or a track", "[GROUP]", 0, 1, {kTrack, kIn, kLibrary}, menuText},
+            CommandEntry{"menu",
+                         "print the context menu of a group or a track",
+                         "[GROUP]",
+                         0,
+                         1,
+                         {kTrack, kIn, kLibrary},
+                         menuText},
             CommandEntry{"open",
                          "open a group or a track in the player, as the menu's item does",
                          "[GROUP]",
@@ -104,9 +109,13 @@ const ov::app::ToolTable& tool() {
                          {kTrack, kIn, kDryRun, kLibrary},
                          openText},
             // A GROUP is taken, to be told that reveal needs a track.
-            CommandEntry{
-                "reveal", "show a track's file in the file manager", "", 0, 1, {kTrack, kIn, kDryRun, kLibrary, kMap},
-                revealText},
+            CommandEntry{"reveal",
+                         "show a track's file in the file manager",
+                         "",
+                         0,
+                         1,
+                         {kTrack, kIn, kDryRun, kLibrary, kMap},
+                         revealText},
             CommandEntry{
                 "search",
                 "search a group the way the plug-in says it should be searched",
@@ -114,8 +123,8 @@ const ov::app::ToolTable& tool() {
                 1,
                 1,
                 {OptionEntry{"in", 0, "GROUP", "a persistent ID, or a path of names below the root"},
-                 OptionEntry{"limit", 0, "N", "print at most N tracks (the count still says how many matched)"},
-                 kJson, kLibrary},
+                 OptionEntry{"limit", 0, "N", "print at most N tracks (the count still says how many matched)"}, kJson,
+                 kLibrary},
                 "Loads the library and searches GROUP (the root when none is named) with the\n"
                 "search options the plug-in gives that group: every word of QUERY must begin a\n"
                 "word of one of the options' fields, compared without regard to case, accents\n"
@@ -147,8 +156,8 @@ const ov::app::ToolTable& tool() {
                          "[FILE|-]",
                          0,
                          1,
-                         {OptionEntry{"json", 0, "", "print the JSON document of ovbrowse tree --json"}, kClipboard, kKinds,
-                          kLibrary},
+                         {OptionEntry{"json", 0, "", "print the JSON document of ovbrowse tree --json"}, kClipboard,
+                          kKinds, kLibrary},
                          "Reads a pasteboard file (standard input when FILE is - or missing), hands it to\n"
                          "the plug-in as a pasteboard, and prints the groups and tracks it reads back, as\n"
                          "ovbrowse tree does, under a root named Pasteboard. Files over 1 GiB, damaged\n"
@@ -172,8 +181,9 @@ const ov::app::ToolTable& tool() {
                          0,
                          0,
                          {OptionEntry{"port", 0, "N", "listen on port N (a free port unless given)"},
-                          OptionEntry{"open", 0, "", "open the page in the desktop's browser (xdg-open gets a private file\n"
-                                                           "                          that leads there: the token stays off command lines)"},
+                          OptionEntry{"open", 0, "",
+                                      "open the page in the desktop's browser (xdg-open gets a private file\n"
+                                      "                          that leads there: the token stays off command lines)"},
                           OptionEntry{"dry-run", 0, "",
                                       "the page's menu actions report what the host would be asked to do,\n"
                                       "                          and do nothing"},

@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "ovbrowse%s%s: out of memory\n", argc > 1 ? " " : "", argc > 1 ? argv[1] : "");
     }
-    status = ov::app::closeStandardOutput(argc > 1 && argv[1][0] != '-' ? std::string("ovbrowse ") + argv[1] : "ovbrowse",
-                                        status);
+    status = ov::app::closeStandardOutput(
+        argc > 1 && argv[1][0] != '-' ? std::string("ovbrowse ") + argv[1] : "ovbrowse", status);
     // The process is ending and its memory with it: taking a tree of a hundred thousand
     // objects apart first would only add to the time a script waits for us.
     std::fflush(stderr);

@@ -8,8 +8,8 @@
 
 #include <array>
 #include <chrono>
-#include <string>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace ov::app::plisttool {

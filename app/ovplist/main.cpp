@@ -34,9 +34,12 @@ std::optional<std::uint64_t> parseSize(std::string_view text) {
     std::uint64_t unit = 1;
     if (!text.empty()) {
         switch (text.back()) {
-        case 'K': case 'k': unit = std::uint64_t{1} << 10; break;
-        case 'M': case 'm': unit = std::uint64_t{1} << 20; break;
-        case 'G': case 'g': unit = std::uint64_t{1} << 30; break;
+        case 'K':
+        case 'k': unit = std::uint64_t{1} << 10; break;
+        case 'M':
+        case 'm': unit = std::uint64_t{1} << 20; break;
+        case 'G':
+        case 'g': unit = std::uint64_t{1} << 30; break;
         default: break;
         }
         if (unit != 1) text.remove_suffix(1);
@@ -78,8 +81,8 @@ ov::plist::ReadOptions readOptions(const ov::app::CommandLine& line, bool expand
     options.maxExpandedBytes = ov::plist::kUnlimitedExpansion;
     if (expands) {
         const std::optional<std::string> given = line.value("max-expansion");
-        options.maxExpandedBytes =
-            given ? parseSize(*given).value_or(ov::plist::kDefaultMaxExpandedBytes) : ov::plist::kDefaultMaxExpandedBytes;
+        options.maxExpandedBytes = given ? parseSize(*given).value_or(ov::plist::kDefaultMaxExpandedBytes)
+                                         : ov::plist::kDefaultMaxExpandedBytes;
     }
     return options;
 }
@@ -127,9 +130,8 @@ using ov::app::OptionEntry;
 
 // A binary list may share one object among many places: a command that writes or walks
 // the whole tree meets it as often, and stops at this many bytes unless told otherwise.
-constexpr OptionEntry kMaxExpansionOption{
-    "max-expansion", 0, "SIZE",
-    "most bytes shared objects may expand to (K, M, G; default 1G)"};
+constexpr OptionEntry kMaxExpansionOption{"max-expansion", 0, "SIZE",
+                                          "most bytes shared objects may expand to (K, M, G; default 1G)"};
 
 const ov::app::ToolTable& tool() {
     static const ov::app::ToolTable table{
@@ -181,15 +183,15 @@ const ov::app::ToolTable& tool() {
                          "Prints the value at KEYPATH (\"Tracks.12.Name\", \"Playlists[3].Name\" or\n"
                          "\"Playlists.3.Name\") of FILE (XML, binary or JSON; - reads standard input): a\n"
                          "text as it is, any other value as ovplist json writes it. Exit 1 when there is none."},
-            CommandEntry{"stats",
-                         "counts of each value type, deepest nesting, read time, memory",
-                         "FILE",
-                         1,
-                         1,
-                         {OptionEntry{"json", 0, "", "write one JSON object instead (sizes in bytes)"},
-                          kMaxExpansionOption},
-                         "Counts of each value type, deepest nesting (the root is depth 0), read time, and\n"
-                         "the memory the document holds (in KB and MB of 1,000 and 1,000,000 bytes)."},
+            CommandEntry{
+                "stats",
+                "counts of each value type, deepest nesting, read time, memory",
+                "FILE",
+                1,
+                1,
+                {OptionEntry{"json", 0, "", "write one JSON object instead (sizes in bytes)"}, kMaxExpansionOption},
+                "Counts of each value type, deepest nesting (the root is depth 0), read time, and\n"
+                "the memory the document holds (in KB and MB of 1,000 and 1,000,000 bytes)."},
         },
         "",
         "Exit status: 0 done, 1 a file failed, 2 usage error.\n",

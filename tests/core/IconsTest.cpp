@@ -166,8 +166,7 @@ TEST_F(IconsTest, RootIconFallsBackToTheBundlesImageAt16By16) {
     ASSERT_TRUE(shared);
     EXPECT_NE(shared, icon);
     EXPECT_EQ(shared->bitmap(), icon->bitmap());
-    EXPECT_EQ(shared->size(),
-              (ov::platform::Size{double(shared->bitmap()->width), double(shared->bitmap()->height)}));
+    EXPECT_EQ(shared->size(), (ov::platform::Size{double(shared->bitmap()->width), double(shared->bitmap()->height)}));
     EXPECT_FALSE(shared->scalesWhenResized());
 }
 

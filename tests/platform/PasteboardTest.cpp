@@ -30,8 +30,7 @@ TEST(Pasteboard, DeclareStartsNewContentAddKeepsIt) {
     EXPECT_EQ(pb.dataForType("a"), std::nullopt);
     EXPECT_EQ(pb.dataForType("c"), std::nullopt);
     EXPECT_EQ(Pasteboard::pasteboardWithName(GeneralPasteboard), Pasteboard::pasteboardWithName("general"));
-    EXPECT_NE(Pasteboard::pasteboardWithName(GeneralPasteboard),
-              Pasteboard::pasteboardWithName(DragPasteboard));
+    EXPECT_NE(Pasteboard::pasteboardWithName(GeneralPasteboard), Pasteboard::pasteboardWithName(DragPasteboard));
 }
 
 TEST(Pasteboard, FileCarriesEveryTypeUnderItsMimeType) {

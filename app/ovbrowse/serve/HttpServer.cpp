@@ -343,7 +343,8 @@ struct HttpServer::Engine {
         if (!s.dispatched) {
             s.dispatched = true;
             if (s.tooLarge) return queue(connection, errorBody(413, "the request's body is too large"));
-            if (s.tooBusy) return queue(connection, errorBody(503, "too many requests bring bodies at once; ask again"));
+            if (s.tooBusy)
+                return queue(connection, errorBody(503, "too many requests bring bodies at once; ask again"));
             std::optional<std::string_view> type = s.request.header("Content-Type");
             if (type && type->starts_with("application/x-www-form-urlencoded")) s.request.form = formFields(s.body);
             std::string().swap(s.body);

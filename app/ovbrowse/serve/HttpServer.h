@@ -5,9 +5,8 @@
 // answered 431 before more is kept), and a thread never. A request whose headers have
 // not all come within kHeaderTime, or a kept-alive connection idle that long, is cut off
 // by a watchdog. Bodies are read up to the handler's stated limit and answered 413 beyond
-// it, and all of them at once up to kMostBodyBytes. An answer may come later from any thread (the connection waits, suspended, without
-// a thread); an event stream is written from any thread and sleeps, suspended, between
-// writes.
+// it, and all of them at once up to kMostBodyBytes. An answer may come later from any thread (the connection waits,
+// suspended, without a thread); an event stream is written from any thread and sleeps, suspended, between writes.
 //
 // Owns: the engine, its connections, the watchdog thread.
 // Threads: start/stop on one thread; Reply, HttpStream from any thread; the handler is

@@ -158,7 +158,11 @@ std::optional<std::string> pngName(std::string_view path, std::string_view prefi
 class Server {
 public:
     Server(BrowseHost& host, StopRequests& stop, const ServeArguments& arguments)
-        : _host(host), _stop(stop), _arguments(arguments), _library(host, arguments.dryRun), _icons(readIcons(host.manager().pluginBundle().get())) {
+        : _host(host),
+          _stop(stop),
+          _arguments(arguments),
+          _library(host, arguments.dryRun),
+          _icons(readIcons(host.manager().pluginBundle().get())) {
         if (auto* provider = dynamic_cast<OVMediaArtworkProvider*>(&host.manager()))
             _artwork = std::make_unique<ServedArtwork>(*provider);
     }
@@ -289,11 +293,117 @@ private:
     HttpAnswer page(const std::string& token) const {
         std::string page(webAsset("index.html")->bytes);
         const std::string placeholder = "@OVBROWSE_TOKEN@";
-        if (std::size_t at = page.find(placeholder); at != std::string::npos) page.replace(at, placeholder.size(), token);
+        if (std::size_t at = page.find(placeholder); at != std::string::npos)
+            page.replace(at, placeholder.size(), token);
         HttpAnswer a;
         a.body = std::move(page);
         a.contentType = "text/html; charset=utf-8";
         return a;
+    }
+
+    // The page and its files; true when the path is one of them.
+    bool answerPage(const HttpRequest& req, const Reply& reply, bool isPublic) {
+        const std::string& path = req.path;
+        if (path == "/") {
+            // The address's one-time token is traded for the page, which alone holds the
+            // page's token; without one, the page finds its token in the tab's storage.
+            // Only a GET spends it: a HEAD would take the token and give no page.
+            if (!req.hasParam("token") || req.method != "GET") reply.send(page(""));
+            else if (!_access->tradeFirstToken(req.param("token")))
+                reply.send(errorHttp(403, "this address was used already: it opens the page once"));
+            else reply.send(page(_access->pageToken()));
+            return true;
+        }
+        if (!isPublic) return false;
+        const WebAsset* asset = webAsset(path.substr(1));
+        HttpAnswer a;
+        a.body = std::string(asset->bytes);
+        a.contentType = std::string(asset->contentType);
+        reply.send(std::move(a));
+        return true;
+    }
+
+    // The bundle's icons and the tracks' artwork; true when the path names one.
+    bool answerImage(const HttpRequest& req, const Reply& reply) {
+        const std::string& path = req.path;
+        if (std::optional<std::string> name = pngName(path, "/icons/", 100, true)) {
+            auto it = _icons.find(*name);
+            if (it == _icons.end()) {
+                reply.send(errorHttp(404, "no such icon"));
+                return true;
+            }
+            HttpAnswer a;
+            a.body = it->second;
+            a.contentType = "image/png";
+            reply.send(std::move(a));
+            return true;
+        }
+        std::optional<std::string> track = pngName(path, "/artwork/", 32, false);
+        if (!track) return false;
+        const auto size = static_cast<std::uint32_t>(
+            std::max<std::size_t>(numberParam(req, "size", kArtworkSize, kMostArtworkSize), 16));
+        if (!_artwork) {
+            reply.send(errorHttp(404, "no artwork library is bound"));
+            return true;
+        }
+        ov::platform::MainRunLoop::standard().perform([this, reply, track = std::move(*track), size] {
+            ServeAnswer refusal;
+            OVMediaObjectPtr object = _library.artworkTrack(track, refusal);
+            if (!object) return reply.send(toHttp(std::move(refusal)));
+            _artwork->request(std::move(object), size, [reply](ServeAnswer a) { reply.send(toHttp(std::move(a))); });
+        });
+        return true;
+    }
+
+    // The page's questions and actions under /api/; true when the path is one of them.
+    bool answerApi(HttpRequest& req, const Reply& reply) {
+        const std::string& path = req.path;
+        if (path == "/api/tree") {
+            ask(reply, [](ServedLibrary& l) { return l.tree(); });
+        } else if (path == "/api/objects") {
+            std::string group = req.param("group"), query = req.param("q");
+            if (query.size() > kMaxQueryChars) {
+                reply.send(errorHttp(414, "the query is too long"));
+                return true;
+            }
+            const std::size_t offset = numberParam(req, "offset", 0, SIZE_MAX / 2);
+            const std::size_t limit = numberParam(req, "limit", 200, kMaxRowsPerPage);
+            ask(reply,
+                [group, query, offset, limit](ServedLibrary& l) { return l.objects(group, query, offset, limit); });
+        } else if (path == "/api/menu") {
+            std::string group = req.param("group"), track = req.param("track");
+            ask(reply, [group, track](ServedLibrary& l) { return l.menu(group, track); });
+        } else if (path == "/api/events") {
+            std::shared_ptr<HttpStream> stream = reply.stream("text/event-stream", {});
+            if (!_events.add(stream)) {
+                stream->write(": too many event streams\n\n");
+                stream->close();
+            }
+        } else if (path == "/api/perform") {
+            std::string group = req.param("group"), track = req.param("track");
+            std::optional<long> index = wholeNumber(req.param("index"));
+            if (!index) {
+                reply.send(errorHttp(400, "needs the item's index"));
+                return true;
+            }
+            ask(reply, [group, track, index = static_cast<std::size_t>(*index)](ServedLibrary& l) {
+                return l.perform(group, track, index);
+            });
+        } else if (path == "/api/copy") {
+            std::string group = req.param("group");
+            std::vector<std::string> tracks = req.formValues("track");
+            if (tracks.size() > kMaxTracksPerCopy) {
+                reply.send(errorHttp(413, "too many tracks"));
+                return true;
+            }
+            const bool libraryFile = req.param("format") == "library";
+            ask(reply, [group, tracks = std::move(tracks), libraryFile](ServedLibrary& l) {
+                return l.copy(group, tracks, libraryFile);
+            });
+        } else {
+            return false;
+        }
+        return true;
     }
 
     void answer(HttpRequest& req, const Reply& reply) {
@@ -314,82 +424,7 @@ private:
             return reply.send(std::move(a));
         }
 
-        if (path == "/") {
-            // The address's one-time token is traded for the page, which alone holds the
-            // page's token; without one, the page finds its token in the tab's storage.
-            // Only a GET spends it: a HEAD would take the token and give no page.
-            if (!req.hasParam("token") || req.method != "GET") return reply.send(page(""));
-            if (!_access->tradeFirstToken(req.param("token")))
-                return reply.send(errorHttp(403, "this address was used already: it opens the page once"));
-            return reply.send(page(_access->pageToken()));
-        }
-        if (isPublic) {
-            const WebAsset* asset = webAsset(path.substr(1));
-            HttpAnswer a;
-            a.body = std::string(asset->bytes);
-            a.contentType = std::string(asset->contentType);
-            return reply.send(std::move(a));
-        }
-        if (std::optional<std::string> name = pngName(path, "/icons/", 100, true)) {
-            auto it = _icons.find(*name);
-            if (it == _icons.end()) return reply.send(errorHttp(404, "no such icon"));
-            HttpAnswer a;
-            a.body = it->second;
-            a.contentType = "image/png";
-            return reply.send(std::move(a));
-        }
-        if (std::optional<std::string> track = pngName(path, "/artwork/", 32, false)) {
-            const auto size = static_cast<std::uint32_t>(
-                std::max<std::size_t>(numberParam(req, "size", kArtworkSize, kMostArtworkSize), 16));
-            if (!_artwork) return reply.send(errorHttp(404, "no artwork library is bound"));
-            ov::platform::MainRunLoop::standard().perform([this, reply, track = std::move(*track), size] {
-                ServeAnswer refusal;
-                OVMediaObjectPtr object = _library.artworkTrack(track, refusal);
-                if (!object) return reply.send(toHttp(std::move(refusal)));
-                _artwork->request(std::move(object), size, [reply](ServeAnswer a) { reply.send(toHttp(std::move(a))); });
-            });
-            return;
-        }
-        if (path == "/api/tree") return ask(reply, [](ServedLibrary& l) { return l.tree(); });
-        if (path == "/api/objects") {
-            std::string group = req.param("group"), query = req.param("q");
-            if (query.size() > kMaxQueryChars) return reply.send(errorHttp(414, "the query is too long"));
-            const std::size_t offset = numberParam(req, "offset", 0, SIZE_MAX / 2);
-            const std::size_t limit = numberParam(req, "limit", 200, kMaxRowsPerPage);
-            return ask(reply, [group, query, offset, limit](ServedLibrary& l) {
-                return l.objects(group, query, offset, limit);
-            });
-        }
-        if (path == "/api/menu") {
-            std::string group = req.param("group"), track = req.param("track");
-            return ask(reply, [group, track](ServedLibrary& l) { return l.menu(group, track); });
-        }
-        if (path == "/api/events") {
-            std::shared_ptr<HttpStream> stream =
-                reply.stream("text/event-stream", {});
-            if (!_events.add(stream)) {
-                stream->write(": too many event streams\n\n");
-                stream->close();
-            }
-            return;
-        }
-        if (path == "/api/perform") {
-            std::string group = req.param("group"), track = req.param("track");
-            std::optional<long> index = wholeNumber(req.param("index"));
-            if (!index) return reply.send(errorHttp(400, "needs the item's index"));
-            return ask(reply, [group, track, index = static_cast<std::size_t>(*index)](ServedLibrary& l) {
-                return l.perform(group, track, index);
-            });
-        }
-        if (path == "/api/copy") {
-            std::string group = req.param("group");
-            std::vector<std::string> tracks = req.formValues("track");
-            if (tracks.size() > kMaxTracksPerCopy) return reply.send(errorHttp(413, "too many tracks"));
-            const bool libraryFile = req.param("format") == "library";
-            return ask(reply, [group, tracks = std::move(tracks), libraryFile](ServedLibrary& l) {
-                return l.copy(group, tracks, libraryFile);
-            });
-        }
+        if (answerPage(req, reply, isPublic) || answerImage(req, reply) || answerApi(req, reply)) return;
         reply.send(errorHttp(404, "nothing here"));
     }
 

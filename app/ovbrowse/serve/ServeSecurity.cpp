@@ -88,9 +88,11 @@ bool PrivateRedirect::write(std::string_view address, std::string* error) {
     _file = file;
     // The address is ours (digits and hex): nothing in it needs escaping in the markup.
     const std::string a(address);
-    const std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<meta http-equiv=\"refresh\" "
-                             "content=\"0;url=" + a + "\">\n<title>ovbrowse</title></head>\n<body><a href=\"" + a +
-                             "\">Open the library's page</a></body></html>\n";
+    const std::string page =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<meta http-equiv=\"refresh\" "
+        "content=\"0;url=" +
+        a + "\">\n<title>ovbrowse</title></head>\n<body><a href=\"" + a +
+        "\">Open the library's page</a></body></html>\n";
     std::size_t done = 0;
     while (done < page.size()) {
         ssize_t n = ::write(fd, page.data() + done, page.size() - done);

@@ -14,7 +14,7 @@ namespace {
 std::optional<std::string> cacheKey(const OVMediaObject& track, std::uint32_t size) {
     std::optional<std::string_view> id = track.ID();
     std::optional<std::string> path = track.aliasResolvedPath();
-    struct stat st{};
+    struct stat st {};
     if (!id || !path || ::stat(path->c_str(), &st) != 0) return std::nullopt;
     return std::string(*id) + " " + std::to_string(size) + " " + std::to_string(st.st_dev) + ":" +
            std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +

@@ -85,7 +85,8 @@ bool ServedLibrary::takePublishedTree() {
         ov::plist::appendJsonKeyText(out, "name", group.name());
         out += ',';
         ov::plist::appendJsonKeyText(
-            out, "kind", group.typeIdentifier() ? std::optional<std::string_view>(group.typeIdentifier()->text) : std::nullopt);
+            out, "kind",
+            group.typeIdentifier() ? std::optional<std::string_view>(group.typeIdentifier()->text) : std::nullopt);
         out += ',';
         ov::plist::appendJsonKeyText(
             out, "icon", group.icon() ? std::optional<std::string_view>(group.icon()->name()) : std::nullopt);
@@ -178,8 +179,7 @@ ServeAnswer ServedLibrary::objects(std::string_view key, std::string_view query,
     return jsonAnswer(std::move(out));
 }
 
-ov::platform::MenuPtr ServedLibrary::menuFor(std::string_view key, std::string_view track,
-                                               ServeAnswer& refusal) const {
+ov::platform::MenuPtr ServedLibrary::menuFor(std::string_view key, std::string_view track, ServeAnswer& refusal) const {
     auto* menus = dynamic_cast<OVMediaManagerContextMenus*>(&_host.manager());
     if (!menus) {
         refusal = errorAnswer(422, "the plug-in offers no context menus");

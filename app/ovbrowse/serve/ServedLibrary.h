@@ -60,7 +60,7 @@ private:
     [[nodiscard]] OVMediaGroupPtr groupNamed(std::string_view key) const;
     [[nodiscard]] OVMediaObjectPtr trackNamed(std::string_view id) const;
     [[nodiscard]] ov::platform::MenuPtr menuFor(std::string_view group, std::string_view track,
-                                                  ServeAnswer& refusal) const;
+                                                ServeAnswer& refusal) const;
 
     BrowseHost& _host;
     bool _dryRun;
