@@ -39,7 +39,7 @@ std::string whyNoPicture(const OVMediaObject& track) {
 
 }  // namespace
 
-int runArtwork(const Options& options) {
+int runArtwork(const ArtworkOptions& options) {
     // Checked first: a picture must not be poured onto a terminal after a long load.
     if (!options.output && ::isatty(STDOUT_FILENO))
         return fail("standard output is a terminal; name a file with -o FILE.png", kExitUsage);
@@ -53,10 +53,10 @@ int runArtwork(const Options& options) {
     if (!host.manager().rootMediaGroup())
         return fail(ended ? host.whyNoTree() : "the load did not end within 10 minutes");
 
-    const OVMediaObjectPtr track = findTrack(host.manager(), *options.track);
-    if (!track) return fail(noTrack(host.description().dBasePath(), *options.track));
+    const OVMediaObjectPtr track = findTrack(host.manager(), options.track);
+    if (!track) return fail(noTrack(host.description().dBasePath(), options.track));
     const OVImagePtr image = provider->albumArtworkForTrack(*track);
-    if (!image || !image->bitmap()) return fail("track " + *options.track + " has no picture: " + whyNoPicture(*track));
+    if (!image || !image->bitmap()) return fail("track " + options.track + " has no picture: " + whyNoPicture(*track));
 
     std::shared_ptr<const ov::platform::Bitmap> bitmap = image->bitmap();
     if (options.size) bitmap = ov::platform::scaledToFit(bitmap, static_cast<std::uint32_t>(*options.size));

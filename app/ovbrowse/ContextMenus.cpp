@@ -22,7 +22,7 @@ namespace ov::app::browse {
 namespace {
 
 // Runs menu, open or reveal; action is the item to choose (empty: print the menu).
-int runContextMenuCommand(const Options& options, std::string_view action) {
+int runContextMenuCommand(const MenuCommandOptions& options, std::string_view action) {
     const bool forTrack = options.track.has_value();
     if (forTrack == options.group.has_value())
         return usageError(options.command,
@@ -83,8 +83,8 @@ int runContextMenuCommand(const Options& options, std::string_view action) {
 
 }  // namespace
 
-int runMenu(const Options& options) { return runContextMenuCommand(options, ""); }
-int runOpen(const Options& options) { return runContextMenuCommand(options, "contextMenuOpen"); }
-int runReveal(const Options& options) { return runContextMenuCommand(options, "contextMenuReveal"); }
+int runMenu(const MenuCommandOptions& options) { return runContextMenuCommand(options, ""); }
+int runOpen(const MenuCommandOptions& options) { return runContextMenuCommand(options, "contextMenuOpen"); }
+int runReveal(const MenuCommandOptions& options) { return runContextMenuCommand(options, "contextMenuReveal"); }
 
 }  // namespace ov::app::browse

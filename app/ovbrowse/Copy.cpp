@@ -32,7 +32,7 @@ struct CopyArguments {
 };
 
 // The table of tool() has checked the options; this takes their values.
-std::optional<std::string> parse(const Options& options, CopyArguments& a) {
+std::optional<std::string> parse(const CommandOptions& options, CopyArguments& a) {
     const ov::app::CommandLine& line = options.line;
     a.groups = line.operands;
     a.tracks = line.values("track");
@@ -98,7 +98,7 @@ std::string asLibraryFile(const std::string& flavor) {
     return ov::plist::writeXml(ov::plist::buildHandle(file).value());
 }
 
-int runCopy(const Options& options) {
+int runCopy(const CommandOptions& options) {
     CopyArguments a;
     if (std::optional<std::string> error = parse(options, a)) return usageError("copy", *error);
 

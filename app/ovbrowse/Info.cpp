@@ -157,7 +157,7 @@ std::string failedInfoJson(const CommandFailure& failure) {
 
 }  // namespace
 
-int runInfo(const Options& options) {
+int runInfo(const CommandOptions& options) {
     BrowseHost host("info");
     if (!host.start(options.library, /*showExample=*/false)) {
         if (options.json) (void)writeToStdout(failedInfoJson(host.startFailure()));

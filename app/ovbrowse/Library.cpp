@@ -65,8 +65,8 @@ int set(const std::string& path) {
 
 }  // namespace
 
-int runLibrary(const Options& options) {
-    const std::vector<std::string>& words = options.operands;
+int runLibrary(const CommandOptions& options) {
+    const std::vector<std::string>& words = options.line.operands;
     if (options.library) {
         std::fprintf(stderr, "ovbrowse library: --library has no meaning here (try ovbrowse library --help)\n");
         return kExitUsage;

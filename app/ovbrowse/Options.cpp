@@ -205,14 +205,21 @@ const ov::app::ToolTable& tool() {
     return table;
 }
 
-std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string* error) {
-    Options options;
+namespace {
+
+// "ovbrowse COMMAND: MESSAGE (try ovbrowse COMMAND --help)" in *error; none.
+std::nullopt_t usageFailure(const ov::app::CommandLine& line, const std::string& message, std::string* error) {
+    const std::string who = line.speaker("ovbrowse");
+    *error = who + ": " + message + " (try " + who + " --help)";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<CommandOptions> optionsFrom(const ov::app::CommandLine& line, std::string* error) {
+    CommandOptions options;
     options.command = line.command;
-    auto fail = [&](const std::string& message) {
-        const std::string who = line.speaker("ovbrowse");
-        *error = who + ": " + message + " (try " + who + " --help)";
-        return std::nullopt;
-    };
+    auto fail = [&](const std::string& message) { return usageFailure(line, message, error); };
     if (std::optional<std::string> library = line.value("library")) {
         if (library->empty()) return fail("--library needs a path");
         options.library = std::move(*library);
@@ -221,42 +228,59 @@ std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string
         if (!OVPathMappingFromText(map)) return fail("--map needs FROM=TO");
         options.maps.push_back(std::move(map));
     }
-    options.operands = line.operands;
     options.json = line.has("json");
-    options.objects = line.has("objects");
-    options.kinds = line.has("kinds");
-    options.dryRun = line.has("dry-run");
-    if (std::optional<std::string> depth = line.value("depth")) {
-        std::optional<long> value = wholeNumber(*depth);
-        if (!value || *value > 1'000'000)
-            return fail("--depth needs a whole number of at least 0, not '" + *depth + "'");
-        options.depth = static_cast<int>(*value);
-    }
     if (line.command == "search") {
         if (std::optional<std::string> limit = line.value("limit"); limit && !wholeNumber(*limit))
             return fail("--limit needs a whole number of at least 0, not '" + *limit + "'");
     }
-    if (line.command == "menu" || line.command == "open" || line.command == "reveal") {
-        for (const char* name : {"track", "in"})
-            if (std::optional<std::string> value = line.value(name); value && value->empty())
-                return fail("--" + std::string(name) + " needs a value");
-        if (!line.operands.empty()) options.group = line.operands[0];
-        options.track = line.value("track");
-        options.in = line.value("in");
-    }
-    if (line.command == "artwork") {
-        options.track = line.operands.at(0);
-        if (std::optional<std::string> output = line.value("output")) {
-            if (output->empty()) return fail("-o needs a file name");
-            options.output = std::move(*output);
-        }
-        if (std::optional<std::string> size = line.value("size")) {
-            std::optional<long> value = wholeNumber(*size);
-            if (!value || *value < 1 || *value > 8192) return fail("--size needs a whole number from 1 to 8192");
-            options.size = static_cast<int>(*value);
-        }
-    }
     options.line = line;
+    return options;
+}
+
+std::optional<OutlineCommandOptions> outlineOptionsFrom(const CommandOptions& common, std::string* error) {
+    OutlineCommandOptions options;
+    static_cast<CommandOptions&>(options) = common;
+    const ov::app::CommandLine& line = common.line;
+    options.objects = line.has("objects");
+    options.kinds = line.has("kinds");
+    if (std::optional<std::string> depth = line.value("depth")) {
+        std::optional<long> value = wholeNumber(*depth);
+        if (!value || *value > 1'000'000)
+            return usageFailure(line, "--depth needs a whole number of at least 0, not '" + *depth + "'", error);
+        options.depth = static_cast<int>(*value);
+    }
+    return options;
+}
+
+std::optional<MenuCommandOptions> menuOptionsFrom(const CommandOptions& common, std::string* error) {
+    MenuCommandOptions options;
+    static_cast<CommandOptions&>(options) = common;
+    const ov::app::CommandLine& line = common.line;
+    for (const char* name : {"track", "in"})
+        if (std::optional<std::string> value = line.value(name); value && value->empty())
+            return usageFailure(line, "--" + std::string(name) + " needs a value", error);
+    if (!line.operands.empty()) options.group = line.operands[0];
+    options.track = line.value("track");
+    options.in = line.value("in");
+    options.dryRun = line.has("dry-run");
+    return options;
+}
+
+std::optional<ArtworkOptions> artworkOptionsFrom(const CommandOptions& common, std::string* error) {
+    ArtworkOptions options;
+    static_cast<CommandOptions&>(options) = common;
+    const ov::app::CommandLine& line = common.line;
+    options.track = line.operands.at(0);
+    if (std::optional<std::string> output = line.value("output")) {
+        if (output->empty()) return usageFailure(line, "-o needs a file name", error);
+        options.output = std::move(*output);
+    }
+    if (std::optional<std::string> size = line.value("size")) {
+        std::optional<long> value = wholeNumber(*size);
+        if (!value || *value < 1 || *value > 8192)
+            return usageFailure(line, "--size needs a whole number from 1 to 8192", error);
+        options.size = static_cast<int>(*value);
+    }
     return options;
 }
 

@@ -27,7 +27,7 @@ struct PasteArguments {
 };
 
 // The table of tool() has checked the options; this takes their values.
-std::optional<std::string> parse(const Options& options, PasteArguments& a) {
+std::optional<std::string> parse(const CommandOptions& options, PasteArguments& a) {
     const ov::app::CommandLine& line = options.line;
     if (!line.operands.empty()) a.input = line.operands[0];
     a.library = options.library;
@@ -120,7 +120,7 @@ int fail(const PasteArguments& a, const CommandFailure& failure, bool told = fal
 
 }  // namespace
 
-int runPaste(const Options& options) {
+int runPaste(const CommandOptions& options) {
     PasteArguments a;
     if (std::optional<std::string> error = parse(options, a)) return usageError("paste", *error);
 
@@ -152,7 +152,8 @@ int runPaste(const Options& options) {
         appendTreeJson(out, view);
         out += '\n';
     } else {
-        appendTreeOutline(out, view, {.withObjects = true, .typeIdentifiers = options.kinds, .headings = false});
+        appendTreeOutline(out, view,
+                          {.withObjects = true, .typeIdentifiers = options.line.has("kinds"), .headings = false});
     }
     if (!writeToStdout(out)) return failure("paste", std::string("cannot write the output: ") + std::strerror(errno));
     return kExitSuccess;

@@ -27,7 +27,7 @@ struct SearchArguments {
 };
 
 // The table of tool() has checked the options; this takes their values.
-std::optional<std::string> parse(const Options& options, SearchArguments& a) {
+std::optional<std::string> parse(const CommandOptions& options, SearchArguments& a) {
     const ov::app::CommandLine& line = options.line;
     a.query = line.operands.at(0);
     a.group = line.value("in");
@@ -104,7 +104,7 @@ std::string column(std::string text) {
 
 }  // namespace
 
-int runSearch(const Options& options) {
+int runSearch(const CommandOptions& options) {
     SearchArguments a;
     if (std::optional<std::string> error = parse(options, a)) return usageError("search", *error);
 

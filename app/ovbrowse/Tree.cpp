@@ -20,7 +20,7 @@ void writeFailedTreeDocument(const TreeView& view, const CommandFailure& failure
     (void)writeToStdout(out);
 }
 
-int runTree(const Options& options) {
+int runTree(const OutlineCommandOptions& options) {
     BrowseHost host("tree");
     if (!host.start(options.library, /*showExample=*/!options.json)) {
         if (options.json) writeFailedTreeDocument(TreeView{}, host.startFailure());

@@ -96,7 +96,7 @@ std::string whyKept(const OVMediaManagerDescription& description) {
 
 class Watcher {
 public:
-    Watcher(const Options& options, BrowseHost& host, StopRequests& stop)
+    Watcher(const OutlineCommandOptions& options, BrowseHost& host, StopRequests& stop)
         : _options(options), _host(host), _stop(stop) {}
 
     int run() {
@@ -212,7 +212,7 @@ private:
         if (watched) watcher->watchPath(watched, &observer);
     }
 
-    const Options& _options;
+    const OutlineCommandOptions& _options;
     BrowseHost& _host;
     StopRequests& _stop;
     Announcer _announcer;
@@ -228,7 +228,7 @@ private:
 
 }  // namespace
 
-int runWatch(const Options& options) {
+int runWatch(const OutlineCommandOptions& options) {
     // A closed pipe shows as a failed write, which ends the command cleanly.
     ::signal(SIGPIPE, SIG_IGN);
     StopRequests stop;  // first: before any thread starts

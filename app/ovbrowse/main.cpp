@@ -12,41 +12,49 @@
 
 namespace {
 
+namespace browse = ov::app::browse;
+
 int run(int argc, char** argv) {
     // The load worker hands the movie tree to this thread, which drives the loop.
     ov::platform::MainRunLoop::standard().markCurrentThreadAsMain();
 
-    ov::app::CommandLine line = ov::app::parseCommandLine(ov::app::browse::tool(), argc, argv);
-    if (std::optional<int> done = ov::app::answerWithoutRunning(ov::app::browse::tool(), line)) return *done;
+    ov::app::CommandLine line = ov::app::parseCommandLine(browse::tool(), argc, argv);
+    if (std::optional<int> done = ov::app::answerWithoutRunning(browse::tool(), line)) return *done;
     std::string error;
-    std::optional<ov::app::browse::Options> parsed = ov::app::browse::optionsFrom(line, &error);
-    if (!parsed) {
+    auto usage = [&] {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return ov::app::browse::kExitUsage;
-    }
-    const ov::app::browse::Options& options = *parsed;
-    std::vector<OVPathMapping> mappings;
-    for (const std::string& map : options.maps)
-        if (auto mapping = OVPathMappingFromText(map)) mappings.push_back(std::move(*mapping));
-    OVFileResolution::shared().setRunMappings(std::move(mappings));
-    if (options.command == "info") return ov::app::browse::runInfo(options);
-    if (options.command == "watch") return ov::app::browse::runWatch(options);
-    if (options.command == "library") return ov::app::browse::runLibrary(options);
-    if (options.command == "menu") return ov::app::browse::runMenu(options);
-    if (options.command == "open") return ov::app::browse::runOpen(options);
-    if (options.command == "reveal") return ov::app::browse::runReveal(options);
-    if (options.command == "search") return ov::app::browse::runSearch(options);
-    if (options.command == "copy") return ov::app::browse::runCopy(options);
-    if (options.command == "paste") return ov::app::browse::runPaste(options);
-    if (options.command == "artwork") return ov::app::browse::runArtwork(options);
-    if (options.command == "serve") return ov::app::browse::runServe(options);
-    return ov::app::browse::runTree(options);
+        return browse::kExitUsage;
+    };
+    std::optional<browse::CommandOptions> common = browse::optionsFrom(line, &error);
+    if (!common) return usage();
+    // The command's own options are read before anything runs; then the run's mappings.
+    auto start = [&](const auto& parsed, auto run) {
+        if (!parsed) return usage();
+        std::vector<OVPathMapping> mappings;
+        for (const std::string& map : parsed->maps)
+            if (auto mapping = OVPathMappingFromText(map)) mappings.push_back(std::move(*mapping));
+        OVFileResolution::shared().setRunMappings(std::move(mappings));
+        return run(*parsed);
+    };
+    const std::string& command = common->command;
+    if (command == "info") return start(common, browse::runInfo);
+    if (command == "watch") return start(browse::outlineOptionsFrom(*common, &error), browse::runWatch);
+    if (command == "library") return start(common, browse::runLibrary);
+    if (command == "menu") return start(browse::menuOptionsFrom(*common, &error), browse::runMenu);
+    if (command == "open") return start(browse::menuOptionsFrom(*common, &error), browse::runOpen);
+    if (command == "reveal") return start(browse::menuOptionsFrom(*common, &error), browse::runReveal);
+    if (command == "search") return start(common, browse::runSearch);
+    if (command == "copy") return start(common, browse::runCopy);
+    if (command == "paste") return start(common, browse::runPaste);
+    if (command == "artwork") return start(browse::artworkOptionsFrom(*common, &error), browse::runArtwork);
+    if (command == "serve") return start(common, browse::runServe);
+    return start(browse::outlineOptionsFrom(*common, &error), browse::runTree);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int status = ov::app::browse::kExitFailure;
+    int status = browse::kExitFailure;
     try {
         status = run(argc, argv);
     } catch (const std::bad_alloc&) {

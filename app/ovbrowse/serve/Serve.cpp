@@ -54,11 +54,11 @@ struct ServeArguments {
     bool dryRun = false;
 };
 
-std::optional<std::string> parse(const Options& options, ServeArguments& a) {
+std::optional<std::string> parse(const CommandOptions& options, ServeArguments& a) {
     const ov::app::CommandLine& line = options.line;
     a.library = options.library;
     a.open = line.has("open");
-    a.dryRun = options.dryRun;
+    a.dryRun = options.line.has("dry-run");
     if (std::optional<std::string> v = line.value("port")) {
         std::optional<long> port = wholeNumber(*v);
         if (!port || *port < 1 || *port > 65535) return "--port needs a port number from 1 to 65535, not '" + *v + "'";
@@ -443,7 +443,7 @@ private:
 
 }  // namespace
 
-int runServe(const Options& options) {
+int runServe(const CommandOptions& options) {
     ServeArguments a;
     if (std::optional<std::string> error = parse(options, a)) return usageError("serve", *error);
     ::signal(SIGPIPE, SIG_IGN);
