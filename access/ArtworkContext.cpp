@@ -91,7 +91,7 @@ std::optional<std::string> ArtworkContext::artworkForPersistentID(std::uint64_t 
 }
 
 std::optional<std::string> artworkForLocation(std::string_view location) {
-    const std::optional<platform::OVURL> url = platform::OVURL::parse(location);
+    const std::optional<platform::URL> url = platform::URL::parse(location);
     if (!url) return std::nullopt;
     const std::optional<std::string> path = OVFileResolution::shared().resolvedPathForURL(*url);
     if (!path) return std::nullopt;

@@ -130,4 +130,4 @@ endif()
 
 # ovbrowse finds the example library beside itself in an installed tree too.
 file(RELATIVE_PATH OV_EXAMPLE_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${OV_INSTALL_EXAMPLEDIR}/Library.xml)
-target_compile_definitions(ovbrowse PRIVATE OV_INSTALLED_EXAMPLE_LIBRARY="${OV_EXAMPLE_FROM_BIN}")
+target_compile_definitions(ovbrowse_host PRIVATE OV_INSTALLED_EXAMPLE_LIBRARY="${OV_EXAMPLE_FROM_BIN}")

@@ -11,7 +11,7 @@
 #include "host/OVMediaBrowserImageManager.h"
 #include "host/OVPluginManager.h"
 #include "platform/system/FreedMemory.h"
-#include "platform/system/OVException.h"
+#include "platform/system/Exception.h"
 #include "platform/system/RunLoop.h"
 #include "platform/system/Threads.h"
 
@@ -120,7 +120,7 @@ void OVMediaManagerInternal::_loadDataThreaded(OVMediaManager& manager) const {
         } else {
             manager.setLoading(false);
         }
-    } catch (const ov::platform::OVException& e) {
+    } catch (const ov::platform::Exception& e) {
         endFailedLoad(manager, batchOpen, e.description());
     } catch (const std::bad_alloc&) {
         endFailedLoad(manager, batchOpen, "out of memory");
@@ -152,7 +152,7 @@ void OVMediaManagerInternal::_unloadDataThreaded(OVMediaManager& manager) const 
             manager.setNeedsReload(true);
         }
         manager.setCancelLoadData(false);
-    } catch (const ov::platform::OVException& e) {
+    } catch (const ov::platform::Exception& e) {
         OVLog(kUnloadFailure, OVLogLevelFailure, &manager, e.description());
     } catch (const std::exception& e) {
         OVLog(kUnloadFailure, OVLogLevelFailure, &manager, e.what());

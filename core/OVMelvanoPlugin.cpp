@@ -7,7 +7,7 @@
 #include <limits>
 #include <utility>
 
-#include "core/MelvanoAccess.h"
+#include "core/MelvanoAccessSlots.h"
 #include "host/OVConstants.h"
 #include "host/OVLibraryLocation.h"
 #include "platform/desktop/ApplicationFramework.h"

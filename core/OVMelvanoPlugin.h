@@ -43,7 +43,7 @@ class OVMelvanoPlugin final : public OVMelvanoMediaManager,
                               public OVMediaManagerDescription,
                               public OVMediaManagerContextMenus,
                               public OVMediaManagerExchange,
-                              public ov::platform::OVMenuTarget,
+                              public ov::platform::MenuTarget,
                               public OVMediaArtworkProvider {
     struct PrivateTag {};
 
@@ -103,13 +103,13 @@ public:
     [[nodiscard]] OVImagePtr iconForMediaGroupTypeIdentifier(OVGroupType typeIdentifier) override;
 
     // ---- Context menus and open/reveal actions (ui/OVMelvanoPluginMenus.cpp) ----------
-    [[nodiscard]] ov::platform::OVMenuPtr contextMenuForMediaGroup(const OVMediaGroupPtr& group) override;
-    [[nodiscard]] ov::platform::OVMenuPtr contextMenuForMediaObject(const OVMediaObjectPtr& object,
-                                                                    const OVMediaGroupPtr& group) override;
-    void contextMenuOpen(const ov::platform::OVMenuItem& sender);
-    void contextMenuReveal(const ov::platform::OVMenuItem& sender);
+    [[nodiscard]] ov::platform::MenuPtr contextMenuForMediaGroup(const OVMediaGroupPtr& group) override;
+    [[nodiscard]] ov::platform::MenuPtr contextMenuForMediaObject(const OVMediaObjectPtr& object,
+                                                                  const OVMediaGroupPtr& group) override;
+    void contextMenuOpen(const ov::platform::MenuItem& sender);
+    void contextMenuReveal(const ov::platform::MenuItem& sender);
     /// "contextMenuOpen" and "contextMenuReveal", the actions of the plug-in's menu items.
-    bool performMenuAction(const std::string& action, const ov::platform::OVMenuItem& sender) override;
+    bool performMenuAction(const std::string& action, const ov::platform::MenuItem& sender) override;
     // ---- end of context menus ---------------------------------------------------------
 
     // --- Album artwork (ui/OVMelvanoPluginArtwork.cpp) ---
@@ -134,13 +134,12 @@ public:
     /// The one flavor the writers add, as a flat list.
     [[nodiscard]] static std::vector<std::string> supportedPasteboardTypes();
     [[nodiscard]] std::vector<std::string> pasteboardTypes() const override { return supportedPasteboardTypes(); }
-    bool writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups, ov::platform::OVPasteboard& pasteboard) override;
-    bool writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects,
-                           ov::platform::OVPasteboard& pasteboard) override;
+    bool writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups, ov::platform::Pasteboard& pasteboard) override;
+    bool writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects, ov::platform::Pasteboard& pasteboard) override;
     [[nodiscard]] std::optional<std::vector<OVMediaGroupPtr>> mediaGroupsFromPasteboard(
-        const ov::platform::OVPasteboard& pasteboard) const override;
+        const ov::platform::Pasteboard& pasteboard) const override;
     [[nodiscard]] std::optional<std::vector<OVMediaObjectPtr>> mediaObjectsFromPasteboard(
-        const ov::platform::OVPasteboard& pasteboard) const override;
+        const ov::platform::Pasteboard& pasteboard) const override;
     // ---- end of search options and the pasteboard ----
 
 private:

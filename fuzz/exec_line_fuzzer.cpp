@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& file : kHostile) {
         const ov::platform::ExecArguments result = expand(entry, file);
         if (!result.commands || result.commands->size() != reference.commands->size()) std::abort();
-        const std::string uri = ov::platform::OVURL::fileURLWithPath(file).absoluteString();
+        const std::string uri = ov::platform::URL::fileURLWithPath(file).absoluteString();
         bool kept = false;
         for (std::size_t c = 0; c < result.commands->size(); ++c) {
             const ov::platform::ExecArgv& argv = (*result.commands)[c];

@@ -5,7 +5,7 @@
 // alone (inputs this small stay below the sizes at which the walk and the writer take a
 // second thread). Any input must be refused or give one JSON document, without a fault.
 //===----------------------------------------------------------------------------===//
-#include "app/ovbrowse/TreeOutput.h"
+#include "app/ovbrowse/host/TreeOutput.h"
 #include "library/LibraryFile.h"
 #include "library/LibraryRoot.h"
 #include "library/MovieTree.h"
@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ov::library::shapeRoot(list, version.major, nullptr, ov::platform::Timestamp::distantPast());
     const OVMediaGroupPtr movies = ov::library::makeMovieTree(list, context);
 
-    const ovbrowse::TreeView view{list[0], movies, version.text, version.major, version.musicFolder};
+    const ov::app::browse::TreeView view{list[0], movies, version.text, version.major, version.musicFolder};
     std::string json;
-    ovbrowse::appendTreeJson(json, view);
+    ov::app::browse::appendTreeJson(json, view);
     if (json.empty() || json.front() != '{' || json.back() != '}') std::abort();
     return 0;
 }

@@ -122,7 +122,7 @@ std::string OVFileResolution::resolvedPath(std::string_view path) const {
     return std::string(path);
 }
 
-std::optional<std::string> OVFileResolution::resolvedPathForURL(const ov::platform::OVURL& url) const {
+std::optional<std::string> OVFileResolution::resolvedPathForURL(const ov::platform::URL& url) const {
     if (!url.isFileURL()) return std::nullopt;
     std::optional<std::string> path = url.path();
     if (!path) return std::nullopt;

@@ -45,7 +45,7 @@ public:
     /// nothing exists under any of its forms.
     [[nodiscard]] std::string resolvedPath(std::string_view path) const;
     /// resolvedPath of a file URL's decoded path; none for another URL or no path.
-    [[nodiscard]] std::optional<std::string> resolvedPathForURL(const ov::platform::OVURL& url) const;
+    [[nodiscard]] std::optional<std::string> resolvedPathForURL(const ov::platform::URL& url) const;
 
 private:
     mutable std::mutex _lock;  // guards _runMappings

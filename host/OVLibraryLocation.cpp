@@ -17,7 +17,7 @@ OVLibraryEntry OVReadLibraryEntry(ov::platform::PreferencesStore& store) {
         entry.kind = OVLibraryEntry::Kind::EmptyText;
         return entry;
     }
-    const auto url = ov::platform::OVURL::parse(*text);
+    const auto url = ov::platform::URL::parse(*text);
     if (!url || !url->isFileURL()) {
         entry.kind = OVLibraryEntry::Kind::OtherText;
         return entry;

@@ -28,7 +28,7 @@ OVImagePtr OVMediaBrowserImageManager::imageNamed(std::string_view name,
     OVImagePtr image;
     if (auto path = bundle->pathForResource(name, "png")) {
         if (auto bitmap = ov::platform::decodePNGFile(*path))
-            image = std::make_shared<ov::platform::OVImage>(std::string(name), std::move(bitmap));
+            image = std::make_shared<ov::platform::Image>(std::string(name), std::move(bitmap));
     }
     std::lock_guard guard(_lock);
     // The first image stored wins, so every caller holds the same object.

@@ -33,8 +33,8 @@ public:
 
     [[nodiscard]] const std::optional<std::string>& name() const noexcept { return _name; }
     void setName(std::optional<std::string> name) { _name = std::move(name); }
-    [[nodiscard]] const std::optional<std::string>& ID() const noexcept { return _ID; }
-    void setID(std::optional<std::string> ID) { _ID = std::move(ID); }
+    [[nodiscard]] const std::optional<std::string>& ID() const noexcept { return _id; }
+    void setID(std::optional<std::string> ID) { _id = std::move(ID); }
     [[nodiscard]] const std::optional<std::string>& parentID() const noexcept { return _parentID; }
     void setParentID(std::optional<std::string> ID) { _parentID = std::move(ID); }
     [[nodiscard]] const OVImagePtr& icon() const noexcept { return _icon; }
@@ -85,7 +85,7 @@ public:
 private:
     OVGroupType _typeIdentifier;
     std::optional<std::string> _name;
-    std::optional<std::string> _ID;
+    std::optional<std::string> _id;
     std::optional<std::string> _parentID;
     OVImagePtr _icon;
     ov::plist::Handle _attributes;

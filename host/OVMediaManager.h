@@ -61,7 +61,7 @@ public:
     virtual void _privateDealloc(OVMediaManager& manager) const = 0;
 };
 
-class OVMediaManager : public std::enable_shared_from_this<OVMediaManager>, public ov::platform::OVObservable {
+class OVMediaManager : public std::enable_shared_from_this<OVMediaManager>, public ov::platform::Observable {
 public:
     OVMediaManager();
     virtual ~OVMediaManager();

@@ -2,7 +2,7 @@
 //
 // A host asks a manager that adopts this interface (found with a dynamic cast, like
 // OVMediaManagerDescription) for the menu of a group or a media object, shows it, and
-// performs the item the user chose (OVMenuItem::perform), which sends the item's action to
+// performs the item the user chose (MenuItem::perform), which sends the item's action to
 // the manager.
 //
 // Owns: nothing; a menu returned passes to the caller. Threads: the host's
@@ -29,10 +29,10 @@ struct OVMediaObjectInGroup {
 class OVMediaManagerContextMenus {
 public:
     /// None when group is none.
-    [[nodiscard]] virtual ov::platform::OVMenuPtr contextMenuForMediaGroup(const OVMediaGroupPtr& group) = 0;
+    [[nodiscard]] virtual ov::platform::MenuPtr contextMenuForMediaGroup(const OVMediaGroupPtr& group) = 0;
     /// None when object is none; group may be none.
-    [[nodiscard]] virtual ov::platform::OVMenuPtr contextMenuForMediaObject(const OVMediaObjectPtr& object,
-                                                                            const OVMediaGroupPtr& group) = 0;
+    [[nodiscard]] virtual ov::platform::MenuPtr contextMenuForMediaObject(const OVMediaObjectPtr& object,
+                                                                          const OVMediaGroupPtr& group) = 0;
 
 protected:
     ~OVMediaManagerContextMenus() = default;

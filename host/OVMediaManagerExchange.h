@@ -27,10 +27,10 @@ public:
     [[nodiscard]] virtual std::vector<std::string> pasteboardTypes() const = 0;
     /// The groups on the pasteboard; none when it holds none of the manager's data.
     [[nodiscard]] virtual std::optional<std::vector<OVMediaGroupPtr>> mediaGroupsFromPasteboard(
-        const ov::platform::OVPasteboard& pasteboard) const = 0;
+        const ov::platform::Pasteboard& pasteboard) const = 0;
     /// The objects of those groups, in group order, repeats kept; none as above.
     [[nodiscard]] virtual std::optional<std::vector<OVMediaObjectPtr>> mediaObjectsFromPasteboard(
-        const ov::platform::OVPasteboard& pasteboard) const = 0;
+        const ov::platform::Pasteboard& pasteboard) const = 0;
 
 protected:
     ~OVMediaManagerExchange() = default;

@@ -8,14 +8,14 @@
 
 OVMediaObject::OVMediaObject(unsigned mediaType, OVText name) : _name(std::move(name)), _mediaType(mediaType) {}
 
-std::optional<ov::platform::OVURL> OVMediaObject::URL() const {
-    const auto text = _URL.get();
+std::optional<ov::platform::URL> OVMediaObject::URL() const {
+    const auto text = _urlText.get();
     if (!text) return std::nullopt;
-    return ov::platform::OVURL::parse(*text);
+    return ov::platform::URL::parse(*text);
 }
 
-void OVMediaObject::setURL(const std::optional<ov::platform::OVURL>& url) {
-    _URL = url ? OVText(url->absoluteString()) : OVText();
+void OVMediaObject::setURL(const std::optional<ov::platform::URL>& url) {
+    _urlText = url ? OVText(url->absoluteString()) : OVText();
 }
 
 std::optional<ov::platform::Timestamp> OVMediaObject::modificationDate() const noexcept {
@@ -42,7 +42,7 @@ void OVMediaObject::setAttribute(OVAttributeValue value, std::string_view key) {
     if (isDuration) _present &= static_cast<std::uint8_t>(~kHasDuration);
     if (isResolution) _present &= static_cast<std::uint8_t>(~kHasResolution);
     const double* duration = isDuration ? std::get_if<double>(&value) : nullptr;
-    const ov::platform::OVSize* resolution = isResolution ? std::get_if<ov::platform::OVSize>(&value) : nullptr;
+    const ov::platform::Size* resolution = isResolution ? std::get_if<ov::platform::Size>(&value) : nullptr;
     if (duration || resolution) {
         if (duration) {
             _duration = *duration;

@@ -25,11 +25,11 @@
 #include "platform/system/Timestamp.h"
 #include "platform/system/URL.h"
 
-using OVImagePtr = std::shared_ptr<ov::platform::OVImage>;
+using OVImagePtr = std::shared_ptr<ov::platform::Image>;
 
 /// What attributeForKey answers: an attribute set on the object (a number, a size, a
 /// text), or a value of its source properties, or nothing.
-using OVAttributeValue = std::variant<std::monostate, double, ov::platform::OVSize, std::string, ov::plist::Value>;
+using OVAttributeValue = std::variant<std::monostate, double, ov::platform::Size, std::string, ov::plist::Value>;
 
 class OVMediaObject {
 public:
@@ -50,15 +50,15 @@ public:
     // A text given as OVText::borrowed must lie in the document of the source properties.
     [[nodiscard]] std::optional<std::string_view> name() const noexcept { return _name.get(); }
     void setName(OVText name) { _name = std::move(name); }
-    [[nodiscard]] std::optional<std::string_view> ID() const noexcept { return _ID.get(); }
-    void setID(OVText ID) { _ID = std::move(ID); }
+    [[nodiscard]] std::optional<std::string_view> ID() const noexcept { return _id.get(); }
+    void setID(OVText ID) { _id = std::move(ID); }
     /// The URL, parsed from its text on each call.
-    [[nodiscard]] std::optional<ov::platform::OVURL> URL() const;
+    [[nodiscard]] std::optional<ov::platform::URL> URL() const;
     /// The URL's text (its absoluteString), without parsing or copying it.
-    [[nodiscard]] std::optional<std::string_view> URLText() const noexcept { return _URL.get(); }
-    void setURL(const std::optional<ov::platform::OVURL>& url);
-    /// Sets the URL from a text that OVURL::parse accepts (the caller has checked it).
-    void setURLText(OVText text) { _URL = std::move(text); }
+    [[nodiscard]] std::optional<std::string_view> URLText() const noexcept { return _urlText.get(); }
+    void setURL(const std::optional<ov::platform::URL>& url);
+    /// Sets the URL from a text that URL::parse accepts (the caller has checked it).
+    void setURLText(OVText text) { _urlText = std::move(text); }
     [[nodiscard]] std::optional<ov::platform::Timestamp> modificationDate() const noexcept;
     void setModificationDate(std::optional<ov::platform::Timestamp> date) noexcept;
     [[nodiscard]] const ov::plist::Handle& sourceProperties() const noexcept { return _sourceProperties; }
@@ -75,8 +75,8 @@ public:
         return (_present & kHasDuration) ? std::optional<double>(_duration) : std::nullopt;
     }
     /// The size set under OVMediaObjectResolutionKey (attributeForKey gives no other size).
-    [[nodiscard]] std::optional<ov::platform::OVSize> resolution() const noexcept {
-        return (_present & kHasResolution) ? std::optional<ov::platform::OVSize>(_resolution) : std::nullopt;
+    [[nodiscard]] std::optional<ov::platform::Size> resolution() const noexcept {
+        return (_present & kHasResolution) ? std::optional<ov::platform::Size>(_resolution) : std::nullopt;
     }
     /// The text under key (attribute or source property), or none for another type.
     [[nodiscard]] std::optional<std::string_view> textForKey(std::string_view key) const;
@@ -99,9 +99,9 @@ private:
     // so that the attribute list stays empty (and unallocated) for the usual object.
     std::vector<std::pair<std::string, OVAttributeValue>> _attributes;
     OVText _name;
-    OVText _ID;
-    OVText _URL;
-    ov::platform::OVSize _resolution;
+    OVText _id;
+    OVText _urlText;
+    ov::platform::Size _resolution;
     double _duration = 0.0;
     std::int64_t _dateSeconds = 0;  // the modification date's two fields, apart so that _present fills its padding
     std::int32_t _dateNanoseconds = 0;

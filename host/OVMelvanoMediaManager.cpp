@@ -7,7 +7,7 @@
 OVImagePtr OVMelvanoMediaManager::iconForMediaGroupTypeIdentifier(OVGroupType /*typeIdentifier*/) { return nullptr; }
 
 bool OVMelvanoMediaManager::writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects,
-                                              ov::platform::OVPasteboard& pasteboard) {
+                                              ov::platform::Pasteboard& pasteboard) {
     if (objects.empty()) return false;
     std::string uris, names;
     // A file dropped twice would be copied twice by whoever reads the list: each object
@@ -34,7 +34,7 @@ bool OVMelvanoMediaManager::writeMediaObjects(const std::vector<OVMediaObjectPtr
 }
 
 bool OVMelvanoMediaManager::writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups,
-                                             ov::platform::OVPasteboard& pasteboard) {
+                                             ov::platform::Pasteboard& pasteboard) {
     if (groups.empty()) return false;
     std::vector<OVMediaObjectPtr> objects;
     for (const auto& group : groups)

@@ -27,8 +27,7 @@ public:
     /// For a non-empty list, declares new content of the types it has data for, with this
     /// manager as owner, and writes them; true when it declared any type. An empty list
     /// leaves the pasteboard alone and gives false.
-    virtual bool writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects,
-                                   ov::platform::OVPasteboard& pasteboard);
+    virtual bool writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects, ov::platform::Pasteboard& pasteboard);
     /// writeMediaObjects of the groups' objects, in group order.
-    virtual bool writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups, ov::platform::OVPasteboard& pasteboard);
+    virtual bool writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups, ov::platform::Pasteboard& pasteboard);
 };

@@ -84,7 +84,7 @@ std::optional<std::string> OVPluginHosting::usePrivateLibrary(const std::string&
     store.setFolder(folder);
     ov::plist::MutableValue list = ov::plist::MutableValue::array();
     list.append(ov::plist::MutableValue::string(
-        ov::platform::OVURL::fileURLWithPath(absolute.lexically_normal().string()).absoluteString()));
+        ov::platform::URL::fileURLWithPath(absolute.lexically_normal().string()).absoluteString()));
     if (!store.setValueForKey(OVTavrosPrefsMelvanoKey, std::move(list), OVTavrosPrefsDomainName)) {
         removePrivateFolder(folder);
         *error = "cannot write the private preferences in " + folder;

@@ -14,10 +14,10 @@ constexpr double kMillisecondsPerSecond = 1000.0;
 
 /// Sizes are 32-bit reals in the player's own records. The narrowing goes through
 /// memory: GCC 12's SLP vectoriser drops a float round trip of a pair of doubles.
-ov::platform::OVSize float32Size(double width, double height) noexcept {
+ov::platform::Size float32Size(double width, double height) noexcept {
     volatile float w = static_cast<float>(width);
     volatile float h = static_cast<float>(height);
-    return ov::platform::OVSize{w, h};
+    return ov::platform::Size{w, h};
 }
 
 }  // namespace
@@ -26,8 +26,8 @@ OVMediaObjectPtr TrackConverter::playlistTrackFromDictionary(const ov::plist::Ha
     const TrackFields fields = readTrackFields(track.value());
     const auto location = fields.location.asString();
     if (!location) return nullptr;
-    const auto schemeLength = ov::platform::OVURL::schemeLengthOf(*location);
-    if (!schemeLength || !ov::platform::OVURL::isFileScheme(location->substr(0, *schemeLength))) return nullptr;
+    const auto schemeLength = ov::platform::URL::schemeLengthOf(*location);
+    if (!schemeLength || !ov::platform::URL::isFileScheme(location->substr(0, *schemeLength))) return nullptr;
     // Audible books and the player's own video format are never offered.
     if (location->ends_with(".aa") || location->ends_with(".nvf")) return nullptr;
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/MelvanoAccess.h"
-#include "core/OVMBMelvanoPluginExports.h"
+#include "core/BundleExports.h"
+#include "core/MelvanoAccessSlots.h"
 #include "host/OVConstants.h"
 #include "platform/desktop/Thumbnails.h"
 #include "platform/image/ImageDecoding.h"
@@ -27,7 +27,7 @@ OVImagePtr OVMelvanoPlugin::albumArtworkForTrack(const OVMediaObject& track) {
         if (!path) return nullptr;
         std::shared_ptr<const ov::platform::Bitmap> thumbnail = ov::platform::thumbnailForFile(*path, kThumbnailSide);
         if (!thumbnail) return nullptr;
-        return std::make_shared<ov::platform::OVImage>(*path, std::move(thumbnail));
+        return std::make_shared<ov::platform::Image>(*path, std::move(thumbnail));
     }
 
     void* data = nullptr;

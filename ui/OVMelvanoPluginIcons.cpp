@@ -13,7 +13,7 @@
 namespace {
 
 /// The root icon's size in points.
-constexpr ov::platform::OVSize kRootIconSize{16.0, 16.0};
+constexpr ov::platform::Size kRootIconSize{16.0, 16.0};
 
 // Media-type masks in the host's encoding: bit N stands for media type N + 1.
 constexpr std::uintptr_t maskOf(unsigned mediaType) noexcept { return std::uintptr_t{1} << (mediaType - 1); }
@@ -38,7 +38,7 @@ OVImagePtr OVMelvanoPlugin::rootMediaGroupIcon() {
 
     // The image manager hands the same image to every caller: size a copy of our own,
     // which shares the pixels.
-    auto own = std::make_shared<ov::platform::OVImage>(icon->name(), icon->bitmap());
+    auto own = std::make_shared<ov::platform::Image>(icon->name(), icon->bitmap());
     own->setScalesWhenResized(true);
     own->setSize(kRootIconSize);
     _appIcon = std::move(own);

@@ -10,9 +10,9 @@
 #include "platform/services/NotificationCenter.h"
 #include "ui/MelvanoRevealScripts.h"
 
-using ov::platform::OVMenu;
-using ov::platform::OVMenuItem;
-using ov::platform::OVMenuPtr;
+using ov::platform::Menu;
+using ov::platform::MenuItem;
+using ov::platform::MenuPtr;
 
 namespace {
 
@@ -39,7 +39,7 @@ void runScript(const std::string& script) {
 
 }  // namespace
 
-bool OVMelvanoPlugin::performMenuAction(const std::string& action, const OVMenuItem& sender) {
+bool OVMelvanoPlugin::performMenuAction(const std::string& action, const MenuItem& sender) {
     if (action == kOpenAction) {
         contextMenuOpen(sender);
         return true;
@@ -51,44 +51,44 @@ bool OVMelvanoPlugin::performMenuAction(const std::string& action, const OVMenuI
     return false;
 }
 
-OVMenuPtr OVMelvanoPlugin::contextMenuForMediaGroup(const OVMediaGroupPtr& group) {
+MenuPtr OVMelvanoPlugin::contextMenuForMediaGroup(const OVMediaGroupPtr& group) {
     if (!group) return nullptr;
-    auto menu = std::make_shared<OVMenu>("Group Context Menu");
+    auto menu = std::make_shared<Menu>("Group Context Menu");
     menu->setAutoenablesItems(false);
     const bool isRoot = group == rootMediaGroup();
     std::optional<std::string> title = localizedString(isRoot ? "OpenMelvano" : "OpenInMelvano");
     if (!title) return menu;
-    OVMenuItem& item = menu->addItem(OVMenuItem(std::move(*title), std::string(kOpenAction), ""));
-    item.setTarget(std::dynamic_pointer_cast<OVMenuTarget>(weak_from_this().lock()));
+    MenuItem& item = menu->addItem(MenuItem(std::move(*title), std::string(kOpenAction), ""));
+    item.setTarget(std::dynamic_pointer_cast<MenuTarget>(weak_from_this().lock()));
     item.setRepresentedObject(group);
     return menu;
 }
 
-OVMenuPtr OVMelvanoPlugin::contextMenuForMediaObject(const OVMediaObjectPtr& object, const OVMediaGroupPtr& group) {
+MenuPtr OVMelvanoPlugin::contextMenuForMediaObject(const OVMediaObjectPtr& object, const OVMediaGroupPtr& group) {
     if (!object) return nullptr;
-    auto menu = std::make_shared<OVMenu>("Object Context Menu");
+    auto menu = std::make_shared<Menu>("Object Context Menu");
     menu->setAutoenablesItems(false);
-    const auto target = std::dynamic_pointer_cast<OVMenuTarget>(weak_from_this().lock());
+    const auto target = std::dynamic_pointer_cast<MenuTarget>(weak_from_this().lock());
     if (std::optional<std::string> title = localizedString("OpenInMelvano")) {
-        OVMenuItem& item = menu->addItem(OVMenuItem(std::move(*title), std::string(kOpenAction), ""));
+        MenuItem& item = menu->addItem(MenuItem(std::move(*title), std::string(kOpenAction), ""));
         item.setTarget(target);
         item.setRepresentedObject(OVMediaObjectInGroup{object, group});
     }
     // Without a title there is nothing to show the item by: it is left out, as the open item is.
     if (std::optional<std::string> title = localizedString("RevealInNavra")) {
-        OVMenuItem& item = menu->addItem(OVMenuItem(std::move(*title), std::string(kRevealAction), ""));
+        MenuItem& item = menu->addItem(MenuItem(std::move(*title), std::string(kRevealAction), ""));
         item.setTarget(target);
         item.setRepresentedObject(object);
     }
     return menu;
 }
 
-void OVMelvanoPlugin::contextMenuOpen(const OVMenuItem& sender) {
+void OVMelvanoPlugin::contextMenuOpen(const MenuItem& sender) {
     const std::any& represented = sender.representedObject();
     const bool byScript = opensByScript(MelvanoApplicationVersion());
     auto announce = [this] {
-        ov::platform::OVNotificationCenter::defaultCenter().postNotification(OVWillOpenOrRevealInSourceNotification,
-                                                                             this);
+        ov::platform::NotificationCenter::defaultCenter().postNotification(OVWillOpenOrRevealInSourceNotification,
+                                                                           this);
     };
 
     if (const auto* groupPtr = std::any_cast<OVMediaGroupPtr>(&represented)) {
@@ -96,7 +96,7 @@ void OVMelvanoPlugin::contextMenuOpen(const OVMenuItem& sender) {
         if (!group) return;
         if (!byScript) {
             announce();
-            (void)ov::platform::OVWorkspace::shared()->launchApplication(kMelvanoApplication);
+            (void)ov::platform::Workspace::shared()->launchApplication(kMelvanoApplication);
             return;
         }
         std::optional<std::string> playlistID =
@@ -117,7 +117,7 @@ void OVMelvanoPlugin::contextMenuOpen(const OVMenuItem& sender) {
         // No file to open: nothing will be done, so nothing is announced.
         if (!path || path->empty()) return;
         announce();
-        (void)ov::platform::OVWorkspace::shared()->openFile(*path, kMelvanoApplication);
+        (void)ov::platform::Workspace::shared()->openFile(*path, kMelvanoApplication);
         return;
     }
 
@@ -145,11 +145,11 @@ void OVMelvanoPlugin::contextMenuOpen(const OVMenuItem& sender) {
     runScript(script);
 }
 
-void OVMelvanoPlugin::contextMenuReveal(const OVMenuItem& sender) {
+void OVMelvanoPlugin::contextMenuReveal(const MenuItem& sender) {
     const auto* object = std::any_cast<OVMediaObjectPtr>(&sender.representedObject());
     if (!object || !*object) return;
     std::optional<std::string> path = (*object)->aliasResolvedPath();
     if (!path || path->empty()) return;
-    ov::platform::OVNotificationCenter::defaultCenter().postNotification(OVWillOpenOrRevealInSourceNotification, this);
-    (void)ov::platform::OVWorkspace::shared()->selectFile(*path, "");
+    ov::platform::NotificationCenter::defaultCenter().postNotification(OVWillOpenOrRevealInSourceNotification, this);
+    (void)ov::platform::Workspace::shared()->selectFile(*path, "");
 }

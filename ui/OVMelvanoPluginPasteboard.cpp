@@ -10,7 +10,7 @@ namespace {
 
 // The flavor joins what the base declared; the base's types stay.
 bool addFlavor(const OVMelvanoPlugin& plugin, const ov::plist::Handle& dictionary,
-               ov::platform::OVPasteboard& pasteboard) {
+               ov::platform::Pasteboard& pasteboard) {
     pasteboard.addTypes(OVMelvanoPlugin::supportedPasteboardTypes(), &plugin);
     (void)pasteboard.setPropertyList(dictionary.value(), OVMelvanoPasteboardFlavorType);
     return true;
@@ -19,7 +19,7 @@ bool addFlavor(const OVMelvanoPlugin& plugin, const ov::plist::Handle& dictionar
 }  // namespace
 
 bool OVMelvanoPlugin::writeMediaGroups(const std::vector<OVMediaGroupPtr>& groups,
-                                       ov::platform::OVPasteboard& pasteboard) {
+                                       ov::platform::Pasteboard& pasteboard) {
     const bool written = OVMelvanoMediaManager::writeMediaGroups(groups, pasteboard);
     if (groups.empty()) return written;
     const ov::plist::Handle dictionary = dictionaryWithPlaylists(groups);
@@ -28,7 +28,7 @@ bool OVMelvanoPlugin::writeMediaGroups(const std::vector<OVMediaGroupPtr>& group
 }
 
 bool OVMelvanoPlugin::writeMediaObjects(const std::vector<OVMediaObjectPtr>& objects,
-                                        ov::platform::OVPasteboard& pasteboard) {
+                                        ov::platform::Pasteboard& pasteboard) {
     const bool written = OVMelvanoMediaManager::writeMediaObjects(objects, pasteboard);
     if (objects.empty()) return written;
     const ov::plist::Handle dictionary = dictionaryWithSongs(objects);
@@ -37,7 +37,7 @@ bool OVMelvanoPlugin::writeMediaObjects(const std::vector<OVMediaObjectPtr>& obj
 }
 
 std::optional<std::vector<OVMediaGroupPtr>> OVMelvanoPlugin::mediaGroupsFromPasteboard(
-    const ov::platform::OVPasteboard& pasteboard) const {
+    const ov::platform::Pasteboard& pasteboard) const {
     // The pasteboard parses the flavor with the strict reader; the walk guards against
     // cycles of parent links, so damaged data gives fewer groups, never a loop.
     const ov::plist::Handle library = pasteboard.propertyListForType(OVMelvanoPasteboardFlavorType);
@@ -46,7 +46,7 @@ std::optional<std::vector<OVMediaGroupPtr>> OVMelvanoPlugin::mediaGroupsFromPast
 }
 
 std::optional<std::vector<OVMediaObjectPtr>> OVMelvanoPlugin::mediaObjectsFromPasteboard(
-    const ov::platform::OVPasteboard& pasteboard) const {
+    const ov::platform::Pasteboard& pasteboard) const {
     std::optional<std::vector<OVMediaGroupPtr>> groups = mediaGroupsFromPasteboard(pasteboard);
     if (!groups) return std::nullopt;
     std::vector<OVMediaObjectPtr> objects;

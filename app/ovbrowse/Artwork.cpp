@@ -7,16 +7,16 @@
 #include <string>
 
 #include "app/common/TerminalText.h"
-#include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/Commands.h"
-#include "app/ovbrowse/LibraryLookup.h"
-#include "app/ovbrowse/Output.h"
+#include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/host/LibraryLookup.h"
+#include "app/ovbrowse/host/Output.h"
 #include "host/OVFileResolution.h"
 #include "host/OVMediaArtworkProvider.h"
 #include "platform/image/ImageDecoding.h"
 #include "platform/system/Files.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 int fail(const std::string& why, int status = kExitFailure) {
@@ -27,7 +27,7 @@ int fail(const std::string& why, int status = kExitFailure) {
 // The artwork library looks only in the file and its folder: a file that is not here, as
 // the library names it or through a mapping, is the usual reason.
 std::string whyNoPicture(const OVMediaObject& track) {
-    const std::optional<ov::platform::OVURL> url = track.URL();
+    const std::optional<ov::platform::URL> url = track.URL();
     if (!url || !url->isFileURL()) return "not a file URL";
     const std::optional<std::string> path = OVFileResolution::shared().resolvedPathForURL(*url);
     if (!path || !ov::platform::fileExists(*path))
@@ -39,7 +39,7 @@ std::string whyNoPicture(const OVMediaObject& track) {
 
 }  // namespace
 
-int runArtwork(const Options& options) {
+int runArtwork(const ArtworkOptions& options) {
     // Checked first: a picture must not be poured onto a terminal after a long load.
     if (!options.output && ::isatty(STDOUT_FILENO))
         return fail("standard output is a terminal; name a file with -o FILE.png", kExitUsage);
@@ -53,10 +53,10 @@ int runArtwork(const Options& options) {
     if (!host.manager().rootMediaGroup())
         return fail(ended ? host.whyNoTree() : "the load did not end within 10 minutes");
 
-    const OVMediaObjectPtr track = findTrack(host.manager(), *options.track);
-    if (!track) return fail(noTrack(host.description().dBasePath(), *options.track));
+    const OVMediaObjectPtr track = findTrack(host.manager(), options.track);
+    if (!track) return fail(noTrack(host.description().dBasePath(), options.track));
     const OVImagePtr image = provider->albumArtworkForTrack(*track);
-    if (!image || !image->bitmap()) return fail("track " + *options.track + " has no picture: " + whyNoPicture(*track));
+    if (!image || !image->bitmap()) return fail("track " + options.track + " has no picture: " + whyNoPicture(*track));
 
     std::shared_ptr<const ov::platform::Bitmap> bitmap = image->bitmap();
     if (options.size) bitmap = ov::platform::scaledToFit(bitmap, static_cast<std::uint32_t>(*options.size));
@@ -72,4 +72,4 @@ int runArtwork(const Options& options) {
     return kExitSuccess;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -12,61 +12,76 @@
 #include <vector>
 
 #include "app/common/CommandLine.h"
-#include "app/ovbrowse/CommandFailure.h"
-#include "app/ovbrowse/TreeOutput.h"
+#include "app/ovbrowse/host/CommandFailure.h"
+#include "app/ovbrowse/host/TreeOutput.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 using ov::app::kExitFailure;
 using ov::app::kExitSuccess;
 using ov::app::kExitUsage;
 
-struct Options {
+/// What every command is given: the options they all take, and the whole parsed line for
+/// the options a command reads itself (search, copy, paste, library, serve).
+struct CommandOptions {
     std::string command;                 // a command of tool()
     std::optional<std::string> library;  // --library PATH
     bool json = false;
-    bool objects = false;
-    bool kinds = false;             // --kinds: the outline names kinds by type identifier
-    int depth = -1;                 // --depth N; -1 shows every level
     std::vector<std::string> maps;  // --map FROM=TO, in the order given
-    // menu, open, reveal
-    std::optional<std::string> group;  // GROUP
-    std::optional<std::string> track;  // --track ID
-    std::optional<std::string> in;     // --in GROUP
-    bool dryRun = false;
-    std::vector<std::string> operands;
-    /// The whole parsed line, for the commands with options of their own (search, copy, paste).
     ov::app::CommandLine line;
-    // artwork TRACK [-o FILE] [--size N]: TRACK goes in track
-    std::optional<std::string> output;
-    std::optional<int> size;
+};
+
+/// tree and watch: the outline's shape.
+struct OutlineCommandOptions : CommandOptions {
+    bool objects = false;
+    bool kinds = false;  // --kinds: the outline names kinds by type identifier
+    int depth = -1;      // --depth N; -1 shows every level
 
     [[nodiscard]] OutlineOptions outline() const {
         return {.depth = depth, .withObjects = objects, .typeIdentifiers = kinds};
     }
 };
 
+/// menu, open and reveal: GROUP, or --track ID [--in GROUP].
+struct MenuCommandOptions : CommandOptions {
+    std::optional<std::string> group;
+    std::optional<std::string> track;
+    std::optional<std::string> in;
+    bool dryRun = false;
+};
+
+/// artwork TRACK [-o FILE] [--size N].
+struct ArtworkOptions : CommandOptions {
+    std::string track;
+    std::optional<std::string> output;
+    std::optional<int> size;
+};
+
 /// The command-line table of ovbrowse.
 [[nodiscard]] const ov::app::ToolTable& tool();
 /// The options of a parsed command line; none with the one-line *error when a value is
-/// not one the command can use.
-[[nodiscard]] std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string* error);
+/// not one the command can use. The command's own options are read from what the first
+/// gives.
+[[nodiscard]] std::optional<CommandOptions> optionsFrom(const ov::app::CommandLine& line, std::string* error);
+[[nodiscard]] std::optional<OutlineCommandOptions> outlineOptionsFrom(const CommandOptions& common, std::string* error);
+[[nodiscard]] std::optional<MenuCommandOptions> menuOptionsFrom(const CommandOptions& common, std::string* error);
+[[nodiscard]] std::optional<ArtworkOptions> artworkOptionsFrom(const CommandOptions& common, std::string* error);
 
 /// The document of tree --json for a view without a tree (root null), with "error"
 /// saying why, on one line, to standard output (tree and paste write it).
 void writeFailedTreeDocument(const TreeView& view, const CommandFailure& failure);
 
-int runInfo(const Options& options);
-int runTree(const Options& options);
-int runWatch(const Options& options);
-int runLibrary(const Options& options);
-int runMenu(const Options& options);
-int runOpen(const Options& options);
-int runReveal(const Options& options);
-int runSearch(const Options& options);
-int runCopy(const Options& options);
-int runPaste(const Options& options);
-int runArtwork(const Options& options);
-int runServe(const Options& options);
+int runInfo(const CommandOptions& options);
+int runTree(const OutlineCommandOptions& options);
+int runWatch(const OutlineCommandOptions& options);
+int runLibrary(const CommandOptions& options);
+int runMenu(const MenuCommandOptions& options);
+int runOpen(const MenuCommandOptions& options);
+int runReveal(const MenuCommandOptions& options);
+int runSearch(const CommandOptions& options);
+int runCopy(const CommandOptions& options);
+int runPaste(const CommandOptions& options);
+int runArtwork(const ArtworkOptions& options);
+int runServe(const CommandOptions& options);
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -1,34 +1,28 @@
-//===- ContextMenus.cpp - what ovbrowse menu, open and reveal share ---*- C++ -*-===//
-#include "app/ovbrowse/ContextMenus.h"
+//===- ContextMenus.cpp - ovbrowse menu, open and reveal: a group's or a track's context menu ---*- C++ -*-===//
+//
+// Loads the library, finds the group or track the command line names, asks the plug-in
+// for its context menu and, for open and reveal, chooses an item and lets the plug-in's
+// action run; every request the host is asked to make is printed on standard error.
+//
+// Owns: nothing beyond the host it makes. Threads: the main thread.
+//===----------------------------------------------------------------------------===//
 
 #include <cstdio>
+#include <string_view>
 
-#include "app/ovbrowse/ActionRequests.h"
-#include "app/ovbrowse/BrowseHost.h"
-#include "app/ovbrowse/CommandArguments.h"
-#include "app/ovbrowse/LibraryLookup.h"
+#include "app/ovbrowse/Commands.h"
+#include "app/ovbrowse/host/ActionRequests.h"
+#include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/host/CommandArguments.h"
+#include "app/ovbrowse/host/LibraryLookup.h"
 #include "host/OVMediaManagerContextMenus.h"
-#include "host/linux/OVDesktopScriptRunner.h"
-#include "platform/desktop/Workspace.h"
-#include "platform/services/NotificationCenter.h"
+#include "platform/services/Menu.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
+namespace {
 
-void installHostReporters(const HostReport& report, bool dryRun) {
-    ov::platform::DesktopSettings desktop;
-    desktop.report = report;
-    desktop.dryRun = dryRun;
-    ov::platform::OVWorkspace::setShared(std::make_shared<ov::platform::OVDesktopWorkspace>(desktop));
-    OVScriptRunnerSettings runner;
-    runner.report = report;
-    runner.dryRun = dryRun;
-    OVMediaBrowserUtilities::setShared(std::make_shared<OVDesktopScriptRunner>(runner));
-    (void)ov::platform::OVNotificationCenter::defaultCenter().addObserver(
-        std::string(OVWillOpenOrRevealInSourceNotification),
-        [report](const ov::platform::OVNotification& n) { report("notified " + n.name); });
-}
-
-int runContextMenuCommand(const Options& options, std::string_view action) {
+// Runs menu, open or reveal; action is the item to choose (empty: print the menu).
+int runContextMenuCommand(const MenuCommandOptions& options, std::string_view action) {
     const bool forTrack = options.track.has_value();
     if (forTrack == options.group.has_value())
         return usageError(options.command,
@@ -45,7 +39,7 @@ int runContextMenuCommand(const Options& options, std::string_view action) {
     auto* menus = dynamic_cast<OVMediaManagerContextMenus*>(&manager);
     if (!menus) return failure(options.command, "the plug-in offers no context menus");
 
-    ov::platform::OVMenuPtr menu;
+    ov::platform::MenuPtr menu;
     if (forTrack) {
         OVMediaObjectPtr track = findTrack(manager, *options.track);
         if (!track) return failure(options.command, noTrack(host.description().dBasePath(), *options.track));
@@ -87,4 +81,10 @@ int runContextMenuCommand(const Options& options, std::string_view action) {
     return failure(options.command, "the menu has no " + std::string(options.command) + " item");
 }
 
-}  // namespace ovbrowse
+}  // namespace
+
+int runMenu(const MenuCommandOptions& options) { return runContextMenuCommand(options, ""); }
+int runOpen(const MenuCommandOptions& options) { return runContextMenuCommand(options, "contextMenuOpen"); }
+int runReveal(const MenuCommandOptions& options) { return runContextMenuCommand(options, "contextMenuReveal"); }
+
+}  // namespace ov::app::browse

@@ -4,13 +4,13 @@
 #include <string>
 #include <unordered_set>
 
-#include "app/ovbrowse/BrowseHost.h"
-#include "app/ovbrowse/CommandArguments.h"
 #include "app/ovbrowse/Commands.h"
-#include "app/ovbrowse/CopyOut.h"
-#include "app/ovbrowse/LibraryLookup.h"
-#include "app/ovbrowse/Output.h"
-#include "app/ovbrowse/TreeOutput.h"
+#include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/host/CommandArguments.h"
+#include "app/ovbrowse/host/CopyOut.h"
+#include "app/ovbrowse/host/LibraryLookup.h"
+#include "app/ovbrowse/host/Output.h"
+#include "app/ovbrowse/host/TreeOutput.h"
 #include "host/OVMelvanoMediaManager.h"
 #include "platform/desktop/Clipboard.h"
 #include "platform/plist/PlistBuilder.h"
@@ -19,7 +19,7 @@
 #include "platform/services/PasteboardFile.h"
 #include "platform/system/Files.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 struct CopyArguments {
@@ -32,7 +32,7 @@ struct CopyArguments {
 };
 
 // The table of tool() has checked the options; this takes their values.
-std::optional<std::string> parse(const Options& options, CopyArguments& a) {
+std::optional<std::string> parse(const CommandOptions& options, CopyArguments& a) {
     const ov::app::CommandLine& line = options.line;
     a.groups = line.operands;
     a.tracks = line.values("track");
@@ -98,7 +98,7 @@ std::string asLibraryFile(const std::string& flavor) {
     return ov::plist::writeXml(ov::plist::buildHandle(file).value());
 }
 
-int runCopy(const Options& options) {
+int runCopy(const CommandOptions& options) {
     CopyArguments a;
     if (std::optional<std::string> error = parse(options, a)) return usageError("copy", *error);
 
@@ -110,7 +110,7 @@ int runCopy(const Options& options) {
     auto* manager = dynamic_cast<OVMelvanoMediaManager*>(&host.manager());
     if (!manager) return failure("copy", "the plug-in writes no pasteboard data");
 
-    ov::platform::OVPasteboard pasteboard{std::string(ov::platform::OVGeneralPasteboard)};
+    ov::platform::Pasteboard pasteboard{std::string(ov::platform::GeneralPasteboard)};
     if (!a.groups.empty()) {
         std::vector<OVMediaGroupPtr> groups;
         std::unordered_set<const OVMediaGroup*> seen;
@@ -151,4 +151,4 @@ int runCopy(const Options& options) {
     return kExitSuccess;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -4,15 +4,15 @@
 #include <string>
 
 #include "app/common/TerminalText.h"
-#include "app/ovbrowse/BrowseHost.h"
-#include "app/ovbrowse/CommandFailure.h"
 #include "app/ovbrowse/Commands.h"
-#include "app/ovbrowse/LibraryPreference.h"
-#include "app/ovbrowse/Output.h"
+#include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/host/CommandFailure.h"
+#include "app/ovbrowse/host/LibraryPreference.h"
+#include "app/ovbrowse/host/Output.h"
 #include "host/OVMediaArtworkProvider.h"
 #include "platform/plist/PlistJson.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 constexpr std::uintptr_t kBrowserTypes[] = {0, 2, 3};
@@ -65,11 +65,8 @@ Info gatherInfo(BrowseHost& host) {
 std::string infoJson(const Info& info) {
     std::string out = "{\"uniqueID\":";
     auto text = [&](std::string_view key, const std::optional<std::string>& value) {
-        out += ",\"";
-        out += key;
-        out += "\":";
-        if (value) ov::plist::appendJsonString(out, *value);
-        else out += "null";
+        out += ',';
+        ov::plist::appendJsonKeyText(out, key, value);
     };
     auto boolean = [&](std::string_view key, bool value) {
         out += ",\"";
@@ -144,8 +141,8 @@ std::string failedInfoJson(const CommandFailure& failure) {
     bool first = true;
     for (const char* key : {"uniqueID", "pluginIdentifier", "rootMediaGroupTitle", "bundlePath", "bundleVersion",
                             "library", "preferencesFile", "preferencesEntry", "preferencesProblem", "canLoadData",
-                            "appInstalled", "loadedMelvanoArtworkFramework", "artworkFramework",
-                            "mediaTypesSupported", "displayMediaTypesForBrowserType"}) {
+                            "appInstalled", "loadedMelvanoArtworkFramework", "artworkFramework", "mediaTypesSupported",
+                            "displayMediaTypesForBrowserType"}) {
         if (!first) out += ',';
         first = false;
         out += '"';
@@ -160,7 +157,7 @@ std::string failedInfoJson(const CommandFailure& failure) {
 
 }  // namespace
 
-int runInfo(const Options& options) {
+int runInfo(const CommandOptions& options) {
     BrowseHost host("info");
     if (!host.start(options.library, /*showExample=*/false)) {
         if (options.json) (void)writeToStdout(failedInfoJson(host.startFailure()));
@@ -174,4 +171,4 @@ int runInfo(const Options& options) {
     return kExitSuccess;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

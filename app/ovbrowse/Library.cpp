@@ -8,12 +8,12 @@
 
 #include "app/common/TerminalText.h"
 #include "app/ovbrowse/Commands.h"
-#include "app/ovbrowse/LibraryPreference.h"
+#include "app/ovbrowse/host/LibraryPreference.h"
 #include "host/OVConstants.h"
 #include "platform/plist/PlistBuilder.h"
 #include "platform/services/Preferences.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 void complain(const std::string& subcommand, const std::string& message) {
@@ -65,8 +65,8 @@ int set(const std::string& path) {
 
 }  // namespace
 
-int runLibrary(const Options& options) {
-    const std::vector<std::string>& words = options.operands;
+int runLibrary(const CommandOptions& options) {
+    const std::vector<std::string>& words = options.line.operands;
     if (options.library) {
         std::fprintf(stderr, "ovbrowse library: --library has no meaning here (try ovbrowse library --help)\n");
         return kExitUsage;
@@ -77,4 +77,4 @@ int runLibrary(const Options& options) {
     return kExitUsage;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

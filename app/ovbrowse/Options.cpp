@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "app/common/Version.h"
-#include "app/ovbrowse/CommandArguments.h"
+#include "app/ovbrowse/host/CommandArguments.h"
 #include "host/OVFileResolution.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 using ov::app::CommandEntry;
@@ -94,8 +94,13 @@ const ov::app::ToolTable& tool() {
                          "library it names, or says why that entry is not usable (exit 1). set PATH\n"
                          "writes PATH, a library file, as the entry: a correctly encoded file URL, the\n"
                          "file replaced atomically and its other keys kept."},
-            CommandEntry{
-                "menu", "print the context menu of a group or a track", "[GROUP]", 0, 1, {kTrack, kIn, kLibrary}, menuText},
+            CommandEntry{"menu",
+                         "print the context menu of a group or a track",
+                         "[GROUP]",
+                         0,
+                         1,
+                         {kTrack, kIn, kLibrary},
+                         menuText},
             CommandEntry{"open",
                          "open a group or a track in the player, as the menu's item does",
                          "[GROUP]",
@@ -104,9 +109,13 @@ const ov::app::ToolTable& tool() {
                          {kTrack, kIn, kDryRun, kLibrary},
                          openText},
             // A GROUP is taken, to be told that reveal needs a track.
-            CommandEntry{
-                "reveal", "show a track's file in the file manager", "", 0, 1, {kTrack, kIn, kDryRun, kLibrary, kMap},
-                revealText},
+            CommandEntry{"reveal",
+                         "show a track's file in the file manager",
+                         "",
+                         0,
+                         1,
+                         {kTrack, kIn, kDryRun, kLibrary, kMap},
+                         revealText},
             CommandEntry{
                 "search",
                 "search a group the way the plug-in says it should be searched",
@@ -114,8 +123,8 @@ const ov::app::ToolTable& tool() {
                 1,
                 1,
                 {OptionEntry{"in", 0, "GROUP", "a persistent ID, or a path of names below the root"},
-                 OptionEntry{"limit", 0, "N", "print at most N tracks (the count still says how many matched)"},
-                 kJson, kLibrary},
+                 OptionEntry{"limit", 0, "N", "print at most N tracks (the count still says how many matched)"}, kJson,
+                 kLibrary},
                 "Loads the library and searches GROUP (the root when none is named) with the\n"
                 "search options the plug-in gives that group: every word of QUERY must begin a\n"
                 "word of one of the options' fields, compared without regard to case, accents\n"
@@ -147,8 +156,8 @@ const ov::app::ToolTable& tool() {
                          "[FILE|-]",
                          0,
                          1,
-                         {OptionEntry{"json", 0, "", "print the JSON document of ovbrowse tree --json"}, kClipboard, kKinds,
-                          kLibrary},
+                         {OptionEntry{"json", 0, "", "print the JSON document of ovbrowse tree --json"}, kClipboard,
+                          kKinds, kLibrary},
                          "Reads a pasteboard file (standard input when FILE is - or missing), hands it to\n"
                          "the plug-in as a pasteboard, and prints the groups and tracks it reads back, as\n"
                          "ovbrowse tree does, under a root named Pasteboard. Files over 1 GiB, damaged\n"
@@ -172,8 +181,9 @@ const ov::app::ToolTable& tool() {
                          0,
                          0,
                          {OptionEntry{"port", 0, "N", "listen on port N (a free port unless given)"},
-                          OptionEntry{"open", 0, "", "open the page in the desktop's browser (xdg-open gets a private file\n"
-                                                           "                          that leads there: the token stays off command lines)"},
+                          OptionEntry{"open", 0, "",
+                                      "open the page in the desktop's browser (xdg-open gets a private file\n"
+                                      "                          that leads there: the token stays off command lines)"},
                           OptionEntry{"dry-run", 0, "",
                                       "the page's menu actions report what the host would be asked to do,\n"
                                       "                          and do nothing"},
@@ -195,14 +205,21 @@ const ov::app::ToolTable& tool() {
     return table;
 }
 
-std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string* error) {
-    Options options;
+namespace {
+
+// "ovbrowse COMMAND: MESSAGE (try ovbrowse COMMAND --help)" in *error; none.
+std::nullopt_t usageFailure(const ov::app::CommandLine& line, const std::string& message, std::string* error) {
+    const std::string who = line.speaker("ovbrowse");
+    *error = who + ": " + message + " (try " + who + " --help)";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<CommandOptions> optionsFrom(const ov::app::CommandLine& line, std::string* error) {
+    CommandOptions options;
     options.command = line.command;
-    auto fail = [&](const std::string& message) {
-        const std::string who = line.speaker("ovbrowse");
-        *error = who + ": " + message + " (try " + who + " --help)";
-        return std::nullopt;
-    };
+    auto fail = [&](const std::string& message) { return usageFailure(line, message, error); };
     if (std::optional<std::string> library = line.value("library")) {
         if (library->empty()) return fail("--library needs a path");
         options.library = std::move(*library);
@@ -211,43 +228,60 @@ std::optional<Options> optionsFrom(const ov::app::CommandLine& line, std::string
         if (!OVPathMappingFromText(map)) return fail("--map needs FROM=TO");
         options.maps.push_back(std::move(map));
     }
-    options.operands = line.operands;
     options.json = line.has("json");
-    options.objects = line.has("objects");
-    options.kinds = line.has("kinds");
-    options.dryRun = line.has("dry-run");
-    if (std::optional<std::string> depth = line.value("depth")) {
-        std::optional<long> value = wholeNumber(*depth);
-        if (!value || *value > 1'000'000)
-            return fail("--depth needs a whole number of at least 0, not '" + *depth + "'");
-        options.depth = static_cast<int>(*value);
-    }
     if (line.command == "search") {
         if (std::optional<std::string> limit = line.value("limit"); limit && !wholeNumber(*limit))
             return fail("--limit needs a whole number of at least 0, not '" + *limit + "'");
-    }
-    if (line.command == "menu" || line.command == "open" || line.command == "reveal") {
-        for (const char* name : {"track", "in"})
-            if (std::optional<std::string> value = line.value(name); value && value->empty())
-                return fail("--" + std::string(name) + " needs a value");
-        if (!line.operands.empty()) options.group = line.operands[0];
-        options.track = line.value("track");
-        options.in = line.value("in");
-    }
-    if (line.command == "artwork") {
-        options.track = line.operands.at(0);
-        if (std::optional<std::string> output = line.value("output")) {
-            if (output->empty()) return fail("-o needs a file name");
-            options.output = std::move(*output);
-        }
-        if (std::optional<std::string> size = line.value("size")) {
-            std::optional<long> value = wholeNumber(*size);
-            if (!value || *value < 1 || *value > 8192) return fail("--size needs a whole number from 1 to 8192");
-            options.size = static_cast<int>(*value);
-        }
     }
     options.line = line;
     return options;
 }
 
-}  // namespace ovbrowse
+std::optional<OutlineCommandOptions> outlineOptionsFrom(const CommandOptions& common, std::string* error) {
+    OutlineCommandOptions options;
+    static_cast<CommandOptions&>(options) = common;
+    const ov::app::CommandLine& line = common.line;
+    options.objects = line.has("objects");
+    options.kinds = line.has("kinds");
+    if (std::optional<std::string> depth = line.value("depth")) {
+        std::optional<long> value = wholeNumber(*depth);
+        if (!value || *value > 1'000'000)
+            return usageFailure(line, "--depth needs a whole number of at least 0, not '" + *depth + "'", error);
+        options.depth = static_cast<int>(*value);
+    }
+    return options;
+}
+
+std::optional<MenuCommandOptions> menuOptionsFrom(const CommandOptions& common, std::string* error) {
+    MenuCommandOptions options;
+    static_cast<CommandOptions&>(options) = common;
+    const ov::app::CommandLine& line = common.line;
+    for (const char* name : {"track", "in"})
+        if (std::optional<std::string> value = line.value(name); value && value->empty())
+            return usageFailure(line, "--" + std::string(name) + " needs a value", error);
+    if (!line.operands.empty()) options.group = line.operands[0];
+    options.track = line.value("track");
+    options.in = line.value("in");
+    options.dryRun = line.has("dry-run");
+    return options;
+}
+
+std::optional<ArtworkOptions> artworkOptionsFrom(const CommandOptions& common, std::string* error) {
+    ArtworkOptions options;
+    static_cast<CommandOptions&>(options) = common;
+    const ov::app::CommandLine& line = common.line;
+    options.track = line.operands.at(0);
+    if (std::optional<std::string> output = line.value("output")) {
+        if (output->empty()) return usageFailure(line, "-o needs a file name", error);
+        options.output = std::move(*output);
+    }
+    if (std::optional<std::string> size = line.value("size")) {
+        std::optional<long> value = wholeNumber(*size);
+        if (!value || *value < 1 || *value > 8192)
+            return usageFailure(line, "--size needs a whole number from 1 to 8192", error);
+        options.size = static_cast<int>(*value);
+    }
+    return options;
+}
+
+}  // namespace ov::app::browse

@@ -5,18 +5,18 @@
 #include <string>
 #include <unordered_set>
 
-#include "app/ovbrowse/BrowseHost.h"
-#include "app/ovbrowse/CommandArguments.h"
-#include "app/ovbrowse/CommandFailure.h"
 #include "app/ovbrowse/Commands.h"
-#include "app/ovbrowse/Output.h"
-#include "app/ovbrowse/TreeOutput.h"
+#include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/host/CommandArguments.h"
+#include "app/ovbrowse/host/CommandFailure.h"
+#include "app/ovbrowse/host/Output.h"
+#include "app/ovbrowse/host/TreeOutput.h"
 #include "host/OVMediaManagerExchange.h"
 #include "platform/desktop/Clipboard.h"
 #include "platform/plist/PlistReader.h"
 #include "platform/services/PasteboardFile.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 struct PasteArguments {
@@ -27,7 +27,7 @@ struct PasteArguments {
 };
 
 // The table of tool() has checked the options; this takes their values.
-std::optional<std::string> parse(const Options& options, PasteArguments& a) {
+std::optional<std::string> parse(const CommandOptions& options, PasteArguments& a) {
     const ov::app::CommandLine& line = options.line;
     if (!line.operands.empty()) a.input = line.operands[0];
     a.library = options.library;
@@ -39,7 +39,7 @@ std::optional<std::string> parse(const Options& options, PasteArguments& a) {
 
 // Why the plug-in read nothing from a pasteboard that has the flavor: the reader's own
 // account of the data.
-std::string whyNoGroups(const ov::platform::OVPasteboard& pasteboard) {
+std::string whyNoGroups(const ov::platform::Pasteboard& pasteboard) {
     const std::optional<std::string> data = pasteboard.dataForType(OVMelvanoPasteboardFlavorType);
     if (!data)
         return "the pasteboard holds none of the player's data (" +
@@ -70,7 +70,7 @@ bool isLibraryFile(const ov::plist::Value& root) {
 }
 
 // The pasteboard file of input ("-": standard input) on pasteboard; the failure otherwise.
-std::optional<CommandFailure> readPasteboardFile(const std::string& input, ov::platform::OVPasteboard& pasteboard) {
+std::optional<CommandFailure> readPasteboardFile(const std::string& input, ov::platform::Pasteboard& pasteboard) {
     std::string error;
     std::optional<std::string> bytes =
         ov::platform::readBoundedInput(input, ov::platform::kPasteboardFileSizeLimit, &error);
@@ -91,7 +91,7 @@ std::optional<CommandFailure> readPasteboardFile(const std::string& input, ov::p
 }
 
 // The player's flavor from the desktop's clipboard on pasteboard; the failure otherwise.
-std::optional<CommandFailure> readClipboard(ov::platform::OVPasteboard& pasteboard) {
+std::optional<CommandFailure> readClipboard(ov::platform::Pasteboard& pasteboard) {
     const std::string type(OVMelvanoPasteboardFlavorType);
     std::string error;
     std::optional<std::string> data = ov::platform::pasteFromClipboard(ov::platform::mimeTypeForPasteboardType(type),
@@ -120,11 +120,11 @@ int fail(const PasteArguments& a, const CommandFailure& failure, bool told = fal
 
 }  // namespace
 
-int runPaste(const Options& options) {
+int runPaste(const CommandOptions& options) {
     PasteArguments a;
     if (std::optional<std::string> error = parse(options, a)) return usageError("paste", *error);
 
-    ov::platform::OVPasteboard pasteboard{std::string(ov::platform::OVGeneralPasteboard)};
+    ov::platform::Pasteboard pasteboard{std::string(ov::platform::GeneralPasteboard)};
     if (std::optional<CommandFailure> failed =
             a.clipboard ? readClipboard(pasteboard) : readPasteboardFile(a.input.value_or("-"), pasteboard))
         return fail(a, *failed);
@@ -152,10 +152,11 @@ int runPaste(const Options& options) {
         appendTreeJson(out, view);
         out += '\n';
     } else {
-        appendTreeOutline(out, view, {.withObjects = true, .typeIdentifiers = options.kinds, .headings = false});
+        appendTreeOutline(out, view,
+                          {.withObjects = true, .typeIdentifiers = options.line.has("kinds"), .headings = false});
     }
     if (!writeToStdout(out)) return failure("paste", std::string("cannot write the output: ") + std::strerror(errno));
     return kExitSuccess;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -5,18 +5,18 @@
 #include <string>
 
 #include "app/common/TerminalText.h"
-#include "app/ovbrowse/BrowseHost.h"
-#include "app/ovbrowse/CommandArguments.h"
-#include "app/ovbrowse/CommandFailure.h"
 #include "app/ovbrowse/Commands.h"
-#include "app/ovbrowse/LibraryLookup.h"
-#include "app/ovbrowse/Output.h"
-#include "app/ovbrowse/TreeOutput.h"
+#include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/host/CommandArguments.h"
+#include "app/ovbrowse/host/CommandFailure.h"
+#include "app/ovbrowse/host/LibraryLookup.h"
+#include "app/ovbrowse/host/Output.h"
+#include "app/ovbrowse/host/TreeOutput.h"
 #include "host/OVMediaGroupSearch.h"
 #include "host/OVMediaManagerExchange.h"
 #include "platform/plist/PlistJson.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 struct SearchArguments {
@@ -28,7 +28,7 @@ struct SearchArguments {
 };
 
 // The table of tool() has checked the options; this takes their values.
-std::optional<std::string> parse(const Options& options, SearchArguments& a) {
+std::optional<std::string> parse(const CommandOptions& options, SearchArguments& a) {
     const ov::app::CommandLine& line = options.line;
     a.query = line.operands.at(0);
     a.group = line.value("in");
@@ -36,14 +36,6 @@ std::optional<std::string> parse(const Options& options, SearchArguments& a) {
     a.json = options.json;
     if (std::optional<std::string> v = line.value("limit")) a.limit = wholeNumber(*v);
     return std::nullopt;
-}
-
-void appendJsonText(std::string& out, std::string_view key, std::optional<std::string_view> value) {
-    out += '"';
-    out += key;
-    out += "\":";
-    if (value) ov::plist::appendJsonString(out, *value);
-    else out += "null";
 }
 
 // A text of the track's source properties, read where it stands.
@@ -54,36 +46,36 @@ std::optional<std::string_view> sourceText(const OVMediaObject& object, std::str
 std::string resultsJson(const OVMediaGroup& group, const std::string& query, const OVSearchOptions& options,
                         const std::vector<OVMediaObjectPtr>& results, std::size_t shown) {
     std::string out = "{";
-    appendJsonText(out, "query", query);
+    ov::plist::appendJsonKeyText(out, "query", query);
     out += ",\"group\":{";
-    appendJsonText(out, "kind", std::string(group.typeIdentifier()->text));
+    ov::plist::appendJsonKeyText(out, "kind", std::string(group.typeIdentifier()->text));
     out += ',';
-    appendJsonText(out, "name", group.name());
+    ov::plist::appendJsonKeyText(out, "name", group.name());
     out += ',';
-    appendJsonText(out, "id", group.ID());
+    ov::plist::appendJsonKeyText(out, "id", group.ID());
     out += "},\"fields\":[";
     for (std::size_t i = 0; i < options.fields.size(); ++i) {
         if (i) out += ',';
         ov::plist::appendJsonString(out, options.fields[i]);
     }
     out += "],";
-    appendJsonText(out, "placeholder", options.placeholder);
+    ov::plist::appendJsonKeyText(out, "placeholder", options.placeholder);
     out += ',';
-    appendJsonText(out, "sort", options.sort);
+    ov::plist::appendJsonKeyText(out, "sort", options.sort);
     out += ",\"count\":" + std::to_string(results.size()) + ",\"results\":[";
     for (std::size_t i = 0; i < shown; ++i) {
         const OVMediaObject& object = *results[i];
         if (i) out += ',';
         out += '{';
-        appendJsonText(out, "id", object.ID());
+        ov::plist::appendJsonKeyText(out, "id", object.ID());
         out += ',';
-        appendJsonText(out, "persistentID", sourceText(object, OVMelvanoPersistentIDKey));
+        ov::plist::appendJsonKeyText(out, "persistentID", sourceText(object, OVMelvanoPersistentIDKey));
         out += ',';
-        appendJsonText(out, "name", object.name());
+        ov::plist::appendJsonKeyText(out, "name", object.name());
         out += ',';
-        appendJsonText(out, "artist", sourceText(object, "Artist"));
+        ov::plist::appendJsonKeyText(out, "artist", sourceText(object, "Artist"));
         out += ',';
-        appendJsonText(out, "album", sourceText(object, "Album"));
+        ov::plist::appendJsonKeyText(out, "album", sourceText(object, "Album"));
         out += '}';
     }
     out += "]}\n";
@@ -95,7 +87,7 @@ std::string resultsJson(const OVMediaGroup& group, const std::string& query, con
 int fail(const SearchArguments& a, const CommandFailure& failure, bool told = false) {
     if (a.json) {
         std::string out = "{";
-        appendJsonText(out, "query", a.query);
+        ov::plist::appendJsonKeyText(out, "query", a.query);
         out += ",\"group\":null,\"fields\":[],\"placeholder\":null,\"sort\":null,\"count\":0,\"results\":[]}";
         appendJsonError(out, failure);
         out += '\n';
@@ -114,7 +106,7 @@ std::string column(std::string text) {
 
 }  // namespace
 
-int runSearch(const Options& options) {
+int runSearch(const CommandOptions& options) {
     SearchArguments a;
     if (std::optional<std::string> error = parse(options, a)) return usageError("search", *error);
 
@@ -159,4 +151,4 @@ int runSearch(const Options& options) {
     return kExitSuccess;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "app/ovbrowse/BrowseHost.h"
-#include "app/ovbrowse/CommandFailure.h"
 #include "app/ovbrowse/Commands.h"
-#include "app/ovbrowse/Output.h"
-#include "app/ovbrowse/TreeOutput.h"
+#include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/host/CommandFailure.h"
+#include "app/ovbrowse/host/Output.h"
+#include "app/ovbrowse/host/TreeOutput.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 
 void writeFailedTreeDocument(const TreeView& view, const CommandFailure& failure) {
     std::string out;
@@ -20,7 +20,7 @@ void writeFailedTreeDocument(const TreeView& view, const CommandFailure& failure
     (void)writeToStdout(out);
 }
 
-int runTree(const Options& options) {
+int runTree(const OutlineCommandOptions& options) {
     BrowseHost host("tree");
     if (!host.start(options.library, /*showExample=*/!options.json)) {
         if (options.json) writeFailedTreeDocument(TreeView{}, host.startFailure());
@@ -55,4 +55,4 @@ int runTree(const Options& options) {
     return kExitSuccess;
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

@@ -11,18 +11,18 @@
 #include <string>
 
 #include "app/common/TerminalText.h"
-#include "app/ovbrowse/BrowseHost.h"
 #include "app/ovbrowse/Commands.h"
-#include "app/ovbrowse/Output.h"
-#include "app/ovbrowse/StopRequests.h"
-#include "app/ovbrowse/TreeOutput.h"
+#include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/host/Output.h"
+#include "app/ovbrowse/host/StopRequests.h"
+#include "app/ovbrowse/host/TreeOutput.h"
 #include "host/OVMediaGroupWalk.h"
 #include "host/OVPathWatcher.h"
 #include "platform/system/Files.h"
 #include "platform/system/FreedMemory.h"
 #include "platform/system/RunLoop.h"
 
-namespace ovbrowse {
+namespace ov::app::browse {
 namespace {
 
 constexpr std::string_view kRootMediaGroupKey = "rootMediaGroup";
@@ -96,7 +96,7 @@ std::string whyKept(const OVMediaManagerDescription& description) {
 
 class Watcher {
 public:
-    Watcher(const Options& options, BrowseHost& host, StopRequests& stop)
+    Watcher(const OutlineCommandOptions& options, BrowseHost& host, StopRequests& stop)
         : _options(options), _host(host), _stop(stop) {}
 
     int run() {
@@ -212,7 +212,7 @@ private:
         if (watched) watcher->watchPath(watched, &observer);
     }
 
-    const Options& _options;
+    const OutlineCommandOptions& _options;
     BrowseHost& _host;
     StopRequests& _stop;
     Announcer _announcer;
@@ -228,7 +228,7 @@ private:
 
 }  // namespace
 
-int runWatch(const Options& options) {
+int runWatch(const OutlineCommandOptions& options) {
     // A closed pipe shows as a failed write, which ends the command cleanly.
     ::signal(SIGPIPE, SIG_IGN);
     StopRequests stop;  // first: before any thread starts
@@ -245,4 +245,4 @@ int runWatch(const Options& options) {
     return Watcher(options, host, stop).run();
 }
 
-}  // namespace ovbrowse
+}  // namespace ov::app::browse

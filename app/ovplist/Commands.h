@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ovplist {
+namespace ov::app::plisttool {
 
 int lintCommand(const ov::app::CommandLine& line);
 int jsonCommand(const ov::app::CommandLine& line);
@@ -42,4 +42,4 @@ ov::plist::ReadResult readOrComplain(const char* sub, const std::string& path, c
 /// "standard input" for "-", else the path.
 std::string inputName(const std::string& path);
 
-}  // namespace ovplist
+}  // namespace ov::app::plisttool

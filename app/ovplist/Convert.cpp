@@ -9,7 +9,7 @@
 #include "platform/plist/PlistWriter.h"
 #include "platform/system/OutputFile.h"
 
-namespace ovplist {
+namespace ov::app::plisttool {
 
 int convertCommand(const ov::app::CommandLine& line) {
     const std::string& in = line.operands[0];
@@ -60,4 +60,4 @@ int convertCommand(const ov::app::CommandLine& line) {
     return 0;
 }
 
-}  // namespace ovplist
+}  // namespace ov::app::plisttool

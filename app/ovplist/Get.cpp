@@ -11,7 +11,7 @@
 
 #include "platform/plist/PlistJson.h"
 
-namespace ovplist {
+namespace ov::app::plisttool {
 namespace {
 
 // The value at a key path such as "Tracks.12.Name" or "Playlists[3].Name" (the form
@@ -33,12 +33,9 @@ std::optional<ov::plist::Value> valueAt(ov::plist::Value v, std::string_view pat
             std::string_view key = path.substr(0, stop);
             std::size_t index = 0;
             auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), index);
-            if (v.is(ov::plist::Type::Array) && ec == std::errc{} && end == key.data() + key.size())
-                v = v.at(index);
-            else if (v.is(ov::plist::Type::Dictionary))
-                v = v.get(key);
-            else
-                return std::nullopt;
+            if (v.is(ov::plist::Type::Array) && ec == std::errc{} && end == key.data() + key.size()) v = v.at(index);
+            else if (v.is(ov::plist::Type::Dictionary)) v = v.get(key);
+            else return std::nullopt;
             if (!v) return std::nullopt;
             path.remove_prefix(stop == std::string_view::npos ? path.size() : stop);
         }
@@ -76,4 +73,4 @@ int getCommand(const ov::app::CommandLine& line) {
     return 0;
 }
 
-}  // namespace ovplist
+}  // namespace ov::app::plisttool

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace ovplist {
+namespace ov::app::plisttool {
 
 int jsonCommand(const ov::app::CommandLine& line) {
     const std::string& file = line.operands[0];
@@ -26,4 +26,4 @@ int jsonCommand(const ov::app::CommandLine& line) {
     return 0;
 }
 
-}  // namespace ovplist
+}  // namespace ov::app::plisttool

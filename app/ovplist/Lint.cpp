@@ -5,7 +5,7 @@
 
 #include "app/common/TerminalText.h"
 
-namespace ovplist {
+namespace ov::app::plisttool {
 
 int lintCommand(const ov::app::CommandLine& line) {
     int rc = 0;
@@ -23,4 +23,4 @@ int lintCommand(const ov::app::CommandLine& line) {
     return rc;
 }
 
-}  // namespace ovplist
+}  // namespace ov::app::plisttool

@@ -8,11 +8,11 @@
 
 #include <array>
 #include <chrono>
-#include <string>
 #include <cstdio>
+#include <string>
 #include <vector>
 
-namespace ovplist {
+namespace ov::app::plisttool {
 namespace {
 
 struct Counts {
@@ -108,4 +108,4 @@ int statsCommand(const ov::app::CommandLine& line) {
     return 0;
 }
 
-}  // namespace ovplist
+}  // namespace ov::app::plisttool

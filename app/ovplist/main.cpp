@@ -12,11 +12,11 @@
 #include <optional>
 #include <string_view>
 
-#include "app/StandardOutput.h"
+#include "app/common/StandardOutput.h"
 #include "app/common/TerminalText.h"
 #include "app/common/Version.h"
 
-namespace ovplist {
+namespace ov::app::plisttool {
 
 std::string describeFailure(const ov::plist::ReadError& e) {
     using ov::plist::ReadErrorCode;
@@ -34,9 +34,12 @@ std::optional<std::uint64_t> parseSize(std::string_view text) {
     std::uint64_t unit = 1;
     if (!text.empty()) {
         switch (text.back()) {
-        case 'K': case 'k': unit = std::uint64_t{1} << 10; break;
-        case 'M': case 'm': unit = std::uint64_t{1} << 20; break;
-        case 'G': case 'g': unit = std::uint64_t{1} << 30; break;
+        case 'K':
+        case 'k': unit = std::uint64_t{1} << 10; break;
+        case 'M':
+        case 'm': unit = std::uint64_t{1} << 20; break;
+        case 'G':
+        case 'g': unit = std::uint64_t{1} << 30; break;
         default: break;
         }
         if (unit != 1) text.remove_suffix(1);
@@ -78,8 +81,8 @@ ov::plist::ReadOptions readOptions(const ov::app::CommandLine& line, bool expand
     options.maxExpandedBytes = ov::plist::kUnlimitedExpansion;
     if (expands) {
         const std::optional<std::string> given = line.value("max-expansion");
-        options.maxExpandedBytes =
-            given ? parseSize(*given).value_or(ov::plist::kDefaultMaxExpandedBytes) : ov::plist::kDefaultMaxExpandedBytes;
+        options.maxExpandedBytes = given ? parseSize(*given).value_or(ov::plist::kDefaultMaxExpandedBytes)
+                                         : ov::plist::kDefaultMaxExpandedBytes;
     }
     return options;
 }
@@ -118,7 +121,7 @@ ov::plist::ReadResult readOrComplain(const char* sub, const std::string& path, c
     return r;
 }
 
-}  // namespace ovplist
+}  // namespace ov::app::plisttool
 
 namespace {
 
@@ -127,9 +130,8 @@ using ov::app::OptionEntry;
 
 // A binary list may share one object among many places: a command that writes or walks
 // the whole tree meets it as often, and stops at this many bytes unless told otherwise.
-constexpr OptionEntry kMaxExpansionOption{
-    "max-expansion", 0, "SIZE",
-    "most bytes shared objects may expand to (K, M, G; default 1G)"};
+constexpr OptionEntry kMaxExpansionOption{"max-expansion", 0, "SIZE",
+                                          "most bytes shared objects may expand to (K, M, G; default 1G)"};
 
 const ov::app::ToolTable& tool() {
     static const ov::app::ToolTable table{
@@ -181,15 +183,15 @@ const ov::app::ToolTable& tool() {
                          "Prints the value at KEYPATH (\"Tracks.12.Name\", \"Playlists[3].Name\" or\n"
                          "\"Playlists.3.Name\") of FILE (XML, binary or JSON; - reads standard input): a\n"
                          "text as it is, any other value as ovplist json writes it. Exit 1 when there is none."},
-            CommandEntry{"stats",
-                         "counts of each value type, deepest nesting, read time, memory",
-                         "FILE",
-                         1,
-                         1,
-                         {OptionEntry{"json", 0, "", "write one JSON object instead (sizes in bytes)"},
-                          kMaxExpansionOption},
-                         "Counts of each value type, deepest nesting (the root is depth 0), read time, and\n"
-                         "the memory the document holds (in KB and MB of 1,000 and 1,000,000 bytes)."},
+            CommandEntry{
+                "stats",
+                "counts of each value type, deepest nesting, read time, memory",
+                "FILE",
+                1,
+                1,
+                {OptionEntry{"json", 0, "", "write one JSON object instead (sizes in bytes)"}, kMaxExpansionOption},
+                "Counts of each value type, deepest nesting (the root is depth 0), read time, and\n"
+                "the memory the document holds (in KB and MB of 1,000 and 1,000,000 bytes)."},
         },
         "",
         "Exit status: 0 done, 1 a file failed, 2 usage error.\n",
@@ -200,11 +202,11 @@ const ov::app::ToolTable& tool() {
 int run(int argc, char** argv) {
     ov::app::CommandLine line = ov::app::parseCommandLine(tool(), argc, argv);
     if (std::optional<int> done = ov::app::answerWithoutRunning(tool(), line)) return *done;
-    if (line.command == "lint") return ovplist::lintCommand(line);
-    if (line.command == "json") return ovplist::jsonCommand(line);
-    if (line.command == "convert") return ovplist::convertCommand(line);
-    if (line.command == "get") return ovplist::getCommand(line);
-    return ovplist::statsCommand(line);
+    if (line.command == "lint") return ov::app::plisttool::lintCommand(line);
+    if (line.command == "json") return ov::app::plisttool::jsonCommand(line);
+    if (line.command == "convert") return ov::app::plisttool::convertCommand(line);
+    if (line.command == "get") return ov::app::plisttool::getCommand(line);
+    return ov::app::plisttool::statsCommand(line);
 }
 
 }  // namespace
@@ -217,5 +219,5 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s: out of memory\n", program.c_str());
     }
-    return ovapp::closeStandardOutput(program, status);
+    return ov::app::closeStandardOutput(program, status);
 }

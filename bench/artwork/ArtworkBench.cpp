@@ -157,8 +157,7 @@ int main(int argc, char** argv) {
     auto& store = ov::platform::PreferencesStore::standard();
     store.setFolder(folder);
     ov::plist::MutableValue list = ov::plist::MutableValue::array();
-    list.append(
-        ov::plist::MutableValue::string(ov::platform::OVURL::fileURLWithPath(gInputs.library).absoluteString()));
+    list.append(ov::plist::MutableValue::string(ov::platform::URL::fileURLWithPath(gInputs.library).absoluteString()));
     if (!store.setValueForKey(OVTavrosPrefsMelvanoKey, list, OVTavrosPrefsDomainName)) return 2;
 
     gLibrary.loaded = ov::platform::LoadedLibrary::openFrameworkBundle(OV_BENCH_ACCESS_FRAMEWORK);

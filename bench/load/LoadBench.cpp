@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ovbrowse/TreeOutput.h"
+#include "app/ovbrowse/host/TreeOutput.h"
 #include "host/OVConstants.h"
 #include "host/OVMediaManagerDescription.h"
 #include "host/OVPathWatcher.h"
@@ -64,7 +64,7 @@ bool runMakeLibrary(const std::string& tool, std::size_t tracks, const std::stri
 // Points the shared preferences at the library, as a user's machine would.
 bool nameLibrary(const std::string& path) {
     ov::plist::MutableValue list = ov::plist::MutableValue::array();
-    list.append(ov::plist::MutableValue::string(ov::platform::OVURL::fileURLWithPath(path).absoluteString()));
+    list.append(ov::plist::MutableValue::string(ov::platform::URL::fileURLWithPath(path).absoluteString()));
     return ov::platform::PreferencesStore::standard().setValueForKey(OVTavrosPrefsMelvanoKey, std::move(list),
                                                                      OVTavrosPrefsDomainName);
 }
@@ -151,11 +151,11 @@ void BM_TreeJson(benchmark::State& state, const Library& library) {
         state.SkipWithError("no tree was published");
         return;
     }
-    ovbrowse::TreeView view = ovbrowse::takeTreeView(*manager, *description);
+    ov::app::browse::TreeView view = ov::app::browse::takeTreeView(*manager, *description);
     std::size_t bytes = 0;
     for (auto _ : state) {
         std::string out;
-        ovbrowse::appendTreeJson(out, view);
+        ov::app::browse::appendTreeJson(out, view);
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());
     }

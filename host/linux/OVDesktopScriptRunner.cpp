@@ -45,8 +45,7 @@ bool OVDesktopScriptRunner::executeBrindleScript(const std::string& script) {
     }
     report("script " + quoted);
     if (std::vector<std::string> runner = configuredRunner(); !runner.empty()) {
-        report("start " + ov::platform::OVDesktopWorkspace::describeList(runner) +
-               " with the script on standard input");
+        report("start " + ov::platform::DesktopWorkspace::describeList(runner) + " with the script on standard input");
         if (_settings.dryRun) return true;
         ov::platform::ChildOptions options;
         options.timeLimit = _settings.runnerLimit;
@@ -71,7 +70,7 @@ bool OVDesktopScriptRunner::raiseOrLaunchPlayer() const {
     std::string error;
     if (std::unique_ptr<ov::platform::SessionBus> bus = ov::platform::SessionBus::open(_settings.busLimit, &error)) {
         std::string desktopEntry;
-        if (auto entry = ov::platform::OVDesktopWorkspace::applicationEntry(kPlayerName))
+        if (auto entry = ov::platform::DesktopWorkspace::applicationEntry(kPlayerName))
             desktopEntry = ov::platform::applicationBusName(*entry);
         if (std::optional<std::string> player = ov::platform::findMprisPlayer(*bus, kPlayerName, desktopEntry)) {
             // A player that cannot raise itself ignores Raise; started again from its
@@ -79,7 +78,7 @@ bool OVDesktopScriptRunner::raiseOrLaunchPlayer() const {
             if (!ov::platform::mprisPlayerCanRaise(*bus, *player)) {
                 report("the player " + *player + " cannot raise its window (CanRaise is false): launching " +
                        std::string(kPlayerName));
-                return ov::platform::OVWorkspace::shared()->launchApplication(kPlayerName);
+                return ov::platform::Workspace::shared()->launchApplication(kPlayerName);
             }
             report("call " + *player + " " + ov::platform::kMprisObjectPath + " " + ov::platform::kMprisInterface +
                    ".Raise()");
@@ -89,5 +88,5 @@ bool OVDesktopScriptRunner::raiseOrLaunchPlayer() const {
         }
     }
     report("no MPRIS player \"" + std::string(kPlayerName) + "\" runs: launching it");
-    return ov::platform::OVWorkspace::shared()->launchApplication(kPlayerName);
+    return ov::platform::Workspace::shared()->launchApplication(kPlayerName);
 }

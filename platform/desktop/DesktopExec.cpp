@@ -11,7 +11,7 @@
 namespace ov::platform {
 namespace {
 
-std::string uriOf(const std::string& path) { return OVURL::fileURLWithPath(path).absoluteString(); }
+std::string uriOf(const std::string& path) { return URL::fileURLWithPath(path).absoluteString(); }
 
 bool isFileCode(char code) { return code == 'f' || code == 'u' || code == 'F' || code == 'U'; }
 bool takesOneFile(char code) { return code == 'f' || code == 'u'; }

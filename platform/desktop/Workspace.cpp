@@ -18,25 +18,25 @@
 namespace ov::platform {
 namespace {
 
-using WorkspaceSlot = SharedSlot<OVWorkspace, OVDesktopWorkspace>;
+using WorkspaceSlot = SharedSlot<Workspace, DesktopWorkspace>;
 
 WorkspaceSlot& slot() {
     static WorkspaceSlot instance;
     return instance;
 }
 
-std::string uriOf(const std::string& path) { return OVURL::fileURLWithPath(path).absoluteString(); }
+std::string uriOf(const std::string& path) { return URL::fileURLWithPath(path).absoluteString(); }
 
 // The MIME type of folders, under which the desktop records its file manager.
 constexpr std::string_view kFolderType = "inode/directory";
 
 }  // namespace
 
-std::shared_ptr<OVWorkspace> OVWorkspace::shared() { return slot().get(); }
+std::shared_ptr<Workspace> Workspace::shared() { return slot().get(); }
 
-void OVWorkspace::setShared(std::shared_ptr<OVWorkspace> workspace) { slot().set(std::move(workspace)); }
+void Workspace::setShared(std::shared_ptr<Workspace> workspace) { slot().set(std::move(workspace)); }
 
-std::string OVDesktopWorkspace::describeList(const std::vector<std::string>& texts) {
+std::string DesktopWorkspace::describeList(const std::vector<std::string>& texts) {
     std::string out = "[";
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i) out += ", ";
@@ -45,11 +45,11 @@ std::string OVDesktopWorkspace::describeList(const std::vector<std::string>& tex
     return out + "]";
 }
 
-void OVDesktopWorkspace::report(const std::string& line) const {
+void DesktopWorkspace::report(const std::string& line) const {
     if (_settings.report) _settings.report(line);
 }
 
-std::optional<DesktopEntry> OVDesktopWorkspace::applicationEntry(std::string_view name) {
+std::optional<DesktopEntry> DesktopWorkspace::applicationEntry(std::string_view name) {
     if (std::optional<std::string> file = registeredDesktopEntry(name)) {
         std::optional<DesktopEntry> entry = readDesktopEntry(*file, std::filesystem::path(*file).filename().string());
         if (entry && isLaunchable(*entry)) return entry;
@@ -57,7 +57,7 @@ std::optional<DesktopEntry> OVDesktopWorkspace::applicationEntry(std::string_vie
     return findApplicationNamed(name);
 }
 
-bool OVDesktopWorkspace::launchEntry(const DesktopEntry& entry, const std::vector<std::string>& files) {
+bool DesktopWorkspace::launchEntry(const DesktopEntry& entry, const std::vector<std::string>& files) {
     if (entry.dbusActivatable) {
         const std::string name = applicationBusName(entry);
         const std::string path = applicationObjectPath(entry);
@@ -118,7 +118,7 @@ bool OVDesktopWorkspace::launchEntry(const DesktopEntry& entry, const std::vecto
     return started;
 }
 
-bool OVDesktopWorkspace::launchApplication(std::string_view name) {
+bool DesktopWorkspace::launchApplication(std::string_view name) {
     std::optional<DesktopEntry> entry = applicationEntry(name);
     if (!entry) {
         report("no application named " + std::string(name));
@@ -127,7 +127,7 @@ bool OVDesktopWorkspace::launchApplication(std::string_view name) {
     return launchEntry(*entry, {});
 }
 
-bool OVDesktopWorkspace::openFile(const std::string& path, std::string_view application) {
+bool DesktopWorkspace::openFile(const std::string& path, std::string_view application) {
     std::optional<DesktopEntry> entry = applicationEntry(application);
     if (!entry) {
         report("no application named " + std::string(application));
@@ -136,7 +136,7 @@ bool OVDesktopWorkspace::openFile(const std::string& path, std::string_view appl
     return launchEntry(*entry, {path});
 }
 
-bool OVDesktopWorkspace::selectFile(const std::string& path, const std::string& /*rootFolder*/) {
+bool DesktopWorkspace::selectFile(const std::string& path, const std::string& /*rootFolder*/) {
     const std::vector<std::string> uris{uriOf(path)};
     report(std::string("call ") + kFileManagerBusName + " " + kFileManagerObjectPath +
            " org.freedesktop.FileManager1.ShowItems(" + describeList(uris) + ", \"\")");

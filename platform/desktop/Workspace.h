@@ -25,12 +25,12 @@
 
 namespace ov::platform {
 
-class OVWorkspace {
+class Workspace {
 public:
-    virtual ~OVWorkspace() = default;
-    [[nodiscard]] static std::shared_ptr<OVWorkspace> shared();
+    virtual ~Workspace() = default;
+    [[nodiscard]] static std::shared_ptr<Workspace> shared();
     /// Replaces the shared workspace; none restores the desktop's, with default settings.
-    static void setShared(std::shared_ptr<OVWorkspace> workspace);
+    static void setShared(std::shared_ptr<Workspace> workspace);
 
     /// Starts the application named name (a running one is brought forward by its own
     /// single-instance handling); false when it is not found or cannot be started.
@@ -50,9 +50,9 @@ struct DesktopSettings {
     std::chrono::milliseconds busLimit{3000};
 };
 
-class OVDesktopWorkspace final : public OVWorkspace {
+class DesktopWorkspace final : public Workspace {
 public:
-    explicit OVDesktopWorkspace(DesktopSettings settings = {}) : _settings(std::move(settings)) {}
+    explicit DesktopWorkspace(DesktopSettings settings = {}) : _settings(std::move(settings)) {}
 
     bool launchApplication(std::string_view name) override;
     bool openFile(const std::string& path, std::string_view application) override;

@@ -8,9 +8,9 @@
 
 namespace ov::platform {
 
-OVImage::OVImage(std::string name, std::shared_ptr<const Bitmap> bitmap)
+Image::Image(std::string name, std::shared_ptr<const Bitmap> bitmap)
     : _name(std::move(name)), _bitmap(std::move(bitmap)) {
-    if (_bitmap) _size = OVSize{static_cast<double>(_bitmap->width), static_cast<double>(_bitmap->height)};
+    if (_bitmap) _size = Size{static_cast<double>(_bitmap->width), static_cast<double>(_bitmap->height)};
 }
 
 std::shared_ptr<const Bitmap> decodePNG(std::string_view bytes) {
@@ -44,11 +44,11 @@ std::shared_ptr<const Bitmap> decodePNGFile(const std::string& path) {
     return decodePNG(*bytes);
 }
 
-std::shared_ptr<OVImage> iconForFile(const std::string& path) {
+std::shared_ptr<Image> iconForFile(const std::string& path) {
     if (!isDirectory(path)) return nullptr;
     auto bitmap = decodePNGFile(path + "/icon.png");
     if (!bitmap) return nullptr;
-    return std::make_shared<OVImage>(path, std::move(bitmap));
+    return std::make_shared<Image>(path, std::move(bitmap));
 }
 
 }  // namespace ov::platform

@@ -1,9 +1,9 @@
 //===- Image.h - decoded images and the file icon service ---*- C++ -*-===//
 //
-// An OVImage is a light object over shared, immutable RGBA pixels: copying one (to give it
+// An Image is a light object over shared, immutable RGBA pixels: copying one (to give it
 // another display size) never copies pixels.
 //
-// Owns: shares its bitmap. Threads: a bitmap is immutable and shareable; an OVImage's
+// Owns: shares its bitmap. Threads: a bitmap is immutable and shareable; an Image's
 // size may be changed only by the thread that made it, before it is shared.
 //===----------------------------------------------------------------------------===//
 #pragma once
@@ -23,29 +23,29 @@ struct Bitmap {
     std::vector<std::uint8_t> rgba;  // width * height * 4 bytes, rows top to bottom
 };
 
-struct OVSize {
+struct Size {
     double width = 0.0;
     double height = 0.0;
-    friend bool operator==(const OVSize&, const OVSize&) = default;
+    friend bool operator==(const Size&, const Size&) = default;
 };
 
-class OVImage {
+class Image {
 public:
-    OVImage(std::string name, std::shared_ptr<const Bitmap> bitmap);
+    Image(std::string name, std::shared_ptr<const Bitmap> bitmap);
 
     /// The name under which the image was fetched (a resource name, or a file path).
     [[nodiscard]] const std::string& name() const noexcept { return _name; }
     [[nodiscard]] const std::shared_ptr<const Bitmap>& bitmap() const noexcept { return _bitmap; }
     /// Display size in points; the bitmap's size until set.
-    [[nodiscard]] OVSize size() const noexcept { return _size; }
-    void setSize(OVSize size) noexcept { _size = size; }
+    [[nodiscard]] Size size() const noexcept { return _size; }
+    void setSize(Size size) noexcept { _size = size; }
     [[nodiscard]] bool scalesWhenResized() const noexcept { return _scalesWhenResized; }
     void setScalesWhenResized(bool scales) noexcept { _scalesWhenResized = scales; }
 
 private:
     std::string _name;
     std::shared_ptr<const Bitmap> _bitmap;
-    OVSize _size;
+    Size _size;
     bool _scalesWhenResized = false;
 };
 
@@ -56,6 +56,6 @@ private:
 
 /// The icon the file manager shows for the file or folder at path: for a folder, its
 /// "icon.png" (an application bundle's icon); none when there is none.
-[[nodiscard]] std::shared_ptr<OVImage> iconForFile(const std::string& path);
+[[nodiscard]] std::shared_ptr<Image> iconForFile(const std::string& path);
 
 }  // namespace ov::platform

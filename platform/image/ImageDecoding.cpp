@@ -90,10 +90,10 @@ std::shared_ptr<const Bitmap> decodeImage(std::string_view bytes, std::optional<
     return nullptr;
 }
 
-std::shared_ptr<OVImage> imageWithData(std::string_view bytes, std::string name) {
+std::shared_ptr<Image> imageWithData(std::string_view bytes, std::string name) {
     std::shared_ptr<const Bitmap> bitmap = decodeImage(bytes);
     if (!bitmap) return nullptr;
-    return std::make_shared<OVImage>(std::move(name), std::move(bitmap));
+    return std::make_shared<Image>(std::move(name), std::move(bitmap));
 }
 
 std::shared_ptr<const Bitmap> scaledToFit(const std::shared_ptr<const Bitmap>& bitmap, std::uint32_t maxSide) {

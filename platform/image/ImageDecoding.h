@@ -41,7 +41,7 @@ enum class ImageFormat { Unknown, PNG, JPEG, WebP };
                                                         std::optional<std::uint32_t> maxSide = std::nullopt);
 
 /// A host image from encoded data (named name); none when the data does not decode.
-[[nodiscard]] std::shared_ptr<OVImage> imageWithData(std::string_view bytes, std::string name = {});
+[[nodiscard]] std::shared_ptr<Image> imageWithData(std::string_view bytes, std::string name = {});
 
 /// The bitmap scaled down (area average) to fit maxSide by maxSide, keeping its shape;
 /// the same bitmap when it already fits.

@@ -59,7 +59,6 @@ public:
     /// Makes room for n elements or entries.
     void reserve(std::size_t n);
 
-    [[nodiscard]] bool isArray() const noexcept { return std::holds_alternative<Array>(_v); }
     [[nodiscard]] bool isDictionary() const noexcept { return std::holds_alternative<Entries>(_v); }
     [[nodiscard]] std::size_t size() const noexcept;
     /// A dictionary's keys in order (views into it, valid until it changes); empty for any

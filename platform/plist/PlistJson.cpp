@@ -27,6 +27,17 @@ std::string formatDate(Date d) {
     return buf;
 }
 
+void appendJsonKeyText(std::string& out, std::string_view key, std::optional<std::string_view> utf8) {
+    appendJsonString(out, key);
+    out.push_back(':');
+    appendJsonTextOrNull(out, utf8);
+}
+
+void appendJsonTextOrNull(std::string& out, std::optional<std::string_view> utf8) {
+    if (utf8) appendJsonString(out, *utf8);
+    else out.append("null");
+}
+
 void appendJsonString(std::string& out, std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
@@ -127,8 +138,6 @@ void emit(std::string& out, Value v, bool pretty, int depth, detail::TextSpill* 
 }
 
 }  // namespace
-
-void appendJson(std::string& out, Value v) { emit(out, v, false, 0, nullptr); }
 
 std::string toJson(Value v, bool pretty) {
     std::string out;

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,13 +30,15 @@ inline constexpr std::size_t kTextPieceBytes = std::size_t{1} << 20;
 
 /// None gives "null". Pretty output indents by two spaces.
 [[nodiscard]] std::string toJson(Value v, bool pretty = false);
-void appendJson(std::string& out, Value v);
 /// The same text as toJson and a line end, handed to write in pieces, so that a large
 /// value's text never sits whole in memory; false as soon as write refuses a piece.
 [[nodiscard]] bool writeJson(Value v, bool pretty, const TextSink& write);
 /// A JSON string literal with quotes; control characters, '"' and '\\' escaped,
 /// other UTF-8 kept as is, invalid bytes replaced by U+FFFD.
 void appendJsonString(std::string& out, std::string_view utf8);
+/// The text as a string literal, or null when there is none; with a key, `"key":` first.
+void appendJsonTextOrNull(std::string& out, std::optional<std::string_view> utf8);
+void appendJsonKeyText(std::string& out, std::string_view key, std::optional<std::string_view> utf8);
 /// "YYYY-MM-DDTHH:MM:SSZ" in UTC, seconds truncated toward minus infinity; dates
 /// outside years 1 to 9999 are clamped to that range, a NaN is 1970-01-01.
 [[nodiscard]] std::string formatDate(Date d);

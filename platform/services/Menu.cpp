@@ -3,12 +3,12 @@
 
 namespace ov::platform {
 
-bool OVMenuItem::perform() const {
+bool MenuItem::perform() const {
     if (!_enabled) return false;
-    std::shared_ptr<OVMenuTarget> target = _target.lock();
+    std::shared_ptr<MenuTarget> target = _target.lock();
     return target && target->performMenuAction(_action, *this);
 }
 
-OVMenuItem& OVMenu::addItem(OVMenuItem item) { return _items.emplace_back(std::move(item)); }
+MenuItem& Menu::addItem(MenuItem item) { return _items.emplace_back(std::move(item)); }
 
 }  // namespace ov::platform

@@ -20,28 +20,28 @@
 
 namespace ov::platform {
 
-class OVMenuItem;
+class MenuItem;
 
 /// What menu items send their actions to.
-class OVMenuTarget {
+class MenuTarget {
 public:
-    virtual ~OVMenuTarget() = default;
+    virtual ~MenuTarget() = default;
     /// Carries out the named action for the chosen item; false when the target has no
     /// such action.
-    virtual bool performMenuAction(const std::string& action, const OVMenuItem& sender) = 0;
+    virtual bool performMenuAction(const std::string& action, const MenuItem& sender) = 0;
 };
 
-class OVMenuItem {
+class MenuItem {
 public:
-    OVMenuItem(std::string title, std::string action, std::string keyEquivalent)
+    MenuItem(std::string title, std::string action, std::string keyEquivalent)
         : _title(std::move(title)), _action(std::move(action)), _keyEquivalent(std::move(keyEquivalent)) {}
 
     [[nodiscard]] const std::string& title() const noexcept { return _title; }
     [[nodiscard]] const std::string& action() const noexcept { return _action; }
     /// Empty: no keyboard shortcut.
     [[nodiscard]] const std::string& keyEquivalent() const noexcept { return _keyEquivalent; }
-    [[nodiscard]] std::shared_ptr<OVMenuTarget> target() const noexcept { return _target.lock(); }
-    void setTarget(const std::shared_ptr<OVMenuTarget>& target) { _target = target; }
+    [[nodiscard]] std::shared_ptr<MenuTarget> target() const noexcept { return _target.lock(); }
+    void setTarget(const std::shared_ptr<MenuTarget>& target) { _target = target; }
     [[nodiscard]] const std::any& representedObject() const noexcept { return _representedObject; }
     void setRepresentedObject(std::any object) { _representedObject = std::move(object); }
     [[nodiscard]] bool isEnabled() const noexcept { return _enabled; }
@@ -55,29 +55,29 @@ private:
     std::string _title;
     std::string _action;
     std::string _keyEquivalent;
-    std::weak_ptr<OVMenuTarget> _target;
+    std::weak_ptr<MenuTarget> _target;
     std::any _representedObject;
     bool _enabled = true;
 };
 
-class OVMenu {
+class Menu {
 public:
-    explicit OVMenu(std::string title) : _title(std::move(title)) {}
+    explicit Menu(std::string title) : _title(std::move(title)) {}
 
     [[nodiscard]] const std::string& title() const noexcept { return _title; }
     /// When on, a host may disable items whose target cannot act; off keeps every item as made.
     [[nodiscard]] bool autoenablesItems() const noexcept { return _autoenablesItems; }
     void setAutoenablesItems(bool on) noexcept { _autoenablesItems = on; }
-    [[nodiscard]] const std::vector<OVMenuItem>& items() const noexcept { return _items; }
+    [[nodiscard]] const std::vector<MenuItem>& items() const noexcept { return _items; }
     /// Adds an item at the end and returns it.
-    OVMenuItem& addItem(OVMenuItem item);
+    MenuItem& addItem(MenuItem item);
 
 private:
     std::string _title;
     bool _autoenablesItems = true;
-    std::vector<OVMenuItem> _items;
+    std::vector<MenuItem> _items;
 };
 
-using OVMenuPtr = std::shared_ptr<OVMenu>;
+using MenuPtr = std::shared_ptr<Menu>;
 
 }  // namespace ov::platform

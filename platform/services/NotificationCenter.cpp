@@ -5,12 +5,12 @@
 
 namespace ov::platform {
 
-OVNotificationCenter& OVNotificationCenter::defaultCenter() {
-    static OVNotificationCenter center;
+NotificationCenter& NotificationCenter::defaultCenter() {
+    static NotificationCenter center;
     return center;
 }
 
-std::uint64_t OVNotificationCenter::addObserver(std::string name, Observer observer) {
+std::uint64_t NotificationCenter::addObserver(std::string name, Observer observer) {
     auto registration = std::make_shared<Registration>();
     registration->name = std::move(name);
     registration->observer = std::move(observer);
@@ -20,7 +20,7 @@ std::uint64_t OVNotificationCenter::addObserver(std::string name, Observer obser
     return registration->token;
 }
 
-void OVNotificationCenter::removeObserver(std::uint64_t token) {
+void NotificationCenter::removeObserver(std::uint64_t token) {
     std::shared_ptr<Registration> removed;
     {
         std::lock_guard guard(_lock);
@@ -33,14 +33,14 @@ void OVNotificationCenter::removeObserver(std::uint64_t token) {
     removed->removed.store(true);
 }
 
-void OVNotificationCenter::postNotification(std::string_view name, const void* sender) {
+void NotificationCenter::postNotification(std::string_view name, const void* sender) {
     std::vector<std::shared_ptr<Registration>> matching;
     {
         std::lock_guard guard(_lock);
         for (const auto& r : _registrations)
             if (r->name == name) matching.push_back(r);
     }
-    const OVNotification notification{std::string(name), sender};
+    const Notification notification{std::string(name), sender};
     for (const auto& r : matching) {
         if (!r->removed.load()) r->observer(notification);
     }

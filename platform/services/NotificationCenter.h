@@ -21,16 +21,16 @@
 
 namespace ov::platform {
 
-struct OVNotification {
+struct Notification {
     std::string name;
     const void* sender = nullptr;
 };
 
-class OVNotificationCenter {
+class NotificationCenter {
 public:
-    using Observer = std::function<void(const OVNotification&)>;
+    using Observer = std::function<void(const Notification&)>;
 
-    [[nodiscard]] static OVNotificationCenter& defaultCenter();
+    [[nodiscard]] static NotificationCenter& defaultCenter();
 
     /// Returns a token for removeObserver.
     std::uint64_t addObserver(std::string name, Observer observer);

@@ -19,7 +19,7 @@ namespace ov::platform {
 
 enum class ChangePhase { Will, Did };
 
-class OVObservable {
+class Observable {
 public:
     using Observer = std::function<void(std::string_view key, ChangePhase phase)>;
 

@@ -8,34 +8,33 @@
 
 namespace ov::platform {
 
-std::shared_ptr<OVPasteboard> OVPasteboard::pasteboardWithName(std::string_view name) {
+std::shared_ptr<Pasteboard> Pasteboard::pasteboardWithName(std::string_view name) {
     // Made on first use rather than at start-up: no static constructors in a library that
     // others load.
     static std::mutex lock;
-    static std::map<std::string, std::shared_ptr<OVPasteboard>, std::less<>> named;
+    static std::map<std::string, std::shared_ptr<Pasteboard>, std::less<>> named;
     std::lock_guard guard(lock);
     auto it = named.find(name);
-    if (it == named.end())
-        it = named.emplace(std::string(name), std::make_shared<OVPasteboard>(std::string(name))).first;
+    if (it == named.end()) it = named.emplace(std::string(name), std::make_shared<Pasteboard>(std::string(name))).first;
     return it->second;
 }
 
-std::int64_t OVPasteboard::changeCount() const {
+std::int64_t Pasteboard::changeCount() const {
     std::lock_guard guard(_lock);
     return _changeCount;
 }
 
-OVPasteboard::Entry* OVPasteboard::find(std::string_view type) {
+Pasteboard::Entry* Pasteboard::find(std::string_view type) {
     for (Entry& e : _entries)
         if (e.type == type) return &e;
     return nullptr;
 }
 
-const OVPasteboard::Entry* OVPasteboard::find(std::string_view type) const {
-    return const_cast<OVPasteboard*>(this)->find(type);
+const Pasteboard::Entry* Pasteboard::find(std::string_view type) const {
+    return const_cast<Pasteboard*>(this)->find(type);
 }
 
-std::int64_t OVPasteboard::declareTypes(const std::vector<std::string>& types, const void* owner) {
+std::int64_t Pasteboard::declareTypes(const std::vector<std::string>& types, const void* owner) {
     std::lock_guard guard(_lock);
     _entries.clear();
     for (const std::string& type : types)
@@ -43,14 +42,14 @@ std::int64_t OVPasteboard::declareTypes(const std::vector<std::string>& types, c
     return ++_changeCount;
 }
 
-std::int64_t OVPasteboard::addTypes(const std::vector<std::string>& types, const void* owner) {
+std::int64_t Pasteboard::addTypes(const std::vector<std::string>& types, const void* owner) {
     std::lock_guard guard(_lock);
     for (const std::string& type : types)
         if (!find(type)) _entries.push_back(Entry{type, owner, std::nullopt});
     return _changeCount;
 }
 
-std::vector<std::string> OVPasteboard::types() const {
+std::vector<std::string> Pasteboard::types() const {
     std::lock_guard guard(_lock);
     std::vector<std::string> out;
     out.reserve(_entries.size());
@@ -58,13 +57,13 @@ std::vector<std::string> OVPasteboard::types() const {
     return out;
 }
 
-const void* OVPasteboard::ownerForType(std::string_view type) const {
+const void* Pasteboard::ownerForType(std::string_view type) const {
     std::lock_guard guard(_lock);
     const Entry* e = find(type);
     return e ? e->owner : nullptr;
 }
 
-bool OVPasteboard::setData(std::string bytes, std::string_view type) {
+bool Pasteboard::setData(std::string bytes, std::string_view type) {
     std::lock_guard guard(_lock);
     Entry* e = find(type);
     if (!e) return false;
@@ -72,19 +71,19 @@ bool OVPasteboard::setData(std::string bytes, std::string_view type) {
     return true;
 }
 
-bool OVPasteboard::setPropertyList(ov::plist::Value value, std::string_view type) {
+bool Pasteboard::setPropertyList(ov::plist::Value value, std::string_view type) {
     // Written outside the lock: a library of many tracks takes a while to write.
     return setData(ov::plist::writeXml(value), type);
 }
 
-std::optional<std::string> OVPasteboard::dataForType(std::string_view type) const {
+std::optional<std::string> Pasteboard::dataForType(std::string_view type) const {
     std::lock_guard guard(_lock);
     const Entry* e = find(type);
     if (!e) return std::nullopt;
     return e->data;
 }
 
-ov::plist::Handle OVPasteboard::propertyListForType(std::string_view type) const {
+ov::plist::Handle Pasteboard::propertyListForType(std::string_view type) const {
     std::optional<std::string> bytes = dataForType(type);
     if (!bytes) return {};
     ov::plist::ReadResult result = ov::plist::readBuffer(std::move(*bytes));

@@ -23,17 +23,17 @@
 
 namespace ov::platform {
 
-inline constexpr std::string_view OVGeneralPasteboard = "general";
-inline constexpr std::string_view OVDragPasteboard = "drag";
+inline constexpr std::string_view GeneralPasteboard = "general";
+inline constexpr std::string_view DragPasteboard = "drag";
 
-class OVPasteboard {
+class Pasteboard {
 public:
     /// The process's pasteboard of that name ("general", "drag", ...), made on first use.
-    [[nodiscard]] static std::shared_ptr<OVPasteboard> pasteboardWithName(std::string_view name);
+    [[nodiscard]] static std::shared_ptr<Pasteboard> pasteboardWithName(std::string_view name);
 
-    explicit OVPasteboard(std::string name) : _name(std::move(name)) {}
-    OVPasteboard(const OVPasteboard&) = delete;
-    OVPasteboard& operator=(const OVPasteboard&) = delete;
+    explicit Pasteboard(std::string name) : _name(std::move(name)) {}
+    Pasteboard(const Pasteboard&) = delete;
+    Pasteboard& operator=(const Pasteboard&) = delete;
 
     [[nodiscard]] const std::string& name() const noexcept { return _name; }
     [[nodiscard]] std::int64_t changeCount() const;
@@ -73,6 +73,6 @@ private:
     std::int64_t _changeCount = 0;
 };
 
-using OVPasteboardPtr = std::shared_ptr<OVPasteboard>;
+using PasteboardPtr = std::shared_ptr<Pasteboard>;
 
 }  // namespace ov::platform

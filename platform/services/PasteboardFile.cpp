@@ -50,7 +50,7 @@ std::string pasteboardTypeForMimeType(std::string_view mime) {
     return std::string(mime);
 }
 
-std::string encodePasteboardFile(const OVPasteboard& pasteboard) {
+std::string encodePasteboardFile(const Pasteboard& pasteboard) {
     ov::plist::MutableValue file = ov::plist::MutableValue::dictionary();
     for (const std::string& type : pasteboard.types()) {
         std::optional<std::string> data = pasteboard.dataForType(type);
@@ -61,7 +61,7 @@ std::string encodePasteboardFile(const OVPasteboard& pasteboard) {
     return ov::plist::writeXml(ov::plist::buildHandle(file).value());
 }
 
-bool decodePasteboardFile(std::string&& bytes, OVPasteboard& pasteboard, const void* owner, std::string* error) {
+bool decodePasteboardFile(std::string&& bytes, Pasteboard& pasteboard, const void* owner, std::string* error) {
     ov::plist::ReadResult result = ov::plist::readBuffer(std::move(bytes));
     if (!result) {
         if (error) *error = "not a pasteboard file: " + result.error.describe();
@@ -70,7 +70,7 @@ bool decodePasteboardFile(std::string&& bytes, OVPasteboard& pasteboard, const v
     return decodePasteboardFile(result.root(), pasteboard, owner, error);
 }
 
-bool decodePasteboardFile(const plist::Value& root, OVPasteboard& pasteboard, const void* owner, std::string* error) {
+bool decodePasteboardFile(const plist::Value& root, Pasteboard& pasteboard, const void* owner, std::string* error) {
     if (!root.is(ov::plist::Type::Dictionary)) {
         if (error) *error = "not a pasteboard file: the top level is not a dictionary";
         return false;

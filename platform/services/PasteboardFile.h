@@ -30,14 +30,14 @@ inline constexpr std::uint64_t kPasteboardFileSizeLimit = std::uint64_t{1} << 30
 [[nodiscard]] std::string pasteboardTypeForMimeType(std::string_view mime);
 
 /// The pasteboard file of the content: every type that holds data, in declared order.
-[[nodiscard]] std::string encodePasteboardFile(const OVPasteboard& pasteboard);
+[[nodiscard]] std::string encodePasteboardFile(const Pasteboard& pasteboard);
 /// Declares the file's types on pasteboard (new content owned by owner) with their data.
 /// False, with a one-line reason in *error and the pasteboard untouched, when the bytes
 /// are not a pasteboard file.
-[[nodiscard]] bool decodePasteboardFile(std::string&& bytes, OVPasteboard& pasteboard, const void* owner,
+[[nodiscard]] bool decodePasteboardFile(std::string&& bytes, Pasteboard& pasteboard, const void* owner,
                                         std::string* error);
 /// decodePasteboardFile of a file read already: root is its top level.
-[[nodiscard]] bool decodePasteboardFile(const plist::Value& root, OVPasteboard& pasteboard, const void* owner,
+[[nodiscard]] bool decodePasteboardFile(const plist::Value& root, Pasteboard& pasteboard, const void* owner,
                                         std::string* error);
 
 /// The bytes of a regular file ("-": standard input) of at most limit bytes; none with a

@@ -33,7 +33,7 @@ int hexValue(char c) {
 
 }  // namespace
 
-std::optional<std::size_t> OVURL::schemeLengthOf(std::string_view text) noexcept {
+std::optional<std::size_t> URL::schemeLengthOf(std::string_view text) noexcept {
     if (text.empty() || !is(text[0], SchemeStart)) return std::nullopt;
     std::size_t i = 1;
     while (i < text.size() && is(text[i], SchemeRest)) ++i;
@@ -50,10 +50,10 @@ std::optional<std::size_t> OVURL::schemeLengthOf(std::string_view text) noexcept
     return schemeLength;
 }
 
-std::optional<OVURL> OVURL::parse(std::string_view text) {
+std::optional<URL> URL::parse(std::string_view text) {
     const auto schemeLength = schemeLengthOf(text);
     if (!schemeLength) return std::nullopt;
-    return OVURL(std::string(text), *schemeLength);
+    return URL(std::string(text), *schemeLength);
 }
 
 std::string percentEncoded(std::string_view text, std::string_view kept) {
@@ -73,23 +73,23 @@ std::string percentEncoded(std::string_view text, std::string_view kept) {
     return out;
 }
 
-OVURL OVURL::fileURLWithPath(std::string_view absolutePath) {
+URL URL::fileURLWithPath(std::string_view absolutePath) {
     // The unreserved characters and the path's slashes stay.
-    return OVURL("file://" + percentEncoded(absolutePath, "-._~/"), 4);
+    return URL("file://" + percentEncoded(absolutePath, "-._~/"), 4);
 }
 
-std::string_view OVURL::scheme() const noexcept { return std::string_view(_text).substr(0, _schemeLength); }
+std::string_view URL::scheme() const noexcept { return std::string_view(_text).substr(0, _schemeLength); }
 
-bool OVURL::isFileScheme(std::string_view scheme) noexcept {
+bool URL::isFileScheme(std::string_view scheme) noexcept {
     if (scheme.size() != 4) return false;
     for (std::size_t i = 0; i < 4; ++i)
         if ((scheme[i] | 0x20) != "file"[i]) return false;
     return true;
 }
 
-bool OVURL::isFileURL() const noexcept { return isFileScheme(scheme()); }
+bool URL::isFileURL() const noexcept { return isFileScheme(scheme()); }
 
-std::optional<std::string> OVURL::path() const {
+std::optional<std::string> URL::path() const {
     std::string_view rest = std::string_view(_text).substr(_schemeLength + 1);
     rest = rest.substr(0, rest.find_first_of("?#"));
     if (rest.starts_with("//")) {

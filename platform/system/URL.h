@@ -17,16 +17,16 @@ namespace ov::platform {
 /// text with every byte but the ASCII letters and digits and those in kept written as %XX.
 [[nodiscard]] std::string percentEncoded(std::string_view text, std::string_view kept);
 
-class OVURL {
+class URL {
 public:
     /// None when text is not an absolute URI.
-    [[nodiscard]] static std::optional<OVURL> parse(std::string_view text);
+    [[nodiscard]] static std::optional<URL> parse(std::string_view text);
     /// The length of text's scheme when parse() would accept it; checks without a copy.
     [[nodiscard]] static std::optional<std::size_t> schemeLengthOf(std::string_view text) noexcept;
     /// True for "file" in any letter case.
     [[nodiscard]] static bool isFileScheme(std::string_view scheme) noexcept;
     /// "file://" followed by the percent-encoded absolute path.
-    [[nodiscard]] static OVURL fileURLWithPath(std::string_view absolutePath);
+    [[nodiscard]] static URL fileURLWithPath(std::string_view absolutePath);
 
     [[nodiscard]] const std::string& absoluteString() const noexcept { return _text; }
     [[nodiscard]] std::string_view scheme() const noexcept;
@@ -35,10 +35,10 @@ public:
     /// decoded path would hold a NUL byte).
     [[nodiscard]] std::optional<std::string> path() const;
 
-    friend bool operator==(const OVURL&, const OVURL&) = default;
+    friend bool operator==(const URL&, const URL&) = default;
 
 private:
-    explicit OVURL(std::string text, std::size_t schemeLength) : _text(std::move(text)), _schemeLength(schemeLength) {}
+    explicit URL(std::string text, std::size_t schemeLength) : _text(std::move(text)), _schemeLength(schemeLength) {}
     std::string _text;
     std::size_t _schemeLength = 0;
 };

@@ -57,7 +57,7 @@ std::optional<std::string> take(std::int32_t result, void* block) {
     return out;
 }
 
-std::string fileURL(const std::string& path) { return ov::platform::OVURL::fileURLWithPath(path).absoluteString(); }
+std::string fileURL(const std::string& path) { return ov::platform::URL::fileURLWithPath(path).absoluteString(); }
 
 class ArtworkLibrary : public testing::Test {
 protected:

@@ -9,14 +9,14 @@
 
 #include "CoreTestSupport.h"
 #include "TestFiles.h"
-#include "core/MelvanoAccess.h"
+#include "core/MelvanoAccessSlots.h"
 #include "platform/desktop/ApplicationFramework.h"
-#include "platform/desktop/Thumbnails.h"
-#include "platform/image/ImageDecoding.h"
-#include "platform/image/PNGText.h"
 #include "platform/services/Bundle.h"
 #include "platform/system/ChildProcess.h"
 #include "platform/system/Files.h"
+#include "platform/image/ImageDecoding.h"
+#include "platform/image/PNGText.h"
+#include "platform/desktop/Thumbnails.h"
 #include "platform/system/URL.h"
 #include "testlib/CountingAccessState.h"
 
@@ -99,7 +99,7 @@ TEST_F(ArtworkTest, MakesTheContextOnceAndReleasesItAtTeardown) {
     const OVImagePtr second = plugin->albumArtworkForTrack(track(1, "EC95C94B93A8ADA3"));
     ASSERT_TRUE(first && second);
     EXPECT_NE(first, second) << "a fresh image for each call, nothing cached";
-    EXPECT_EQ(first->size(), (ov::platform::OVSize{3, 2}));
+    EXPECT_EQ(first->size(), (ov::platform::Size{3, 2}));
     EXPECT_EQ(state->creates, 1);
     EXPECT_EQ(state->copies, 2);
     EXPECT_TRUE(state->lastContextWasOurs);
@@ -187,7 +187,7 @@ TEST_F(ArtworkTest, WithoutTheLibraryNotEvenVideosHaveArtwork) {
                     .succeeded());
     ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
     OVMediaObject clip = track(3, std::nullopt);
-    clip.setURL(ov::platform::OVURL::fileURLWithPath(video));
+    clip.setURL(ov::platform::URL::fileURLWithPath(video));
 
     const OVImagePtr thumbnail = plugin->albumArtworkForTrack(clip);
     EXPECT_EQ(state->copies, 0) << "a video never reaches the library";
@@ -225,13 +225,13 @@ TEST_F(ArtworkTest, AVideoWhoseLargerThumbnailsAreCachedGetsOneOf512) {
     ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     ::setenv("XDG_DATA_DIRS", (folder / "nothing").c_str(), 1);
     OVMediaObject clip = track(3, std::nullopt);
-    clip.setURL(ov::platform::OVURL::fileURLWithPath(video));
+    clip.setURL(ov::platform::URL::fileURLWithPath(video));
     const OVImagePtr picture = plugin->albumArtworkForTrack(clip);
     ::unsetenv("XDG_CACHE_HOME");
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("XDG_DATA_DIRS");
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->size(), (ov::platform::OVSize{512, 288}));
+    EXPECT_EQ(picture->size(), (ov::platform::Size{512, 288}));
     EXPECT_EQ(picture->bitmap()->width, 512u);
 }
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "core/OVMBMelvanoPluginExports.h"
+#include "core/BundleExports.h"
 #include "core/OVMelvanoPlugin.h"
 
 namespace {

@@ -155,7 +155,7 @@ TEST_F(IconsTest, RootIconFallsBackToTheBundlesImageAt16By16) {
     const OVImagePtr icon = plugin->rootMediaGroupIcon();
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->name(), "MBMelvanoAppIcon");
-    EXPECT_EQ(icon->size(), (ov::platform::OVSize{16.0, 16.0}));
+    EXPECT_EQ(icon->size(), (ov::platform::Size{16.0, 16.0}));
     EXPECT_TRUE(icon->scalesWhenResized());
     EXPECT_EQ(plugin->rootMediaGroupIcon(), icon);
     EXPECT_EQ(plugin->displayImage(), icon);
@@ -166,8 +166,7 @@ TEST_F(IconsTest, RootIconFallsBackToTheBundlesImageAt16By16) {
     ASSERT_TRUE(shared);
     EXPECT_NE(shared, icon);
     EXPECT_EQ(shared->bitmap(), icon->bitmap());
-    EXPECT_EQ(shared->size(),
-              (ov::platform::OVSize{double(shared->bitmap()->width), double(shared->bitmap()->height)}));
+    EXPECT_EQ(shared->size(), (ov::platform::Size{double(shared->bitmap()->width), double(shared->bitmap()->height)}));
     EXPECT_FALSE(shared->scalesWhenResized());
 }
 
@@ -203,7 +202,7 @@ TEST_F(IconsTest, RootIconComesFromTheRegisteredApplicationAndIsKept) {
     const OVImagePtr icon = fresh->rootMediaGroupIcon();
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->name(), app);
-    EXPECT_EQ(icon->size(), (ov::platform::OVSize{16.0, 16.0}));
+    EXPECT_EQ(icon->size(), (ov::platform::Size{16.0, 16.0}));
 
     // Made once per object: a later change of the registry changes nothing.
     setRegisteredApplication(std::nullopt);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "CoreTestSupport.h"
-#include "core/MelvanoAccess.h"
+#include "core/MelvanoAccessSlots.h"
 #include "host/OVPluginManager.h"
 #include "platform/desktop/ApplicationFramework.h"
 #include "platform/system/RunLoop.h"

@@ -109,11 +109,11 @@ TEST(OVFileResolution, MediaObjectsUseTheRunsMappingsThenTheHostsPreference) {
 
     OVFileResolution::shared().setRunMappings({{"/old/a.mp3", folder.path() + "/run/a.mp3"}});
     OVMediaObject object(1, "Song");
-    object.setURL(ov::platform::OVURL::parse("file:///old/a.mp3"));
+    object.setURL(ov::platform::URL::parse("file:///old/a.mp3"));
     EXPECT_EQ(object.aliasResolvedPath(), target);
-    object.setURL(ov::platform::OVURL::parse("file:///old/b%2Emp3"));
+    object.setURL(ov::platform::URL::parse("file:///old/b%2Emp3"));
     EXPECT_EQ(object.aliasResolvedPath(), folder.path() + "/prefs/b.mp3");
-    object.setURL(ov::platform::OVURL::parse("http://example.org/old/b.mp3"));
+    object.setURL(ov::platform::URL::parse("http://example.org/old/b.mp3"));
     EXPECT_FALSE(object.aliasResolvedPath());
 
     OVFileResolution::shared().setRunMappings({});

@@ -28,11 +28,11 @@ TEST(OVMediaObject, OwnAttributesComeBeforeTheSourceProperties) {
 
     object.setAttribute(std::string("Album set by the plug-in"), "Album");
     object.setAttribute(215.0, "duration");
-    object.setAttribute(ov::platform::OVSize{640, 480}, "resolution");
+    object.setAttribute(ov::platform::Size{640, 480}, "resolution");
     EXPECT_EQ(std::get<std::string>(object.attributeForKey("Album")), "Album set by the plug-in");
     EXPECT_EQ(object.textForKey("Album"), "Album set by the plug-in");
     EXPECT_EQ(std::get<double>(object.attributeForKey("duration")), 215.0);
-    EXPECT_EQ(std::get<ov::platform::OVSize>(object.attributeForKey("resolution")), (ov::platform::OVSize{640, 480}));
+    EXPECT_EQ(std::get<ov::platform::Size>(object.attributeForKey("resolution")), (ov::platform::Size{640, 480}));
     EXPECT_FALSE(object.textForKey("duration"));
     EXPECT_FALSE(object.textForKey("Total Time"));  // a number, not a text
 
@@ -80,9 +80,9 @@ TEST(OVMediaObject, IsProtectedTable) {
 
 TEST(OVMediaObject, AliasResolvedPathIsTheFileURLsPath) {
     OVMediaObject object(1, "Song");
-    object.setURL(ov::platform::OVURL::parse("file:///Music/A%20Song.mp3"));
+    object.setURL(ov::platform::URL::parse("file:///Music/A%20Song.mp3"));
     EXPECT_EQ(object.aliasResolvedPath(), "/Music/A Song.mp3");
-    object.setURL(ov::platform::OVURL::parse("http://example.invalid/a.mp3"));
+    object.setURL(ov::platform::URL::parse("http://example.invalid/a.mp3"));
     EXPECT_FALSE(object.aliasResolvedPath());
     object.setURL(std::nullopt);
     EXPECT_FALSE(object.aliasResolvedPath());
@@ -130,9 +130,9 @@ TEST(OVText, FormsAndCopies) {
 
 TEST(OVMediaObject, URLIsKeptAsItsText) {
     OVMediaObject object(1, "Song");
-    object.setURL(ov::platform::OVURL::parse("file:///Music/A%20Song.mp3"));
+    object.setURL(ov::platform::URL::parse("file:///Music/A%20Song.mp3"));
     EXPECT_EQ(object.URLText(), "file:///Music/A%20Song.mp3");
-    EXPECT_EQ(object.URL(), ov::platform::OVURL::parse("file:///Music/A%20Song.mp3"));
+    EXPECT_EQ(object.URL(), ov::platform::URL::parse("file:///Music/A%20Song.mp3"));
     object.setURL(std::nullopt);
     EXPECT_FALSE(object.URLText());
     EXPECT_FALSE(object.URL());

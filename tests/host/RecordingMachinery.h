@@ -43,7 +43,7 @@ public:
     bool isLoadingDisabled(const OVMediaManager& m) const override { return note("isLoadingDisabled", m), true; }
     OVImagePtr iconNamed(const OVMediaManager& m, std::string_view name) const override {
         note("iconNamed:" + std::string(name), m);
-        return std::make_shared<ov::platform::OVImage>(std::string(name), nullptr);
+        return std::make_shared<ov::platform::Image>(std::string(name), nullptr);
     }
     void _privateInit(OVMediaManager& m) const override { note("_privateInit", m); }
     void _privateDealloc(OVMediaManager& m) const override { note("_privateDealloc", m); }

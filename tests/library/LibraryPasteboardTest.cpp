@@ -5,7 +5,7 @@
 
 namespace {
 
-using ov::platform::OVPasteboard;
+using ov::platform::Pasteboard;
 
 const std::string kFlavor(OVMelvanoPasteboardFlavorType);
 
@@ -21,7 +21,7 @@ struct Fixture {
     }
 };
 
-std::vector<std::string> types(const OVPasteboard& pb) { return pb.types(); }
+std::vector<std::string> types(const Pasteboard& pb) { return pb.types(); }
 
 }  // namespace
 
@@ -32,7 +32,7 @@ TEST(Pasteboard, SupportedTypesAreTheFlavorAsAFlatList) {
 
 TEST(Pasteboard, EmptyListLeavesTheBaseClassResult) {
     Fixture f;
-    OVPasteboard pb("test"), base("base");
+    Pasteboard pb("test"), base("base");
     pb.declareTypes({"text/old"}, nullptr);
     const bool baseGroups = f.plugin->OVMelvanoMediaManager::writeMediaGroups({}, base);
     EXPECT_EQ(f.plugin->writeMediaGroups({}, pb), baseGroups);
@@ -58,12 +58,12 @@ TEST(Pasteboard, WritersAddTheFlavorToTheBaseTypes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        OVPasteboard pb("test");
+        Pasteboard pb("test");
         const auto count = pb.declareTypes({"text/stale"}, nullptr);
         auto emptyGroup = std::make_shared<OVMediaGroup>(&OVMelvanoPlaylistTypeIdentifier);
         emptyGroup->setAttributes(ov::plist::buildHandle(fx::playlist("E")));
         const std::vector<OVMediaGroupPtr> groups = c.emptyGroup ? std::vector{emptyGroup} : std::vector{f.groups[0]};
-        OVPasteboard base("base");
+        Pasteboard base("base");
         const bool baseResult =
             c.groups ? f.plugin->OVMelvanoMediaManager::writeMediaGroups(groups, base)
                      : f.plugin->OVMelvanoMediaManager::writeMediaObjects(groups[0]->mediaObjects(), base);
@@ -89,7 +89,7 @@ TEST(Pasteboard, EachFileIsListedOnceAndTheFlavorKeepsEveryGroupWhole) {
     lib.add(fx::track(5, "t5")("Location", fx::text("file:///music/t1.m4a")));
     lib.list(fx::playlist("A", {1, 2})).list(fx::playlist("B", {2, 3, 4, 5}));
     const std::vector<OVMediaGroupPtr> groups = f.plugin->playlistsInDictionary(lib.handle().value());
-    OVPasteboard pb("test");
+    Pasteboard pb("test");
     ASSERT_TRUE(f.plugin->writeMediaGroups({groups[1], groups[0], groups[1]}, pb));
     EXPECT_EQ(pb.dataForType("text/uri-list"),
               "file:///music/t2.m4a\r\nfile:///music/t3.m4a\r\nfile:///music/t4.m4a\r\nfile:///music/t1.m4a\r\n");
@@ -103,7 +103,7 @@ TEST(Pasteboard, EachFileIsListedOnceAndTheFlavorKeepsEveryGroupWhole) {
 
 TEST(Pasteboard, ReadBackGivesTheWalksGroupsAndTheirObjectsInOrder) {
     Fixture f;
-    OVPasteboard pb("test");
+    Pasteboard pb("test");
     ASSERT_TRUE(f.plugin->writeMediaGroups(f.groups, pb));
     const auto groups = f.plugin->mediaGroupsFromPasteboard(pb);
     ASSERT_TRUE(groups);
@@ -116,7 +116,7 @@ TEST(Pasteboard, ReadBackGivesTheWalksGroupsAndTheirObjectsInOrder) {
     EXPECT_EQ(fx::ids(*objects), (std::vector<std::string>{"1", "2", "2", "3", "4"}));
     EXPECT_EQ((*objects)[1], (*objects)[2]);  // one walk converted the shared track once
 
-    OVPasteboard songs("songs");
+    Pasteboard songs("songs");
     ASSERT_TRUE(f.plugin->writeMediaObjects({(*objects)[3], (*objects)[0]}, songs));
     EXPECT_EQ(fx::ids(*f.plugin->mediaObjectsFromPasteboard(songs)), (std::vector<std::string>{"3", "1"}));
 }
@@ -144,7 +144,7 @@ TEST(Pasteboard, WithoutTheFlavorOrWithDamagedDataNothingIsRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        OVPasteboard pb("test");
+        Pasteboard pb("test");
         pb.declareTypes({"text/plain;charset=utf-8"}, nullptr);
         pb.setData("t1\n", "text/plain;charset=utf-8");
         if (c.flavorData) {

@@ -40,14 +40,14 @@ TEST(OVMediaObjectFields, EitherPlaceAnswersAsOneAttribute) {
     object.setAttribute(std::monostate{}, OVMediaObjectDurationKey);
     EXPECT_EQ(object.textForKey(OVMediaObjectDurationKey), "from the file");
 
-    object.setAttribute(ov::platform::OVSize{4, 3}, OVMediaObjectResolutionKey);
-    EXPECT_EQ(std::get<ov::platform::OVSize>(object.attributeForKey(OVMediaObjectResolutionKey)),
-              (ov::platform::OVSize{4, 3}));
+    object.setAttribute(ov::platform::Size{4, 3}, OVMediaObjectResolutionKey);
+    EXPECT_EQ(std::get<ov::platform::Size>(object.attributeForKey(OVMediaObjectResolutionKey)),
+              (ov::platform::Size{4, 3}));
     object.setAttribute(2.0, OVMediaObjectResolutionKey);  // a number under "resolution" is an ordinary attribute
     EXPECT_EQ(std::get<double>(object.attributeForKey(OVMediaObjectResolutionKey)), 2.0);
     object.setAttribute(std::monostate{}, OVMediaObjectResolutionKey);
     EXPECT_EQ(std::get<ov::plist::Value>(object.attributeForKey(OVMediaObjectResolutionKey)).asInteger(), 7);
 
-    object.setAttribute(ov::platform::OVSize{1, 1}, "Other");  // only the two keys have fields
-    EXPECT_EQ(std::get<ov::platform::OVSize>(object.attributeForKey("Other")), (ov::platform::OVSize{1, 1}));
+    object.setAttribute(ov::platform::Size{1, 1}, "Other");  // only the two keys have fields
+    EXPECT_EQ(std::get<ov::platform::Size>(object.attributeForKey("Other")), (ov::platform::Size{1, 1}));
 }

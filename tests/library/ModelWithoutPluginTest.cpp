@@ -34,7 +34,7 @@ private:
     OVImagePtr image(std::string name) const {
         std::lock_guard guard(_lock);  // the walk converts a large library on two threads
         auto& slot = _images[name];
-        if (!slot) slot = std::make_shared<ov::platform::OVImage>(name, nullptr);
+        if (!slot) slot = std::make_shared<ov::platform::Image>(name, nullptr);
         return slot;
     }
     mutable std::mutex _lock;

@@ -19,7 +19,7 @@ struct TrackCase {
     bool refused = false;
     unsigned mediaType = 1;
     std::optional<std::string> id = "5";
-    std::optional<ov::platform::OVSize> resolution = std::nullopt;
+    std::optional<ov::platform::Size> resolution = std::nullopt;
     double duration = 0.0;
 };
 
@@ -28,9 +28,9 @@ Dict located(std::string_view location) {
 }
 Dict base() { return located("file:///music/a.m4a"); }
 
-std::optional<ov::platform::OVSize> resolutionOf(const OVMediaObject& o) {
+std::optional<ov::platform::Size> resolutionOf(const OVMediaObject& o) {
     const auto v = o.attributeForKey(OVMediaObjectResolutionKey);
-    if (const auto* s = std::get_if<ov::platform::OVSize>(&v)) return *s;
+    if (const auto* s = std::get_if<ov::platform::Size>(&v)) return *s;
     return std::nullopt;
 }
 
@@ -67,7 +67,7 @@ TEST(TrackRecords, TableOfTracks) {
          .refused = false,
          .mediaType = 3,
          .id = "5",
-         .resolution = ov::platform::OVSize{640, 480}},
+         .resolution = ov::platform::Size{640, 480}},
         {.what = "video with width only",
          .dict = base()("Movie", boolean(true))("Video Width", integer(640)),
          .refused = false,
@@ -77,7 +77,7 @@ TEST(TrackRecords, TableOfTracks) {
          .refused = false,
          .mediaType = 3,
          .id = "5",
-         .resolution = ov::platform::OVSize{static_cast<float>(0.1), 2.5}},
+         .resolution = ov::platform::Size{static_cast<float>(0.1), 2.5}},
         {.what = "boolean video size is absent",
          .dict = base()("Movie", boolean(true))("Video Width", boolean(true))("Video Height", integer(4)),
          .refused = false,

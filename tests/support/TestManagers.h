@@ -22,7 +22,7 @@
 #include "host/OVConstants.h"
 #include "host/OVMediaGroup.h"
 #include "host/OVMediaManager.h"
-#include "platform/system/OVException.h"
+#include "platform/system/Exception.h"
 #include "platform/system/RunLoop.h"
 #include "platform/system/Threads.h"
 
@@ -139,7 +139,7 @@ public:
         int left = failures.load();
         while (left > 0 && !failures.compare_exchange_weak(left, left - 1)) {
         }
-        if (left > 0) throw ov::platform::OVException("the library went away");
+        if (left > 0) throw ov::platform::Exception("the library went away");
         if (otherFailures.fetch_sub(1) > 0) throw std::runtime_error("out of memory");
         otherFailures.store(0);
         switch (result.load()) {

@@ -21,7 +21,7 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-class RecordingWorkspace final : public ov::platform::OVWorkspace {
+class RecordingWorkspace final : public ov::platform::Workspace {
 public:
     explicit RecordingWorkspace(Events& events) : _events(events) {}
     bool launchApplication(std::string_view name) override {
@@ -89,7 +89,7 @@ OVMediaObjectPtr track(std::string_view name, std::optional<MutableValue> persis
     Dict properties = Dict()("Name", text(name));
     if (persistentID) properties(OVMelvanoPersistentIDKey, *persistentID);
     o->setSourceProperties(ov::plist::buildHandle(properties));
-    if (path) o->setURL(ov::platform::OVURL::fileURLWithPath(*path));
+    if (path) o->setURL(ov::platform::URL::fileURLWithPath(*path));
     return o;
 }
 
@@ -114,17 +114,17 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(plugin);
         root->setChildGroups({first, noID, later});
-        ov::platform::OVWorkspace::setShared(std::make_shared<RecordingWorkspace>(events));
+        ov::platform::Workspace::setShared(std::make_shared<RecordingWorkspace>(events));
         OVMediaBrowserUtilities::setShared(std::make_shared<RecordingRunner>(events));
-        observer = ov::platform::OVNotificationCenter::defaultCenter().addObserver(
-            std::string(OVWillOpenOrRevealInSourceNotification), [this](const ov::platform::OVNotification& n) {
+        observer = ov::platform::NotificationCenter::defaultCenter().addObserver(
+            std::string(OVWillOpenOrRevealInSourceNotification), [this](const ov::platform::Notification& n) {
                 events.push_back(n.sender == plugin.get() ? "notified" : "notified by someone else");
             });
         useVersion("8.0");
     }
     void TearDown() override {
-        ov::platform::OVNotificationCenter::defaultCenter().removeObserver(observer);
-        ov::platform::OVWorkspace::setShared(nullptr);
+        ov::platform::NotificationCenter::defaultCenter().removeObserver(observer);
+        ov::platform::Workspace::setShared(nullptr);
         OVMediaBrowserUtilities::setShared(nullptr);
     }
 
@@ -140,11 +140,11 @@ protected:
         plugin->setRootMediaGroup(root);
     }
 
-    const ov::platform::OVMenuItem& item(const ov::platform::OVMenuPtr& menu, std::string_view action) {
+    const ov::platform::MenuItem& item(const ov::platform::MenuPtr& menu, std::string_view action) {
         for (const auto& i : menu->items())
             if (i.action() == action) return i;
         ADD_FAILURE() << "no item " << action;
-        static const ov::platform::OVMenuItem none("", "", "");
+        static const ov::platform::MenuItem none("", "", "");
         return none;
     }
     Events openGroup(const OVMediaGroupPtr& g) {
@@ -174,7 +174,7 @@ TEST_F(Menus, GroupMenuTitleDependsOnWhetherTheGroupIsTheRoot) {
     } cases[] = {{root, "Open Melvano"}, {first, "Open in Melvano"}, {noID, "Open in Melvano"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(*c.group->name());
-        const ov::platform::OVMenuPtr menu = plugin->contextMenuForMediaGroup(c.group);
+        const ov::platform::MenuPtr menu = plugin->contextMenuForMediaGroup(c.group);
         ASSERT_TRUE(menu);
         EXPECT_EQ(menu->title(), "Group Context Menu");
         EXPECT_FALSE(menu->autoenablesItems());
@@ -184,7 +184,7 @@ TEST_F(Menus, GroupMenuTitleDependsOnWhetherTheGroupIsTheRoot) {
         EXPECT_EQ(open.action(), "contextMenuOpen");
         EXPECT_EQ(open.keyEquivalent(), "");
         EXPECT_TRUE(open.isEnabled());
-        EXPECT_EQ(open.target().get(), static_cast<ov::platform::OVMenuTarget*>(plugin.get()));
+        EXPECT_EQ(open.target().get(), static_cast<ov::platform::MenuTarget*>(plugin.get()));
         const auto* represented = std::any_cast<OVMediaGroupPtr>(&open.representedObject());
         ASSERT_TRUE(represented);
         EXPECT_EQ(*represented, c.group);
@@ -195,7 +195,7 @@ TEST_F(Menus, ObjectMenuCarriesTheGroupOnlyWhenOneWasGiven) {
     EXPECT_FALSE(plugin->contextMenuForMediaObject(nullptr, first));
     for (const OVMediaGroupPtr& given : {first, OVMediaGroupPtr{}}) {
         SCOPED_TRACE(given ? "with a group" : "without a group");
-        const ov::platform::OVMenuPtr menu = plugin->contextMenuForMediaObject(t1, given);
+        const ov::platform::MenuPtr menu = plugin->contextMenuForMediaObject(t1, given);
         ASSERT_TRUE(menu);
         EXPECT_EQ(menu->title(), "Object Context Menu");
         EXPECT_FALSE(menu->autoenablesItems());
@@ -208,7 +208,7 @@ TEST_F(Menus, ObjectMenuCarriesTheGroupOnlyWhenOneWasGiven) {
         EXPECT_EQ(show.action(), "contextMenuReveal");
         for (const auto* i : {&open, &show}) {
             EXPECT_EQ(i->keyEquivalent(), "");
-            EXPECT_EQ(i->target().get(), static_cast<ov::platform::OVMenuTarget*>(plugin.get()));
+            EXPECT_EQ(i->target().get(), static_cast<ov::platform::MenuTarget*>(plugin.get()));
         }
         const auto* selection = std::any_cast<OVMediaObjectInGroup>(&open.representedObject());
         ASSERT_TRUE(selection);
@@ -279,7 +279,7 @@ TEST_F(Menus, OpeningAGroupWithoutAPlaylistIDDoesNothing) { EXPECT_EQ(openGroup(
 TEST_F(Menus, RevealShowsTheFileOrDoesNothing) {
     EXPECT_EQ(reveal(t1), (Events{"notified", "select " + t1Path + " in ''"}));
     auto web = track("stream", text("AB"), std::nullopt);
-    web->setURL(ov::platform::OVURL::parse("http://radio.example/stream"));
+    web->setURL(ov::platform::URL::parse("http://radio.example/stream"));
     for (const OVMediaObjectPtr& object : {track("no URL", text("AB"), std::nullopt), web}) {
         SCOPED_TRACE(*object->name());
         EXPECT_EQ(reveal(object), Events{});
@@ -287,7 +287,7 @@ TEST_F(Menus, RevealShowsTheFileOrDoesNothing) {
 }
 
 TEST_F(Menus, ActionsIgnoreItemsTheyDidNotMake) {
-    ov::platform::OVMenuItem stray("x", "contextMenuOpen", "");
+    ov::platform::MenuItem stray("x", "contextMenuOpen", "");
     stray.setRepresentedObject(std::string("not a group"));
     plugin->contextMenuOpen(stray);
     plugin->contextMenuReveal(stray);
@@ -418,13 +418,13 @@ TEST(MenusWithoutStrings, NoOpenTitleLeavesTheOpenItemOut) {
         root->setChildGroups({playlist});
         plugin->setRootMediaGroup(root);
         for (const OVMediaGroupPtr& g : {root, playlist}) {
-            const ov::platform::OVMenuPtr menu = plugin->contextMenuForMediaGroup(g);
+            const ov::platform::MenuPtr menu = plugin->contextMenuForMediaGroup(g);
             ASSERT_TRUE(menu);
             EXPECT_EQ(menu->title(), "Group Context Menu");
             EXPECT_TRUE(menu->items().empty());
         }
         for (const OVMediaGroupPtr& g : {playlist, OVMediaGroupPtr{}}) {
-            const ov::platform::OVMenuPtr menu = plugin->contextMenuForMediaObject(song, g);
+            const ov::platform::MenuPtr menu = plugin->contextMenuForMediaObject(song, g);
             ASSERT_TRUE(menu);
             EXPECT_EQ(menu->title(), "Object Context Menu");
             std::vector<std::string> actions;

@@ -309,7 +309,7 @@ protected:
     /// The shared preferences' list of libraries: the file URL of library, or no list.
     void writePreferences(P library) {
         if (library == P::None) return writeFirstEntry(std::nullopt);
-        writeFirstEntry(ov::platform::OVURL::fileURLWithPath(*path(library)).absoluteString());
+        writeFirstEntry(ov::platform::URL::fileURLWithPath(*path(library)).absoluteString());
     }
 
     /// The shared list with entry as its one text, or no list.

@@ -82,12 +82,12 @@ TEST_F(DesktopFolders, TheRegistryMayNameTheDesktopEntry) {
               "<plist><dict><key>mlvh</key><dict><key>Path</key><string>/opt/Melvano</string>"
               "<key>Name</key><string>Melvano</string><key>Desktop Entry</key><string>" +
                   named + "</string></dict></dict></plist>");
-    auto entryFound = ov::platform::OVDesktopWorkspace::applicationEntry("Melvano");
+    auto entryFound = ov::platform::DesktopWorkspace::applicationEntry("Melvano");
     ASSERT_TRUE(entryFound);
     EXPECT_EQ(entryFound->exec, "named");
     EXPECT_EQ(entryFound->id, "named.desktop");
     std::filesystem::remove(dir.file("prefs/applications.plist"));
-    entryFound = ov::platform::OVDesktopWorkspace::applicationEntry("Melvano");
+    entryFound = ov::platform::DesktopWorkspace::applicationEntry("Melvano");
     ASSERT_TRUE(entryFound);
     EXPECT_EQ(entryFound->exec, "found");
     ov::platform::PreferencesStore::standard().setFolder(ov::platform::PreferencesStore::defaultFolder());

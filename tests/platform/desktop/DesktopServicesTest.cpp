@@ -35,7 +35,7 @@ protected:
         fifo = gFolders.path("data/report-" + std::to_string(::getpid()));
         ASSERT_TRUE(ovtest::makeFifo(fifo));
         ::setenv("OVTEST_PARENT_SESSION", std::to_string(::getsid(0)).c_str(), 1);
-        ov::platform::OVWorkspace::setShared(std::make_shared<ov::platform::OVDesktopWorkspace>(settings()));
+        ov::platform::Workspace::setShared(std::make_shared<ov::platform::DesktopWorkspace>(settings()));
         // The bus forgets the service files of earlier tests.
         reloadBusConfiguration();
     }
@@ -47,7 +47,7 @@ protected:
                               nullptr, &error))
             << error;
     }
-    void TearDown() override { ov::platform::OVWorkspace::setShared(nullptr); }
+    void TearDown() override { ov::platform::Workspace::setShared(nullptr); }
 
     ov::platform::DesktopSettings settings() {
         ov::platform::DesktopSettings s;
@@ -84,7 +84,7 @@ protected:
 TEST_F(DesktopServices, TheFileManagerIsAskedToShowTheFile) {
     desktoptest::FakeFileManager fileManager;
     ASSERT_TRUE(fileManager.ready());
-    ov::platform::OVDesktopWorkspace workspace(settings());
+    ov::platform::DesktopWorkspace workspace(settings());
     EXPECT_TRUE(workspace.selectFile("/music/A Song #1.m4a", ""));
     EXPECT_EQ(fileManager.calls(), (Lines{"ShowItems [file:///music/A%20Song%20%231.m4a] ''"}));
     EXPECT_EQ(reports,
@@ -102,7 +102,7 @@ TEST_F(DesktopServices, AnActivatableFileManagerThatIsNotRunningIsStartedAndSele
     entry("folders.desktop",
           "Name=Folders\nExec=" OVTEST_PROBE " " + folderReport + " %U\nMimeType=inode/directory;\n");
     gFolders.write("config/mimeapps.list", "[Default Applications]\ninode/directory=folders.desktop\n");
-    ov::platform::OVDesktopWorkspace workspace(settings());
+    ov::platform::DesktopWorkspace workspace(settings());
     EXPECT_TRUE(workspace.selectFile("/music/A Song #1.m4a", ""));
     EXPECT_EQ(ovtest::readProbeReport(fifo).value_or(Lines{"(no report)"}),
               (Lines{"ShowItems [file:///music/A%20Song%20%231.m4a] ''"}));
@@ -113,7 +113,7 @@ TEST_F(DesktopServices, AnActivatableFileManagerThatIsNotRunningIsStartedAndSele
 TEST_F(DesktopServices, WithoutAFileManagerTheFoldersHandlerOpensTheFolder) {
     entry("folders.desktop", "Name=Folders\n" + probeExec("%U") + "MimeType=inode/directory;\n");
     gFolders.write("config/mimeapps.list", "[Default Applications]\ninode/directory=folders.desktop\n");
-    ov::platform::OVDesktopWorkspace workspace(settings());
+    ov::platform::DesktopWorkspace workspace(settings());
     EXPECT_TRUE(workspace.selectFile("/music/Some Album/a.m4a", ""));
     const auto report = ovtest::readProbeReport(fifo);
     ASSERT_TRUE(report);
@@ -123,14 +123,14 @@ TEST_F(DesktopServices, WithoutAFileManagerTheFoldersHandlerOpensTheFolder) {
 }
 
 TEST_F(DesktopServices, WithNeitherFileManagerNorHandlerRevealFails) {
-    ov::platform::OVDesktopWorkspace workspace(settings());
+    ov::platform::DesktopWorkspace workspace(settings());
     EXPECT_FALSE(workspace.selectFile("/music/a.m4a", ""));
     EXPECT_EQ(reports.back(), "no application opens folders");
 }
 
 TEST_F(DesktopServices, ApplicationsStartFromTheirExecLineInTheirFolder) {
     entry("melvano.desktop", "Name=Melvano\nPath=" + gFolders.path("home") + "\n" + probeExec("--open %f"));
-    ov::platform::OVDesktopWorkspace workspace(settings());
+    ov::platform::DesktopWorkspace workspace(settings());
     const std::string odd = "/music/It's a $5; \"deal\".m4a";
     ASSERT_TRUE(workspace.openFile(odd, "Melvano"));
     EXPECT_EQ(ovtest::readProbeReport(fifo).value_or(Lines{}),
@@ -143,7 +143,7 @@ TEST_F(DesktopServices, ApplicationsStartFromTheirExecLineInTheirFolder) {
 TEST_F(DesktopServices, AHostileFileNameUnderAShellIsOnlyData) {
     const std::string home = gFolders.path("home");
     entry("melvano.desktop", "Name=Melvano\nPath=" + home + "\nExec=sh -c \"" + OVTEST_PROBE + " " + fifo + " %f\"\n");
-    ov::platform::OVDesktopWorkspace workspace(settings());
+    ov::platform::DesktopWorkspace workspace(settings());
     for (const std::string name : {"$(touch PWN).m4a", "`touch PWN`.m4a", "it's; touch PWN.m4a",
                                    "a\"; touch PWN; \".m4a", "x' ; touch PWN ; '.m4a", "\\'$(touch PWN)\\.m4a"}) {
         SCOPED_TRACE(name);
@@ -177,7 +177,7 @@ TEST_F(DesktopServices, TerminalEntriesRunInTheUsersTerminalOrAreRefused) {
         {"no-such-terminal", bin + ":" + path, "x-terminal-emulator"},
         {nullptr, gFolders.path("data/nothing"), std::nullopt},
     };
-    ov::platform::OVDesktopWorkspace workspace(settings());
+    ov::platform::DesktopWorkspace workspace(settings());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.terminal ? c.terminal : "(no $TERMINAL)");
         if (c.terminal) ::setenv("TERMINAL", c.terminal, 1);
@@ -204,8 +204,8 @@ TEST_F(DesktopServices, SeveralFilesForOneFileCodeStartAProcessEach) {
     ASSERT_TRUE(ovtest::makeFifo(second));
     // The probe reports to the FIFO named first: each file is the FIFO of its own process.
     entry("melvano.desktop", "Name=Melvano\nExec=" + std::string(OVTEST_PROBE) + " %f --opened\n");
-    ov::platform::OVDesktopWorkspace workspace(settings());
-    auto melvano = ov::platform::OVDesktopWorkspace::applicationEntry("Melvano");
+    ov::platform::DesktopWorkspace workspace(settings());
+    auto melvano = ov::platform::DesktopWorkspace::applicationEntry("Melvano");
     ASSERT_TRUE(melvano);
     ASSERT_TRUE(workspace.launchEntry(*melvano, {fifo, second}));
     for (const std::string& report : {fifo, second}) {
@@ -217,7 +217,7 @@ TEST_F(DesktopServices, ActivatableApplicationsAreActivatedOverTheBus) {
     desktoptest::FakeApplication app("org.example.Melvano", "/org/example/Melvano");
     ASSERT_TRUE(app.ready());
     entry("org.example.Melvano.desktop", "Name=Melvano\nDBusActivatable=true\nExec=/bin/false\n");
-    ov::platform::OVDesktopWorkspace workspace(settings());
+    ov::platform::DesktopWorkspace workspace(settings());
     EXPECT_TRUE(workspace.launchApplication("Melvano"));
     EXPECT_TRUE(workspace.openFile("/music/a b.m4a", "Melvano"));
     EXPECT_EQ(app.calls(), (Lines{"Activate", "Open [file:///music/a%20b.m4a]"}));

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         }
         ov::platform::DesktopSettings settings;
         settings.report = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-        ov::platform::OVDesktopWorkspace workspace(settings);
+        ov::platform::DesktopWorkspace workspace(settings);
         return workspace.launchEntry(*entry, {args.begin() + 2, args.end()}) ? 0 : 1;
     }
     if (args.size() >= 2 && args[0] == "type") {

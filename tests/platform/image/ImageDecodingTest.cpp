@@ -87,7 +87,7 @@ TEST(ImageDecoding, TellsTheFormatByItsBytesAndDecodesIt) {
         EXPECT_EQ(bitmap->rgba[3], 255);
         const auto image = imageWithData(c.bytes, "cover");
         ASSERT_TRUE(image);
-        EXPECT_EQ(image->size(), (OVSize{5, 3}));
+        EXPECT_EQ(image->size(), (Size{5, 3}));
     }
 }
 

@@ -74,19 +74,19 @@ TEST(Image, FilesAndFolderIcons) {
     const auto icon = iconForFile(tmp.file("Player.app"));
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->name(), tmp.file("Player.app"));
-    EXPECT_EQ(icon->size(), (OVSize{2, 2}));
+    EXPECT_EQ(icon->size(), (Size{2, 2}));
     EXPECT_FALSE(iconForFile(tmp.file("NoIcon.app")));
     EXPECT_FALSE(iconForFile(tmp.file("Player.app/icon.png")));  // a file is not a folder
     EXPECT_FALSE(iconForFile(tmp.file("missing")));
 }
 
 TEST(Image, CopiesShareTheBitmap) {
-    OVImage image("icon", decodePNG(encodePNG(2, 2, PNG_FORMAT_RGBA, twoByTwoRGBA)));
-    OVImage small = image;
+    Image image("icon", decodePNG(encodePNG(2, 2, PNG_FORMAT_RGBA, twoByTwoRGBA)));
+    Image small = image;
     small.setSize({16, 16});
     small.setScalesWhenResized(true);
     EXPECT_EQ(small.bitmap(), image.bitmap());
-    EXPECT_EQ(image.size(), (OVSize{2, 2}));
+    EXPECT_EQ(image.size(), (Size{2, 2}));
     EXPECT_FALSE(image.scalesWhenResized());
 }
 

@@ -5,18 +5,18 @@
 
 #include "platform/services/NotificationCenter.h"
 
-using ov::platform::OVNotification;
-using ov::platform::OVNotificationCenter;
+using ov::platform::Notification;
+using ov::platform::NotificationCenter;
 
 TEST(NotificationCenter, PostsReachObserversOfTheNameInOrderOnThePostingThread) {
-    OVNotificationCenter center;
+    NotificationCenter center;
     std::vector<std::string> seen;
     const int sender = 0;
-    const auto a = center.addObserver("n", [&](const OVNotification& n) {
+    const auto a = center.addObserver("n", [&](const Notification& n) {
         seen.push_back("a " + n.name + (n.sender == &sender ? " from sender" : ""));
     });
-    const auto b = center.addObserver("n", [&](const OVNotification&) { seen.push_back("b"); });
-    const auto other = center.addObserver("other", [&](const OVNotification&) { seen.push_back("other"); });
+    const auto b = center.addObserver("n", [&](const Notification&) { seen.push_back("b"); });
+    const auto other = center.addObserver("other", [&](const Notification&) { seen.push_back("other"); });
     center.postNotification("n", &sender);
     EXPECT_EQ(seen, (std::vector<std::string>{"a n from sender", "b"}));
 
@@ -29,7 +29,7 @@ TEST(NotificationCenter, PostsReachObserversOfTheNameInOrderOnThePostingThread) 
     // Delivered before post returns, on the thread that posts.
     std::thread::id deliveredOn;
     center.removeObserver(b);
-    const auto c = center.addObserver("n", [&](const OVNotification&) { deliveredOn = std::this_thread::get_id(); });
+    const auto c = center.addObserver("n", [&](const Notification&) { deliveredOn = std::this_thread::get_id(); });
     std::thread poster([&] { center.postNotification("n", nullptr); });
     const std::thread::id posterID = poster.get_id();
     poster.join();
@@ -39,10 +39,10 @@ TEST(NotificationCenter, PostsReachObserversOfTheNameInOrderOnThePostingThread) 
 }
 
 TEST(NotificationCenter, AnObserverMayRemoveItselfAndPostAgain) {
-    OVNotificationCenter center;
+    NotificationCenter center;
     int calls = 0;
     std::uint64_t self = 0;
-    self = center.addObserver("n", [&](const OVNotification&) {
+    self = center.addObserver("n", [&](const Notification&) {
         ++calls;
         center.removeObserver(self);
         center.postNotification("n", nullptr);  // no longer observed: not called again
@@ -53,9 +53,9 @@ TEST(NotificationCenter, AnObserverMayRemoveItselfAndPostAgain) {
 }
 
 TEST(NotificationCenter, ThreadsMayPostAndRemoveAtOnce) {
-    OVNotificationCenter center;
+    NotificationCenter center;
     std::atomic<int> calls{0};
-    const auto token = center.addObserver("n", [&](const OVNotification&) { calls.fetch_add(1); });
+    const auto token = center.addObserver("n", [&](const Notification&) { calls.fetch_add(1); });
     std::vector<std::thread> posters;
     for (int t = 0; t < 4; ++t)
         posters.emplace_back([&] {

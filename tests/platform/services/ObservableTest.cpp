@@ -10,7 +10,7 @@ namespace ov::platform {
 namespace {
 
 TEST(Observable, ObserversHearInRegistrationOrder) {
-    OVObservable object;
+    Observable object;
     std::vector<std::string> heard;
     auto record = [&](std::string who) {
         return [&heard, who](std::string_view key, ChangePhase phase) {
@@ -29,7 +29,7 @@ TEST(Observable, ObserversHearInRegistrationOrder) {
 }
 
 TEST(Observable, AnObserverMayRemoveItselfWhileTold) {
-    OVObservable object;
+    Observable object;
     int calls = 0;
     std::uint64_t token = 0;
     token = object.addObserver([&](std::string_view, ChangePhase) {

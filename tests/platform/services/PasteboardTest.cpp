@@ -15,7 +15,7 @@ namespace {
 const int kOwnerA = 0, kOwnerB = 0;
 
 TEST(Pasteboard, DeclareStartsNewContentAddKeepsIt) {
-    OVPasteboard pb("test");
+    Pasteboard pb("test");
     const auto first = pb.declareTypes({"a", "b", "a"}, &kOwnerA);
     EXPECT_EQ(pb.types(), (std::vector<std::string>{"a", "b"}));
     EXPECT_TRUE(pb.setData("1", "a"));
@@ -29,13 +29,12 @@ TEST(Pasteboard, DeclareStartsNewContentAddKeepsIt) {
     EXPECT_GT(pb.declareTypes({"c"}, nullptr), first);
     EXPECT_EQ(pb.dataForType("a"), std::nullopt);
     EXPECT_EQ(pb.dataForType("c"), std::nullopt);
-    EXPECT_EQ(OVPasteboard::pasteboardWithName(OVGeneralPasteboard), OVPasteboard::pasteboardWithName("general"));
-    EXPECT_NE(OVPasteboard::pasteboardWithName(OVGeneralPasteboard),
-              OVPasteboard::pasteboardWithName(OVDragPasteboard));
+    EXPECT_EQ(Pasteboard::pasteboardWithName(GeneralPasteboard), Pasteboard::pasteboardWithName("general"));
+    EXPECT_NE(Pasteboard::pasteboardWithName(GeneralPasteboard), Pasteboard::pasteboardWithName(DragPasteboard));
 }
 
 TEST(Pasteboard, FileCarriesEveryTypeUnderItsMimeType) {
-    OVPasteboard pb("test");
+    Pasteboard pb("test");
     const std::string flavor = "CorePasteboardFlavorType 0x6D6C7678";
     pb.declareTypes({"text/uri-list", "text/plain;charset=utf-8", "empty"}, nullptr);
     pb.addTypes({flavor}, nullptr);
@@ -47,7 +46,7 @@ TEST(Pasteboard, FileCarriesEveryTypeUnderItsMimeType) {
 
     std::string file = encodePasteboardFile(pb);
     EXPECT_NE(file.find("<key>application/x-melvano-library+xml</key>"), std::string::npos);
-    OVPasteboard back("back");
+    Pasteboard back("back");
     std::string error;
     ASSERT_TRUE(decodePasteboardFile(std::move(file), back, &kOwnerA, &error)) << error;
     EXPECT_EQ(back.types(), (std::vector<std::string>{"text/uri-list", "text/plain;charset=utf-8", flavor}));
@@ -66,7 +65,7 @@ TEST(Pasteboard, DamagedFilesChangeNothing) {
     };
     for (const auto& [bytes, message] : cases) {
         SCOPED_TRACE(bytes);
-        OVPasteboard pb("test");
+        Pasteboard pb("test");
         pb.declareTypes({"kept"}, nullptr);
         std::string error;
         EXPECT_FALSE(decodePasteboardFile(std::string(bytes), pb, nullptr, &error));

@@ -53,7 +53,7 @@ const ParseCase parseCases[] = {
 TEST(URL, ParseTable) {
     for (const auto& c : parseCases) {
         SCOPED_TRACE(std::string(c.text));
-        const auto url = OVURL::parse(c.text);
+        const auto url = URL::parse(c.text);
         ASSERT_EQ(url.has_value(), c.valid);
         if (!url) continue;
         EXPECT_EQ(url->absoluteString(), c.text);
@@ -67,7 +67,7 @@ TEST(URL, ParseTable) {
 }
 
 TEST(URL, SchemeKeepsItsCase) {
-    const auto url = OVURL::parse("FiLe:///x");
+    const auto url = URL::parse("FiLe:///x");
     ASSERT_TRUE(url);
     EXPECT_EQ(url->scheme(), "FiLe");
     EXPECT_TRUE(url->isFileURL());
@@ -78,15 +78,15 @@ TEST(URL, FileURLWithPathRoundTrips) {
                                       "/a+b~c_d-e.f"};
     for (auto path : paths) {
         SCOPED_TRACE(std::string(path));
-        const OVURL url = OVURL::fileURLWithPath(path);
+        const URL url = URL::fileURLWithPath(path);
         EXPECT_TRUE(url.absoluteString().starts_with("file:///"));
-        const auto reparsed = OVURL::parse(url.absoluteString());
+        const auto reparsed = URL::parse(url.absoluteString());
         ASSERT_TRUE(reparsed);
         EXPECT_EQ(*reparsed, url);
         EXPECT_TRUE(reparsed->isFileURL());
         EXPECT_EQ(reparsed->path(), std::string(path));
     }
-    EXPECT_EQ(OVURL::fileURLWithPath("/a b+c").absoluteString(), "file:///a%20b%2Bc");
+    EXPECT_EQ(URL::fileURLWithPath("/a b+c").absoluteString(), "file:///a%20b%2Bc");
 }
 
 }  // namespace

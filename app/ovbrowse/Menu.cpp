@@ -1,8 +1,0 @@
-//===- Menu.cpp - ovbrowse menu: the context menu of a group or a track ---*- C++ -*-===//
-#include "app/ovbrowse/ContextMenus.h"
-
-namespace ovbrowse {
-
-int runMenu(const Options& options) { return runContextMenuCommand(options, ""); }
-
-}  // namespace ovbrowse

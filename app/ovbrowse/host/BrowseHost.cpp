@@ -1,0 +1,218 @@
+//===- BrowseHost.cpp - preferences, the bundle and one load, as a host does ---*- C++ -*-===//
+#include "app/ovbrowse/host/BrowseHost.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "app/common/TerminalText.h"
+#include "app/ovbrowse/host/LibraryPreference.h"
+#include "host/OVConstants.h"
+#include "host/OVPathWatcher.h"
+#include "host/OVPluginManager.h"
+#include "platform/plist/PlistBuilder.h"
+#include "platform/plist/PlistReader.h"
+#include "platform/services/Preferences.h"
+#include "platform/system/Files.h"
+#include "platform/system/RunLoop.h"
+#include "platform/system/URL.h"
+
+namespace ov::app::browse {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> programFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    return exe.parent_path().string();
+}
+
+}  // namespace
+
+std::optional<std::string> exampleLibraryPath() {
+    if (const char* env = std::getenv("OV_EXAMPLE_LIBRARY"); env && *env) return std::string(env);
+    if (std::optional<std::string> bin = programFolder()) {
+        std::string beside = (fs::path(*bin) / ".." / "examples" / "Library.xml").lexically_normal().string();
+        if (ov::platform::fileExists(beside)) return beside;
+#ifdef OV_INSTALLED_EXAMPLE_LIBRARY
+        std::string installed = (fs::path(*bin) / OV_INSTALLED_EXAMPLE_LIBRARY).lexically_normal().string();
+        if (ov::platform::fileExists(installed)) return installed;
+#endif
+    }
+#ifdef OV_SOURCE_EXAMPLE_LIBRARY
+    if (ov::platform::fileExists(OV_SOURCE_EXAMPLE_LIBRARY)) return std::string(OV_SOURCE_EXAMPLE_LIBRARY);
+#endif
+    return std::nullopt;
+}
+
+BrowseHost::BrowseHost(std::string command) : _command(std::move(command)) {}
+
+bool BrowseHost::start(const std::optional<std::string>& library, bool showExample, bool keepPreferences) {
+    std::string error;
+    bool ok = preparePreferences(library, showExample, &error);
+    if (!ok) {
+        std::fprintf(stderr, "ovbrowse %s: %s\n", _command.c_str(), error.c_str());
+        _startFailure = {kNoPlugin, error};
+    } else if (!loadPlugin(&error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        constexpr std::string_view kPrefix = "ovbrowse: ";
+        _startFailure = {kNoPlugin, error.starts_with(kPrefix) ? error.substr(kPrefix.size()) : error};
+        ok = false;
+    } else {
+        _preference = readLibraryPreference();
+    }
+    if (!ok || !keepPreferences) discardPrivatePreferences();
+    return ok;
+}
+
+BrowseHost::~BrowseHost() {
+    stopWatching();
+    discardPrivatePreferences();
+}
+
+void BrowseHost::discardPrivatePreferences() {
+    if (!_privateFolder.empty()) {
+        std::error_code ec;
+        fs::remove_all(_privateFolder, ec);
+        _privateFolder.clear();
+    }
+    // A signal that came meanwhile acts now, with nothing left behind.
+    if (_signalsHeld) {
+        _signalsHeld = false;
+        pthread_sigmask(SIG_SETMASK, &_signalsBefore, nullptr);
+    }
+}
+
+bool BrowseHost::preparePreferences(const std::optional<std::string>& library, bool showExample, std::string* error) {
+    std::optional<std::string> path = library;
+    // Only a user who has no preferences at all sees the example; broken preferences are
+    // told, never papered over.
+    if (!path && showExample) {
+        LibraryPreference preference = readLibraryPreference();
+        if (preference.state == LibraryPreference::State::NoFile) {
+            path = exampleLibraryPath();
+            if (path)
+                std::fprintf(stderr, "ovbrowse: %s; showing the example library %s\n",
+                             ov::app::terminalSafe(preference.problem).c_str(), ov::app::terminalSafe(*path).c_str());
+        }
+    }
+    if (!path) return true;
+
+    std::error_code ec;
+    fs::path absolute = fs::absolute(*path, ec);
+    if (ec) {
+        *error = "cannot make " + *path + " an absolute path: " + ec.message();
+        return false;
+    }
+    std::string libraryPath = absolute.lexically_normal().string();
+
+    // Held from before the folder exists until it is gone again: the default action of
+    // these signals would end the process with the folder left behind.
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
+    if (!_signalsHeld && pthread_sigmask(SIG_BLOCK, &held, &_signalsBefore) == 0) _signalsHeld = true;
+
+    fs::path pattern = fs::temp_directory_path(ec) / "ovbrowse-XXXXXX";
+    if (ec) pattern = "/tmp/ovbrowse-XXXXXX";
+    std::string folder = pattern.string();
+    if (!::mkdtemp(folder.data())) {
+        *error = "cannot make a private preferences folder in " + pattern.parent_path().string() + ": " +
+                 std::generic_category().message(errno);
+        return false;
+    }
+    _privateFolder = folder;
+    // Before the plug-in is made, so that its readers and the preferences path it watches
+    // all see the private folder.
+    ov::platform::PreferencesStore::standard().setFolder(_privateFolder);
+
+    ov::plist::MutableValue list = ov::plist::MutableValue::array();
+    list.append(ov::plist::MutableValue::string(ov::platform::URL::fileURLWithPath(libraryPath).absoluteString()));
+    if (!ov::platform::PreferencesStore::standard().setValueForKey(OVTavrosPrefsMelvanoKey, std::move(list),
+                                                                   OVTavrosPrefsDomainName)) {
+        *error = "cannot write the private preferences in " + _privateFolder;
+        return false;
+    }
+    return true;
+}
+
+bool BrowseHost::loadPlugin(std::string* error) {
+    ov::platform::PreferencesStore::standard().setApplicationDomain("org.ovbrowse");
+    std::string folder = OVPluginManager::defaultPluginsFolder();
+    std::vector<std::string> errors;
+    std::vector<OVMediaManagerPtr> managers =
+        OVPluginManager::sharedPluginManager().loadPluginsInFolder(folder, &errors);
+    for (const OVMediaManagerPtr& manager : managers) {
+        std::shared_ptr<const std::string> identifier = manager ? manager->pluginIdentifier() : nullptr;
+        if (identifier && *identifier == kPluginIdentifier) {
+            _manager = manager;
+            break;
+        }
+    }
+    std::string reason;
+    if (!_manager) {
+        if (errors.empty()) {
+            reason = "no plug-in with the identifier " + std::string(kPluginIdentifier);
+        } else {
+            for (const std::string& e : errors) reason += (reason.empty() ? "" : "; ") + e;
+        }
+    } else {
+        _description = dynamic_cast<OVMediaManagerDescription*>(_manager.get());
+        if (!_description) reason = "its manager does not describe its library (OVMediaManagerDescription)";
+    }
+    if (!reason.empty()) {
+        _manager.reset();
+        *error = "ovbrowse: cannot load the plug-in from " + folder + ": " + reason;
+        return false;
+    }
+    return true;
+}
+
+bool BrowseHost::loadHasEnded() const noexcept { return !_manager->isLoading() && !_manager->_isLoadDataQueued(); }
+
+bool BrowseHost::waitForLoadToEnd(std::chrono::milliseconds limit) {
+    return ov::platform::MainRunLoop::standard().runUntil([this] { return loadHasEnded(); }, limit);
+}
+
+bool BrowseHost::loadAndWait(std::chrono::milliseconds limit) {
+    _manager->loadData();
+    return waitForLoadToEnd(limit);
+}
+
+std::string BrowseHost::whyNoTree() const {
+    std::optional<std::string> path = _description->dBasePath();
+    if (!path) {
+        if (_preference.state != LibraryPreference::State::Usable) return _preference.problem;
+        return "no library is named in the preferences (" + _preference.file + ")";
+    }
+    if (path->empty()) return "the library cannot be found: " + *path;
+    // The load's own reason: reading the file again could block, take long or differ.
+    if (std::optional<std::string> failure = _description->loadFailure()) return *failure;
+    ov::platform::OpenResult opened = ov::platform::openForReading(*path, 0);
+    if (opened.failure == ov::platform::OpenFailure::NotFound) return "the library cannot be found: " + *path;
+    if (opened.failure == ov::platform::OpenFailure::NotPermitted) return opened.reason;
+    return "no tree was published from " + *path;
+}
+
+CommandFailure BrowseHost::noTree(bool loadEnded) const {
+    if (!loadEnded) return {kTimedOut, "the load did not end within 10 minutes"};
+    const bool named = _description->dBasePath().has_value();
+    return {named ? kNoTree : kNoLibrary, whyNoTree()};
+}
+
+void BrowseHost::stopWatching() {
+    if (!_manager) return;
+    // The manager lives as long as the registry; its watches must not outlive main.
+    if (auto* observer = dynamic_cast<OVPathWatcherObserver*>(_manager.get()))
+        OVPathWatcher::sharedPathWatcher()->removeAllPaths(observer);
+}
+
+}  // namespace ov::app::browse
