@@ -3,7 +3,7 @@
 // The runner accepts a text exactly when it is one of the two scripts the plug-in writes:
 // what it reads back, written out again, is the very input.
 //===----------------------------------------------------------------------------===//
-#include "host/OVBrindleScriptForms.h"
+#include "host/OVRevealScriptReader.h"
 #include "ui/MelvanoRevealScripts.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 //===- OVDesktopScriptRunner.cpp - the host's script runner on a Linux desktop ---*- C++ -*-===//
 #include "host/linux/OVDesktopScriptRunner.h"
 
-#include "host/OVBrindleScriptForms.h"
+#include "host/OVRevealScriptReader.h"
 #include "platform/desktop/Mpris.h"
 #include "platform/desktop/SessionBus.h"
 #include "platform/desktop/Workspace.h"

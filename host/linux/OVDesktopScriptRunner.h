@@ -1,6 +1,6 @@
 //===- OVDesktopScriptRunner.h - the host's script runner on a Linux desktop ---*- C++ -*-===//
 //
-// Carries out the two reveal scripts (OVBrindleScriptForms.h) and refuses every other
+// Carries out the two reveal scripts (OVRevealScriptReader.h) and refuses every other
 // text. With "ScriptRunner" in the host's preferences (an array: program and arguments),
 // that program gets the script on standard input, never through a shell, and its exit
 // status is the result. Otherwise the player is reached over MPRIS on the session bus:

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "host/OVBrindleScriptForms.h"
+#include "host/OVRevealScriptReader.h"
 #include "host/OVConstants.h"
 #include "host/OVMediaBrowserUtilities.h"
 #include "host/OVMediaManagerContextMenus.h"

@@ -1,7 +1,7 @@
-//===- ScriptFormsTest.cpp - the runner reads the two scripts whole and nothing else ---*- C++ -*-===//
+//===- RevealScriptReaderTest.cpp - the runner reads the two scripts whole and nothing else ---*- C++ -*-===//
 #include <gtest/gtest.h>
 
-#include "host/OVBrindleScriptForms.h"
+#include "host/OVRevealScriptReader.h"
 #include "ui/MelvanoRevealScripts.h"
 
 namespace {

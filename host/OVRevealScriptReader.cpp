@@ -1,5 +1,5 @@
-//===- OVBrindleScriptForms.cpp - the only scripts the host's runner carries out ---*- C++ -*-===//
-#include "host/OVBrindleScriptForms.h"
+//===- OVRevealScriptReader.cpp - the only scripts the host's runner carries out ---*- C++ -*-===//
+#include "host/OVRevealScriptReader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-//===- OVBrindleScriptForms.h - the only scripts the host's runner carries out ---*- C++ -*-===//
+//===- OVRevealScriptReader.h - the only scripts the host's runner carries out ---*- C++ -*-===//
 //
 // This desktop has no scripting language for applications. The runner therefore knows
 // exactly two scripts, the ones that reveal a playlist or a track in the player, and reads
