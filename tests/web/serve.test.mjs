@@ -91,7 +91,8 @@ before(async () => {
   });
   server = await startServer(scratch, library, '--dry-run');
   await page.goto(server.address);
-  await page.waitForSelector('body[data-tree-ready]');
+  // A benchmark's tree may take longer than a test's.
+  await page.waitForSelector('body[data-tree-ready]', { timeout: BENCH ? Number(process.env.OV_BENCH_TIMEOUT_MS || 30000) : 30000 });
 });
 
 after(async () => {
@@ -417,6 +418,7 @@ if (!BENCH) {
   test('speed on a large library', async () => {
     const figures = {};
     figures.treeReadyMs = Math.round(performance.now() - server.printedAt);
+    figures.treeRenderMs = Number(await page.evaluate(() => document.body.dataset.treeMs));
     const root = page.locator('li[role=treeitem][aria-level="1"]').first();
     const before = await page.evaluate(() => document.body.dataset.listReady || '0');
     const t0 = Date.now();

@@ -147,6 +147,7 @@ function buildNode(top, topLevel) {
 }
 
 function renderTree(tree) {
+  const started = performance.now();
   state.tree = tree;
   state.groups.clear();
   treeEl.replaceChildren();
@@ -158,6 +159,9 @@ function renderTree(tree) {
   }
   for (const top of [tree.root, tree.movies]) if (top) treeEl.append(buildNode(top, 1));
   document.body.dataset.generation = String(tree.generation);
+  // Built and laid out: the tree's figure for the benchmarks.
+  treeEl.getBoundingClientRect();
+  document.body.dataset.treeMs = String(Math.round(performance.now() - started));
 }
 
 function visibleItems() {
