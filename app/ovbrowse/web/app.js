@@ -106,14 +106,15 @@ const INDENT_PX = 14;
 const INDENT_LEVELS = 12;  // deeper, the indentation stops growing: the names stay in sight
 
 // rows[i] is the i-th group in outline order: { node, level, parent (its folder's index,
-// -1 for a top group), end (the index just after its contents), open, li }.
+// -1 for a top group), end (the index just after its contents), setsize and posinset
+// (among its folder's children), open, li }.
 let rows = [];
 const rowOf = new WeakMap();  // li -> index in rows
 let tabItem = null;           // the item Tab reaches the tree on
 let selectedItem = null;
 
-function makeItem(row, setsize, posinset) {
-  const { node, level } = row;
+function makeItem(row) {
+  const { node, level, setsize, posinset } = row;
   const li = document.createElement('li');
   li.setAttribute('role', 'treeitem');
   li.setAttribute('aria-level', String(level));
@@ -138,9 +139,7 @@ function makeItem(row, setsize, posinset) {
   count.textContent = node.count ? String(node.count) : '';
   label.append(name, count);
   li.append(label);
-  if (node.children && node.children.length) {
-    li.setAttribute('aria-expanded', row.open ? 'true' : 'false');
-  }
+  if (node.children && node.children.length) li.setAttribute('aria-expanded', row.open ? 'true' : 'false');
   return li;
 }
 
@@ -186,9 +185,7 @@ function renderTree(tree) {
   const items = document.createDocumentFragment();
   for (let i = 0; i < rows.length; i++) {
     const row = rows[i];
-    row.li = makeItem(row, row.setsize, row.posinset);
-    delete row.setsize;
-    delete row.posinset;
+    row.li = makeItem(row);
     const parent = row.parent >= 0 ? rows[row.parent] : null;
     if (parent && (parent.li.hidden || !parent.open)) row.li.hidden = true;
     rowOf.set(row.li, i);
