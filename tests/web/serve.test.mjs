@@ -91,7 +91,8 @@ before(async () => {
   });
   server = await startServer(scratch, library, '--dry-run');
   await page.goto(server.address);
-  await page.waitForSelector('body[data-tree-ready]');
+  // A benchmark's tree may take longer than a test's.
+  await page.waitForSelector('body[data-tree-ready]', { timeout: BENCH ? Number(process.env.OV_BENCH_TIMEOUT_MS || 30000) : 30000 });
 });
 
 after(async () => {
@@ -99,6 +100,17 @@ after(async () => {
   if (server) await stopServer(server);
   fs.rmSync(scratch, { recursive: true, force: true });
 });
+
+// An item's folder in the flat tree: the nearest item before it one level up.
+function parentName(p) {
+  return p.evaluate(() => {
+    const item = document.activeElement;
+    const level = Number(item.getAttribute('aria-level'));
+    let up = item.previousElementSibling;
+    while (up && Number(up.getAttribute('aria-level')) >= level) up = up.previousElementSibling;
+    return up ? up.querySelector(':scope > .label > .name').textContent : null;
+  });
+}
 
 const treeItem = (name) => page.locator('li[role=treeitem]', { has: page.locator(':scope > .label > .name', { hasText: new RegExp('^' + name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$') }) }).first();
 
@@ -341,13 +353,45 @@ if (!BENCH) {
     assert.equal(await treeItem('Mixtapes').getAttribute('aria-expanded'), 'false');
     await page.keyboard.press('ArrowRight');
     assert.equal(await treeItem('Mixtapes').getAttribute('aria-expanded'), 'true');
+    // Shown in place, Summer's own contents still hidden: it stays closed.
+    assert.equal(await treeItem('Summer').isVisible(), true);
+    assert.equal(await treeItem('Beach Day').isVisible(), false);
     await page.keyboard.press('ArrowRight');
-    const parent = () => page.evaluate(() => document.activeElement.parentElement.closest('li[role=treeitem]').querySelector(':scope > .label > .name').textContent);
-    assert.equal(await parent(), 'Mixtapes');
+    assert.equal(await parentName(page), 'Mixtapes');
     await page.keyboard.press('ArrowLeft');
     assert.equal(await page.evaluate(() => document.activeElement.querySelector(':scope > .label > .name').textContent), 'Mixtapes');
     await page.keyboard.press('ArrowLeft');
     assert.equal(await treeItem('Mixtapes').getAttribute('aria-expanded'), 'false');
+    assert.equal(await treeItem('Summer').isVisible(), false);
+  });
+
+  test('a folder opens and closes with every folder inside it: Alt on the twisty, Shift with the arrows', async () => {
+    const shown = () => Promise.all(['Summer', 'Beach Day', XSS + ' hits', 'Road Trip'].map((n) => treeItem(n).isVisible()));
+    const twisty = treeItem('Mixtapes').locator(':scope > .label > .twisty');
+    await twisty.click({ modifiers: ['Alt'] });
+    assert.deepEqual(await shown(), [true, true, true, true]);
+    assert.equal(await treeItem('Summer').getAttribute('aria-expanded'), 'true');
+    await twisty.click({ modifiers: ['Alt'] });
+    assert.deepEqual(await shown(), [false, false, false, false]);
+    // Closed with it, Summer stays closed when Mixtapes alone opens again.
+    await twisty.click();
+    assert.deepEqual(await shown(), [true, false, false, true]);
+    await twisty.click();
+    assert.deepEqual(await shown(), [false, false, false, false]);
+    await page.keyboard.press('Shift+ArrowRight');
+    assert.deepEqual(await shown(), [true, true, true, true]);
+    // End goes to the last item shown, whichever tree it is in; Home to the first.
+    await page.keyboard.press('Shift+ArrowLeft');
+    assert.deepEqual(await shown(), [false, false, false, false]);
+    assert.equal(await treeItem('Mixtapes').getAttribute('aria-expanded'), 'false');
+    const focused = () => page.evaluate(() => document.activeElement.querySelector(':scope > .label > .name').textContent);
+    await page.keyboard.press('Home');
+    assert.equal(await focused(), (await apiTree()).root.name);
+    await page.keyboard.press('End');
+    const tree = await apiTree();
+    const last = (tree.movies || tree.root).children.at(-1);
+    assert.equal(await focused(), last.name);
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-selected')), 'true');
   });
 
   test('keyboard navigation of the table', async () => {
@@ -372,6 +416,82 @@ if (!BENCH) {
       const total = Number(await page.getAttribute('#grid', 'aria-rowcount')) - 1;
       await page.waitForSelector(`#rows .row[aria-selected=true][aria-rowindex="${total + 1}"]`, { timeout: 5000 });
     });
+  });
+
+  test('a chain of folders 100,000 deep is shown, and its deepest folder reached and chosen', async () => {
+    // Folder i is the only child of folder i-1, listed top first as a player writes them.
+    const depth = 100000;
+    const id = (i) => (0x1000000 + i).toString(16).toUpperCase().padStart(16, '0');
+    const parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n',
+      '<key>Major Version</key><integer>1</integer><key>Minor Version</key><integer>1</integer>\n',
+      '<key>Application Version</key><string>12.9.5.5</string>\n<key>Tracks</key><dict>\n',
+      '<key>1</key><dict><key>Track ID</key><integer>1</integer><key>Name</key><string>Only</string>',
+      '<key>Kind</key><string>MPEG audio file</string><key>Persistent ID</key><string>00000000000000AA</string>',
+      '<key>Location</key><string>file:///tmp/only.mp3</string></dict>\n</dict>\n<key>Playlists</key><array>\n',
+      '<dict><key>Name</key><string>Library</string><key>Master</key><true/><key>Playlist ID</key><integer>1</integer>',
+      '<key>Playlist Persistent ID</key><string>0000000000000001</string><key>All Items</key><true/>',
+      '<key>Playlist Items</key><array><dict><key>Track ID</key><integer>1</integer></dict></array></dict>\n'];
+    for (let i = 0; i < depth; ++i) {
+      parts.push('<dict><key>Name</key><string>Folder ' + i + '</string><key>Playlist ID</key><integer>' + (i + 2) +
+                 '</integer><key>Playlist Persistent ID</key><string>' + id(i) + '</string>' +
+                 (i ? '<key>Parent Persistent ID</key><string>' + id(i - 1) + '</string>' : '') +
+                 '<key>Folder</key><true/><key>All Items</key><true/></dict>\n');
+    }
+    parts.push('</array>\n</dict>\n</plist>\n');
+    const dir = fs.mkdtempSync(path.join(scratch, 'chain-'));
+    const chain = path.join(dir, 'Library.xml');
+    fs.writeFileSync(chain, parts.join(''));
+    const other = await startServer(dir, chain);
+    const deep = await page.context().newPage();
+    try {
+      await deep.goto(other.address);
+      await deep.waitForSelector('body[data-tree-ready]', { timeout: 60000 });
+      // In a chain, a folder's level names it: Folder n is at level n + 2, below the library.
+      const item = (n) => deep.locator('li[role=treeitem][aria-level="' + (n + 2) + '"]');
+      const focused = () => deep.evaluate(() => {
+        const li = document.activeElement;
+        return [li.querySelector(':scope > .label > .name').textContent, li.getAttribute('aria-level'),
+                li.getAttribute('aria-selected')];
+      });
+      // Every folder is an item of the tree, one level below its folder; only the top one shows.
+      assert.equal(await deep.locator('li[role=treeitem]').count(), depth + 1);
+      assert.equal(await item(depth - 1).locator(':scope > .label > .name').textContent(), 'Folder ' + (depth - 1));
+      assert.equal(await item(0).isVisible(), true);
+      assert.equal(await item(1).isVisible(), false);
+      assert.deepEqual(await item(depth - 1).evaluate((li) => [li.getAttribute('aria-level'), li.getAttribute('aria-setsize'), li.getAttribute('aria-posinset'), li.hasAttribute('aria-expanded')]),
+                       [String(depth + 1), '1', '1', false]);
+      // Opened one folder at a time, a folder shows its child and no further.
+      await item(0).locator(':scope > .label').click();
+      await deep.keyboard.press('ArrowRight');
+      assert.equal(await item(1).isVisible(), true);
+      assert.equal(await item(2).isVisible(), false);
+      await deep.keyboard.press('ArrowRight');
+      assert.deepEqual(await focused(), ['Folder 1', '3', 'true']);
+      // Opened whole from the top, End reaches the deepest folder, which lists its group.
+      await deep.keyboard.press('Home');
+      await deep.keyboard.press('Shift+ArrowRight');
+      const listed = await deep.evaluate(() => document.body.dataset.listReady || '0');
+      await deep.keyboard.press('End');
+      assert.deepEqual(await focused(), ['Folder ' + (depth - 1), String(depth + 1), 'true']);
+      await deep.waitForFunction((b) => (document.body.dataset.listReady || '0') !== b, listed);
+      assert.equal(await item(depth - 1).isVisible(), true);
+      assert.equal(await deep.getAttribute('#grid', 'aria-rowcount'), '1');
+      // Left goes to its folder, which Up also reaches; closing the top hides them all again.
+      await deep.keyboard.press('ArrowLeft');
+      assert.deepEqual(await focused(), ['Folder ' + (depth - 2), String(depth), 'true']);
+      assert.equal(await parentName(deep), 'Folder ' + (depth - 3));
+      await deep.keyboard.press('ArrowDown');
+      await deep.keyboard.press('ArrowUp');
+      assert.deepEqual(await focused(), ['Folder ' + (depth - 2), String(depth), 'true']);
+      await deep.keyboard.press('Home');
+      await deep.keyboard.press('Shift+ArrowLeft');
+      await deep.keyboard.press('End');
+      assert.deepEqual(await focused(), [(await deep.locator('li[role=treeitem]').first().locator(':scope > .label > .name').textContent()), '1', 'true']);
+      assert.equal(await deep.locator('li[role=treeitem]:not([hidden])').count(), 1);
+    } finally {
+      await deep.close();
+      await stopServer(other);
+    }
   });
 
   test('without a library the page says so, and how to name one', async () => {
@@ -417,6 +537,7 @@ if (!BENCH) {
   test('speed on a large library', async () => {
     const figures = {};
     figures.treeReadyMs = Math.round(performance.now() - server.printedAt);
+    figures.treeRenderMs = Number(await page.evaluate(() => document.body.dataset.treeMs));
     const root = page.locator('li[role=treeitem][aria-level="1"]').first();
     const before = await page.evaluate(() => document.body.dataset.listReady || '0');
     const t0 = Date.now();
