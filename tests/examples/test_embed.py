@@ -49,15 +49,16 @@ class EmbedTest(unittest.TestCase):
                 (self.library, {"OV_PLUGINS_DIR": os.path.join(self.work, "nowhere")},
                  "ovhost-embed: cannot load the plug-in from %s/nowhere: " % self.work)):
             with self.subTest(message=message):
-                before = set(os.listdir(tempfile.gettempdir()))
+                # A temp folder of this run alone: other tests make theirs at the same time.
+                scratch = tempfile.mkdtemp(dir=self.work)
                 out = subprocess.run([os.path.join(BIN, "ovhost-embed"), library, "--once"],
-                                     env={**self.env, **env}, capture_output=True, text=True, timeout=PATIENCE)
+                                     env={**self.env, **env, "TMPDIR": scratch}, capture_output=True, text=True,
+                                     timeout=PATIENCE)
                 self.assertEqual(out.returncode, 1)
                 self.assertTrue(out.stderr.startswith(message), out.stderr)
                 self.assertEqual(out.stderr.count("\n"), 1, out.stderr)
                 # The private preferences folder goes with the program.
-                self.assertEqual([n for n in set(os.listdir(tempfile.gettempdir())) - before
-                                  if n.startswith("ovhost-")], [])
+                self.assertEqual(os.listdir(scratch), [])
 
     def test_prints_again_after_a_rewrite(self):
         host = subprocess.Popen([os.path.join(BIN, "ovhost-embed"), self.library], env=self.env,
