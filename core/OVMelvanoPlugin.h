@@ -3,8 +3,9 @@
 // Shows the library of the Melvano player: finds its library file through the shared
 // preferences, builds the tree of playlists and the movie tree on a load worker, follows
 // the file and the preferences through the path watcher, and answers the host's
-// questions about identity and icons. The library model itself is library/'s; the
-// operations here fill its context from this object's fields and hand its results on.
+// questions about identity and icons. The library model itself is library/'s and the
+// user-facing operations ui/'s; the methods here fill their context and view from this
+// object's fields and hand their results on.
 //
 // Owns: what its fields hold (released at teardown); what it makes for a caller passes
 // to the caller. Threads: host threads, the load worker, the main thread (movie list)
@@ -33,6 +34,8 @@
 #include "library/PlaylistGroups.h"
 #include "platform/plist/PlistValue.h"
 #include "platform/services/Bundle.h"
+#include "ui/PluginIcons.h"
+#include "ui/PluginView.h"
 
 /// Track ID text → media object, as the host hands playlists their tracks.
 using OVTrackTable = ov::library::TrackTable;
@@ -102,7 +105,7 @@ public:
     [[nodiscard]] std::intptr_t maxRating() const noexcept { return 100; }
     [[nodiscard]] OVImagePtr iconForMediaGroupTypeIdentifier(OVGroupType typeIdentifier) override;
 
-    // ---- Context menus and open/reveal actions (ui/OVMelvanoPluginMenus.cpp) ----------
+    // ---- Context menus and open/reveal actions (ui/ContextMenus.h) ----------
     [[nodiscard]] ov::platform::MenuPtr contextMenuForMediaGroup(const OVMediaGroupPtr& group) override;
     [[nodiscard]] ov::platform::MenuPtr contextMenuForMediaObject(const OVMediaObjectPtr& object,
                                                                   const OVMediaGroupPtr& group) override;
@@ -112,7 +115,7 @@ public:
     bool performMenuAction(const std::string& action, const ov::platform::MenuItem& sender) override;
     // ---- end of context menus ---------------------------------------------------------
 
-    // --- Album artwork (ui/OVMelvanoPluginArtwork.cpp) ---
+    // --- Album artwork (ui/AlbumArtwork.h) ---
     /// albumArtworkForTrack: a video's desktop thumbnail, else the artwork library's picture;
     /// none without the bound library. Any thread; the library is entered under
     /// _MelvanoAccessLock, decoding runs outside it.
@@ -126,8 +129,7 @@ public:
     [[nodiscard]] std::optional<std::string> musicFolderPath() const override;
     [[nodiscard]] std::optional<std::string> loadFailure() const override;
 
-    // ---- Search options and the pasteboard (ui/OVMelvanoPluginSearch.cpp,
-    // ui/OVMelvanoPluginPasteboard.cpp) ----
+    // ---- Search options and the pasteboard (ui/SearchOptions.h, ui/PasteboardFlavor.h) ----
     /// searchOptions: the bundle's resource SearchOptions.plist, read afresh into a new
     /// dictionary for each call.
     [[nodiscard]] std::optional<ov::plist::MutableValue> searchOptions(const OVMediaGroup* group) const override;
@@ -143,13 +145,22 @@ public:
     // ---- end of search options and the pasteboard ----
 
 private:
-    /// The plug-in's icons as the library model asks for them.
-    class Icons final : public ov::library::IconLookup {
+    /// What ui/'s operations read of the plug-in.
+    class View final : public ov::ui::PluginView {
     public:
-        explicit Icons(OVMelvanoPlugin& plugin) : _plugin(plugin) {}
-        [[nodiscard]] OVImagePtr groupIcon(OVGroupType kind, std::intptr_t majorVersion) const override;
-        [[nodiscard]] OVImagePtr trackIcon(bool isProtected, std::intptr_t majorVersion) const override;
-        [[nodiscard]] OVImagePtr rootIcon() const override;
+        explicit View(OVMelvanoPlugin& plugin) : _plugin(plugin) {}
+        [[nodiscard]] const void* identity() const noexcept override { return &_plugin; }
+        [[nodiscard]] std::shared_ptr<ov::platform::MenuTarget> menuTarget() const override;
+        [[nodiscard]] OVMediaGroupPtr rootGroup() const override { return _plugin.rootMediaGroup(); }
+        [[nodiscard]] std::vector<OVMediaGroupPtr> groups() const override { return _plugin.mediaGroups(); }
+        [[nodiscard]] std::optional<std::string> versionText() const override;
+        [[nodiscard]] std::shared_ptr<ov::platform::Bundle> bundle() const override { return _plugin.pluginBundle(); }
+        [[nodiscard]] std::optional<std::string> localizedString(std::string_view key) const override;
+        [[nodiscard]] OVImagePtr iconNamed(std::string_view name) const override { return _plugin.iconNamed(name); }
+        [[nodiscard]] OVImagePtr hostGroupIcon(OVGroupType kind) const override;
+        [[nodiscard]] OVImagePtr rootIcon() const override { return _plugin.rootMediaGroupIcon(); }
+        [[nodiscard]] ov::library::LibraryContext libraryContext() const override { return _plugin.libraryContext(); }
+        [[nodiscard]] ov::library::LibraryVersionKeys versionKeys() const override;
 
     private:
         OVMelvanoPlugin& _plugin;
@@ -176,9 +187,9 @@ private:
     /// Set at the end of construction: only then were file watches registered.
     bool _initialized = false;
     std::mutex _watchedPathChangedLock;
-    std::recursive_mutex _appIconLock;
-    OVImagePtr _appIcon;
-    Icons _icons{*this};
+    View _view{*this};
+    ov::ui::RootIcon _appIcon;
+    ov::ui::PluginIcons _icons{_view};
     std::vector<OVMediaGroupPtr> _movieGroups;
 
     mutable std::mutex _fieldsLock;  // guards the four texts below: copies only

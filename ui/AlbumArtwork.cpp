@@ -1,16 +1,15 @@
-//===- OVMelvanoPluginArtwork.cpp - album artwork of a track ---*- C++ -*-===//
-#include "core/OVMelvanoPlugin.h"
+//===- AlbumArtwork.cpp - album artwork of a track ---*- C++ -*-===//
+#include "ui/AlbumArtwork.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "core/BundleExports.h"
-#include "core/MelvanoAccessSlots.h"
 #include "host/OVConstants.h"
 #include "platform/desktop/Thumbnails.h"
 #include "platform/image/ImageDecoding.h"
 #include "platform/system/Files.h"
 
+namespace ov::ui {
 namespace {
 
 constexpr std::uint32_t kThumbnailSide = 512;
@@ -18,9 +17,9 @@ constexpr std::size_t kPersistentIDBufferSize = 256;
 
 }  // namespace
 
-OVImagePtr OVMelvanoPlugin::albumArtworkForTrack(const OVMediaObject& track) {
+OVImagePtr albumArtworkForTrack(const OVMediaObject& track, const ArtworkAccess& access) {
     // Without the library there is no artwork at all, videos included.
-    if (!_artworkBound) return nullptr;
+    if (!access.bound) return nullptr;
 
     if (track.mediaType() == OVMediaTypeVideo) {
         const std::optional<std::string> path = track.aliasResolvedPath();
@@ -32,10 +31,10 @@ OVImagePtr OVMelvanoPlugin::albumArtworkForTrack(const OVMediaObject& track) {
 
     void* data = nullptr;
     {
-        std::lock_guard guard(_MelvanoAccessLock);
-        if (!_MelvanoAccessContext && MVAccessContextCreate) MVAccessContextCreate(nullptr, &_MelvanoAccessContext);
+        std::lock_guard guard(access.lock);
+        if (!access.context && access.contextCreate) access.contextCreate(nullptr, &access.context);
         // The library is never handed a context it did not make.
-        if (!_MelvanoAccessContext || !MVAccessCopyArtwork) return nullptr;
+        if (!access.context || !access.copyArtwork) return nullptr;
         const std::optional<std::string_view> text = track.textForKey(OVMelvanoPersistentIDKey);
         if (!text || text->empty() || text->size() >= kPersistentIDBufferSize) return nullptr;
         char buffer[kPersistentIDBufferSize] = {};
@@ -44,9 +43,10 @@ OVImagePtr OVMelvanoPlugin::albumArtworkForTrack(const OVMediaObject& track) {
             if (c == 0 || c > 0x7F) return nullptr;  // not ASCII text
             buffer[i] = static_cast<char>(c);
         }
-        const std::uint64_t persistentID = HexStringToUInt64(static_cast<std::uint32_t>(std::strlen(buffer)), buffer);
+        const std::uint64_t persistentID =
+            access.persistentIDValue(static_cast<std::uint32_t>(std::strlen(buffer)), buffer);
         std::int32_t info = 0;
-        MVAccessCopyArtwork(_MelvanoAccessContext, persistentID, 0, &data, &info);
+        access.copyArtwork(access.context, persistentID, 0, &data, &info);
     }
     if (!data) return nullptr;
     // Decoding runs outside the lock: other requests need not wait for it.
@@ -58,7 +58,9 @@ OVImagePtr OVMelvanoPlugin::albumArtworkForTrack(const OVMediaObject& track) {
     return image;
 }
 
-std::optional<std::string> OVMelvanoPlugin::artworkFrameworkPath() const {
-    if (!_artworkBundle) return std::nullopt;
-    return ov::platform::deletingLastPathComponent(_artworkBundle->path());
+std::optional<std::string> artworkFrameworkPath(const ov::platform::LoadedLibrary* library) {
+    if (!library) return std::nullopt;
+    return ov::platform::deletingLastPathComponent(library->path());
 }
+
+}  // namespace ov::ui

@@ -1,5 +1,5 @@
-//===- OVMelvanoPluginIcons.cpp - the plug-in's identity, root icon and group icons ---*- C++ -*-===//
-#include "core/OVMelvanoPlugin.h"
+//===- PluginIcons.cpp - the plug-in's media types, root icon and group icons ---*- C++ -*-===//
+#include "ui/PluginIcons.h"
 
 #include <string_view>
 
@@ -10,6 +10,7 @@
 #include "platform/system/SystemLog.h"
 #include "ui/GroupIconNames.h"
 
+namespace ov::ui {
 namespace {
 
 /// The root icon's size in points.
@@ -24,16 +25,16 @@ static_assert(kAudioAndVideo == 5 && kVideoOnly == 4 && kEveryMediaType == 7);
 
 }  // namespace
 
-std::uintptr_t OVMelvanoPlugin::mediaTypesSupported() const noexcept { return kAudioAndVideo; }
+std::uintptr_t mediaTypesSupported() noexcept { return kAudioAndVideo; }
 
-OVImagePtr OVMelvanoPlugin::rootMediaGroupIcon() {
-    std::lock_guard guard(_appIconLock);
-    if (_appIcon) return _appIcon;
+OVImagePtr RootIcon::icon(const PluginView& view) {
+    std::lock_guard guard(_lock);
+    if (_icon) return _icon;
 
     OVImagePtr icon;
     if (const auto application = ov::platform::findApplication(OVMelvanoCreatorCode, std::nullopt, std::nullopt))
         icon = ov::platform::iconForFile(*application);
-    if (!icon) icon = OVMediaBrowserImageManager::sharedInstance().imageNamed(ov::ui::kAppIconName, pluginBundle());
+    if (!icon) icon = OVMediaBrowserImageManager::sharedInstance().imageNamed(kAppIconName, view.bundle());
     if (!icon) return nullptr;  // nothing cached: the next call tries both sources again
 
     // The image manager hands the same image to every caller: size a copy of our own,
@@ -41,25 +42,30 @@ OVImagePtr OVMelvanoPlugin::rootMediaGroupIcon() {
     auto own = std::make_shared<ov::platform::Image>(icon->name(), icon->bitmap());
     own->setScalesWhenResized(true);
     own->setSize(kRootIconSize);
-    _appIcon = std::move(own);
-    return _appIcon;
+    _icon = std::move(own);
+    return _icon;
 }
 
-OVImagePtr OVMelvanoPlugin::displayImage() {
+void RootIcon::reset() {
+    std::lock_guard guard(_lock);
+    _icon.reset();
+}
+
+OVImagePtr displayImage(const PluginView& view) {
     ov::platform::systemLog(
         "Call to deprecated method OVMelvanoPlugin::displayImage. Please update your code to use "
         "OVMelvanoPlugin:rootMediaGroupIcon:");
-    return rootMediaGroupIcon();
+    return view.rootIcon();
 }
 
-std::string OVMelvanoPlugin::displayName() {
+std::string displayName(std::string title) {
     ov::platform::systemLog(
         "Call to deprecated method OVMelvanoPlugin::displayName. Please update your code to use "
         "OVMelvanoPlugin:rootMediaGroupTitle:");
-    return rootMediaGroupTitle();
+    return title;
 }
 
-std::uintptr_t OVMelvanoPlugin::displayMediaTypesForBrowserType(std::uintptr_t browserType) const noexcept {
+std::uintptr_t displayMediaTypesForBrowserType(std::uintptr_t browserType) noexcept {
     switch (browserType) {
     case 0: return kAudioAndVideo;
     case 2: return kVideoOnly;
@@ -68,18 +74,16 @@ std::uintptr_t OVMelvanoPlugin::displayMediaTypesForBrowserType(std::uintptr_t b
     }
 }
 
-OVImagePtr OVMelvanoPlugin::iconForMediaGroupTypeIdentifier(OVGroupType typeIdentifier) {
-    return _icons.groupIcon(typeIdentifier, majorAppVersion());
+OVImagePtr PluginIcons::groupIcon(OVGroupType kind, std::intptr_t majorVersion) const {
+    if (kind == &OVMelvanoRootGroupTypeIdentifier) return _view.rootIcon();
+    if (const auto name = groupIconName(kind, majorVersion)) return _view.iconNamed(*name);
+    return _view.hostGroupIcon(kind);
 }
 
-OVImagePtr OVMelvanoPlugin::Icons::groupIcon(OVGroupType kind, std::intptr_t majorVersion) const {
-    if (kind == &OVMelvanoRootGroupTypeIdentifier) return _plugin.rootMediaGroupIcon();
-    if (const auto name = ov::ui::groupIconName(kind, majorVersion)) return _plugin.iconNamed(*name);
-    return _plugin.OVMelvanoMediaManager::iconForMediaGroupTypeIdentifier(kind);
+OVImagePtr PluginIcons::trackIcon(bool isProtected, std::intptr_t majorVersion) const {
+    return _view.iconNamed(trackIconName(isProtected, majorVersion));
 }
 
-OVImagePtr OVMelvanoPlugin::Icons::trackIcon(bool isProtected, std::intptr_t majorVersion) const {
-    return _plugin.iconNamed(ov::ui::trackIconName(isProtected, majorVersion));
-}
+OVImagePtr PluginIcons::rootIcon() const { return _view.rootIcon(); }
 
-OVImagePtr OVMelvanoPlugin::Icons::rootIcon() const { return _plugin.rootMediaGroupIcon(); }
+}  // namespace ov::ui

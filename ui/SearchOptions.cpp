@@ -1,10 +1,12 @@
-//===- OVMelvanoPluginSearch.cpp - the search options of each group ---*- C++ -*-===//
-#include "core/OVMelvanoPlugin.h"
+//===- SearchOptions.cpp - the search options of each group ---*- C++ -*-===//
+#include "ui/SearchOptions.h"
 
+#include "host/OVConstants.h"
 #include "host/OVMediaGroupSearch.h"
 #include "platform/plist/PlistBuilder.h"
 #include "platform/plist/PlistReader.h"
 
+namespace ov::ui {
 namespace {
 
 // Which entry of the resource stands in for "MovieSearch" for this kind; none keeps the
@@ -21,8 +23,8 @@ std::optional<std::string_view> sourceKeyFor(const OVMediaGroup* group) {
 
 }  // namespace
 
-std::optional<ov::plist::MutableValue> OVMelvanoPlugin::searchOptions(const OVMediaGroup* group) const {
-    const std::shared_ptr<ov::platform::Bundle> bundle = pluginBundle();
+std::optional<ov::plist::MutableValue> searchOptions(const PluginView& view, const OVMediaGroup* group) {
+    const std::shared_ptr<ov::platform::Bundle> bundle = view.bundle();
     if (!bundle) return std::nullopt;
     const std::optional<std::string> path = bundle->pathForResource("SearchOptions", "plist");
     if (!path) return std::nullopt;
@@ -41,3 +43,5 @@ std::optional<ov::plist::MutableValue> OVMelvanoPlugin::searchOptions(const OVMe
         options.set(OVSearchOptionsEntryKey, ov::plist::MutableValue::copyOf(source));
     return options;
 }
+
+}  // namespace ov::ui
