@@ -111,9 +111,8 @@ bool DesktopWorkspace::launchEntry(const DesktopEntry& entry, const std::vector<
             started = true;
             continue;
         }
-        std::string error;
-        if (startDetached(argv, folder, &error)) started = true;
-        else report("not started: " + error);
+        if (Expected<void> start = startDetached(argv, folder)) started = true;
+        else report("not started: " + start.message());
     }
     return started;
 }

@@ -207,9 +207,10 @@ public:
         PrivateRedirect redirect;
         if (_arguments.open) {
             // The browser gets a file that sends it on: the address stays off command lines.
-            if (!redirect.write(address, &error) ||
-                !ov::platform::startDetached({"xdg-open", redirect.path()}, "", &error))
-                std::fprintf(stderr, "ovbrowse serve: cannot open the browser: %s\n", error.c_str());
+            ov::platform::Expected<void> opened = redirect.write(address);
+            if (opened) opened = ov::platform::startDetached({"xdg-open", redirect.path()}, "");
+            if (!opened)
+                std::fprintf(stderr, "ovbrowse serve: cannot open the browser: %s\n", opened.message().c_str());
         }
 
         auto& loop = ov::platform::MainRunLoop::standard();
