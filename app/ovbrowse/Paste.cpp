@@ -93,16 +93,14 @@ std::optional<CommandFailure> readPasteboardFile(const std::string& input, ov::p
 // The player's flavor from the desktop's clipboard on pasteboard; the failure otherwise.
 std::optional<CommandFailure> readClipboard(ov::platform::Pasteboard& pasteboard) {
     const std::string type(OVMelvanoPasteboardFlavorType);
-    std::string error;
-    std::optional<std::string> data = ov::platform::pasteFromClipboard(ov::platform::mimeTypeForPasteboardType(type),
-                                                                       ov::platform::kPasteboardFileSizeLimit, &error);
+    ov::platform::Expected<std::string> data = ov::platform::pasteFromClipboard(
+        ov::platform::mimeTypeForPasteboardType(type), ov::platform::kPasteboardFileSizeLimit);
     if (!data) {
         // Text copied from anywhere else is what a clipboard holds most of the time.
-        std::string ignored;
         constexpr std::uint64_t kTextSniffLimit = 1 << 20;
-        if (ov::platform::pasteFromClipboard("text/plain", kTextSniffLimit, &ignored))
+        if (ov::platform::pasteFromClipboard("text/plain", kTextSniffLimit))
             return CommandFailure{kBadInput, "the clipboard holds text, not the player's data"};
-        return CommandFailure{kBadInput, error};
+        return CommandFailure{kBadInput, data.message()};
     }
     // xclip hands over what the clipboard holds whatever type was asked for.
     if (looksLikeText(*data)) return CommandFailure{kBadInput, "the clipboard holds text, not the player's data"};
