@@ -88,13 +88,14 @@ OVMediaManagerPtr OVPluginManager::loadPlugin(const std::string& bundlePath, std
         setError(error, "no OVPluginIdentifier in Info.plist");
         return nullptr;
     }
-    std::string loadError;
-    std::shared_ptr<ov::platform::LoadedLibrary> library = bundle->loadExecutable(&loadError);
-    if (!library) {
+    ov::platform::Expected<std::shared_ptr<ov::platform::LoadedLibrary>> loaded = bundle->loadExecutable();
+    if (!loaded) {
         const std::string executable = bundle->infoString("OVExecutable").value_or("its executable");
+        const std::string loadError = loaded.message();
         setError(error, "cannot load " + executable + (loadError.empty() ? std::string() : ": " + loadError));
         return nullptr;
     }
+    const std::shared_ptr<ov::platform::LoadedLibrary> library = *loaded;
     auto factory = reinterpret_cast<OVPrincipalClassFactory>(library->symbol(factoryName->c_str()));
     if (!factory) {
         setError(error, "no factory " + *factoryName);

@@ -71,10 +71,9 @@ bool isLibraryFile(const ov::plist::Value& root) {
 
 // The pasteboard file of input ("-": standard input) on pasteboard; the failure otherwise.
 std::optional<CommandFailure> readPasteboardFile(const std::string& input, ov::platform::Pasteboard& pasteboard) {
-    std::string error;
-    std::optional<std::string> bytes =
-        ov::platform::readBoundedInput(input, ov::platform::kPasteboardFileSizeLimit, &error);
-    if (!bytes) return CommandFailure{kBadInput, error};
+    ov::platform::Expected<std::string> bytes =
+        ov::platform::readBoundedInput(input, ov::platform::kPasteboardFileSizeLimit);
+    if (!bytes) return CommandFailure{kBadInput, bytes.message()};
     const std::string source = input == "-" ? std::string("standard input") : input;
     const bool text = looksLikeText(*bytes);
     const ov::plist::ReadResult read = ov::plist::readBuffer(std::move(*bytes));
@@ -85,8 +84,9 @@ std::optional<CommandFailure> readPasteboardFile(const std::string& input, ov::p
     if (isLibraryFile(read.root()))
         return CommandFailure{kBadInput, "this is a library file: use `ovbrowse tree --library " +
                                              (input == "-" ? std::string("FILE") : input) + "`"};
-    if (!ov::platform::decodePasteboardFile(read.root(), pasteboard, nullptr, &error))
-        return CommandFailure{kBadInput, error};
+    if (ov::platform::Expected<void> decoded = ov::platform::decodePasteboardFile(read.root(), pasteboard, nullptr);
+        !decoded)
+        return CommandFailure{kBadInput, decoded.message()};
     return std::nullopt;
 }
 
