@@ -47,7 +47,8 @@ gboolean grl_melvano_plugin_init(GrlRegistry* registry, GrlPlugin* plugin, GList
     // Before the plug-in loads: its load hands work to this thread, which Grilo's
     // application iterates.
     auto runLoop = std::make_unique<OVGLibRunLoopSource>(nullptr);
-    ov::platform::Expected<OVMediaManagerPtr> loaded = OVPluginHosting::loadPlugin(OVMelvanoPluginIdentifier, std::nullopt);
+    ov::platform::Expected<OVMediaManagerPtr> loaded =
+        OVPluginHosting::loadPlugin(OVMelvanoPluginIdentifier, std::nullopt);
     if (!loaded) {
         g_warning("%s: %s", grlmelvano::kSourceName, loaded.message().c_str());
         OVPluginHosting::removePrivateFolder(privateFolder);

@@ -68,16 +68,13 @@ ov::platform::Expected<OVMediaManagerPtr> OVPluginManager::loadPlugin(const std:
     using ov::platform::ErrorCode;
     using ov::platform::fail;
     std::shared_ptr<ov::platform::Bundle> bundle = ov::platform::Bundle::atPath(bundlePath);
-    if (!bundle)
-        return fail(ErrorCode::NotFound, "not a folder");
-    if (bundle->infoDictionary().isNone())
-        return fail(ErrorCode::NotFound, "no Info.plist");
+    if (!bundle) return fail(ErrorCode::NotFound, "not a folder");
+    if (bundle->infoDictionary().isNone()) return fail(ErrorCode::NotFound, "no Info.plist");
     const std::optional<std::string> factoryName = bundle->infoString("OVPrincipalClassFactory");
     if (!factoryName || factoryName->empty())
         return fail(ErrorCode::Failed, "no OVPrincipalClassFactory in Info.plist");
     const std::optional<std::string> identifier = bundle->infoString("OVPluginIdentifier");
-    if (!identifier || identifier->empty())
-        return fail(ErrorCode::Failed, "no OVPluginIdentifier in Info.plist");
+    if (!identifier || identifier->empty()) return fail(ErrorCode::Failed, "no OVPluginIdentifier in Info.plist");
     ov::platform::Expected<std::shared_ptr<ov::platform::LoadedLibrary>> loaded = bundle->loadExecutable();
     if (!loaded) {
         const std::string executable = bundle->infoString("OVExecutable").value_or("its executable");
@@ -87,8 +84,7 @@ ov::platform::Expected<OVMediaManagerPtr> OVPluginManager::loadPlugin(const std:
     }
     const std::shared_ptr<ov::platform::LoadedLibrary> library = *loaded;
     auto factory = reinterpret_cast<OVPrincipalClassFactory>(library->symbol(factoryName->c_str()));
-    if (!factory)
-        return fail(ErrorCode::Failed, "no factory " + *factoryName);
+    if (!factory) return fail(ErrorCode::Failed, "no factory " + *factoryName);
     std::shared_ptr<OVMediaManager> manager;
     try {
         factory(&manager);
@@ -96,8 +92,7 @@ ov::platform::Expected<OVMediaManagerPtr> OVPluginManager::loadPlugin(const std:
         // A plug-in's failure to start must not take its host down.
         manager.reset();
     }
-    if (!manager)
-        return fail(ErrorCode::Failed, "factory " + *factoryName + " made no object");
+    if (!manager) return fail(ErrorCode::Failed, "factory " + *factoryName + " made no object");
     manager->setPluginIdentifier(*identifier);
     manager->setPluginBundle(bundle);
     {

@@ -93,7 +93,8 @@ Expected<ClipboardTool> clipboardToolFor(std::string_view mime) {
                                  {"xclip", "-selection", "clipboard", "-t", type, "-o"}};
         return fail(ErrorCode::NotFound, "the clipboard needs xclip under X11");
     }
-    return fail(ErrorCode::Unsupported, "no display to reach a clipboard on (neither WAYLAND_DISPLAY nor DISPLAY is set)");
+    return fail(ErrorCode::Unsupported,
+                "no display to reach a clipboard on (neither WAYLAND_DISPLAY nor DISPLAY is set)");
 }
 
 Expected<void> copyToClipboard(std::string_view mime, std::string_view bytes) {
@@ -106,7 +107,8 @@ Expected<void> copyToClipboard(std::string_view mime, std::string_view bytes) {
     ::close(child->fd);
     // The tool is waited for even when it took nothing, so that it leaves no zombie.
     Expected<void> ended = waitFor(*child, tool->copy[0]);
-    if (failure != 0) return fail(ErrorCode::Io, "cannot hand the data to " + tool->copy[0] + ": " + std::strerror(failure));
+    if (failure != 0)
+        return fail(ErrorCode::Io, "cannot hand the data to " + tool->copy[0] + ": " + std::strerror(failure));
     return ended;
 }
 

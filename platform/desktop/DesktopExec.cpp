@@ -189,8 +189,7 @@ ExecArguments execArguments(const DesktopEntry& entry, const std::vector<std::st
     const bool perFile = oneFileCode || (!result.hadFileCode && appendFiles);
     std::vector<ExecArgv> commands;
     if (!perFile || files.empty()) {
-        Expected<ExecArgv> argv =
-            expandWords(words, entry, result.hadFileCode ? files : std::vector<std::string>{});
+        Expected<ExecArgv> argv = expandWords(words, entry, result.hadFileCode ? files : std::vector<std::string>{});
         if (!argv) {
             result.error = argv.message();
             return result;

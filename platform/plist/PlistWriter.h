@@ -12,8 +12,8 @@
 #pragma once
 
 #include "platform/plist/PlistJson.h"
-#include "platform/system/Expected.h"
 #include "platform/plist/PlistValue.h"
+#include "platform/system/Expected.h"
 
 #include <optional>
 #include <string>

@@ -119,7 +119,8 @@ Expected<void> OutputFile::open(const std::string& target) {
         return fail(ErrorCode::Io, "cannot make a temporary file in " + folder + ": " + std::strerror(e));
     }
     if (replacedMode && ::fchmod(_fd, *replacedMode) != 0) {
-        Unexpected failure = fail(ErrorCode::Io, "cannot set the permissions of " + _temporary + ": " + std::strerror(errno));
+        Unexpected failure =
+            fail(ErrorCode::Io, "cannot set the permissions of " + _temporary + ": " + std::strerror(errno));
         discard();
         return failure;
     }
@@ -131,9 +132,9 @@ Expected<void> OutputFile::write(std::string_view bytes) {
         ssize_t n = ::write(_fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            Unexpected failure =
-                fail(ErrorCode::Io, "cannot write " + (_toStandardOutput ? std::string("standard output") : _destination) +
-                                        ": " + std::strerror(n < 0 ? errno : EIO));
+            Unexpected failure = fail(
+                ErrorCode::Io, "cannot write " + (_toStandardOutput ? std::string("standard output") : _destination) +
+                                   ": " + std::strerror(n < 0 ? errno : EIO));
             discard();
             return failure;
         }

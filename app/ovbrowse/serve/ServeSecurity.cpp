@@ -81,7 +81,8 @@ ov::platform::Expected<void> PrivateRedirect::write(std::string_view address) {
     _folder = pattern;
     const std::string file = _folder + "/open.html";
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return ov::platform::fail(ov::platform::ErrorCode::Io, "cannot write " + file + ": " + std::strerror(errno));
+    if (fd < 0)
+        return ov::platform::fail(ov::platform::ErrorCode::Io, "cannot write " + file + ": " + std::strerror(errno));
     _file = file;
     // The address is ours (digits and hex): nothing in it needs escaping in the markup.
     const std::string a(address);

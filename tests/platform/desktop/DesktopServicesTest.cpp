@@ -42,8 +42,8 @@ protected:
     static void reloadBusConfiguration() {
         auto bus = ov::platform::SessionBus::open(std::chrono::seconds(10));
         ASSERT_TRUE(bus) << bus.message();
-        const ov::platform::Expected<void> reloaded = (*bus)->call(
-            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReloadConfig", nullptr);
+        const ov::platform::Expected<void> reloaded = (*bus)->call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                                   "org.freedesktop.DBus", "ReloadConfig", nullptr);
         ASSERT_TRUE(reloaded) << reloaded.message();
     }
     void TearDown() override { ov::platform::Workspace::setShared(nullptr); }
