@@ -106,8 +106,10 @@ void OVMelvanoPlugin::bindArtworkLibrary() {
     if (!(std::trunc(ov::platform::applicationFrameworkVersionNumber()) > 1000.0)) return;
     const std::string path = OVMelvanoAccessFrameworkPath();
     if (!ov::platform::fileExists(path)) return;
-    std::shared_ptr<ov::platform::LoadedLibrary> library = ov::platform::LoadedLibrary::openFrameworkBundle(path);
-    if (!library) return;
+    ov::platform::Expected<std::shared_ptr<ov::platform::LoadedLibrary>> opened =
+        ov::platform::LoadedLibrary::openFrameworkBundle(path);
+    if (!opened) return;
+    std::shared_ptr<ov::platform::LoadedLibrary> library = std::move(*opened);
     _artworkBundle = library;
 
     // A missing name leaves its slot empty; artwork counts as available all the same.

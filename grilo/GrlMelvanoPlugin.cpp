@@ -37,10 +37,9 @@ gboolean grl_melvano_plugin_init(GrlRegistry* registry, GrlPlugin* plugin, GList
     ov::platform::PreferencesStore::standard().setApplicationDomain("org.ovbrowse");
     std::string privateFolder;
     if (std::optional<std::string> library = configuredLibrary(configs)) {
-        std::string error;
-        std::optional<std::string> folder = OVPluginHosting::usePrivateLibrary(*library, &error);
+        ov::platform::Expected<std::string> folder = OVPluginHosting::usePrivateLibrary(*library);
         if (!folder) {
-            g_warning("%s: %s", grlmelvano::kSourceName, error.c_str());
+            g_warning("%s: %s", grlmelvano::kSourceName, folder.message().c_str());
             return FALSE;
         }
         privateFolder = *folder;
@@ -48,13 +47,14 @@ gboolean grl_melvano_plugin_init(GrlRegistry* registry, GrlPlugin* plugin, GList
     // Before the plug-in loads: its load hands work to this thread, which Grilo's
     // application iterates.
     auto runLoop = std::make_unique<OVGLibRunLoopSource>(nullptr);
-    std::string error;
-    OVMediaManagerPtr manager = OVPluginHosting::loadPlugin(OVMelvanoPluginIdentifier, std::nullopt, &error);
-    if (!manager) {
-        g_warning("%s: %s", grlmelvano::kSourceName, error.c_str());
+    ov::platform::Expected<OVMediaManagerPtr> loaded =
+        OVPluginHosting::loadPlugin(OVMelvanoPluginIdentifier, std::nullopt);
+    if (!loaded) {
+        g_warning("%s: %s", grlmelvano::kSourceName, loaded.message().c_str());
         OVPluginHosting::removePrivateFolder(privateFolder);
         return FALSE;
     }
+    OVMediaManagerPtr manager = std::move(*loaded);
     // The first load starts here, in the background; operations wait for it, and the
     // source follows the library's changes once it has ended.
     manager->beginHosting();

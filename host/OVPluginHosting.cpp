@@ -29,8 +29,8 @@ OVMediaManagerPtr registeredManager(std::string_view identifier) {
 
 }  // namespace
 
-OVMediaManagerPtr OVPluginHosting::loadPlugin(std::string_view identifier, const std::optional<std::string>& folder,
-                                              std::string* error) {
+ov::platform::Expected<OVMediaManagerPtr> OVPluginHosting::loadPlugin(std::string_view identifier,
+                                                                      const std::optional<std::string>& folder) {
     if (OVMediaManagerPtr manager = registeredManager(identifier)) return manager;
     const std::string from = folder ? *folder : OVPluginManager::defaultPluginsFolder();
     std::vector<std::string> errors;
@@ -39,8 +39,7 @@ OVMediaManagerPtr OVPluginHosting::loadPlugin(std::string_view identifier, const
     std::string reason;
     for (const std::string& e : errors) reason += (reason.empty() ? "" : "; ") + e;
     if (reason.empty()) reason = "no plug-in with the identifier " + std::string(identifier);
-    *error = "cannot load the plug-in from " + from + ": " + reason;
-    return nullptr;
+    return ov::platform::fail(ov::platform::ErrorCode::NotFound, "cannot load the plug-in from " + from + ": " + reason);
 }
 
 OVHostedPlugin OVPluginHosting::loadPluginAndWaitForTree(std::string_view identifier,
@@ -53,8 +52,12 @@ OVHostedPlugin OVPluginHosting::loadPluginAndWaitForTree(std::string_view identi
         hosted.error = "the plug-in must be loaded on the main thread";
         return hosted;
     }
-    hosted.manager = loadPlugin(identifier, folder, &hosted.error);
-    if (!hosted.manager) return hosted;
+    ov::platform::Expected<OVMediaManagerPtr> loaded = loadPlugin(identifier, folder);
+    if (!loaded) {
+        hosted.error = loaded.message();
+        return hosted;
+    }
+    hosted.manager = std::move(*loaded);
     OVMediaManager& manager = *hosted.manager;
     if (!manager.didCreateLoadDataLock()) (void)manager.beginHosting();
     const bool ended = loop.runUntil([&] { return manager.hasLoadEnded(); }, limit);
@@ -65,21 +68,20 @@ OVHostedPlugin OVPluginHosting::loadPluginAndWaitForTree(std::string_view identi
     return hosted;
 }
 
-std::optional<std::string> OVPluginHosting::usePrivateLibrary(const std::string& path, std::string* error) {
+ov::platform::Expected<std::string> OVPluginHosting::usePrivateLibrary(const std::string& path) {
+    using ov::platform::ErrorCode;
+    using ov::platform::fail;
     std::error_code ec;
     fs::path absolute = fs::absolute(path, ec);
-    if (ec || path.empty()) {
-        *error = "cannot make '" + path + "' an absolute path" + (ec ? ": " + ec.message() : std::string());
-        return std::nullopt;
-    }
+    if (ec || path.empty())
+        return fail(ErrorCode::NotFound,
+                    "cannot make '" + path + "' an absolute path" + (ec ? ": " + ec.message() : std::string()));
     fs::path pattern = fs::temp_directory_path(ec) / "ovhost-XXXXXX";
     if (ec) pattern = "/tmp/ovhost-XXXXXX";
     std::string folder = pattern.string();
-    if (!::mkdtemp(folder.data())) {
-        *error = "cannot make a private preferences folder in " + pattern.parent_path().string() + ": " +
-                 std::generic_category().message(errno);
-        return std::nullopt;
-    }
+    if (!::mkdtemp(folder.data()))
+        return fail(ErrorCode::Io, "cannot make a private preferences folder in " + pattern.parent_path().string() +
+                                       ": " + std::generic_category().message(errno));
     auto& store = ov::platform::PreferencesStore::standard();
     store.setFolder(folder);
     ov::plist::MutableValue list = ov::plist::MutableValue::array();
@@ -87,8 +89,7 @@ std::optional<std::string> OVPluginHosting::usePrivateLibrary(const std::string&
         ov::platform::URL::fileURLWithPath(absolute.lexically_normal().string()).absoluteString()));
     if (!store.setValueForKey(OVTavrosPrefsMelvanoKey, std::move(list), OVTavrosPrefsDomainName)) {
         removePrivateFolder(folder);
-        *error = "cannot write the private preferences in " + folder;
-        return std::nullopt;
+        return fail(ErrorCode::Io, "cannot write the private preferences in " + folder);
     }
     return folder;
 }

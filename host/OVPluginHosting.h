@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "host/OVMediaManager.h"
+#include "platform/system/Expected.h"
 
 /// The identifier of the music player's library plug-in (its bundle's OVPluginIdentifier).
 inline constexpr std::string_view OVMelvanoPluginIdentifier = "org.ovbrowse.OVMBMelvanoPlugin";
@@ -41,9 +42,9 @@ class OVPluginHosting {
 public:
     /// The registered manager with the identifier, else the one made by loading the
     /// plug-ins in folder (none: the default plug-ins folder,
-    /// OVPluginManager::defaultPluginsFolder); none with *error set when there is none.
-    [[nodiscard]] static OVMediaManagerPtr loadPlugin(std::string_view identifier,
-                                                      const std::optional<std::string>& folder, std::string* error);
+    /// OVPluginManager::defaultPluginsFolder); why not when there is none.
+    static ov::platform::Expected<OVMediaManagerPtr> loadPlugin(std::string_view identifier,
+                                                                const std::optional<std::string>& folder);
     /// loadPlugin, then beginHosting (the first load) and the wait for its tree. Automatic
     /// reloading stays as the host sets it (setAutoReloadEnabled, once this returns).
     [[nodiscard]] static OVHostedPlugin loadPluginAndWaitForTree(
@@ -52,9 +53,9 @@ public:
 
     /// Points the process's preferences at a new private folder whose shared preferences
     /// name only the library file at path, as ovbrowse --library does; the folder's path,
-    /// or none with *error set. The caller removes the folder (removePrivateFolder) once
-    /// the plug-in has read it: after loadPluginAndWaitForTree.
-    [[nodiscard]] static std::optional<std::string> usePrivateLibrary(const std::string& path, std::string* error);
+    /// or why not. The caller removes the folder (removePrivateFolder) once the plug-in has
+    /// read it: after loadPluginAndWaitForTree.
+    static ov::platform::Expected<std::string> usePrivateLibrary(const std::string& path);
     /// Removes a folder usePrivateLibrary made, with what it holds.
     static void removePrivateFolder(const std::string& folder);
 };

@@ -12,10 +12,6 @@
 
 namespace {
 
-void setError(std::string* error, std::string text) {
-    if (error) *error = std::move(text);
-}
-
 constexpr std::string_view kBundleSuffix = ".ovplugin";
 
 }  // namespace
@@ -68,38 +64,27 @@ void OVPluginManager::removePlugin(const OVMediaManager* manager) {
     _entries.erase(it);
 }
 
-OVMediaManagerPtr OVPluginManager::loadPlugin(const std::string& bundlePath, std::string* error) {
+ov::platform::Expected<OVMediaManagerPtr> OVPluginManager::loadPlugin(const std::string& bundlePath) {
+    using ov::platform::ErrorCode;
+    using ov::platform::fail;
     std::shared_ptr<ov::platform::Bundle> bundle = ov::platform::Bundle::atPath(bundlePath);
-    if (!bundle) {
-        setError(error, "not a folder");
-        return nullptr;
-    }
-    if (bundle->infoDictionary().isNone()) {
-        setError(error, "no Info.plist");
-        return nullptr;
-    }
+    if (!bundle) return fail(ErrorCode::NotFound, "not a folder");
+    if (bundle->infoDictionary().isNone()) return fail(ErrorCode::NotFound, "no Info.plist");
     const std::optional<std::string> factoryName = bundle->infoString("OVPrincipalClassFactory");
-    if (!factoryName || factoryName->empty()) {
-        setError(error, "no OVPrincipalClassFactory in Info.plist");
-        return nullptr;
-    }
+    if (!factoryName || factoryName->empty())
+        return fail(ErrorCode::Failed, "no OVPrincipalClassFactory in Info.plist");
     const std::optional<std::string> identifier = bundle->infoString("OVPluginIdentifier");
-    if (!identifier || identifier->empty()) {
-        setError(error, "no OVPluginIdentifier in Info.plist");
-        return nullptr;
-    }
-    std::string loadError;
-    std::shared_ptr<ov::platform::LoadedLibrary> library = bundle->loadExecutable(&loadError);
-    if (!library) {
+    if (!identifier || identifier->empty()) return fail(ErrorCode::Failed, "no OVPluginIdentifier in Info.plist");
+    ov::platform::Expected<std::shared_ptr<ov::platform::LoadedLibrary>> loaded = bundle->loadExecutable();
+    if (!loaded) {
         const std::string executable = bundle->infoString("OVExecutable").value_or("its executable");
-        setError(error, "cannot load " + executable + (loadError.empty() ? std::string() : ": " + loadError));
-        return nullptr;
+        const std::string loadError = loaded.message();
+        return fail(ErrorCode::Failed,
+                    "cannot load " + executable + (loadError.empty() ? std::string() : ": " + loadError));
     }
+    const std::shared_ptr<ov::platform::LoadedLibrary> library = *loaded;
     auto factory = reinterpret_cast<OVPrincipalClassFactory>(library->symbol(factoryName->c_str()));
-    if (!factory) {
-        setError(error, "no factory " + *factoryName);
-        return nullptr;
-    }
+    if (!factory) return fail(ErrorCode::Failed, "no factory " + *factoryName);
     std::shared_ptr<OVMediaManager> manager;
     try {
         factory(&manager);
@@ -107,10 +92,7 @@ OVMediaManagerPtr OVPluginManager::loadPlugin(const std::string& bundlePath, std
         // A plug-in's failure to start must not take its host down.
         manager.reset();
     }
-    if (!manager) {
-        setError(error, "factory " + *factoryName + " made no object");
-        return nullptr;
-    }
+    if (!manager) return fail(ErrorCode::Failed, "factory " + *factoryName + " made no object");
     manager->setPluginIdentifier(*identifier);
     manager->setPluginBundle(bundle);
     {
@@ -135,11 +117,10 @@ std::vector<OVMediaManagerPtr> OVPluginManager::loadPluginsInFolder(const std::s
     std::sort(paths.begin(), paths.end());
     std::vector<OVMediaManagerPtr> managers;
     for (const std::string& path : paths) {
-        std::string error;
-        if (OVMediaManagerPtr manager = loadPlugin(path, &error)) {
-            managers.push_back(std::move(manager));
+        if (ov::platform::Expected<OVMediaManagerPtr> manager = loadPlugin(path)) {
+            managers.push_back(std::move(*manager));
         } else if (errors) {
-            errors->push_back(path + ": " + error);
+            errors->push_back(path + ": " + manager.message());
         }
     }
     return managers;

@@ -17,6 +17,7 @@
 
 #include "host/OVMediaManager.h"
 #include "platform/services/Bundle.h"
+#include "platform/system/Expected.h"
 
 extern "C" {
 /// Stores a new principal object in *out (or leaves it empty when none could be made).
@@ -36,9 +37,9 @@ public:
     void addPlugin(OVMediaManagerPtr manager);
     void removePlugin(const OVMediaManager* manager);
 
-    /// Loads one bundle and registers its principal object; none with *error set when the
-    /// bundle, its shared object or its factory cannot be used.
-    OVMediaManagerPtr loadPlugin(const std::string& bundlePath, std::string* error = nullptr);
+    /// Loads one bundle and registers its principal object; why not when the bundle, its
+    /// shared object or its factory cannot be used.
+    ov::platform::Expected<OVMediaManagerPtr> loadPlugin(const std::string& bundlePath);
     /// Loads every NAME.ovplugin in folder, in name order; what failed is appended to
     /// errors as "PATH: reason".
     std::vector<OVMediaManagerPtr> loadPluginsInFolder(const std::string& folder,

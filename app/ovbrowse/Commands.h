@@ -14,6 +14,7 @@
 #include "app/common/CommandLine.h"
 #include "app/ovbrowse/host/CommandFailure.h"
 #include "app/ovbrowse/host/TreeOutput.h"
+#include "platform/system/Expected.h"
 
 namespace ov::app::browse {
 
@@ -59,13 +60,12 @@ struct ArtworkOptions : CommandOptions {
 
 /// The command-line table of ovbrowse.
 [[nodiscard]] const ov::app::ToolTable& tool();
-/// The options of a parsed command line; none with the one-line *error when a value is
-/// not one the command can use. The command's own options are read from what the first
-/// gives.
-[[nodiscard]] std::optional<CommandOptions> optionsFrom(const ov::app::CommandLine& line, std::string* error);
-[[nodiscard]] std::optional<OutlineCommandOptions> outlineOptionsFrom(const CommandOptions& common, std::string* error);
-[[nodiscard]] std::optional<MenuCommandOptions> menuOptionsFrom(const CommandOptions& common, std::string* error);
-[[nodiscard]] std::optional<ArtworkOptions> artworkOptionsFrom(const CommandOptions& common, std::string* error);
+/// The options of a parsed command line; the one-line usage error when a value is not one
+/// the command can use. The command's own options are read from what the first gives.
+ov::platform::Expected<CommandOptions> optionsFrom(const ov::app::CommandLine& line);
+ov::platform::Expected<OutlineCommandOptions> outlineOptionsFrom(const CommandOptions& common);
+ov::platform::Expected<MenuCommandOptions> menuOptionsFrom(const CommandOptions& common);
+ov::platform::Expected<ArtworkOptions> artworkOptionsFrom(const CommandOptions& common);
 
 /// The document of tree --json for a view without a tree (root null), with "error"
 /// saying why, on one line, to standard output (tree and paste write it).

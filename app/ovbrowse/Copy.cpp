@@ -133,11 +133,11 @@ int runCopy(const CommandOptions& options) {
 
     const std::optional<std::string> flavor = pasteboard.dataForType(OVMelvanoPasteboardFlavorType);
     if (!flavor) return failure("copy", "the plug-in put none of the player's data on the pasteboard");
-    std::string error;
     if (a.clipboard) {
         // The tools carry one type per call: the player's flavor is the one a paste reads.
         const std::string mime = ov::platform::mimeTypeForPasteboardType(OVMelvanoPasteboardFlavorType);
-        if (!ov::platform::copyToClipboard(mime, *flavor, &error)) return failure("copy", error);
+        if (ov::platform::Expected<void> copied = ov::platform::copyToClipboard(mime, *flavor); !copied)
+            return failure("copy", copied.message());
         return kExitSuccess;
     }
     const std::string bytes = a.libraryFile ? asLibraryFile(*flavor) : ov::platform::encodePasteboardFile(pasteboard);

@@ -207,19 +207,18 @@ const ov::app::ToolTable& tool() {
 
 namespace {
 
-// "ovbrowse COMMAND: MESSAGE (try ovbrowse COMMAND --help)" in *error; none.
-std::nullopt_t usageFailure(const ov::app::CommandLine& line, const std::string& message, std::string* error) {
+// "ovbrowse COMMAND: MESSAGE (try ovbrowse COMMAND --help)".
+ov::platform::Unexpected usageFailure(const ov::app::CommandLine& line, const std::string& message) {
     const std::string who = line.speaker("ovbrowse");
-    *error = who + ": " + message + " (try " + who + " --help)";
-    return std::nullopt;
+    return ov::platform::fail(ov::platform::ErrorCode::Unsupported, who + ": " + message + " (try " + who + " --help)");
 }
 
 }  // namespace
 
-std::optional<CommandOptions> optionsFrom(const ov::app::CommandLine& line, std::string* error) {
+ov::platform::Expected<CommandOptions> optionsFrom(const ov::app::CommandLine& line) {
     CommandOptions options;
     options.command = line.command;
-    auto fail = [&](const std::string& message) { return usageFailure(line, message, error); };
+    auto fail = [&](const std::string& message) { return usageFailure(line, message); };
     if (std::optional<std::string> library = line.value("library")) {
         if (library->empty()) return fail("--library needs a path");
         options.library = std::move(*library);
@@ -237,7 +236,7 @@ std::optional<CommandOptions> optionsFrom(const ov::app::CommandLine& line, std:
     return options;
 }
 
-std::optional<OutlineCommandOptions> outlineOptionsFrom(const CommandOptions& common, std::string* error) {
+ov::platform::Expected<OutlineCommandOptions> outlineOptionsFrom(const CommandOptions& common) {
     OutlineCommandOptions options;
     static_cast<CommandOptions&>(options) = common;
     const ov::app::CommandLine& line = common.line;
@@ -246,19 +245,19 @@ std::optional<OutlineCommandOptions> outlineOptionsFrom(const CommandOptions& co
     if (std::optional<std::string> depth = line.value("depth")) {
         std::optional<long> value = wholeNumber(*depth);
         if (!value || *value > 1'000'000)
-            return usageFailure(line, "--depth needs a whole number of at least 0, not '" + *depth + "'", error);
+            return usageFailure(line, "--depth needs a whole number of at least 0, not '" + *depth + "'");
         options.depth = static_cast<int>(*value);
     }
     return options;
 }
 
-std::optional<MenuCommandOptions> menuOptionsFrom(const CommandOptions& common, std::string* error) {
+ov::platform::Expected<MenuCommandOptions> menuOptionsFrom(const CommandOptions& common) {
     MenuCommandOptions options;
     static_cast<CommandOptions&>(options) = common;
     const ov::app::CommandLine& line = common.line;
     for (const char* name : {"track", "in"})
         if (std::optional<std::string> value = line.value(name); value && value->empty())
-            return usageFailure(line, "--" + std::string(name) + " needs a value", error);
+            return usageFailure(line, "--" + std::string(name) + " needs a value");
     if (!line.operands.empty()) options.group = line.operands[0];
     options.track = line.value("track");
     options.in = line.value("in");
@@ -266,19 +265,19 @@ std::optional<MenuCommandOptions> menuOptionsFrom(const CommandOptions& common, 
     return options;
 }
 
-std::optional<ArtworkOptions> artworkOptionsFrom(const CommandOptions& common, std::string* error) {
+ov::platform::Expected<ArtworkOptions> artworkOptionsFrom(const CommandOptions& common) {
     ArtworkOptions options;
     static_cast<CommandOptions&>(options) = common;
     const ov::app::CommandLine& line = common.line;
     options.track = line.operands.at(0);
     if (std::optional<std::string> output = line.value("output")) {
-        if (output->empty()) return usageFailure(line, "-o needs a file name", error);
+        if (output->empty()) return usageFailure(line, "-o needs a file name");
         options.output = std::move(*output);
     }
     if (std::optional<std::string> size = line.value("size")) {
         std::optional<long> value = wholeNumber(*size);
         if (!value || *value < 1 || *value > 8192)
-            return usageFailure(line, "--size needs a whole number from 1 to 8192", error);
+            return usageFailure(line, "--size needs a whole number from 1 to 8192");
         options.size = static_cast<int>(*value);
     }
     return options;

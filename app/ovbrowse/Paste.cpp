@@ -71,10 +71,9 @@ bool isLibraryFile(const ov::plist::Value& root) {
 
 // The pasteboard file of input ("-": standard input) on pasteboard; the failure otherwise.
 std::optional<CommandFailure> readPasteboardFile(const std::string& input, ov::platform::Pasteboard& pasteboard) {
-    std::string error;
-    std::optional<std::string> bytes =
-        ov::platform::readBoundedInput(input, ov::platform::kPasteboardFileSizeLimit, &error);
-    if (!bytes) return CommandFailure{kBadInput, error};
+    ov::platform::Expected<std::string> bytes =
+        ov::platform::readBoundedInput(input, ov::platform::kPasteboardFileSizeLimit);
+    if (!bytes) return CommandFailure{kBadInput, bytes.message()};
     const std::string source = input == "-" ? std::string("standard input") : input;
     const bool text = looksLikeText(*bytes);
     const ov::plist::ReadResult read = ov::plist::readBuffer(std::move(*bytes));
@@ -85,24 +84,23 @@ std::optional<CommandFailure> readPasteboardFile(const std::string& input, ov::p
     if (isLibraryFile(read.root()))
         return CommandFailure{kBadInput, "this is a library file: use `ovbrowse tree --library " +
                                              (input == "-" ? std::string("FILE") : input) + "`"};
-    if (!ov::platform::decodePasteboardFile(read.root(), pasteboard, nullptr, &error))
-        return CommandFailure{kBadInput, error};
+    if (ov::platform::Expected<void> decoded = ov::platform::decodePasteboardFile(read.root(), pasteboard, nullptr);
+        !decoded)
+        return CommandFailure{kBadInput, decoded.message()};
     return std::nullopt;
 }
 
 // The player's flavor from the desktop's clipboard on pasteboard; the failure otherwise.
 std::optional<CommandFailure> readClipboard(ov::platform::Pasteboard& pasteboard) {
     const std::string type(OVMelvanoPasteboardFlavorType);
-    std::string error;
-    std::optional<std::string> data = ov::platform::pasteFromClipboard(ov::platform::mimeTypeForPasteboardType(type),
-                                                                       ov::platform::kPasteboardFileSizeLimit, &error);
+    ov::platform::Expected<std::string> data = ov::platform::pasteFromClipboard(
+        ov::platform::mimeTypeForPasteboardType(type), ov::platform::kPasteboardFileSizeLimit);
     if (!data) {
         // Text copied from anywhere else is what a clipboard holds most of the time.
-        std::string ignored;
         constexpr std::uint64_t kTextSniffLimit = 1 << 20;
-        if (ov::platform::pasteFromClipboard("text/plain", kTextSniffLimit, &ignored))
+        if (ov::platform::pasteFromClipboard("text/plain", kTextSniffLimit))
             return CommandFailure{kBadInput, "the clipboard holds text, not the player's data"};
-        return CommandFailure{kBadInput, error};
+        return CommandFailure{kBadInput, data.message()};
     }
     // xclip hands over what the clipboard holds whatever type was asked for.
     if (looksLikeText(*data)) return CommandFailure{kBadInput, "the clipboard holds text, not the player's data"};

@@ -232,9 +232,8 @@ int runWatch(const OutlineCommandOptions& options) {
     // A closed pipe shows as a failed write, which ends the command cleanly.
     ::signal(SIGPIPE, SIG_IGN);
     StopRequests stop;  // first: before any thread starts
-    std::string error;
-    if (!stop.start(&error)) {
-        std::fprintf(stderr, "ovbrowse watch: %s\n", error.c_str());
+    if (ov::platform::Expected<void> started = stop.start(); !started) {
+        std::fprintf(stderr, "ovbrowse watch: %s\n", started.message().c_str());
         return kExitFailure;
     }
     BrowseHost host("watch");

@@ -20,16 +20,15 @@ int run(int argc, char** argv) {
 
     ov::app::CommandLine line = ov::app::parseCommandLine(browse::tool(), argc, argv);
     if (std::optional<int> done = ov::app::answerWithoutRunning(browse::tool(), line)) return *done;
-    std::string error;
-    auto usage = [&] {
+    auto usage = [&](const std::string& error) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return browse::kExitUsage;
     };
-    std::optional<browse::CommandOptions> common = browse::optionsFrom(line, &error);
-    if (!common) return usage();
+    ov::platform::Expected<browse::CommandOptions> common = browse::optionsFrom(line);
+    if (!common) return usage(common.message());
     // The command's own options are read before anything runs; then the run's mappings.
     auto start = [&](const auto& parsed, auto run) {
-        if (!parsed) return usage();
+        if (!parsed) return usage(parsed.message());
         std::vector<OVPathMapping> mappings;
         for (const std::string& map : parsed->maps)
             if (auto mapping = OVPathMappingFromText(map)) mappings.push_back(std::move(*mapping));
@@ -38,17 +37,17 @@ int run(int argc, char** argv) {
     };
     const std::string& command = common->command;
     if (command == "info") return start(common, browse::runInfo);
-    if (command == "watch") return start(browse::outlineOptionsFrom(*common, &error), browse::runWatch);
+    if (command == "watch") return start(browse::outlineOptionsFrom(*common), browse::runWatch);
     if (command == "library") return start(common, browse::runLibrary);
-    if (command == "menu") return start(browse::menuOptionsFrom(*common, &error), browse::runMenu);
-    if (command == "open") return start(browse::menuOptionsFrom(*common, &error), browse::runOpen);
-    if (command == "reveal") return start(browse::menuOptionsFrom(*common, &error), browse::runReveal);
+    if (command == "menu") return start(browse::menuOptionsFrom(*common), browse::runMenu);
+    if (command == "open") return start(browse::menuOptionsFrom(*common), browse::runOpen);
+    if (command == "reveal") return start(browse::menuOptionsFrom(*common), browse::runReveal);
     if (command == "search") return start(common, browse::runSearch);
     if (command == "copy") return start(common, browse::runCopy);
     if (command == "paste") return start(common, browse::runPaste);
-    if (command == "artwork") return start(browse::artworkOptionsFrom(*common, &error), browse::runArtwork);
+    if (command == "artwork") return start(browse::artworkOptionsFrom(*common), browse::runArtwork);
     if (command == "serve") return start(common, browse::runServe);
-    return start(browse::outlineOptionsFrom(*common, &error), browse::runTree);
+    return start(browse::outlineOptionsFrom(*common), browse::runTree);
 }
 
 }  // namespace

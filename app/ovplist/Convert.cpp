@@ -38,23 +38,30 @@ int convertCommand(const ov::app::CommandLine& line) {
     }
 
     ov::platform::OutputFile output;
-    std::string error;
-    if (!output.open(out, &error)) {
-        complain("convert", error);
+    if (ov::platform::Expected<void> opened = output.open(out); !opened) {
+        complain("convert", opened.message());
         return 1;
     }
     // XML and JSON go out in pieces, so that a large list's text never sits whole in memory.
-    const ov::plist::TextSink sink = [&](std::string_view piece) { return output.write(piece, &error); };
+    ov::platform::Expected<void> wrote = ov::platform::succeeded();
+    const ov::plist::TextSink sink = [&](std::string_view piece) {
+        wrote = output.write(piece);
+        return static_cast<bool>(wrote);
+    };
     bool written = false;
     if (format == "xml") {
         written = ov::plist::writeXml(r.root(), sink);
     } else if (format == "binary") {
-        written = output.write(ov::plist::writeBinary(r.root()), &error);
+        written = static_cast<bool>(wrote = output.write(ov::plist::writeBinary(r.root())));
     } else {
         written = ov::plist::writeJson(r.root(), true, sink);
     }
-    if (!written || !output.commit(&error)) {
-        complain("convert", error);
+    if (!written) {
+        complain("convert", wrote.message());
+        return 1;
+    }
+    if (ov::platform::Expected<void> committed = output.commit(); !committed) {
+        complain("convert", committed.message());
         return 1;
     }
     return 0;

@@ -160,8 +160,9 @@ int main(int argc, char** argv) {
     list.append(ov::plist::MutableValue::string(ov::platform::URL::fileURLWithPath(gInputs.library).absoluteString()));
     if (!store.setValueForKey(OVTavrosPrefsMelvanoKey, list, OVTavrosPrefsDomainName)) return 2;
 
-    gLibrary.loaded = ov::platform::LoadedLibrary::openFrameworkBundle(OV_BENCH_ACCESS_FRAMEWORK);
-    if (!gLibrary.loaded) return 2;
+    auto opened = ov::platform::LoadedLibrary::openFrameworkBundle(OV_BENCH_ACCESS_FRAMEWORK);
+    if (!opened) return 2;
+    gLibrary.loaded = *opened;
     gLibrary.create = reinterpret_cast<MVAccessContextCreateFunction>(gLibrary.loaded->symbol("MVAccessContextCreate"));
     gLibrary.release =
         reinterpret_cast<MVAccessContextReleaseFunction>(gLibrary.loaded->symbol("MVAccessContextRelease"));

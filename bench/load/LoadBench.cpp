@@ -243,7 +243,11 @@ int main(int argc, char** argv) {
     std::string bundlePath = OVPluginManager::defaultPluginsFolder() + "/OVMBMelvanoPlugin.ovplugin";
     gBundle = ov::platform::Bundle::atPath(bundlePath);
     std::string error;
-    auto library = gBundle ? gBundle->loadExecutable(&error) : nullptr;
+    std::shared_ptr<ov::platform::LoadedLibrary> library;
+    if (gBundle) {
+        if (auto loaded = gBundle->loadExecutable()) library = *loaded;
+        else error = loaded.message();
+    }
     std::optional<std::string> factoryName = gBundle ? gBundle->infoString("OVPrincipalClassFactory") : std::nullopt;
     if (library && factoryName)
         gFactory = reinterpret_cast<OVPrincipalClassFactory>(library->symbol(factoryName->c_str()));

@@ -73,20 +73,21 @@ int main(int argc, char** argv) {
             library = argv[i];
     }
 
-    std::string error, privateFolder;
+    std::string privateFolder;
     if (library) {
-        auto folder = OVPluginHosting::usePrivateLibrary(library, &error);
-        if (!folder) return fail(error);
+        auto folder = OVPluginHosting::usePrivateLibrary(library);
+        if (!folder) return fail(folder.message());
         privateFolder = *folder;
     }
     OVGLibRunLoopSource runLoop;  // this thread, iterating the default context, is the main thread
     const char* fromEnvironment = std::getenv("OV_PLUGINS_DIR");
-    host.manager = OVPluginHosting::loadPlugin(OVMelvanoPluginIdentifier,
-                                               fromEnvironment ? fromEnvironment : EMBED_PLUGINS_DIR, &error);
-    if (!host.manager) {
+    auto loaded =
+        OVPluginHosting::loadPlugin(OVMelvanoPluginIdentifier, fromEnvironment ? fromEnvironment : EMBED_PLUGINS_DIR);
+    if (!loaded) {
         OVPluginHosting::removePrivateFolder(privateFolder);
-        return fail(error);
+        return fail(loaded.message());
     }
+    host.manager = std::move(*loaded);
     host.loop = g_main_loop_new(nullptr, FALSE);
 
     // Announced on the thread that published the tree: hand it to the main loop.

@@ -67,8 +67,9 @@ bool OVDesktopScriptRunner::raiseOrLaunchPlayer() const {
                "\" when its CanRaise is true, else launch " + std::string(kPlayerName));
         return true;
     }
-    std::string error;
-    if (std::unique_ptr<ov::platform::SessionBus> bus = ov::platform::SessionBus::open(_settings.busLimit, &error)) {
+    if (ov::platform::Expected<std::unique_ptr<ov::platform::SessionBus>> opened =
+            ov::platform::SessionBus::open(_settings.busLimit)) {
+        ov::platform::SessionBus* bus = opened->get();
         std::string desktopEntry;
         if (auto entry = ov::platform::DesktopWorkspace::applicationEntry(kPlayerName))
             desktopEntry = ov::platform::applicationBusName(*entry);
@@ -82,8 +83,9 @@ bool OVDesktopScriptRunner::raiseOrLaunchPlayer() const {
             }
             report("call " + *player + " " + ov::platform::kMprisObjectPath + " " + ov::platform::kMprisInterface +
                    ".Raise()");
-            if (ov::platform::raiseMprisPlayer(*bus, *player, &error)) return true;
-            report("the player did not answer (" + error + ")");
+            const ov::platform::Expected<void> raised = ov::platform::raiseMprisPlayer(*bus, *player);
+            if (raised) return true;
+            report("the player did not answer (" + raised.message() + ")");
             return false;
         }
     }

@@ -36,11 +36,10 @@ struct Child {
 // serving the selection (xclip, wl-copy) must hold none of our streams, or whoever reads
 // them would wait for as long as it serves: when feeding, its output and its errors go to
 // /dev/null and only its exit status speaks. When reading, its errors stay ours.
-std::optional<Child> spawn(const std::vector<std::string>& argv, bool feed, std::string* error) {
+Expected<Child> spawn(const std::vector<std::string>& argv, bool feed) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        if (error) *error = std::string("cannot make a pipe: ") + std::strerror(errno);
-        return std::nullopt;
+        return fail(ErrorCode::Io, std::string("cannot make a pipe: ") + std::strerror(errno));
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -60,88 +59,76 @@ std::optional<Child> spawn(const std::vector<std::string>& argv, bool feed, std:
     const int ours = feed ? pipeFds[1] : pipeFds[0];
     if (rc != 0) {
         ::close(ours);
-        if (error) *error = "cannot start " + argv[0] + ": " + std::strerror(rc);
-        return std::nullopt;
+        return fail(ErrorCode::Failed, "cannot start " + argv[0] + ": " + std::strerror(rc));
     }
     return Child{pid, ours};
 }
 
-bool waitFor(const Child& child, const std::string& program, std::string* error) {
+Expected<void> waitFor(const Child& child, const std::string& program) {
     int status = 0;
     while (::waitpid(child.pid, &status, 0) < 0) {
         if (errno != EINTR) {
-            if (error) *error = "cannot wait for " + program + ": " + std::strerror(errno);
-            return false;
+            return fail(ErrorCode::Failed, "cannot wait for " + program + ": " + std::strerror(errno));
         }
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    if (error)
-        *error = program + " failed (" +
-                 (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status)) : "killed by a signal") +
-                 ")";
-    return false;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return succeeded();
+    return fail(ErrorCode::Failed,
+                program + " failed (" +
+                    (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status)) : "killed by a signal") +
+                    ")");
 }
 
 }  // namespace
 
-std::optional<ClipboardTool> clipboardToolFor(std::string_view mime, std::string* error) {
+Expected<ClipboardTool> clipboardToolFor(std::string_view mime) {
     const std::string type(mime);
     if (isSet("WAYLAND_DISPLAY")) {
         if (onPath("wl-copy") && onPath("wl-paste"))
             return ClipboardTool{{"wl-copy", "--type", type}, {"wl-paste", "--no-newline", "--type", type}};
-        if (error) *error = "the clipboard needs wl-copy and wl-paste (wl-clipboard) under Wayland";
-        return std::nullopt;
+        return fail(ErrorCode::NotFound, "the clipboard needs wl-copy and wl-paste (wl-clipboard) under Wayland");
     }
     if (isSet("DISPLAY")) {
         if (onPath("xclip"))
             return ClipboardTool{{"xclip", "-selection", "clipboard", "-t", type, "-i"},
                                  {"xclip", "-selection", "clipboard", "-t", type, "-o"}};
-        if (error) *error = "the clipboard needs xclip under X11";
-        return std::nullopt;
+        return fail(ErrorCode::NotFound, "the clipboard needs xclip under X11");
     }
-    if (error) *error = "no display to reach a clipboard on (neither WAYLAND_DISPLAY nor DISPLAY is set)";
-    return std::nullopt;
+    return fail(ErrorCode::Unsupported,
+                "no display to reach a clipboard on (neither WAYLAND_DISPLAY nor DISPLAY is set)");
 }
 
-bool copyToClipboard(std::string_view mime, std::string_view bytes, std::string* error) {
-    std::optional<ClipboardTool> tool = clipboardToolFor(mime, error);
-    if (!tool) return false;
-    std::optional<Child> child = spawn(tool->copy, /*feed=*/true, error);
-    if (!child) return false;
+Expected<void> copyToClipboard(std::string_view mime, std::string_view bytes) {
+    Expected<ClipboardTool> tool = clipboardToolFor(mime);
+    if (!tool) return fail(tool.error());
+    Expected<Child> child = spawn(tool->copy, /*feed=*/true);
+    if (!child) return fail(child.error());
     // A tool that quits early must give us an error, not a SIGPIPE.
     const int failure = writeAllWithoutSigpipe(child->fd, bytes);
-    const bool written = failure == 0;
-    if (!written && error) *error = "cannot hand the data to " + tool->copy[0] + ": " + std::strerror(failure);
     ::close(child->fd);
-    std::string waitError;
-    const bool ended = waitFor(*child, tool->copy[0], &waitError);
-    if (written && !ended && error) *error = waitError;
-    return written && ended;
+    // The tool is waited for even when it took nothing, so that it leaves no zombie.
+    Expected<void> ended = waitFor(*child, tool->copy[0]);
+    if (failure != 0)
+        return fail(ErrorCode::Io, "cannot hand the data to " + tool->copy[0] + ": " + std::strerror(failure));
+    return ended;
 }
 
-std::optional<std::string> pasteFromClipboard(std::string_view mime, std::uint64_t limit, std::string* error) {
-    std::optional<ClipboardTool> tool = clipboardToolFor(mime, error);
-    if (!tool) return std::nullopt;
-    std::optional<Child> child = spawn(tool->paste, /*feed=*/false, error);
-    if (!child) return std::nullopt;
+Expected<std::string> pasteFromClipboard(std::string_view mime, std::uint64_t limit) {
+    Expected<ClipboardTool> tool = clipboardToolFor(mime);
+    if (!tool) return fail(tool.error());
+    Expected<Child> child = spawn(tool->paste, /*feed=*/false);
+    if (!child) return fail(child.error());
     int failure = 0;
     std::optional<std::string> bytes = readToEnd(child->fd, limit, &failure);
     const bool tooLarge = !bytes && failure == EFBIG, failed = !bytes && !tooLarge;
-    if (failed && error) *error = "cannot read from " + tool->paste[0] + ": " + std::strerror(failure);
+    const int readError = failure;
     ::close(child->fd);
     if (tooLarge) ::kill(child->pid, SIGTERM);
-    std::string waitError;
-    const bool ended = waitFor(*child, tool->paste[0], &waitError);
-    if (tooLarge) {
-        if (error) *error = "the clipboard's data is larger than " + std::to_string(limit >> 30) + " GiB";
-        return std::nullopt;
-    }
-    if (failed) return std::nullopt;
-    if (!ended) {
-        if (error) *error = waitError + ": the clipboard holds no " + std::string(mime);
-        return std::nullopt;
-    }
-    return bytes;
+    const Expected<void> ended = waitFor(*child, tool->paste[0]);
+    if (tooLarge)
+        return fail(ErrorCode::TooLarge, "the clipboard's data is larger than " + std::to_string(limit >> 30) + " GiB");
+    if (failed) return fail(ErrorCode::Io, "cannot read from " + tool->paste[0] + ": " + std::strerror(readError));
+    if (!ended) return fail(ErrorCode::Failed, ended.message() + ": the clipboard holds no " + std::string(mime));
+    return std::move(*bytes);
 }
 
 }  // namespace ov::platform

@@ -8,6 +8,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Expected.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,18 +18,17 @@
 
 namespace ov::platform {
 
-/// The tool's argument vectors for the session, or none with why in *error ("no display",
+/// The tool's argument vectors for the session, or why there is none ("no display",
 /// "xclip is not installed").
 struct ClipboardTool {
     std::vector<std::string> copy;  // MIME type already in place
     std::vector<std::string> paste;
 };
-[[nodiscard]] std::optional<ClipboardTool> clipboardToolFor(std::string_view mime, std::string* error);
+Expected<ClipboardTool> clipboardToolFor(std::string_view mime);
 
-/// Puts bytes on the clipboard under mime; false with a one-line reason.
-[[nodiscard]] bool copyToClipboard(std::string_view mime, std::string_view bytes, std::string* error);
-/// The clipboard's data under mime, at most limit bytes; none with a one-line reason.
-[[nodiscard]] std::optional<std::string> pasteFromClipboard(std::string_view mime, std::uint64_t limit,
-                                                            std::string* error);
+/// Puts bytes on the clipboard under mime; a one-line reason when it cannot.
+Expected<void> copyToClipboard(std::string_view mime, std::string_view bytes);
+/// The clipboard's data under mime, at most limit bytes; a one-line reason when it cannot.
+Expected<std::string> pasteFromClipboard(std::string_view mime, std::uint64_t limit);
 
 }  // namespace ov::platform

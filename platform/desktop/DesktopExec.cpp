@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/desktop/ExecLine.h"
+#include "platform/system/Expected.h"
 #include "platform/system/Processes.h"
 #include "platform/system/URL.h"
 
@@ -65,10 +66,9 @@ std::optional<std::string> quotedForShell(std::string_view before, std::string_v
     return std::nullopt;
 }
 
-/// The words with their codes expanded for files (%f %u take the first); none with the
-/// reason in error.
-std::optional<ExecArgv> expandWords(const std::vector<ExecWord>& words, const DesktopEntry& entry,
-                                    const std::vector<std::string>& files, std::string& error) {
+/// The words with their codes expanded for files (%f %u take the first), or why not.
+Expected<ExecArgv> expandWords(const std::vector<ExecWord>& words, const DesktopEntry& entry,
+                               const std::vector<std::string>& files) {
     ExecArgv argv;
     for (const ExecWord& word : words) {
         // A code that stands for a list of arguments must be the whole word.
@@ -125,10 +125,9 @@ std::optional<ExecArgv> expandWords(const std::vector<ExecWord>& words, const De
             case 'F':
             case 'U':
             case 'i':
-                if (!forShell) {
-                    error = std::string("the field code %") + piece.code + " inside an argument";
-                    return std::nullopt;
-                }
+                if (!forShell)
+                    return fail(ErrorCode::Unsupported,
+                                std::string("the field code %") + piece.code + " inside an argument");
                 // Several words for one shell: each quoted, a blank after each (as GLib).
                 if (piece.code == 'i') {
                     if (!entry.icon.empty()) {
@@ -142,20 +141,16 @@ std::optional<ExecArgv> expandWords(const std::vector<ExecWord>& words, const De
                     }
                 }
                 break;
-            default: error = std::string("the unknown field code %") + piece.code; return std::nullopt;
+            default: return fail(ErrorCode::Unsupported, std::string("the unknown field code %") + piece.code);
             }
-            if (!quotable) {
-                error = std::string("the field code %") + piece.code + " after a backslash inside quotes";
-                return std::nullopt;
-            }
+            if (!quotable)
+                return fail(ErrorCode::Unsupported,
+                            std::string("the field code %") + piece.code + " after a backslash inside quotes");
         }
         if (text.empty() && onlyCodes) continue;
         argv.push_back(std::move(text));
     }
-    if (argv.empty()) {
-        error = "an Exec line without a program";
-        return std::nullopt;
-    }
+    if (argv.empty()) return fail(ErrorCode::Unsupported, "an Exec line without a program");
     return argv;
 }
 
@@ -194,14 +189,19 @@ ExecArguments execArguments(const DesktopEntry& entry, const std::vector<std::st
     const bool perFile = oneFileCode || (!result.hadFileCode && appendFiles);
     std::vector<ExecArgv> commands;
     if (!perFile || files.empty()) {
-        std::optional<ExecArgv> argv =
-            expandWords(words, entry, result.hadFileCode ? files : std::vector<std::string>{}, result.error);
-        if (!argv) return result;
+        Expected<ExecArgv> argv = expandWords(words, entry, result.hadFileCode ? files : std::vector<std::string>{});
+        if (!argv) {
+            result.error = argv.message();
+            return result;
+        }
         commands.push_back(std::move(*argv));
     } else {
         for (const std::string& file : files) {
-            std::optional<ExecArgv> argv = expandWords(words, entry, {file}, result.error);
-            if (!argv) return result;
+            Expected<ExecArgv> argv = expandWords(words, entry, {file});
+            if (!argv) {
+                result.error = argv.message();
+                return result;
+            }
             if (!result.hadFileCode) argv->push_back(file);
             commands.push_back(std::move(*argv));
         }

@@ -5,8 +5,8 @@
 
 namespace ov::platform {
 
-bool showItemsInFileManager(SessionBus& bus, const std::vector<std::string>& uris, const std::string& startupId,
-                            std::string* error) {
+Expected<void> showItemsInFileManager(SessionBus& bus, const std::vector<std::string>& uris,
+                                      const std::string& startupId) {
     std::vector<const char*> list;
     for (const std::string& u : uris) list.push_back(u.c_str());
     list.push_back(nullptr);
@@ -16,7 +16,7 @@ bool showItemsInFileManager(SessionBus& bus, const std::vector<std::string>& uri
             int r = sd_bus_message_append_strv(m, const_cast<char**>(list.data()));
             return r < 0 ? r : sd_bus_message_append(m, "s", startupId.c_str());
         },
-        error, /*autoStart=*/true);
+        /*autoStart=*/true);
 }
 
 }  // namespace ov::platform

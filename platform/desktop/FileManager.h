@@ -16,8 +16,8 @@ inline constexpr const char* kFileManagerObjectPath = "/org/freedesktop/FileMana
 
 /// org.freedesktop.FileManager1.ShowItems(uris, startupId): the file manager opens the
 /// folder of each file with the file selected. As the desktop does, the bus may start an
-/// activatable file manager that is not running. False when none answers.
-[[nodiscard]] bool showItemsInFileManager(SessionBus& bus, const std::vector<std::string>& uris,
-                                          const std::string& startupId, std::string* error);
+/// activatable file manager that is not running. An error when none answers.
+Expected<void> showItemsInFileManager(SessionBus& bus, const std::vector<std::string>& uris,
+                                      const std::string& startupId);
 
 }  // namespace ov::platform

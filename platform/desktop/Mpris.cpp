@@ -22,8 +22,8 @@ bool mprisPlayerCanRaise(SessionBus& bus, const std::string& busName) {
     return bus.boolProperty(busName, kMprisObjectPath, kMprisInterface, "CanRaise").value_or(false);
 }
 
-bool raiseMprisPlayer(SessionBus& bus, const std::string& busName, std::string* error) {
-    return bus.call(busName, kMprisObjectPath, kMprisInterface, "Raise", nullptr, error);
+Expected<void> raiseMprisPlayer(SessionBus& bus, const std::string& busName) {
+    return bus.call(busName, kMprisObjectPath, kMprisInterface, "Raise", nullptr);
 }
 
 }  // namespace ov::platform

@@ -25,6 +25,6 @@ inline constexpr const char* kMprisInterface = "org.mpris.MediaPlayer2";
 [[nodiscard]] bool mprisPlayerCanRaise(SessionBus& bus, const std::string& busName);
 
 /// org.mpris.MediaPlayer2.Raise: the player brings its window forward.
-[[nodiscard]] bool raiseMprisPlayer(SessionBus& bus, const std::string& busName, std::string* error);
+Expected<void> raiseMprisPlayer(SessionBus& bus, const std::string& busName);
 
 }  // namespace ov::platform

@@ -15,21 +15,18 @@ std::string describe(const sd_bus_error& e, int r) {
 
 }  // namespace
 
-std::unique_ptr<SessionBus> SessionBus::open(std::chrono::milliseconds callLimit, std::string* error) {
+Expected<std::unique_ptr<SessionBus>> SessionBus::open(std::chrono::milliseconds callLimit) {
     sd_bus* bus = nullptr;
     const int r = sd_bus_open_user(&bus);
-    if (r < 0) {
-        if (error) *error = std::string("no session bus: ") + std::strerror(-r);
-        return nullptr;
-    }
+    if (r < 0) return fail(ErrorCode::NotFound, std::string("no session bus: ") + std::strerror(-r));
     sd_bus_set_method_call_timeout(bus, static_cast<std::uint64_t>(callLimit.count()) * 1000U);
     return std::unique_ptr<SessionBus>(new SessionBus(bus));
 }
 
 SessionBus::~SessionBus() { sd_bus_flush_close_unref(_bus); }
 
-bool SessionBus::call(const std::string& destination, const std::string& path, const std::string& interface,
-                      const std::string& member, const Arguments& arguments, std::string* error, bool autoStart) {
+Expected<void> SessionBus::call(const std::string& destination, const std::string& path, const std::string& interface,
+                                const std::string& member, const Arguments& arguments, bool autoStart) {
     sd_bus_message* message = nullptr;
     sd_bus_message* reply = nullptr;
     sd_bus_error e = SD_BUS_ERROR_NULL;
@@ -38,11 +35,12 @@ bool SessionBus::call(const std::string& destination, const std::string& path, c
     if (r >= 0 && arguments) r = arguments(message);
     if (r >= 0) r = sd_bus_message_set_auto_start(message, autoStart ? 1 : 0);
     if (r >= 0) r = sd_bus_call(_bus, message, 0, &e, &reply);
-    if (r < 0 && error) *error = describe(e, r);
+    Expected<void> answered = succeeded();
+    if (r < 0) answered = fail(ErrorCode::Failed, describe(e, r));
     sd_bus_error_free(&e);
     sd_bus_message_unref(reply);
     sd_bus_message_unref(message);
-    return r >= 0;
+    return answered;
 }
 
 std::vector<std::string> SessionBus::listNames() {

@@ -8,6 +8,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Expected.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -22,20 +24,19 @@ namespace ov::platform {
 
 class SessionBus {
 public:
-    /// None, with the reason in *error, when no session bus can be reached.
-    [[nodiscard]] static std::unique_ptr<SessionBus> open(std::chrono::milliseconds callLimit, std::string* error);
+    /// The reason when no session bus can be reached.
+    static Expected<std::unique_ptr<SessionBus>> open(std::chrono::milliseconds callLimit);
     ~SessionBus();
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
 
     /// Appends a call's arguments; returns a negative errno on failure, as sd-bus does.
     using Arguments = std::function<int(sd_bus_message*)>;
-    /// Calls member and waits for its answer; false with the bus's error name and message
-    /// in *error when there is no answer, an error answer, or the limit passes. Without
-    /// autoStart a service that is not running counts as absent (the bus starts none).
-    [[nodiscard]] bool call(const std::string& destination, const std::string& path, const std::string& interface,
-                            const std::string& member, const Arguments& arguments, std::string* error,
-                            bool autoStart = false);
+    /// Calls member and waits for its answer; the bus's error name and message when there
+    /// is no answer, an error answer, or the limit passes. Without autoStart a service that
+    /// is not running counts as absent (the bus starts none).
+    Expected<void> call(const std::string& destination, const std::string& path, const std::string& interface,
+                        const std::string& member, const Arguments& arguments, bool autoStart = false);
     /// The names on the bus (org.freedesktop.DBus.ListNames); empty on failure.
     [[nodiscard]] std::vector<std::string> listNames();
     /// A text property (org.freedesktop.DBus.Properties.Get); none when absent or not a text.

@@ -67,19 +67,18 @@ bool DesktopWorkspace::launchEntry(const DesktopEntry& entry, const std::vector<
         report("call " + name + " " + path + " org.freedesktop.Application." + member + "(" +
                (uris.empty() ? std::string() : describeList(uris) + ", ") + "{})");
         if (_settings.dryRun) return true;
-        std::string error;
-        if (std::unique_ptr<SessionBus> bus = SessionBus::open(_settings.busLimit, &error)) {
+        if (Expected<std::unique_ptr<SessionBus>> bus = SessionBus::open(_settings.busLimit)) {
             std::vector<const char*> list;
             for (const std::string& u : uris) list.push_back(u.c_str());
             list.push_back(nullptr);
-            const bool done = bus->call(
+            const Expected<void> done = (*bus)->call(
                 name, path, "org.freedesktop.Application", member,
                 [&](sd_bus_message* m) {
                     int r = 0;
                     if (!uris.empty()) r = sd_bus_message_append_strv(m, const_cast<char**>(list.data()));
                     return r < 0 ? r : sd_bus_message_append(m, "a{sv}", 0);
                 },
-                &error, /*autoStart=*/true);
+                /*autoStart=*/true);
             if (done) return true;
         }
         // An activatable entry keeps an Exec line for desktops without activation.
@@ -111,9 +110,8 @@ bool DesktopWorkspace::launchEntry(const DesktopEntry& entry, const std::vector<
             started = true;
             continue;
         }
-        std::string error;
-        if (startDetached(argv, folder, &error)) started = true;
-        else report("not started: " + error);
+        if (Expected<void> start = startDetached(argv, folder)) started = true;
+        else report("not started: " + start.message());
     }
     return started;
 }
@@ -141,13 +139,12 @@ bool DesktopWorkspace::selectFile(const std::string& path, const std::string& /*
     report(std::string("call ") + kFileManagerBusName + " " + kFileManagerObjectPath +
            " org.freedesktop.FileManager1.ShowItems(" + describeList(uris) + ", \"\")");
     if (_settings.dryRun) return true;
-    std::string error;
-    if (std::unique_ptr<SessionBus> bus = SessionBus::open(_settings.busLimit, &error)) {
-        if (showItemsInFileManager(*bus, uris, "", &error)) return true;
-    }
+    Expected<std::unique_ptr<SessionBus>> bus = SessionBus::open(_settings.busLimit);
+    Expected<void> shown = bus ? showItemsInFileManager(**bus, uris, "") : fail(bus.error());
+    if (shown) return true;
     // No file manager answers: its folder, opened by the desktop's handler for folders,
     // shows the file without selecting it.
-    report("no file manager answered (" + error + ")");
+    report("no file manager answered (" + shown.message() + ")");
     std::optional<DesktopEntry> handler = defaultApplicationForType(kFolderType);
     if (!handler) {
         report("no application opens folders");

@@ -180,16 +180,20 @@ bool writeXml(Value root, const TextSink& write) {
     return !spill.failed && write(out);
 }
 
-bool writeXmlFile(Value root, const std::string& path, std::string* error) {
+platform::Expected<void> writeXmlFile(Value root, const std::string& path) {
     // OutputFile takes "-" for standard output; here it is a file of that name.
     const std::string target = path == "-" ? "./-" : path;
-    std::string why;
     platform::OutputFile out;
-    const bool written = out.open(target, &why) &&
-                         writeXml(root, [&](std::string_view piece) { return out.write(piece, &why); }) &&
-                         out.commit(&why);
-    if (!written && error) *error = why;
-    return written;
+    if (platform::Expected<void> opened = out.open(target); !opened) return opened;
+    platform::Expected<void> wrote = platform::succeeded();
+    const bool written = writeXml(root, [&](std::string_view piece) {
+        wrote = out.write(piece);
+        return static_cast<bool>(wrote);
+    });
+    if (!wrote) return wrote;
+    // A piece that was written but not whole leaves no message of its own.
+    if (!written) return platform::fail(platform::ErrorCode::Io, "");
+    return out.commit();
 }
 
 }  // namespace ov::plist

@@ -13,6 +13,7 @@
 
 #include "platform/plist/PlistJson.h"
 #include "platform/plist/PlistValue.h"
+#include "platform/system/Expected.h"
 
 #include <optional>
 #include <string>
@@ -39,7 +40,7 @@ namespace ov::plist {
 /// Writes (in pieces) through platform::OutputFile: a temporary file in the same folder,
 /// synced, then renamed over path; a symbolic link is followed (the file it names is
 /// replaced, the link kept), permissions kept. On failure path is left as it was and
-/// *error (if given) says why.
-[[nodiscard]] bool writeXmlFile(Value root, const std::string& path, std::string* error = nullptr);
+/// the error says why.
+platform::Expected<void> writeXmlFile(Value root, const std::string& path);
 
 }  // namespace ov::plist

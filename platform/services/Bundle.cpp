@@ -12,10 +12,6 @@ namespace ov::platform {
 
 namespace {
 
-void setError(std::string* error, std::string text) {
-    if (error) *error = std::move(text);
-}
-
 std::string withoutTrailingSlashes(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     return std::string(path);
@@ -38,11 +34,8 @@ std::optional<std::string> folderOfLoadedObject(const void* address) {
 // crash far from the cause. The loader keeps one mapping per file, so reopening is cheap.
 LoadedLibrary::~LoadedLibrary() = default;
 
-std::shared_ptr<LoadedLibrary> LoadedLibrary::open(const std::string& path, std::string* error) {
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        setError(error, "no library path");
-        return nullptr;
-    }
+Expected<std::shared_ptr<LoadedLibrary>> LoadedLibrary::open(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) return fail(ErrorCode::NotFound, "no library path");
     // A name without a slash would make the loader search its library folders; we load
     // the file at this path and nothing else.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
@@ -50,28 +43,22 @@ std::shared_ptr<LoadedLibrary> LoadedLibrary::open(const std::string& path, std:
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* reason = ::dlerror();
-        setError(error, reason ? reason : "cannot load " + path);
-        return nullptr;
+        return fail(ErrorCode::Failed, reason ? reason : "cannot load " + path);
     }
     return std::shared_ptr<LoadedLibrary>(new LoadedLibrary(handle, path));
 }
 
-std::shared_ptr<LoadedLibrary> LoadedLibrary::openFrameworkBundle(const std::string& bundlePath, std::string* error) {
+Expected<std::shared_ptr<LoadedLibrary>> LoadedLibrary::openFrameworkBundle(const std::string& bundlePath) {
     const std::string folder = withoutTrailingSlashes(bundlePath);
     const auto slash = folder.rfind('/');
     std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
     constexpr std::string_view suffix = ".framework";
-    if (name.size() <= suffix.size() || !name.ends_with(suffix)) {
-        setError(error, bundlePath + " is not a NAME.framework folder");
-        return nullptr;
-    }
+    if (name.size() <= suffix.size() || !name.ends_with(suffix))
+        return fail(ErrorCode::Unsupported, bundlePath + " is not a NAME.framework folder");
     name.resize(name.size() - suffix.size());
     const std::string library = folder + "/" + name + ".so";
-    if (!isDirectory(folder) || !fileExists(library)) {
-        setError(error, library + " does not exist");
-        return nullptr;
-    }
-    return open(library, error);
+    if (!isDirectory(folder) || !fileExists(library)) return fail(ErrorCode::NotFound, library + " does not exist");
+    return open(library);
 }
 
 void* LoadedLibrary::symbol(const char* name) const noexcept {
@@ -107,16 +94,15 @@ std::optional<std::string> Bundle::infoString(std::string_view key) const {
     return std::string(*text);
 }
 
-std::shared_ptr<LoadedLibrary> Bundle::loadExecutable(std::string* error) {
+Expected<std::shared_ptr<LoadedLibrary>> Bundle::loadExecutable() {
     std::lock_guard lock(_libraryLock);
     if (_library) return _library;
     const auto executable = infoString("OVExecutable");
-    if (!executable || executable->empty()) {
-        setError(error, _path + "/Info.plist names no OVExecutable");
-        return nullptr;
-    }
-    _library = LoadedLibrary::open(_path + "/" + *executable, error);
-    return _library;
+    if (!executable || executable->empty())
+        return fail(ErrorCode::NotFound, _path + "/Info.plist names no OVExecutable");
+    Expected<std::shared_ptr<LoadedLibrary>> opened = LoadedLibrary::open(_path + "/" + *executable);
+    if (opened) _library = *opened;
+    return opened;
 }
 
 }  // namespace ov::platform

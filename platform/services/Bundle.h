@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/plist/PlistValue.h"
+#include "platform/system/Expected.h"
 
 namespace ov::platform {
 
@@ -29,12 +30,10 @@ public:
     LoadedLibrary(const LoadedLibrary&) = delete;
     LoadedLibrary& operator=(const LoadedLibrary&) = delete;
 
-    /// Loads the shared object at path; none (with the loader's reason in *error) when it
-    /// cannot be loaded.
-    [[nodiscard]] static std::shared_ptr<LoadedLibrary> open(const std::string& path, std::string* error = nullptr);
+    /// Loads the shared object at path; the loader's reason when it cannot be loaded.
+    static Expected<std::shared_ptr<LoadedLibrary>> open(const std::string& path);
     /// Loads a library bundle: the folder NAME.framework/ whose shared object is NAME.so.
-    [[nodiscard]] static std::shared_ptr<LoadedLibrary> openFrameworkBundle(const std::string& bundlePath,
-                                                                            std::string* error = nullptr);
+    static Expected<std::shared_ptr<LoadedLibrary>> openFrameworkBundle(const std::string& bundlePath);
     /// The address of the function or variable named name, or nullptr.
     [[nodiscard]] void* symbol(const char* name) const noexcept;
     [[nodiscard]] const std::string& path() const noexcept { return _path; }
@@ -58,7 +57,7 @@ public:
     [[nodiscard]] plist::Value infoDictionary() const noexcept { return _info.value(); }
     [[nodiscard]] std::optional<std::string> infoString(std::string_view key) const;
     /// Loads the shared object named in Info.plist (once; later calls return the same).
-    [[nodiscard]] std::shared_ptr<LoadedLibrary> loadExecutable(std::string* error = nullptr);
+    Expected<std::shared_ptr<LoadedLibrary>> loadExecutable();
 
     explicit Bundle(std::string path, plist::Handle info) : _path(std::move(path)), _info(std::move(info)) {}
 

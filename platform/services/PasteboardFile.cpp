@@ -27,13 +27,12 @@ constexpr TypeName kKnownTypes[] = {
 
 std::string gibibytes(std::uint64_t bytes) { return std::to_string(bytes >> 30) + " GiB"; }
 
-std::optional<std::string> readAll(int fd, std::uint64_t limit, const std::string& what, std::string* error) {
+Expected<std::string> readAll(int fd, std::uint64_t limit, const std::string& what) {
     int failure = 0;
     std::optional<std::string> bytes = readToEnd(fd, limit, &failure);
-    if (!bytes && error)
-        *error = failure == EFBIG ? what + " is larger than " + gibibytes(limit)
-                                  : "cannot read " + what + ": " + std::strerror(failure);
-    return bytes;
+    if (bytes) return std::move(*bytes);
+    if (failure == EFBIG) return fail(ErrorCode::TooLarge, what + " is larger than " + gibibytes(limit));
+    return fail(ErrorCode::Io, "cannot read " + what + ": " + std::strerror(failure));
 }
 
 }  // namespace
@@ -61,27 +60,21 @@ std::string encodePasteboardFile(const Pasteboard& pasteboard) {
     return ov::plist::writeXml(ov::plist::buildHandle(file).value());
 }
 
-bool decodePasteboardFile(std::string&& bytes, Pasteboard& pasteboard, const void* owner, std::string* error) {
+Expected<void> decodePasteboardFile(std::string&& bytes, Pasteboard& pasteboard, const void* owner) {
     ov::plist::ReadResult result = ov::plist::readBuffer(std::move(bytes));
-    if (!result) {
-        if (error) *error = "not a pasteboard file: " + result.error.describe();
-        return false;
-    }
-    return decodePasteboardFile(result.root(), pasteboard, owner, error);
+    if (!result) return fail(ErrorCode::Unsupported, "not a pasteboard file: " + result.error.describe());
+    return decodePasteboardFile(result.root(), pasteboard, owner);
 }
 
-bool decodePasteboardFile(const plist::Value& root, Pasteboard& pasteboard, const void* owner, std::string* error) {
-    if (!root.is(ov::plist::Type::Dictionary)) {
-        if (error) *error = "not a pasteboard file: the top level is not a dictionary";
-        return false;
-    }
+Expected<void> decodePasteboardFile(const plist::Value& root, Pasteboard& pasteboard, const void* owner) {
+    if (!root.is(ov::plist::Type::Dictionary))
+        return fail(ErrorCode::Unsupported, "not a pasteboard file: the top level is not a dictionary");
     // Checked whole before anything is declared, so that a bad file changes nothing.
     std::vector<std::string> types;
     for (std::size_t i = 0; i < root.size(); ++i) {
-        if (!root.valueAt(i).asData()) {
-            if (error) *error = "not a pasteboard file: the entry " + std::string(root.keyAt(i)) + " is not data";
-            return false;
-        }
+        if (!root.valueAt(i).asData())
+            return fail(ErrorCode::Unsupported,
+                        "not a pasteboard file: the entry " + std::string(root.keyAt(i)) + " is not data");
         types.push_back(pasteboardTypeForMimeType(root.keyAt(i)));
     }
     pasteboard.declareTypes(types, owner);
@@ -89,20 +82,18 @@ bool decodePasteboardFile(const plist::Value& root, Pasteboard& pasteboard, cons
         const auto data = *root.valueAt(i).asData();
         pasteboard.setData(std::string(reinterpret_cast<const char*>(data.data()), data.size()), types[i]);
     }
-    return true;
+    return succeeded();
 }
 
-std::optional<std::string> readBoundedInput(const std::string& path, std::uint64_t limit, std::string* error) {
-    if (path == "-") return readAll(STDIN_FILENO, limit, "standard input", error);
+Expected<std::string> readBoundedInput(const std::string& path, std::uint64_t limit) {
+    if (path == "-") return readAll(STDIN_FILENO, limit, "standard input");
     OpenResult opened = openForReading(path, limit);
     if (!opened) {
-        if (error)
-            *error =
-                opened.failure == OpenFailure::TooLarge ? path + " is larger than " + gibibytes(limit) : opened.reason;
-        return std::nullopt;
+        if (opened.failure == OpenFailure::TooLarge)
+            return fail(ErrorCode::TooLarge, path + " is larger than " + gibibytes(limit));
+        return fail(ErrorCode::Io, opened.reason);
     }
-    std::optional<std::string> bytes = readAll(opened.file->fd(), limit, path, error);
-    return bytes;
+    return readAll(opened.file->fd(), limit, path);
 }
 
 }  // namespace ov::platform

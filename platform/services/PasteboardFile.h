@@ -19,6 +19,7 @@
 
 #include "platform/plist/PlistValue.h"
 #include "platform/services/Pasteboard.h"
+#include "platform/system/Expected.h"
 
 namespace ov::platform {
 
@@ -32,17 +33,13 @@ inline constexpr std::uint64_t kPasteboardFileSizeLimit = std::uint64_t{1} << 30
 /// The pasteboard file of the content: every type that holds data, in declared order.
 [[nodiscard]] std::string encodePasteboardFile(const Pasteboard& pasteboard);
 /// Declares the file's types on pasteboard (new content owned by owner) with their data.
-/// False, with a one-line reason in *error and the pasteboard untouched, when the bytes
-/// are not a pasteboard file.
-[[nodiscard]] bool decodePasteboardFile(std::string&& bytes, Pasteboard& pasteboard, const void* owner,
-                                        std::string* error);
+/// A one-line reason, the pasteboard untouched, when the bytes are not a pasteboard file.
+Expected<void> decodePasteboardFile(std::string&& bytes, Pasteboard& pasteboard, const void* owner);
 /// decodePasteboardFile of a file read already: root is its top level.
-[[nodiscard]] bool decodePasteboardFile(const plist::Value& root, Pasteboard& pasteboard, const void* owner,
-                                        std::string* error);
+Expected<void> decodePasteboardFile(const plist::Value& root, Pasteboard& pasteboard, const void* owner);
 
-/// The bytes of a regular file ("-": standard input) of at most limit bytes; none with a
-/// one-line reason in *error.
-[[nodiscard]] std::optional<std::string> readBoundedInput(const std::string& path, std::uint64_t limit,
-                                                          std::string* error);
+/// The bytes of a regular file ("-": standard input) of at most limit bytes, or a one-line
+/// reason.
+Expected<std::string> readBoundedInput(const std::string& path, std::uint64_t limit);
 
 }  // namespace ov::platform

@@ -28,24 +28,21 @@ std::string folderOf(const std::string& path) {
 }
 
 // The file a chain of symbolic links ends at (which may not exist yet).
-bool followLinks(std::string path, std::string& resolved, std::string* error) {
+Expected<std::string> followLinks(std::string path) {
     for (int hops = 0; hops <= kMaxLinks; ++hops) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            resolved = std::move(path);
-            return true;
+            return path;
         }
         char target[PATH_MAX];
         ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
         if (n < 0) {
-            *error = "cannot read the link " + path + ": " + std::strerror(errno);
-            return false;
+            return fail(ErrorCode::Io, "cannot read the link " + path + ": " + std::strerror(errno));
         }
         std::string next(target, static_cast<std::size_t>(n));
         path = next.starts_with('/') ? next : folderOf(path) + "/" + next;
     }
-    *error = path + ": too many levels of symbolic links";
-    return false;
+    return fail(ErrorCode::Failed, path + ": too many levels of symbolic links");
 }
 
 // How many taken names a temporary file tries before it gives up, as mkstemp does.
@@ -81,34 +78,33 @@ void OutputFile::discard() {
     _temporary.clear();
 }
 
-bool OutputFile::open(const std::string& target, std::string* error) {
+Expected<void> OutputFile::open(const std::string& target) {
     discard();
     if (target == "-") {
         _destination = "-";
         _toStandardOutput = true;
         _fd = STDOUT_FILENO;
-        return true;
+        return succeeded();
     }
     _toStandardOutput = false;
     if (target.empty()) {
-        *error = "no output file named";
-        return false;
+        return fail(ErrorCode::NotFound, "no output file named");
     }
-    if (!followLinks(target, _destination, error)) return false;
+    Expected<std::string> resolved = followLinks(target);
+    if (!resolved) return fail(resolved.error());
+    _destination = std::move(*resolved);
 
     std::optional<mode_t> replacedMode;
     struct stat st {};
     if (::stat(_destination.c_str(), &st) == 0) {
         // Replacing a pipe or a device with a file would break whatever uses it.
         if (!S_ISREG(st.st_mode)) {
-            *error =
-                _destination + " is " + std::string(fileKindName(st.st_mode)) + ", not a regular file; not replaced";
-            return false;
+            return fail(ErrorCode::Unsupported, _destination + " is " + std::string(fileKindName(st.st_mode)) +
+                                                    ", not a regular file; not replaced");
         }
         replacedMode = st.st_mode & 07777;
     } else if (errno != ENOENT) {
-        *error = "cannot examine " + _destination + ": " + std::strerror(errno);
-        return false;
+        return fail(ErrorCode::Io, "cannot examine " + _destination + ": " + std::strerror(errno));
     }
 
     const std::string folder = folderOf(_destination);
@@ -120,47 +116,45 @@ bool OutputFile::open(const std::string& target, std::string* error) {
     if (_fd < 0) {
         int e = errno;
         _temporary.clear();
-        *error = "cannot make a temporary file in " + folder + ": " + std::strerror(e);
-        return false;
+        return fail(ErrorCode::Io, "cannot make a temporary file in " + folder + ": " + std::strerror(e));
     }
     if (replacedMode && ::fchmod(_fd, *replacedMode) != 0) {
-        *error = "cannot set the permissions of " + _temporary + ": " + std::strerror(errno);
+        Unexpected failure =
+            fail(ErrorCode::Io, "cannot set the permissions of " + _temporary + ": " + std::strerror(errno));
         discard();
-        return false;
+        return failure;
     }
-    return true;
+    return succeeded();
 }
 
-bool OutputFile::write(std::string_view bytes, std::string* error) {
+Expected<void> OutputFile::write(std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(_fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            *error = "cannot write " + (_toStandardOutput ? std::string("standard output") : _destination) + ": " +
-                     std::strerror(n < 0 ? errno : EIO);
+            Unexpected failure = fail(
+                ErrorCode::Io, "cannot write " + (_toStandardOutput ? std::string("standard output") : _destination) +
+                                   ": " + std::strerror(n < 0 ? errno : EIO));
             discard();
-            return false;
+            return failure;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    return true;
+    return succeeded();
 }
 
-bool OutputFile::commit(std::string* error) {
-    if (_toStandardOutput) return _fd >= 0;
-    if (_fd < 0) {
-        *error = "nothing to commit";
-        return false;
-    }
-    auto fail = [&](const std::string& what) {
-        *error = what + ": " + std::strerror(errno);
+Expected<void> OutputFile::commit() {
+    if (_fd < 0) return fail(ErrorCode::Failed, "nothing to commit");
+    if (_toStandardOutput) return succeeded();
+    auto failed = [&](const std::string& what) -> Expected<void> {
+        Unexpected failure = fail(ErrorCode::Io, what + ": " + std::strerror(errno));
         discard();
-        return false;
+        return failure;
     };
-    if (::fsync(_fd) != 0) return fail("cannot sync " + _temporary);
+    if (::fsync(_fd) != 0) return failed("cannot sync " + _temporary);
     int fd = std::exchange(_fd, -1);
-    if (::close(fd) != 0) return fail("cannot close " + _temporary);
-    if (::rename(_temporary.c_str(), _destination.c_str()) != 0) return fail("cannot replace " + _destination);
+    if (::close(fd) != 0) return failed("cannot close " + _temporary);
+    if (::rename(_temporary.c_str(), _destination.c_str()) != 0) return failed("cannot replace " + _destination);
     _temporary.clear();
     // The rename itself lasts only once the folder is on disk too.
     int folder = ::open(folderOf(_destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -168,7 +162,7 @@ bool OutputFile::commit(std::string* error) {
         (void)::fsync(folder);
         ::close(folder);
     }
-    return true;
+    return succeeded();
 }
 
 }  // namespace ov::platform

@@ -14,6 +14,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Expected.h"
+
 #include <string>
 #include <string_view>
 
@@ -26,13 +28,13 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    /// False with a one-line *error ("OUT is a named pipe, not a regular file; not
-    /// replaced") when the target cannot be written.
-    [[nodiscard]] bool open(const std::string& target, std::string* error);
-    /// Appends bytes; false with *error when they could not be written.
-    [[nodiscard]] bool write(std::string_view bytes, std::string* error);
-    /// Makes the output the target's content; false with *error, the target untouched.
-    [[nodiscard]] bool commit(std::string* error);
+    /// A one-line error ("OUT is a named pipe, not a regular file; not replaced") when the
+    /// target cannot be written.
+    Expected<void> open(const std::string& target);
+    /// Appends bytes; an error when they could not be written.
+    Expected<void> write(std::string_view bytes);
+    /// Makes the output the target's content; an error leaves the target untouched.
+    Expected<void> commit();
 
     /// Where the bytes end up: the target with its links followed, or "-".
     [[nodiscard]] const std::string& destination() const noexcept { return _destination; }

@@ -60,20 +60,16 @@ std::vector<char*> argumentPointers(const std::vector<std::string>& argv) {
     return pointers;
 }
 
-bool startDetached(const std::vector<std::string>& argv, const std::string& workingFolder, std::string* error) {
-    auto fail = [&](std::string reason) {
-        if (error) *error = std::move(reason);
-        return false;
-    };
-    if (argv.empty()) return fail("nothing to start");
+Expected<void> startDetached(const std::vector<std::string>& argv, const std::string& workingFolder) {
+    if (argv.empty()) return fail(ErrorCode::Failed, "nothing to start");
     std::optional<std::string> program = findExecutable(argv[0]);
-    if (!program) return fail("no program " + argv[0]);
+    if (!program) return fail(ErrorCode::NotFound, "no program " + argv[0]);
     const std::string folder = isDirectory(workingFolder) ? workingFolder : homeDirectory();
     std::vector<char*> args = argumentPointers(argv);
 
     // The grandchild reports a failed exec through this pipe; a successful exec closes it.
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return fail(std::strerror(errno));
+    if (::pipe2(report, O_CLOEXEC) != 0) return fail(ErrorCode::Failed, std::strerror(errno));
     // Everything the children need is prepared above: between fork and exec only
     // async-signal-safe calls.
     const pid_t middle = ::fork();
@@ -81,7 +77,7 @@ bool startDetached(const std::vector<std::string>& argv, const std::string& work
         const int e = errno;
         ::close(report[0]);
         ::close(report[1]);
-        return fail(std::strerror(e));
+        return fail(ErrorCode::Failed, std::strerror(e));
     }
     if (middle == 0) {
         // The middle child starts the program and ends at once, so the program is
@@ -113,9 +109,10 @@ bool startDetached(const std::vector<std::string>& argv, const std::string& work
     while ((n = ::read(report[0], &childErrno, sizeof childErrno)) < 0 && errno == EINTR) {
     }
     ::close(report[0]);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail("could not start " + argv[0]);
-    if (n == static_cast<ssize_t>(sizeof childErrno)) return fail(argv[0] + ": " + std::strerror(childErrno));
-    return true;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail(ErrorCode::Failed, "could not start " + argv[0]);
+    if (n == static_cast<ssize_t>(sizeof childErrno))
+        return fail(ErrorCode::Failed, argv[0] + ": " + std::strerror(childErrno));
+    return succeeded();
 }
 
 }  // namespace ov::platform

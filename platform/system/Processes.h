@@ -6,6 +6,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Expected.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,9 +25,7 @@ namespace ov::platform {
 
 /// Starts argv detached: in a session of its own, with standard input, output and error
 /// and no other descriptor of ours, in workingFolder (the home folder when empty or not a
-/// folder). False with the reason in *error when it could not be started (no such
-/// program, exec failed).
-[[nodiscard]] bool startDetached(const std::vector<std::string>& argv, const std::string& workingFolder,
-                                 std::string* error);
+/// folder). The reason when it could not be started (no such program, exec failed).
+Expected<void> startDetached(const std::vector<std::string>& argv, const std::string& workingFolder);
 
 }  // namespace ov::platform

@@ -25,8 +25,10 @@ using accesstest::readBytes;
 
 /// The built library, bound as the plug-in binds it.
 struct Library {
-    std::shared_ptr<ov::platform::LoadedLibrary> loaded =
-        ov::platform::LoadedLibrary::openFrameworkBundle(OVTEST_ACCESS_FRAMEWORK);
+    std::shared_ptr<ov::platform::LoadedLibrary> loaded = [] {
+        auto opened = ov::platform::LoadedLibrary::openFrameworkBundle(OVTEST_ACCESS_FRAMEWORK);
+        return opened ? *opened : nullptr;
+    }();
     template <class F>
     F function(const char* name) const {
         return loaded ? reinterpret_cast<F>(loaded->symbol(name)) : nullptr;

@@ -71,8 +71,9 @@ protected:
     void SetUp() override {
         ::setenv("OV_MELVANO_ACCESS_FRAMEWORK", OVTEST_COUNTING_FRAMEWORK, 1);
         ov::platform::setApplicationFrameworkVersionNumber(1001.0);
-        const auto library = ov::platform::LoadedLibrary::openFrameworkBundle(OVTEST_COUNTING_FRAMEWORK);
-        ASSERT_TRUE(library);
+        const auto opened = ov::platform::LoadedLibrary::openFrameworkBundle(OVTEST_COUNTING_FRAMEWORK);
+        ASSERT_TRUE(opened) << opened.message();
+        const std::shared_ptr<ov::platform::LoadedLibrary>& library = *opened;
         auto stateOf = reinterpret_cast<OVTestAccessStateFunction>(library->symbol("OVTestAccessState"));
         ASSERT_NE(stateOf, nullptr);
         state = stateOf();

@@ -37,9 +37,8 @@ OVMediaManagerPtr loadRealPlugin() {
 // Each test may run in a process of its own or after the others: the manager, once
 // registered, stays with its tree.
 TEST(PluginHosting, APollLoopServesTheFirstLoadAndItsMovieHandOff) {
-    std::string error;
-    std::optional<std::string> folder = OVPluginHosting::usePrivateLibrary(OVTEST_EXAMPLE_LIBRARY, &error);
-    ASSERT_TRUE(folder) << error;
+    const ov::platform::Expected<std::string> folder = OVPluginHosting::usePrivateLibrary(OVTEST_EXAMPLE_LIBRARY);
+    ASSERT_TRUE(folder) << folder.message();
     OVMediaManagerPtr manager = loadRealPlugin();
     ASSERT_TRUE(manager);
     ASSERT_TRUE(manager->beginHosting());
@@ -59,9 +58,8 @@ TEST(PluginHosting, APollLoopServesTheFirstLoadAndItsMovieHandOff) {
 }
 
 TEST(PluginHosting, LoadAndWaitGivesTheManagerAndItsTree) {
-    std::string error;
-    std::optional<std::string> folder = OVPluginHosting::usePrivateLibrary(OVTEST_EXAMPLE_LIBRARY, &error);
-    ASSERT_TRUE(folder) << error;
+    const ov::platform::Expected<std::string> folder = OVPluginHosting::usePrivateLibrary(OVTEST_EXAMPLE_LIBRARY);
+    ASSERT_TRUE(folder) << folder.message();
     // The plug-ins folder from the environment, as a host's user may set it.
     OVHostedPlugin hosted = OVPluginHosting::loadPluginAndWaitForTree(OVMelvanoPluginIdentifier, patience);
     ASSERT_TRUE(hosted.manager) << hosted.error;
@@ -97,9 +95,9 @@ TEST(PluginHosting, FailuresAreTold) {
 }
 
 TEST(PluginHosting, APrivateLibraryNeedsAPath) {
-    std::string error;
-    EXPECT_FALSE(OVPluginHosting::usePrivateLibrary("", &error));
-    EXPECT_FALSE(error.empty());
+    const ov::platform::Expected<std::string> folder = OVPluginHosting::usePrivateLibrary("");
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.message().rfind("cannot make '' an absolute path", 0), 0u) << folder.message();
 }
 
 }  // namespace

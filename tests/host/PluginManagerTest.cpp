@@ -13,9 +13,9 @@ const std::string kPlugIns = OVTEST_PLUGINS_DIR;
 
 TEST(OVPluginManager, LoadsABundleAndMakesItsPrincipalObject) {
     OVPluginManager registry;
-    std::string error = "untouched";
-    OVMediaManagerPtr manager = registry.loadPlugin(kPlugIns + "/Good.ovplugin", &error);
-    ASSERT_TRUE(manager) << error;
+    ov::platform::Expected<OVMediaManagerPtr> loaded = registry.loadPlugin(kPlugIns + "/Good.ovplugin");
+    ASSERT_TRUE(loaded) << loaded.message();
+    OVMediaManagerPtr manager = *loaded;
     EXPECT_FALSE(manager->canLoadData());  // the plug-in's own class answers
     EXPECT_NE(dynamic_cast<OVMediaManagerPlugin_MustImplement*>(manager.get()), nullptr);
     ASSERT_TRUE(manager->pluginIdentifier());
@@ -41,11 +41,12 @@ TEST(OVPluginManager, BrokenBundlesGiveNoneAndAReason) {
     OVPluginManager registry;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bundle);
-        std::string error;
-        EXPECT_FALSE(registry.loadPlugin(kPlugIns + "/" + c.bundle, &error));
+        const ov::platform::Expected<OVMediaManagerPtr> loaded = registry.loadPlugin(kPlugIns + "/" + c.bundle);
+        ASSERT_FALSE(loaded);
+        const std::string error = loaded.message();
         EXPECT_EQ(error.rfind(c.reasonStart, 0), 0u) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos);
-        EXPECT_FALSE(registry.loadPlugin(kPlugIns + "/" + c.bundle));  // no error slot: still no crash
+        EXPECT_FALSE(registry.loadPlugin(kPlugIns + "/" + c.bundle));  // a second try fails alike
     }
     EXPECT_TRUE(registry.enabledPlugins().empty());
 }

@@ -56,12 +56,15 @@ std::optional<std::string> exampleLibraryPath() {
 BrowseHost::BrowseHost(std::string command) : _command(std::move(command)) {}
 
 bool BrowseHost::start(const std::optional<std::string>& library, bool showExample, bool keepPreferences) {
-    std::string error;
-    bool ok = preparePreferences(library, showExample, &error);
+    const ov::platform::Expected<void> prepared = preparePreferences(library, showExample);
+    bool ok = static_cast<bool>(prepared);
+    ov::platform::Expected<void> loaded = ov::platform::succeeded();
     if (!ok) {
+        const std::string error = prepared.message();
         std::fprintf(stderr, "ovbrowse %s: %s\n", _command.c_str(), error.c_str());
         _startFailure = {kNoPlugin, error};
-    } else if (!loadPlugin(&error)) {
+    } else if (!(loaded = loadPlugin())) {
+        const std::string error = loaded.message();
         std::fprintf(stderr, "%s\n", error.c_str());
         constexpr std::string_view kPrefix = "ovbrowse: ";
         _startFailure = {kNoPlugin, error.starts_with(kPrefix) ? error.substr(kPrefix.size()) : error};
@@ -91,7 +94,10 @@ void BrowseHost::discardPrivatePreferences() {
     }
 }
 
-bool BrowseHost::preparePreferences(const std::optional<std::string>& library, bool showExample, std::string* error) {
+ov::platform::Expected<void> BrowseHost::preparePreferences(const std::optional<std::string>& library,
+                                                            bool showExample) {
+    using ov::platform::ErrorCode;
+    using ov::platform::fail;
     std::optional<std::string> path = library;
     // Only a user who has no preferences at all sees the example; broken preferences are
     // told, never papered over.
@@ -104,14 +110,11 @@ bool BrowseHost::preparePreferences(const std::optional<std::string>& library, b
                              ov::app::terminalSafe(preference.problem).c_str(), ov::app::terminalSafe(*path).c_str());
         }
     }
-    if (!path) return true;
+    if (!path) return ov::platform::succeeded();
 
     std::error_code ec;
     fs::path absolute = fs::absolute(*path, ec);
-    if (ec) {
-        *error = "cannot make " + *path + " an absolute path: " + ec.message();
-        return false;
-    }
+    if (ec) return fail(ErrorCode::NotFound, "cannot make " + *path + " an absolute path: " + ec.message());
     std::string libraryPath = absolute.lexically_normal().string();
 
     // Held from before the folder exists until it is gone again: the default action of
@@ -124,11 +127,9 @@ bool BrowseHost::preparePreferences(const std::optional<std::string>& library, b
     fs::path pattern = fs::temp_directory_path(ec) / "ovbrowse-XXXXXX";
     if (ec) pattern = "/tmp/ovbrowse-XXXXXX";
     std::string folder = pattern.string();
-    if (!::mkdtemp(folder.data())) {
-        *error = "cannot make a private preferences folder in " + pattern.parent_path().string() + ": " +
-                 std::generic_category().message(errno);
-        return false;
-    }
+    if (!::mkdtemp(folder.data()))
+        return fail(ErrorCode::Io, "cannot make a private preferences folder in " + pattern.parent_path().string() +
+                                       ": " + std::generic_category().message(errno));
     _privateFolder = folder;
     // Before the plug-in is made, so that its readers and the preferences path it watches
     // all see the private folder.
@@ -137,14 +138,12 @@ bool BrowseHost::preparePreferences(const std::optional<std::string>& library, b
     ov::plist::MutableValue list = ov::plist::MutableValue::array();
     list.append(ov::plist::MutableValue::string(ov::platform::URL::fileURLWithPath(libraryPath).absoluteString()));
     if (!ov::platform::PreferencesStore::standard().setValueForKey(OVTavrosPrefsMelvanoKey, std::move(list),
-                                                                   OVTavrosPrefsDomainName)) {
-        *error = "cannot write the private preferences in " + _privateFolder;
-        return false;
-    }
-    return true;
+                                                                   OVTavrosPrefsDomainName))
+        return fail(ErrorCode::Io, "cannot write the private preferences in " + _privateFolder);
+    return ov::platform::succeeded();
 }
 
-bool BrowseHost::loadPlugin(std::string* error) {
+ov::platform::Expected<void> BrowseHost::loadPlugin() {
     ov::platform::PreferencesStore::standard().setApplicationDomain("org.ovbrowse");
     std::string folder = OVPluginManager::defaultPluginsFolder();
     std::vector<std::string> errors;
@@ -170,10 +169,10 @@ bool BrowseHost::loadPlugin(std::string* error) {
     }
     if (!reason.empty()) {
         _manager.reset();
-        *error = "ovbrowse: cannot load the plug-in from " + folder + ": " + reason;
-        return false;
+        return ov::platform::fail(ov::platform::ErrorCode::NotFound,
+                                  "ovbrowse: cannot load the plug-in from " + folder + ": " + reason);
     }
-    return true;
+    return ov::platform::succeeded();
 }
 
 bool BrowseHost::loadHasEnded() const noexcept { return !_manager->isLoading() && !_manager->_isLoadDataQueued(); }

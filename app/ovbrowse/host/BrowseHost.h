@@ -24,6 +24,7 @@
 #include "app/ovbrowse/host/LibraryPreference.h"
 #include "host/OVMediaManager.h"
 #include "host/OVMediaManagerDescription.h"
+#include "platform/system/Expected.h"
 
 namespace ov::app::browse {
 
@@ -41,14 +42,13 @@ public:
     /// Must run before anything touches the preferences store. With a library, makes the
     /// private folder; without one and with showExample, falls back to the example
     /// library when the user has no shared preferences file at all (and says so on
-    /// stderr); preferences that exist but name no usable library get no fallback. False with
-    /// a one-line *error when the private folder cannot be made.
-    [[nodiscard]] bool preparePreferences(const std::optional<std::string>& library, bool showExample,
-                                          std::string* error);
+    /// stderr); preferences that exist but name no usable library get no fallback. A
+    /// one-line error when the private folder cannot be made.
+    ov::platform::Expected<void> preparePreferences(const std::optional<std::string>& library, bool showExample);
 
-    /// Loads the bundle and finds its manager. False with the whole message line
-    /// ("ovbrowse: cannot load the plug-in from DIR: reason") in *error.
-    [[nodiscard]] bool loadPlugin(std::string* error);
+    /// Loads the bundle and finds its manager. The error is the whole message line
+    /// ("ovbrowse: cannot load the plug-in from DIR: reason").
+    ov::platform::Expected<void> loadPlugin();
 
     /// preparePreferences, then loadPlugin; false after printing the one-line error.
     /// With keepPreferences false, the private folder is discarded once the plug-in is made.

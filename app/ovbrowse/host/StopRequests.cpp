@@ -47,20 +47,16 @@ StopRequests::~StopRequests() {
     // Left blocked: a signal pending now must not kill a process that is ending cleanly.
 }
 
-bool StopRequests::start(std::string* error) {
+ov::platform::Expected<void> StopRequests::start() {
     sigset_t set = stopSignals();
-    if (!_masked) {
-        *error = "cannot block SIGINT and SIGTERM";
-        return false;
-    }
+    if (!_masked) return ov::platform::fail(ov::platform::ErrorCode::Failed, "cannot block SIGINT and SIGTERM");
     _signalFd = ::signalfd(-1, &set, SFD_CLOEXEC);
     _quitFd = ::eventfd(0, EFD_CLOEXEC);
-    if (_signalFd < 0 || _quitFd < 0) {
-        *error = std::string("cannot watch for signals: ") + std::strerror(errno);
-        return false;
-    }
+    if (_signalFd < 0 || _quitFd < 0)
+        return ov::platform::fail(ov::platform::ErrorCode::Failed,
+                                  std::string("cannot watch for signals: ") + std::strerror(errno));
     _thread = std::thread([this] { run(); });
-    return true;
+    return ov::platform::succeeded();
 }
 
 void StopRequests::run() {

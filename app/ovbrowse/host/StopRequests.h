@@ -10,6 +10,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Expected.h"
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -23,9 +25,9 @@ public:
     StopRequests(const StopRequests&) = delete;
     StopRequests& operator=(const StopRequests&) = delete;
 
-    /// False (with *error) when the signals could not be routed; the command then stops
-    /// only by the default actions.
-    [[nodiscard]] bool start(std::string* error);
+    /// An error when the signals could not be routed; the command then stops only by the
+    /// default actions.
+    ov::platform::Expected<void> start();
     [[nodiscard]] bool stopRequested() const noexcept { return _stop.load(); }
 
 private:

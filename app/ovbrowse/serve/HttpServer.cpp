@@ -474,7 +474,7 @@ void HttpServer::setErrorBody(std::function<HttpAnswer(int, std::string_view)> m
     _engine->errorBody = std::move(make);
 }
 
-std::optional<int> HttpServer::start(int port, Handler handler, BodyLimit limit, std::string* error) {
+ov::platform::Expected<int> HttpServer::start(int port, Handler handler, BodyLimit limit) {
     Engine& e = *_engine;
     e.handler = std::move(handler);
     e.bodyLimit = std::move(limit);
@@ -507,13 +507,12 @@ std::optional<int> HttpServer::start(int port, Handler handler, BodyLimit limit,
             static_cast<Engine*>(cls)->connectionEvent(connection, code);
         },
         &e, MHD_OPTION_END);
-    if (!e.daemon) {
-        *error = "cannot listen on 127.0.0.1" + (port ? ":" + std::to_string(port) : std::string());
-        return std::nullopt;
-    }
+    if (!e.daemon)
+        return ov::platform::fail(ov::platform::ErrorCode::Failed,
+                                  "cannot listen on 127.0.0.1" + (port ? ":" + std::to_string(port) : std::string()));
     const MHD_DaemonInfo* info = MHD_get_daemon_info(e.daemon, MHD_DAEMON_INFO_BIND_PORT);
     e.watchdog = std::thread([&e] { e.runWatchdog(); });
-    return info ? info->port : port;
+    return info ? int{info->port} : port;
 }
 
 void HttpServer::stop() {

@@ -14,6 +14,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Expected.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -105,8 +107,8 @@ public:
     /// here, with this function's document (status, message).
     void setErrorBody(std::function<HttpAnswer(int status, std::string_view message)> make);
 
-    /// Listens on 127.0.0.1 (port 0: a free one); the port, or none with *error.
-    [[nodiscard]] std::optional<int> start(int port, Handler handler, BodyLimit limit, std::string* error);
+    /// Listens on 127.0.0.1 (port 0: a free one); the port, or why not.
+    ov::platform::Expected<int> start(int port, Handler handler, BodyLimit limit);
     /// Answers what waits with 503, ends the streams, closes every connection and ends the
     /// engine's thread.
     void stop();

@@ -187,15 +187,13 @@ public:
 
         std::optional<std::string> first = randomToken(), pageToken = randomToken();
         if (!first || !pageToken) return failure("serve", "cannot draw a random token");
-        std::string error;
         configure();
-        std::optional<int> port = _http.start(
+        ov::platform::Expected<int> port = _http.start(
             _arguments.port.value_or(0), [this](HttpRequest& req, const Reply& reply) { answer(req, reply); },
             [](std::string_view method, std::string_view path) {
                 return method == "POST" && path.starts_with("/api/") ? kMaxActionBodyBytes : kMaxOtherBodyBytes;
-            },
-            &error);
-        if (!port) return failure("serve", error);
+            });
+        if (!port) return failure("serve", port.message());
         _access.emplace(std::move(*first), std::move(*pageToken), *port);
         _ready.store(true);
 
@@ -207,9 +205,10 @@ public:
         PrivateRedirect redirect;
         if (_arguments.open) {
             // The browser gets a file that sends it on: the address stays off command lines.
-            if (!redirect.write(address, &error) ||
-                !ov::platform::startDetached({"xdg-open", redirect.path()}, "", &error))
-                std::fprintf(stderr, "ovbrowse serve: cannot open the browser: %s\n", error.c_str());
+            ov::platform::Expected<void> opened = redirect.write(address);
+            if (opened) opened = ov::platform::startDetached({"xdg-open", redirect.path()}, "");
+            if (!opened)
+                std::fprintf(stderr, "ovbrowse serve: cannot open the browser: %s\n", opened.message().c_str());
         }
 
         auto& loop = ov::platform::MainRunLoop::standard();
@@ -448,8 +447,7 @@ int runServe(const CommandOptions& options) {
     if (std::optional<std::string> error = parse(options, a)) return usageError("serve", *error);
     ::signal(SIGPIPE, SIG_IGN);
     StopRequests stop;  // first: before any thread starts
-    std::string error;
-    if (!stop.start(&error)) return failure("serve", error);
+    if (ov::platform::Expected<void> started = stop.start(); !started) return failure("serve", started.message());
     BrowseHost host("serve");
     // The private preferences stay while the server runs: the plug-in reads them again at
     // each reload, and the artwork library at each new library file.

@@ -71,20 +71,18 @@ PrivateRedirect::~PrivateRedirect() {
     if (!_folder.empty()) ::rmdir(_folder.c_str());
 }
 
-bool PrivateRedirect::write(std::string_view address, std::string* error) {
+ov::platform::Expected<void> PrivateRedirect::write(std::string_view address) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string pattern = std::string(runtime && *runtime == '/' ? runtime : "/tmp") + "/ovbrowse-serve-XXXXXX";
     if (!::mkdtemp(pattern.data())) {  // mode 0700
-        *error = "cannot make a private folder: " + std::string(std::strerror(errno));
-        return false;
+        return ov::platform::fail(ov::platform::ErrorCode::Io,
+                                  "cannot make a private folder: " + std::string(std::strerror(errno)));
     }
     _folder = pattern;
     const std::string file = _folder + "/open.html";
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *error = "cannot write " + file + ": " + std::strerror(errno);
-        return false;
-    }
+    if (fd < 0)
+        return ov::platform::fail(ov::platform::ErrorCode::Io, "cannot write " + file + ": " + std::strerror(errno));
     _file = file;
     // The address is ours (digits and hex): nothing in it needs escaping in the markup.
     const std::string a(address);
@@ -98,17 +96,16 @@ bool PrivateRedirect::write(std::string_view address, std::string* error) {
         ssize_t n = ::write(fd, page.data() + done, page.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            *error = "cannot write " + file + ": " + std::strerror(errno);
+            ov::platform::Unexpected failure =
+                ov::platform::fail(ov::platform::ErrorCode::Io, "cannot write " + file + ": " + std::strerror(errno));
             ::close(fd);
-            return false;
+            return failure;
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0) {
-        *error = "cannot write " + file + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    if (::close(fd) != 0)
+        return ov::platform::fail(ov::platform::ErrorCode::Io, "cannot write " + file + ": " + std::strerror(errno));
+    return ov::platform::succeeded();
 }
 
 }  // namespace ov::app::browse

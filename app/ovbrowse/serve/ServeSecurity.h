@@ -13,6 +13,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Expected.h"
+
 #include <atomic>
 #include <optional>
 #include <string>
@@ -64,8 +66,8 @@ public:
     PrivateRedirect& operator=(const PrivateRedirect&) = delete;
     ~PrivateRedirect();
 
-    /// Writes the page; false with *error when it cannot.
-    [[nodiscard]] bool write(std::string_view address, std::string* error);
+    /// Writes the page; an error when it cannot.
+    ov::platform::Expected<void> write(std::string_view address);
     [[nodiscard]] const std::string& path() const noexcept { return _file; }
 
 private:

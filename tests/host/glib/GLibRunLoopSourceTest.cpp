@@ -70,9 +70,8 @@ TEST(GLibRunLoopSource, WorkersPerformAndWaitWhileGLibRunsTheMainThread) {
 // only GLib's default context is iterated; the tree's arrival is seen through the
 // manager's announcement.
 TEST(GLibRunLoopSource, TheFirstLoadEndsUnderAGLibMainLoop) {
-    std::string error;
-    std::optional<std::string> folder = OVPluginHosting::usePrivateLibrary(OVTEST_EXAMPLE_LIBRARY, &error);
-    ASSERT_TRUE(folder) << error;
+    const ov::platform::Expected<std::string> folder = OVPluginHosting::usePrivateLibrary(OVTEST_EXAMPLE_LIBRARY);
+    ASSERT_TRUE(folder) << folder.message();
     OVGLibRunLoopSource source;
     OVMediaManagerPtr manager;
     for (const OVMediaManagerPtr& m : OVPluginManager::sharedPluginManager().loadPluginsInFolder(OVTEST_REAL_PLUGINS_DIR))
@@ -96,9 +95,8 @@ TEST(GLibRunLoopSource, TheFirstLoadEndsUnderAGLibMainLoop) {
 
 // The simple path called from a GLib callback, as an application's start-up handler does.
 TEST(GLibRunLoopSource, LoadAndWaitWorksInsideAGLibCallback) {
-    std::string error;
-    std::optional<std::string> folder = OVPluginHosting::usePrivateLibrary(OVTEST_EXAMPLE_LIBRARY, &error);
-    ASSERT_TRUE(folder) << error;
+    const ov::platform::Expected<std::string> folder = OVPluginHosting::usePrivateLibrary(OVTEST_EXAMPLE_LIBRARY);
+    ASSERT_TRUE(folder) << folder.message();
     OVGLibRunLoopSource source;
     GMainLoop* mainLoop = g_main_loop_new(nullptr, FALSE);
     struct Call {

@@ -40,12 +40,11 @@ protected:
         reloadBusConfiguration();
     }
     static void reloadBusConfiguration() {
-        std::string error;
-        auto bus = ov::platform::SessionBus::open(std::chrono::seconds(10), &error);
-        ASSERT_TRUE(bus) << error;
-        ASSERT_TRUE(bus->call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReloadConfig",
-                              nullptr, &error))
-            << error;
+        auto bus = ov::platform::SessionBus::open(std::chrono::seconds(10));
+        ASSERT_TRUE(bus) << bus.message();
+        const ov::platform::Expected<void> reloaded = (*bus)->call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                                   "org.freedesktop.DBus", "ReloadConfig", nullptr);
+        ASSERT_TRUE(reloaded) << reloaded.message();
     }
     void TearDown() override { ov::platform::Workspace::setShared(nullptr); }
 

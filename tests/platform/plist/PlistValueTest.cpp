@@ -274,15 +274,18 @@ TEST(PlistWriter, WriteFileReplacesAtomicallyAndKeepsTheOldFileOnFailure) {
     std::string path = dir + "/plist-writer-" + std::to_string(::getpid()) + ".plist";
     MutableValue v = MutableValue::dictionary();
     v.set("k", MutableValue::integer(1));
-    std::string error;
-    ASSERT_TRUE(writeXmlFile(build(v)->root(), path, &error)) << error;
+    ov::platform::Expected<void> written = writeXmlFile(build(v)->root(), path);
+    ASSERT_TRUE(written) << written.message();
     v.set("k", MutableValue::integer(2));
-    ASSERT_TRUE(writeXmlFile(build(v)->root(), path, &error)) << error;
+    written = writeXmlFile(build(v)->root(), path);
+    ASSERT_TRUE(written) << written.message();
     ReadResult r = readFile(path);
     ASSERT_TRUE(r);
     EXPECT_EQ(r.root().get("k").asInteger(), 2);
-    EXPECT_FALSE(writeXmlFile(build(v)->root(), dir + "/no-such-dir/x.plist", &error));
-    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    written = writeXmlFile(build(v)->root(), dir + "/no-such-dir/x.plist");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, ov::platform::ErrorCode::Io);
+    EXPECT_NE(written.message().find("No such file or directory"), std::string::npos) << written.message();
     std::remove(path.c_str());
 }
 

@@ -16,9 +16,9 @@ const std::string testLibrary = frameworkDir + "/OVTestLibrary.so";
 TEST(LoadedLibrary, FrameworkBundleAndSymbols) {
     for (const std::string& path : {frameworkDir, frameworkDir + "/"}) {
         SCOPED_TRACE(path);
-        std::string error;
-        const auto library = LoadedLibrary::openFrameworkBundle(path, &error);
-        ASSERT_TRUE(library) << error;
+        const auto opened = LoadedLibrary::openFrameworkBundle(path);
+        ASSERT_TRUE(opened) << opened.message();
+        const std::shared_ptr<LoadedLibrary>& library = *opened;
         EXPECT_EQ(library->path(), testLibrary);
         auto answer = reinterpret_cast<int (*)()>(library->symbol("OVTestLibraryAnswer"));
         ASSERT_NE(answer, nullptr);
@@ -29,8 +29,9 @@ TEST(LoadedLibrary, FrameworkBundleAndSymbols) {
 }
 
 TEST(LoadedLibrary, TheFolderOfALoadedObjectIsWhereTheLoaderFoundIt) {
-    const auto library = LoadedLibrary::open(testLibrary);
-    ASSERT_TRUE(library);
+    const auto opened = LoadedLibrary::open(testLibrary);
+    ASSERT_TRUE(opened) << opened.message();
+    const std::shared_ptr<LoadedLibrary>& library = *opened;
     EXPECT_EQ(folderOfLoadedObject(library->symbol("OVTestLibraryAnswer")), frameworkDir);
     // An address no object of the process holds.
     int onTheStack = 0;
@@ -52,9 +53,9 @@ TEST(LoadedLibrary, WhatIsNotALibraryBundleGivesNone) {
                                  ".framework"};
     for (const auto& path : cases) {
         SCOPED_TRACE(path);
-        std::string error;
-        EXPECT_FALSE(LoadedLibrary::openFrameworkBundle(path, &error));
-        EXPECT_FALSE(error.empty());
+        const auto library = LoadedLibrary::openFrameworkBundle(path);
+        EXPECT_FALSE(library);
+        EXPECT_FALSE(library.message().empty());
     }
     EXPECT_FALSE(LoadedLibrary::open(tmp.file("Fake.framework/Fake.so")));
 }
@@ -87,10 +88,10 @@ TEST_F(PluginBundle, InfoResourcesAndExecutable) {
     EXPECT_FALSE(b->pathForResource("Icon", "tiff"));
     EXPECT_FALSE(b->pathForResource("", "png"));
 
-    std::string error;
-    const auto library = b->loadExecutable(&error);
-    ASSERT_TRUE(library) << error;
-    EXPECT_EQ(b->loadExecutable(), library);
+    const auto loaded = b->loadExecutable();
+    ASSERT_TRUE(loaded) << loaded.message();
+    const std::shared_ptr<LoadedLibrary>& library = *loaded;
+    EXPECT_EQ(*b->loadExecutable(), library);
     EXPECT_NE(library->symbol("OVTestLibraryAnswer"), nullptr);
 }
 
@@ -104,9 +105,10 @@ TEST_F(PluginBundle, BrokenBundlesLoadNothing) {
 
     writeInfo("<dict><key>OVExecutable</key><string>Missing.so</string></dict>");
     b = Bundle::atPath(bundle);
-    std::string error;
-    EXPECT_FALSE(b->loadExecutable(&error));
-    EXPECT_FALSE(error.empty());
+    const auto missing = b->loadExecutable();
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, ErrorCode::Failed);
+    EXPECT_FALSE(missing.message().empty());
     EXPECT_FALSE(Bundle::atPath(tmp.file("Test.ovplugin/Info.plist")));  // a file, not a folder
 }
 

@@ -47,8 +47,8 @@ TEST(Pasteboard, FileCarriesEveryTypeUnderItsMimeType) {
     std::string file = encodePasteboardFile(pb);
     EXPECT_NE(file.find("<key>application/x-melvano-library+xml</key>"), std::string::npos);
     Pasteboard back("back");
-    std::string error;
-    ASSERT_TRUE(decodePasteboardFile(std::move(file), back, &kOwnerA, &error)) << error;
+    const Expected<void> decoded = decodePasteboardFile(std::move(file), back, &kOwnerA);
+    ASSERT_TRUE(decoded) << decoded.message();
     EXPECT_EQ(back.types(), (std::vector<std::string>{"text/uri-list", "text/plain;charset=utf-8", flavor}));
     EXPECT_EQ(back.dataForType("text/plain;charset=utf-8"), std::string("a\0b", 3));
     EXPECT_TRUE(back.propertyListForType(flavor)->get("Playlists").is(plist::Type::Array));
@@ -67,9 +67,10 @@ TEST(Pasteboard, DamagedFilesChangeNothing) {
         SCOPED_TRACE(bytes);
         Pasteboard pb("test");
         pb.declareTypes({"kept"}, nullptr);
-        std::string error;
-        EXPECT_FALSE(decodePasteboardFile(std::string(bytes), pb, nullptr, &error));
-        EXPECT_NE(error.find(message), std::string::npos) << error;
+        const Expected<void> decoded = decodePasteboardFile(std::string(bytes), pb, nullptr);
+        ASSERT_FALSE(decoded);
+        EXPECT_EQ(decoded.error().code, ErrorCode::Unsupported);
+        EXPECT_NE(decoded.message().find(message), std::string::npos) << decoded.message();
         EXPECT_EQ(pb.types(), (std::vector<std::string>{"kept"}));
     }
 }
@@ -82,21 +83,22 @@ TEST(Pasteboard, BoundedInputTakesRegularFilesWithinTheLimit) {
         std::string path;
         std::uint64_t limit;
         const char* error;  // nullptr: read
+        ErrorCode code;
     };
     const Case cases[] = {
-        {small, 5, nullptr},
-        {small, 4, "larger than"},
-        {tmp.file("fifo"), 100, "not a regular file"},  // never blocks without a writer
-        {tmp.path(), 100, "not a regular file"},
-        {tmp.file("missing"), 100, "cannot open"},
+        {small, 5, nullptr, {}},
+        {small, 4, "larger than", ErrorCode::TooLarge},
+        {tmp.file("fifo"), 100, "not a regular file", ErrorCode::Io},  // never blocks without a writer
+        {tmp.path(), 100, "not a regular file", ErrorCode::Io},
+        {tmp.file("missing"), 100, "cannot open", ErrorCode::Io},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        std::string error;
-        const auto bytes = readBoundedInput(c.path, c.limit, &error);
-        EXPECT_EQ(bytes.has_value(), c.error == nullptr) << error;
+        const Expected<std::string> bytes = readBoundedInput(c.path, c.limit);
+        EXPECT_EQ(bytes.hasValue(), c.error == nullptr) << bytes.message();
         if (c.error) {
-            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_NE(bytes.message().find(c.error), std::string::npos) << bytes.message();
+            EXPECT_EQ(bytes.error().code, c.code);
         } else {
             EXPECT_EQ(*bytes, "12345");
         }

@@ -144,9 +144,9 @@ TEST_F(SigpipeLeftAlone, ClipboardToolThatQuitsEarly) {
     test::ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
     test::ScopedEnv display("DISPLAY", ":99");
 
-    std::string error;
-    EXPECT_FALSE(copyToClipboard("text/plain", kBytes, &error));
-    EXPECT_EQ(error, std::string("cannot hand the data to xclip: ") + std::strerror(EPIPE));
+    const ov::platform::Expected<void> copied = copyToClipboard("text/plain", kBytes);
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(copied.message(), std::string("cannot hand the data to xclip: ") + std::strerror(EPIPE));
     EXPECT_TRUE(dispositionIsOurs());
     EXPECT_EQ(sigpipesDelivered, 0);
     EXPECT_FALSE(blockedHere());

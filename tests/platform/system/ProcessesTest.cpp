@@ -31,18 +31,19 @@ TEST(Processes, DetachedProgramsGetANewSessionTheStandardDescriptorsAndTheirFold
     const int leaked = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leaked, 3);
     const std::string odd = "it's a $5; \"deal\"";
-    std::string error;
-    ASSERT_TRUE(ov::platform::startDetached({OVTEST_PROBE, fifo, odd, ""}, dir.path(), &error)) << error;
+    const ov::platform::Expected<void> started = ov::platform::startDetached({OVTEST_PROBE, fifo, odd, ""}, dir.path());
+    ASSERT_TRUE(started) << started.message();
     ::close(leaked);
     EXPECT_EQ(lines(ovtest::readProbeReport(fifo)),
               (std::vector<std::string>{"own-session yes", "fds 0,1,2", "cwd " + dir.path(), "arg " + odd, "arg "}));
 }
 
 TEST(Processes, DetachedStartReportsWhatIsMissing) {
-    std::string error;
-    EXPECT_FALSE(ov::platform::startDetached({"/no/such/program"}, "", &error));
-    EXPECT_NE(error.find("/no/such/program"), std::string::npos);
-    EXPECT_FALSE(ov::platform::startDetached({}, "", &error));
+    const ov::platform::Expected<void> missing = ov::platform::startDetached({"/no/such/program"}, "");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, ov::platform::ErrorCode::NotFound);
+    EXPECT_EQ(missing.message(), "no program /no/such/program");
+    EXPECT_FALSE(ov::platform::startDetached({}, ""));
 }
 
 TEST(Processes, ProgramsRunWithInputGiveTheirExitStatusAndAreStoppedAtTheLimit) {
