@@ -16,7 +16,6 @@
 
 #include "TestFolder.h"
 #include "host/OVMediaManagerDescription.h"
-#include "host/OVPluginManager.h"
 #include "platform/system/RunLoop.h"
 
 namespace {
@@ -27,11 +26,9 @@ constexpr auto patience = 60s;
 
 // The real bundle, from the build's plug-ins folder.
 OVMediaManagerPtr loadRealPlugin() {
-    for (const OVMediaManagerPtr& manager :
-         OVPluginManager::sharedPluginManager().loadPluginsInFolder(OVTEST_REAL_PLUGINS_DIR)) {
-        if (manager->pluginIdentifier() && *manager->pluginIdentifier() == OVMelvanoPluginIdentifier) return manager;
-    }
-    return nullptr;
+    ov::platform::Expected<OVMediaManagerPtr> loaded =
+        OVPluginHosting::loadPlugin(OVMelvanoPluginIdentifier, OVTEST_REAL_PLUGINS_DIR);
+    return loaded ? *loaded : nullptr;
 }
 
 // Each test may run in a process of its own or after the others: the manager, once

@@ -15,6 +15,7 @@
 #include "app/ovbrowse/host/LibraryPreference.h"
 #include "host/OVConstants.h"
 #include "host/OVPathWatcher.h"
+#include "host/OVPluginHosting.h"
 #include "host/OVPluginManager.h"
 #include "platform/plist/PlistBuilder.h"
 #include "platform/plist/PlistReader.h"
@@ -145,32 +146,15 @@ ov::platform::Expected<void> BrowseHost::preparePreferences(const std::optional<
 
 ov::platform::Expected<void> BrowseHost::loadPlugin() {
     ov::platform::PreferencesStore::standard().setApplicationDomain("org.ovbrowse");
-    std::string folder = OVPluginManager::defaultPluginsFolder();
-    std::vector<std::string> errors;
-    std::vector<OVMediaManagerPtr> managers =
-        OVPluginManager::sharedPluginManager().loadPluginsInFolder(folder, &errors);
-    for (const OVMediaManagerPtr& manager : managers) {
-        std::shared_ptr<const std::string> identifier = manager ? manager->pluginIdentifier() : nullptr;
-        if (identifier && *identifier == kPluginIdentifier) {
-            _manager = manager;
-            break;
-        }
-    }
-    std::string reason;
-    if (!_manager) {
-        if (errors.empty()) {
-            reason = "no plug-in with the identifier " + std::string(kPluginIdentifier);
-        } else {
-            for (const std::string& e : errors) reason += (reason.empty() ? "" : "; ") + e;
-        }
-    } else {
-        _description = dynamic_cast<OVMediaManagerDescription*>(_manager.get());
-        if (!_description) reason = "its manager does not describe its library (OVMediaManagerDescription)";
-    }
-    if (!reason.empty()) {
+    ov::platform::Expected<OVMediaManagerPtr> loaded = OVPluginHosting::loadPlugin(kPluginIdentifier, std::nullopt);
+    if (!loaded) return ov::platform::fail(ov::platform::ErrorCode::NotFound, "ovbrowse: " + loaded.message());
+    _manager = std::move(*loaded);
+    _description = dynamic_cast<OVMediaManagerDescription*>(_manager.get());
+    if (!_description) {
         _manager.reset();
         return ov::platform::fail(ov::platform::ErrorCode::NotFound,
-                                  "ovbrowse: cannot load the plug-in from " + folder + ": " + reason);
+                                  "ovbrowse: cannot load the plug-in from " + OVPluginManager::defaultPluginsFolder() +
+                                      ": its manager does not describe its library (OVMediaManagerDescription)");
     }
     return ov::platform::succeeded();
 }

@@ -15,7 +15,6 @@
 #include "TestFolder.h"
 #include "host/OVMediaManagerDescription.h"
 #include "host/OVPluginHosting.h"
-#include "host/OVPluginManager.h"
 #include "platform/system/RunLoop.h"
 
 namespace {
@@ -73,10 +72,10 @@ TEST(GLibRunLoopSource, TheFirstLoadEndsUnderAGLibMainLoop) {
     const ov::platform::Expected<std::string> folder = OVPluginHosting::usePrivateLibrary(OVTEST_EXAMPLE_LIBRARY);
     ASSERT_TRUE(folder) << folder.message();
     OVGLibRunLoopSource source;
-    OVMediaManagerPtr manager;
-    for (const OVMediaManagerPtr& m : OVPluginManager::sharedPluginManager().loadPluginsInFolder(OVTEST_REAL_PLUGINS_DIR))
-        if (m->pluginIdentifier() && *m->pluginIdentifier() == OVMelvanoPluginIdentifier) manager = m;
-    ASSERT_TRUE(manager);
+    ov::platform::Expected<OVMediaManagerPtr> loaded =
+        OVPluginHosting::loadPlugin(OVMelvanoPluginIdentifier, OVTEST_REAL_PLUGINS_DIR);
+    ASSERT_TRUE(loaded) << loaded.message();
+    OVMediaManagerPtr manager = *loaded;
     std::atomic<bool> published{false};
     const auto token = manager->addObserver([&](std::string_view key, ov::platform::ChangePhase phase) {
         if (key != OVRootMediaGroupKey || phase != ov::platform::ChangePhase::Did) return;
