@@ -25,7 +25,6 @@
 namespace ov::app::browse {
 namespace {
 
-constexpr std::string_view kRootMediaGroupKey = "rootMediaGroup";
 using Clock = std::chrono::steady_clock;
 
 // One event line on standard error, with the local time, flushed at once; any thread.
@@ -102,7 +101,7 @@ public:
     int run() {
         OVMediaManager& manager = _host.manager();
         _observerToken = manager.addObserver([this](std::string_view key, ov::platform::ChangePhase phase) {
-            if (key != kRootMediaGroupKey) return;
+            if (key != OVRootMediaGroupKey) return;
             // A new tree that no line announced (the plug-in followed the preferences to
             // a file this watch had not reached yet): its line still comes first.
             if (phase == ov::platform::ChangePhase::Will && _printedOnce.load()) _announcer.announce();

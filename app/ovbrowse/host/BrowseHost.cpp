@@ -159,7 +159,7 @@ ov::platform::Expected<void> BrowseHost::loadPlugin() {
     return ov::platform::succeeded();
 }
 
-bool BrowseHost::loadHasEnded() const noexcept { return !_manager->isLoading() && !_manager->_isLoadDataQueued(); }
+bool BrowseHost::loadHasEnded() const noexcept { return _manager->hasLoadEnded(); }
 
 bool BrowseHost::waitForLoadToEnd(std::chrono::milliseconds limit) {
     return ov::platform::MainRunLoop::standard().runUntil([this] { return loadHasEnded(); }, limit);

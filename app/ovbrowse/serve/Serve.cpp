@@ -171,7 +171,7 @@ public:
         OVMediaManager& manager = _host.manager();
         const std::uint64_t observer =
             manager.addObserver([this](std::string_view key, ov::platform::ChangePhase phase) {
-                if (key != "rootMediaGroup" || phase != ov::platform::ChangePhase::Did) return;
+                if (key != OVRootMediaGroupKey || phase != ov::platform::ChangePhase::Did) return;
                 _published.store(true);
                 ov::platform::MainRunLoop::standard().wakeUp();
             });
