@@ -133,6 +133,9 @@ if(TARGET ovhost-glib)
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
   ov_relative_runpath(ovhost-glib ${CMAKE_INSTALL_LIBDIR})
+  # It calls nothing of libc's itself; a shared library names libc all the same (the
+  # package checks say so), which --as-needed would leave out.
+  target_link_options(ovhost-glib PRIVATE LINKER:--no-as-needed)
   install(TARGETS ovhost-glib EXPORT OVHostTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     COMPONENT runtime NAMELINK_COMPONENT dev)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/ovhost-glib.pc.in ${CMAKE_BINARY_DIR}/ovhost-glib.pc @ONLY)

@@ -38,6 +38,7 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ovbrowse)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION sound)
@@ -55,4 +56,8 @@ The headers of libovhost and libovplatform, the pkg-config files ovhost.pc
 (and ovhost-glib.pc where it was built) and the CMake package OVHost, to build
 a host that loads the Melvano plug-in.")
 set(CPACK_COMPONENT_DEV_DEPENDS runtime)
+# The shared libraries in /usr/lib: ldconfig runs through dpkg's trigger, not through
+# maintainer scripts (CPack writes those unless the package brings its own).
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers
+  ${PROJECT_SOURCE_DIR}/cmake/debian/postinst ${PROJECT_SOURCE_DIR}/cmake/debian/postrm)
 include(CPack)
