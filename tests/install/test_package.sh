@@ -46,8 +46,10 @@ for file in bin/ovbrowse bin/ovplist share/man/man1/ovbrowse.1.gz share/man/man1
 done
 [ -n "$(find "$usr" -name ovhost.pc)" ] && [ -n "$(find "$usr" -name OVHostConfig.cmake)" ] || fail "no ovhost.pc or CMake package"
 # The link names are for building: in -dev, not in the tools' package.
-dpkg-deb -c "$deb" | grep -Eq 'libovhost\.so$' && fail "the link name libovhost.so is in ovbrowse"
-dpkg-deb -c "$dev" | grep -Eq 'libovhost\.so -> ' || fail "no link name libovhost.so in ovbrowse-dev"
+listing=$(dpkg-deb -c "$deb")
+dev_listing=$(dpkg-deb -c "$dev")
+grep -Eq 'libovhost\.so( |$)' <<< "$listing" && fail "the link name libovhost.so is in ovbrowse"
+grep -Eq 'libovhost\.so -> ' <<< "$dev_listing" || fail "no link name libovhost.so in ovbrowse-dev"
 
 run=(env -u OV_PLUGINS_DIR -u OV_EXAMPLE_LIBRARY -u OV_MELVANO_ACCESS_FRAMEWORK -u OV_PREFERENCES_DIR)
 "${run[@]}" "$usr/bin/ovbrowse" --version | grep -Eq "^ovbrowse $version$" || fail "ovbrowse --version"
