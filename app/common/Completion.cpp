@@ -37,10 +37,8 @@ std::vector<std::string> split(std::string_view text, char by) {
 
 Candidates valueCandidates(const OptionEntry& o) {
     Candidates c;
-    if (o.value.find('|') != std::string_view::npos)
-        c.words = split(o.value, '|');
-    else
-        c.kind = kindOfName(o.value);
+    if (o.value.find('|') != std::string_view::npos) c.words = split(o.value, '|');
+    else c.kind = kindOfName(o.value);
     return c;
 }
 
@@ -55,10 +53,8 @@ Operands operandsOf(const CommandEntry& command) {
     Operands out;
     std::vector<std::vector<std::string>> alternatives{{}};
     for (const std::string& word : split(command.operands, ' ')) {
-        if (word == "|")
-            alternatives.emplace_back();
-        else
-            alternatives.back().push_back(word);
+        if (word == "|") alternatives.emplace_back();
+        else alternatives.back().push_back(word);
     }
     for (const std::vector<std::string>& words : alternatives) {
         for (std::size_t i = 0; i < words.size(); ++i) {
@@ -72,10 +68,10 @@ Operands operandsOf(const CommandEntry& command) {
             if (out.positions.size() <= i) out.positions.resize(i + 1);
             Candidates& at = out.positions[i];
             for (const std::string& part : split(word, '|')) {
-                if (std::all_of(part.begin(), part.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); }))
+                if (std::all_of(part.begin(), part.end(),
+                                [](char c) { return std::islower(static_cast<unsigned char>(c)); }))
                     at.words.push_back(part);
-                else if (Kind kind = kindOfName(part); kind != Kind::Nothing)
-                    at.kind = kind;
+                else if (Kind kind = kindOfName(part); kind != Kind::Nothing) at.kind = kind;
             }
         }
     }
@@ -164,7 +160,8 @@ std::string bashScan(const ToolTable& tool) {
     for (const ValueOption& v : valueOptions(tool)) {
         if (v.option->shortName)
             valueCases += std::string(valueCases.empty() ? "" : "|") + shQuoted(v.command + " -" + v.option->shortName);
-        valueCases += std::string(valueCases.empty() ? "" : "|") + shQuoted(v.command + " --" + std::string(v.option->name));
+        valueCases +=
+            std::string(valueCases.empty() ? "" : "|") + shQuoted(v.command + " --" + std::string(v.option->name));
     }
     std::string out =
         "    local command=- n=0 i=1 ended= word\n"
@@ -181,14 +178,15 @@ std::string bashScan(const ToolTable& tool) {
                ")\n"
                "                [ \"$word\" = --library ] && library=(--library \"${words[i + 1]}\")\n"
                "                i=$((i + 1)) ;;\n";
-    out += "            *' --') ended=1 ;;\n"
-           "            *' -'?*) ;;\n"
-           "            '- '*) command=$word ;;\n"
-           "            *) n=$((n + 1)) ;;\n"
-           "            esac\n"
-           "        fi\n"
-           "        i=$((i + 1))\n"
-           "    done\n";
+    out +=
+        "            *' --') ended=1 ;;\n"
+        "            *' -'?*) ;;\n"
+        "            '- '*) command=$word ;;\n"
+        "            *) n=$((n + 1)) ;;\n"
+        "            esac\n"
+        "        fi\n"
+        "        i=$((i + 1))\n"
+        "    done\n";
     return out;
 }
 
@@ -204,8 +202,8 @@ std::string bashCandidates(const ToolTable& tool, const Candidates& c) {
 
 std::string bashCompletion(const ToolTable& tool, const ToolManual& manual) {
     const std::string fn = functionName(tool);
-    std::string out = "# bash completion for " + std::string(tool.name) +
-                      ": written from its command table when it was built.\n\n";
+    std::string out =
+        "# bash completion for " + std::string(tool.name) + ": written from its command table when it was built.\n\n";
     if (!manual.listGroups.empty())
         out += "# The groups of the library, from the tool itself, that begin with what is typed.\n" + fn +
                "_groups() {\n"
@@ -242,20 +240,23 @@ std::string bashCompletion(const ToolTable& tool, const ToolManual& manual) {
     }
     out += "    esac\n";
     // Options.
-    out += "    if [ -z \"$ended\" ] && [[ $cur == -* ]]; then\n"
-           "        case $command in\n"
-           "        -) COMPREPLY=($(compgen -W " +
-           shQuoted(joined(optionWords(withStandard(tool.globalOptions)))) + " -- \"$cur\")) ;;\n";
+    out +=
+        "    if [ -z \"$ended\" ] && [[ $cur == -* ]]; then\n"
+        "        case $command in\n"
+        "        -) COMPREPLY=($(compgen -W " +
+        shQuoted(joined(optionWords(withStandard(tool.globalOptions)))) + " -- \"$cur\")) ;;\n";
     for (const CommandEntry& c : tool.commands)
         out += "        " + shQuoted(c.name) + ") COMPREPLY=($(compgen -W " +
                shQuoted(joined(optionWords(withStandard(c.options)))) + " -- \"$cur\")) ;;\n";
-    out += "        esac\n"
-           "        return\n"
-           "    fi\n";
+    out +=
+        "        esac\n"
+        "        return\n"
+        "    fi\n";
     // Commands and operands.
-    out += "    case \"$command $n\" in\n"
-           "    '- 0'|'help 0') COMPREPLY=($(compgen -W " +
-           shQuoted(joined(commandNames(tool))) + " -- \"$cur\")) ;;\n";
+    out +=
+        "    case \"$command $n\" in\n"
+        "    '- 0'|'help 0') COMPREPLY=($(compgen -W " +
+        shQuoted(joined(commandNames(tool))) + " -- \"$cur\")) ;;\n";
     for (const CommandEntry& c : tool.commands) {
         const Operands operands = operandsOf(c);
         for (std::size_t i = 0; i < operands.positions.size(); ++i)
@@ -288,9 +289,11 @@ std::string zshOptionSpecs(const ToolTable& tool, const std::vector<OptionEntry>
         const bool ends = o.name == "help" || o.name == "version";
         const std::string prefix = ends ? "(- *)" : "*";
         if (o.shortName)
-            out += std::string(indent) + shQuoted(prefix + "-" + o.shortName + (o.value.empty() ? "" : "+") + description + value) + " \\\n";
+            out += std::string(indent) +
+                   shQuoted(prefix + "-" + o.shortName + (o.value.empty() ? "" : "+") + description + value) + " \\\n";
         out += std::string(indent) +
-               shQuoted(prefix + "--" + std::string(o.name) + (o.value.empty() ? "" : "=") + description + value) + " \\\n";
+               shQuoted(prefix + "--" + std::string(o.name) + (o.value.empty() ? "" : "=") + description + value) +
+               " \\\n";
     }
     return out;
 }
@@ -324,22 +327,24 @@ std::string zshCompletion(const ToolTable& tool, const ToolManual& manual) {
            "    typeset -A opt_args\n"
            "    _arguments -C -S \\\n";
     out += zshOptionSpecs(tool, withStandard(tool.globalOptions), "        ");
-    out += "        '1: :->command' \\\n"
-           "        '*:: :->argument' && return\n"
-           "    case $state in\n"
-           "    (command)\n"
-           "        local -a commands\n"
-           "        commands=(\n";
+    out +=
+        "        '1: :->command' \\\n"
+        "        '*:: :->argument' && return\n"
+        "    case $state in\n"
+        "    (command)\n"
+        "        local -a commands\n"
+        "        commands=(\n";
     for (const CommandEntry& c : tool.commands)
         out += "            " + shQuoted(std::string(c.name) + ":" + oneLine(c.summary)) + "\n";
     out += "            " + shQuoted("help:show a command's help") + "\n";
-    out += "        )\n"
-           "        _describe -t commands command commands && ret=0 ;;\n"
-           "    (argument)\n"
-           "        curcontext=${curcontext%:*:*}:" +
-           std::string(tool.name) +
-           "-$words[1]:\n"
-           "        case $words[1] in\n";
+    out +=
+        "        )\n"
+        "        _describe -t commands command commands && ret=0 ;;\n"
+        "    (argument)\n"
+        "        curcontext=${curcontext%:*:*}:" +
+        std::string(tool.name) +
+        "-$words[1]:\n"
+        "        case $words[1] in\n";
     for (const CommandEntry& c : tool.commands) {
         out += "        (" + std::string(c.name) + ")\n            _arguments -S \\\n";
         out += zshOptionSpecs(tool, withStandard(c.options), "                ");
@@ -347,18 +352,19 @@ std::string zshCompletion(const ToolTable& tool, const ToolManual& manual) {
         for (std::size_t i = 0; i < operands.positions.size(); ++i) {
             const bool repeats = operands.lastRepeats && i + 1 == operands.positions.size();
             out += "                " +
-                   shQuoted((repeats ? std::string("*") : std::to_string(i + 1)) + ": :" +
-                            zshAction(tool, operands.positions[i])) +
+                   shQuoted((repeats ? std::string("*") : std::to_string(i + 1)) +
+                            ": :" + zshAction(tool, operands.positions[i])) +
                    " \\\n";
         }
         out += "                && ret=0 ;;\n";
     }
     out += "        (help) _arguments " + shQuoted("1: :(" + joined(commandNames(tool)) + ")") + " && ret=0 ;;\n";
-    out += "        esac ;;\n"
-           "    esac\n"
-           "    return ret\n"
-           "}\n\n" +
-           fn + " \"$@\"\n";
+    out +=
+        "        esac ;;\n"
+        "    esac\n"
+        "    return ret\n"
+        "}\n\n" +
+        fn + " \"$@\"\n";
     return out;
 }
 
@@ -384,61 +390,82 @@ std::string fishCompletion(const ToolTable& tool, const ToolManual& manual) {
         if (v.option->shortName) valuePatterns += " " + fishQuoted(v.command + " -" + v.option->shortName);
         valuePatterns += " " + fishQuoted(v.command + " --" + std::string(v.option->name));
     }
-    out += "# The command before the cursor (- for none) and how many operands it has; the\n"
-           "# --library given.\n"
-           "function " + fn + "_state\n"
-           "    set -l words (commandline -opc)\n"
-           "    set -l command -\n"
-           "    set -l n 0\n"
-           "    set -l skip 0\n"
-           "    set -l ended 0\n"
-           "    set -g " + fn + "_library\n"
-           "    for word in $words[2..-1]\n"
-           "        if test $skip = 1\n"
-           "            set skip 0\n"
-           "            test \"$previous\" = --library; and set -g " + fn + "_library --library $word\n"
-           "        else if test $ended = 1\n"
-           "            set n (math $n + 1)\n"
-           "        else\n"
-           "            switch \"$command $word\"\n"
-           "                case '* --library=*'\n"
-           "                    set -g " + fn + "_library --library (string replace -- --library= '' $word)\n";
+    out +=
+        "# The command before the cursor (- for none) and how many operands it has; the\n"
+        "# --library given.\n"
+        "function " +
+        fn +
+        "_state\n"
+        "    set -l words (commandline -opc)\n"
+        "    set -l command -\n"
+        "    set -l n 0\n"
+        "    set -l skip 0\n"
+        "    set -l ended 0\n"
+        "    set -g " +
+        fn +
+        "_library\n"
+        "    for word in $words[2..-1]\n"
+        "        if test $skip = 1\n"
+        "            set skip 0\n"
+        "            test \"$previous\" = --library; and set -g " +
+        fn +
+        "_library --library $word\n"
+        "        else if test $ended = 1\n"
+        "            set n (math $n + 1)\n"
+        "        else\n"
+        "            switch \"$command $word\"\n"
+        "                case '* --library=*'\n"
+        "                    set -g " +
+        fn + "_library --library (string replace -- --library= '' $word)\n";
     if (!valuePatterns.empty())
-        out += "                case" + valuePatterns + "\n"
+        out += "                case" + valuePatterns +
+               "\n"
                "                    set skip 1\n";
-    out += "                case '* --'\n"
-           "                    set ended 1\n"
-           "                case '* -?*'\n"
-           "                case '- *'\n"
-           "                    set command $word\n"
-           "                case '*'\n"
-           "                    set n (math $n + 1)\n"
-           "            end\n"
-           "        end\n"
-           "        set -f previous $word\n"
-           "    end\n"
-           "    echo $command $n\n"
-           "end\n\n"
-           "# Whether the cursor is at COMMAND's operand POSITION (any when none is given; N+ for N\n"
-           "# or later).\n"
-           "function " + fn + "_at --argument-names command position\n"
-           "    set -l state (string split ' ' -- (" + fn + "_state))\n"
-           "    test \"$state[1]\" = \"$command\"; or return 1\n"
-           "    switch \"$position\"\n"
-           "        case ''\n"
-           "            return 0\n"
-           "        case '*+'\n"
-           "            test $state[2] -ge (string trim -r -c + -- $position)\n"
-           "        case '*'\n"
-           "            test $state[2] = $position\n"
-           "    end\n"
-           "end\n\n";
+    out +=
+        "                case '* --'\n"
+        "                    set ended 1\n"
+        "                case '* -?*'\n"
+        "                case '- *'\n"
+        "                    set command $word\n"
+        "                case '*'\n"
+        "                    set n (math $n + 1)\n"
+        "            end\n"
+        "        end\n"
+        "        set -f previous $word\n"
+        "    end\n"
+        "    echo $command $n\n"
+        "end\n\n"
+        "# Whether the cursor is at COMMAND's operand POSITION (any when none is given; N+ for N\n"
+        "# or later).\n"
+        "function " +
+        fn +
+        "_at --argument-names command position\n"
+        "    set -l state (string split ' ' -- (" +
+        fn +
+        "_state))\n"
+        "    test \"$state[1]\" = \"$command\"; or return 1\n"
+        "    switch \"$position\"\n"
+        "        case ''\n"
+        "            return 0\n"
+        "        case '*+'\n"
+        "            test $state[2] -ge (string trim -r -c + -- $position)\n"
+        "        case '*'\n"
+        "            test $state[2] = $position\n"
+        "    end\n"
+        "end\n\n";
     if (!manual.listGroups.empty())
-        out += "# The groups of the library, from the tool itself (with the line's --library).\n"
-               "function " + fn + "_groups\n"
-               "    " + fn + "_state > /dev/null\n"
-               "    sh -c " + fishQuoted(manual.listGroups) + " sh (commandline -opc)[1] $" + fn + "_library 2>/dev/null\n"
-               "end\n\n";
+        out +=
+            "# The groups of the library, from the tool itself (with the line's --library).\n"
+            "function " +
+            fn +
+            "_groups\n"
+            "    " +
+            fn +
+            "_state > /dev/null\n"
+            "    sh -c " +
+            fishQuoted(manual.listGroups) + " sh (commandline -opc)[1] $" + fn +
+            "_library 2>/dev/null\n"
+            "end\n\n";
     out += "complete -c " + name + " -f\n";
     auto options = [&](const std::string& at, const std::vector<OptionEntry>& list) {
         for (const OptionEntry& o : list) {

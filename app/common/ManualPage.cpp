@@ -28,12 +28,9 @@ std::string escaped(std::string_view text) {
     bool lineStart = true;
     for (char c : text) {
         if (lineStart && (c == '.' || c == '\'')) out += "\\&";
-        if (c == '\\')
-            out += "\\e";
-        else if (c == '-')
-            out += "\\-";
-        else
-            out += c;
+        if (c == '\\') out += "\\e";
+        else if (c == '-') out += "\\-";
+        else out += c;
         lineStart = c == '\n';
     }
     return out;
@@ -119,8 +116,9 @@ std::string toolPage(const ToolTable& tool, const ToolManual& manual) {
     out += ".TP\n\\fB" + escaped(tool.name) + " help\\fR \\fICOMMAND\\fR\nshow a command's help, as \\fB" +
            escaped(tool.name) + "\\fR \\fICOMMAND\\fR \\fB\\-\\-help\\fR does\n";
     out += ".SH OPTIONS\n" +
-           blocks("Global options come before the command, as they do for git; a command also takes those its "
-                  "page lists after its name. \"--\" ends the options.");
+           blocks(
+               "Global options come before the command, as they do for git; a command also takes those its "
+               "page lists after its name. \"--\" ends the options.");
     std::vector<OptionEntry> globals = standardOptions();
     globals.insert(globals.end(), tool.globalOptions.begin(), tool.globalOptions.end());
     out += optionItems(globals);
@@ -157,7 +155,8 @@ std::string commandPage(const ToolTable& tool, const ToolManual& manual, const C
 
 std::vector<ManualPageFile> manualPages(const ToolTable& tool, const ToolManual& manual) {
     std::vector<ManualPageFile> pages{{std::string(tool.name) + ".1", toolPage(tool, manual)}};
-    for (const CommandEntry& c : tool.commands) pages.push_back({pageName(tool, c) + ".1", commandPage(tool, manual, c)});
+    for (const CommandEntry& c : tool.commands)
+        pages.push_back({pageName(tool, c) + ".1", commandPage(tool, manual, c)});
     return pages;
 }
 

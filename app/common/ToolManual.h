@@ -29,7 +29,7 @@ struct ManualItem {
 /// A section of the tool's page after its commands and options ("ENVIRONMENT").
 struct ManualSection {
     std::string_view heading;
-    std::string_view text;         // before the items; may be empty
+    std::string_view text;  // before the items; may be empty
     std::vector<ManualItem> items;
 };
 

@@ -48,7 +48,8 @@ const ov::app::ToolTable& tool() {
                          1,
                          1,
                          {OptionEntry{"output", 'o', "OUT", "where to write (- for standard output); required"},
-                          OptionEntry{"format", 0, "xml|binary|json", "the format of OUT (xml unless given)"}, kMaxExpansionOption},
+                          OptionEntry{"format", 0, "xml|binary|json", "the format of OUT (xml unless given)"},
+                          kMaxExpansionOption},
                          "Rewrites FILE (XML, binary or JSON as ovplist json writes it; - reads standard\n"
                          "input) as an XML property list (the default), a binary one, or JSON (as ovplist\n"
                          "json --pretty writes it) in OUT (- writes standard output). A symbolic link OUT\n"
