@@ -325,7 +325,8 @@ std::string zshCompletion(const ToolTable& tool, const ToolManual& manual) {
            "() {\n"
            "    local curcontext=$curcontext state state_descr line ret=1\n"
            "    typeset -A opt_args\n"
-           "    _arguments -C -S \\\n";
+           // Options after the command are the command's: -A stops this level at its name.
+           "    _arguments -C -S -A '-*' \\\n";
     out += zshOptionSpecs(tool, withStandard(tool.globalOptions), "        ");
     out +=
         "        '1: :->command' \\\n"

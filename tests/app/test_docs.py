@@ -244,6 +244,36 @@ class FishCompletionTest(unittest.TestCase):
             home.close()
 
 
+@unittest.skipUnless(shutil.which("zsh"), "zsh is not installed")
+class ZshCompletionTest(unittest.TestCase):
+    """zsh's own completion (compinit, _arguments) on a pseudo-terminal."""
+
+    def test_complete_as_zsh_does(self):
+        home = UserHome()
+        try:
+            env = home.env()
+            env["PATH"] = BIN + os.pathsep + env.get("PATH", "")
+            folder = os.path.join(SHARE, "zsh", "vendor-completions")
+            driver = os.path.join(os.path.dirname(os.path.abspath(__file__)), "zsh_complete.zsh")
+            cases = [
+                ("ovbrowse se", ["search", "serve"]),
+                ("ovbrowse -", options_in(help_of("ovbrowse"))),
+                ("ovbrowse tree --", [o for o in options_in(help_of("ovbrowse", "tree")) if o.startswith("--")]),
+                ("ovplist convert x --format ", ["xml", "binary", "json"]),
+                ("ovbrowse library ", ["show", "set"]),
+                ("ovbrowse menu --library %s --in Mixtapes/Summer/" % EXAMPLE,
+                 ["Mixtapes/Summer/Beach\\ Day", "Mixtapes/Summer/Summer\\ Hits"]),
+                ("ovbrowse --library=%s copy Mixtapes/R" % EXAMPLE, ["Mixtapes/Road\\ Trip"]),
+            ]
+            for line, expected in cases:
+                with self.subTest(line=line):
+                    result = subprocess.run(["zsh", "-f", driver, folder, line], capture_output=True, text=True,
+                                            timeout=60, env=env, cwd=home.dir)
+                    self.assertEqual(sorted(result.stdout.splitlines()), sorted(expected), result.stderr)
+        finally:
+            home.close()
+
+
 def shlex_quote(text):
     return "'" + text.replace("\\", "\\\\").replace("'", "\\'") + "'"
 
