@@ -153,9 +153,9 @@ printf '%s\n' "${COMPREPLY[@]}"
 """
 
 
-class BashCompletionTest(unittest.TestCase):
-    """The completion as bash runs it: complete -p names the function, which fills
-    COMPREPLY from COMP_WORDS and COMP_CWORD."""
+class ShellTest(unittest.TestCase):
+    """A user's shell: a fresh home, nothing set up, the built tools on PATH, in a folder of
+    its own."""
 
     def setUp(self):
         self.home = UserHome()
@@ -166,6 +166,16 @@ class BashCompletionTest(unittest.TestCase):
     def tearDown(self):
         self.home.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+    def check(self, cases, complete):
+        for line, expected in cases:
+            with self.subTest(line=line):
+                self.assertEqual(sorted(complete(line)), sorted(expected))
+
+
+class BashCompletionTest(ShellTest):
+    """The completion as bash runs it: complete -p names the function, which fills
+    COMPREPLY from COMP_WORDS and COMP_CWORD."""
 
     def complete(self, *words):
         tool = words[0]
@@ -218,60 +228,47 @@ class BashCompletionTest(unittest.TestCase):
 
 
 @unittest.skipUnless(shutil.which("fish"), "fish is not installed")
-class FishCompletionTest(unittest.TestCase):
+class FishCompletionTest(ShellTest):
+    def complete(self, line):
+        source = "source %s; source %s; " % (completion_file("fish", "ovbrowse"), completion_file("fish", "ovplist"))
+        result = run("fish", "--no-config", "-c", source + "complete -C %s" % shlex_quote(line), env=self.env,
+                     cwd=self.dir)
+        self.assertEqual(result.stderr, "")
+        return [entry.split("\t")[0] for entry in result.stdout.splitlines()]
+
     def test_complete_as_fish_does(self):
-        home = UserHome()
-        try:
-            env = home.env()
-            env["PATH"] = BIN + os.pathsep + env.get("PATH", "")
-            source = "source %s; source %s; " % (completion_file("fish", "ovbrowse"), completion_file("fish", "ovplist"))
-            cases = [
-                ("ovbrowse se", ["search", "serve"]),
-                ("ovplist convert x --format ", ["binary", "json", "xml"]),
-                ("ovbrowse library ", ["set", "show"]),
-                ("ovbrowse --library %s menu Mixtapes/Summer/" % EXAMPLE,
-                 ["Mixtapes/Summer/Beach Day", "Mixtapes/Summer/Summer Hits"]),
-            ]
-            for line, expected in cases:
-                with self.subTest(line=line):
-                    result = run("fish", "--no-config", "-c", source + "complete -C %s" % shlex_quote(line), env=env)
-                    got = sorted(l.split("\t")[0] for l in result.stdout.splitlines())
-                    self.assertEqual(got, sorted(expected), result.stderr)
-            options = run("fish", "--no-config", "-c", source + "complete -C 'ovbrowse tree --'", env=env).stdout
-            got = sorted(l.split("\t")[0] for l in options.splitlines())
-            self.assertEqual(got, sorted(o for o in options_in(help_of("ovbrowse", "tree")) if o.startswith("--")))
-        finally:
-            home.close()
+        self.check([
+            ("ovbrowse se", ["search", "serve"]),
+            ("ovbrowse tree --", [o for o in options_in(help_of("ovbrowse", "tree")) if o.startswith("--")]),
+            ("ovplist convert x --format ", ["binary", "json", "xml"]),
+            ("ovbrowse library ", ["set", "show"]),
+            ("ovbrowse --library %s menu Mixtapes/Summer/" % EXAMPLE,
+             ["Mixtapes/Summer/Beach Day", "Mixtapes/Summer/Summer Hits"]),
+        ], self.complete)
 
 
 @unittest.skipUnless(shutil.which("zsh"), "zsh is not installed")
-class ZshCompletionTest(unittest.TestCase):
+class ZshCompletionTest(ShellTest):
     """zsh's own completion (compinit, _arguments) on a pseudo-terminal."""
 
+    def complete(self, line):
+        folder = os.path.join(SHARE, "zsh", "vendor-completions")
+        driver = os.path.join(os.path.dirname(os.path.abspath(__file__)), "zsh_complete.zsh")
+        result = run("zsh", "-f", driver, folder, line, env=self.env, cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.splitlines()
+
     def test_complete_as_zsh_does(self):
-        home = UserHome()
-        try:
-            env = home.env()
-            env["PATH"] = BIN + os.pathsep + env.get("PATH", "")
-            folder = os.path.join(SHARE, "zsh", "vendor-completions")
-            driver = os.path.join(os.path.dirname(os.path.abspath(__file__)), "zsh_complete.zsh")
-            cases = [
-                ("ovbrowse se", ["search", "serve"]),
-                ("ovbrowse -", options_in(help_of("ovbrowse"))),
-                ("ovbrowse tree --", [o for o in options_in(help_of("ovbrowse", "tree")) if o.startswith("--")]),
-                ("ovplist convert x --format ", ["xml", "binary", "json"]),
-                ("ovbrowse library ", ["show", "set"]),
-                ("ovbrowse menu --library %s --in Mixtapes/Summer/" % EXAMPLE,
-                 ["Mixtapes/Summer/Beach\\ Day", "Mixtapes/Summer/Summer\\ Hits"]),
-                ("ovbrowse --library=%s copy Mixtapes/R" % EXAMPLE, ["Mixtapes/Road\\ Trip"]),
-            ]
-            for line, expected in cases:
-                with self.subTest(line=line):
-                    result = subprocess.run(["zsh", "-f", driver, folder, line], capture_output=True, text=True,
-                                            timeout=60, env=env, cwd=home.dir)
-                    self.assertEqual(sorted(result.stdout.splitlines()), sorted(expected), result.stderr)
-        finally:
-            home.close()
+        self.check([
+            ("ovbrowse se", ["search", "serve"]),
+            ("ovbrowse -", options_in(help_of("ovbrowse"))),
+            ("ovbrowse tree --", [o for o in options_in(help_of("ovbrowse", "tree")) if o.startswith("--")]),
+            ("ovplist convert x --format ", ["xml", "binary", "json"]),
+            ("ovbrowse library ", ["show", "set"]),
+            ("ovbrowse menu --library %s --in Mixtapes/Summer/" % EXAMPLE,
+             ["Mixtapes/Summer/Beach\\ Day", "Mixtapes/Summer/Summer\\ Hits"]),
+            ("ovbrowse --library=%s copy Mixtapes/R" % EXAMPLE, ["Mixtapes/Road\\ Trip"]),
+        ], self.complete)
 
 
 def shlex_quote(text):
