@@ -231,14 +231,28 @@ std::string bashCompletion(const ToolTable& tool, const ToolManual& manual) {
            "    cword=$((${#words[@]} - 1))\n"
            "    cur=${words[cword]}\n";
     out += bashScan(tool);
-    // The value of the option before the cursor.
-    out += "    case \"$command ${words[cword - 1]}\" in\n";
+    // The value of the option before the cursor, or of "--name=" under it.
+    out +=
+        "    local option=${words[cword - 1]} prefix= valued=\n"
+        "    if [ -z \"$ended\" ] && [[ $cur == --*=* ]]; then\n"
+        "        option=${cur%%=*}\n"
+        "        cur=${cur#*=}\n"
+        "        # Without \"=\" among bash's word breaks the value replaces the whole word.\n"
+        "        [[ $COMP_WORDBREAKS == *=* ]] || prefix=$option=\n"
+        "    fi\n"
+        "    case \"$command $option\" in\n";
     for (const ValueOption& v : valueOptions(tool)) {
         std::string pattern = shQuoted(v.command + " --" + std::string(v.option->name));
         if (v.option->shortName) pattern += "|" + shQuoted(v.command + " -" + v.option->shortName);
-        out += "    " + pattern + ") " + bashCandidates(tool, valueCandidates(*v.option)) + "; return ;;\n";
+        out += "    " + pattern + ") " + bashCandidates(tool, valueCandidates(*v.option)) + "; valued=1 ;;\n";
     }
-    out += "    esac\n";
+    out +=
+        "    esac\n"
+        "    if [ -n \"$valued\" ]; then\n"
+        "        [ -z \"$prefix\" ] || COMPREPLY=(\"${COMPREPLY[@]/#/$prefix}\")\n"
+        "        return\n"
+        "    fi\n"
+        "    [ \"$option\" = \"${words[cword - 1]}\" ] || cur=$option=$cur\n";
     // Options.
     out +=
         "    if [ -z \"$ended\" ] && [[ $cur == -* ]]; then\n"

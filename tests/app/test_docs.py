@@ -202,6 +202,9 @@ class BashCompletionTest(ShellTest):
         cases = [
             (("ovplist", "convert", "x.xml", "--format", ""), ["xml", "binary", "json"]),
             (("ovplist", "convert", "--format=xml", "x.xml", "-o", "lists/a"), ["lists/a.xml"]),
+            # bash parts "--format=b" at the "=" (COMP_WORDBREAKS); the value after it is completed.
+            (("ovplist", "convert", "x.xml", "--format", "=", "b"), ["binary"]),
+            (("ovplist", "convert", "x.xml", "--output", "=", "lists/b"), ["lists/b.plist"]),
             (("ovplist", "lint", "lists/a.xml", "lists/"), ["lists/a.xml", "lists/b.plist"]),
             (("ovplist", "get", "lists/a.xml", ""), []),
             (("ovbrowse", "library", ""), ["show", "set"]),
@@ -218,8 +221,9 @@ class BashCompletionTest(ShellTest):
             (("ovbrowse", "--library", EXAMPLE, "menu", "Mixtapes/S"),
              ["Mixtapes/Summer", "Mixtapes/Summer/Beach Day", "Mixtapes/Summer/Summer Hits"]),
             (("ovbrowse", "search", "night", "--library", EXAMPLE, "--in", "Podcasts/N"), ["Podcasts/Night Sky Video"]),
-            (("ovbrowse", "copy", "Music", "Mixtapes/Road", "--library=" + EXAMPLE), []),
+            (("ovbrowse", "copy", "Music", "Mixtapes/Road", "--library=" + EXAMPLE), [EXAMPLE]),
             (("ovbrowse", "copy", "--library=" + EXAMPLE, "Music", "Mixtapes/Road"), ["Mixtapes/Road Trip"]),
+            (("ovbrowse", "menu", "--library", "=", EXAMPLE, "--in", "=", "Mixtapes/R"), ["Mixtapes/Road Trip"]),
             (("ovbrowse", "--library", os.path.join(self.dir, "missing.xml"), "menu", ""), []),
         ]
         for words, expected in cases:
