@@ -137,7 +137,7 @@ std::string fishQuoted(std::string_view text) {
     return out + "'";
 }
 
-// A help text as a one-line description inside zsh's option specs.
+// A help text as a one-line description inside zsh's _arguments words ("--depth=[...]").
 std::string zshDescription(std::string_view text) {
     std::string out;
     for (char c : oneLine(text)) {
@@ -293,7 +293,7 @@ std::string zshAction(const ToolTable& tool, const Candidates& c) {
     return " ";
 }
 
-std::string zshOptionSpecs(const ToolTable& tool, const std::vector<OptionEntry>& options, std::string_view indent) {
+std::string zshOptionWords(const ToolTable& tool, const std::vector<OptionEntry>& options, std::string_view indent) {
     std::string out;
     for (const OptionEntry& o : options) {
         const std::string description = "[" + zshDescription(o.help) + "]";
@@ -341,7 +341,7 @@ std::string zshCompletion(const ToolTable& tool, const ToolManual& manual) {
            "    typeset -A opt_args\n"
            // Options after the command are the command's: -A stops this level at its name.
            "    _arguments -C -S -A '-*' \\\n";
-    out += zshOptionSpecs(tool, withStandard(tool.globalOptions), "        ");
+    out += zshOptionWords(tool, withStandard(tool.globalOptions), "        ");
     out +=
         "        '1: :->command' \\\n"
         "        '*:: :->argument' && return\n"
@@ -362,7 +362,7 @@ std::string zshCompletion(const ToolTable& tool, const ToolManual& manual) {
         "        case $words[1] in\n";
     for (const CommandEntry& c : tool.commands) {
         out += "        (" + std::string(c.name) + ")\n            _arguments -S \\\n";
-        out += zshOptionSpecs(tool, withStandard(c.options), "                ");
+        out += zshOptionWords(tool, withStandard(c.options), "                ");
         const Operands operands = operandsOf(c);
         for (std::size_t i = 0; i < operands.positions.size(); ++i) {
             const bool repeats = operands.lastRepeats && i + 1 == operands.positions.size();
