@@ -8,17 +8,24 @@
 #   any other prefix   PREFIX/PlugIns and PREFIX/Frameworks, a tree of its own
 # Every installed binary finds the libraries through a RUNPATH relative to itself, so
 # either tree may be moved as a whole.
+# Two components, the two packages of cmake/OVPackage.cmake: "runtime" (the tools, the
+# libraries, the plug-in, their pages, completions and desktop files) and "dev" (headers,
+# the link names, the pkg-config files and the CMake package). A rule that names none is
+# "dev".
 include(CMakePackageConfigHelpers)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME dev)
 
 # The choice is made when installing: `cmake --install --prefix` names the prefix only
 # then. OV_INSTALL_ROOT is left for the rules below to read ("\${OV_INSTALL_ROOT}").
 set(OV_INSTALL_PRIVATE_FOLDER ovbrowse)
-install(CODE "
+foreach(component runtime dev)
+  install(CODE "
   if(CMAKE_INSTALL_PREFIX MATCHES \"^/usr(/local)?/*$\")
     set(OV_INSTALL_ROOT \"${CMAKE_INSTALL_LIBDIR}/${OV_INSTALL_PRIVATE_FOLDER}/\")
   else()
     set(OV_INSTALL_ROOT \"\")
-  endif()")
+  endif()" COMPONENT ${component})
+endforeach()
 # Installs FILE, configured with "${OV_INSTALL_ROOT}" left in it, into DESTINATION with
 # that text replaced by the root chosen when installing (the package files name it).
 function(ov_install_with_root file destination)
@@ -71,21 +78,30 @@ file(RELATIVE_PATH OV_PREFIX_FROM_LIBDIR /${CMAKE_INSTALL_LIBDIR} /)
 target_compile_definitions(ovhost PRIVATE OV_INSTALL_PRIVATE_FOLDER="${OV_INSTALL_PRIVATE_FOLDER}"
   OV_INSTALL_PREFIX_FROM_LIBDIR="${OV_PREFIX_FROM_LIBDIR}")
 
-install(TARGETS ovbrowse ovplist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ovbrowse ovplist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(TARGETS ovhost ovplatform EXPORT OVHostTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev)
 # Included as "host/..." and "platform/...", as inside the project; the host's Linux
 # implementations stay inside it.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/platform
   DESTINATION ${OV_INSTALL_HEADERDIR} FILES_MATCHING PATTERN "*.h" PATTERN "*Internal.h" EXCLUDE
   PATTERN "linux" EXCLUDE)
-install(TARGETS OVMBMelvanoPlugin LIBRARY DESTINATION ${OV_INSTALL_BUNDLEDIR})
+install(TARGETS OVMBMelvanoPlugin LIBRARY DESTINATION ${OV_INSTALL_BUNDLEDIR} COMPONENT runtime)
 # Info.plist and Resources/ as the build lays them out; the shared object comes above,
 # with its RUNPATH rewritten.
 install(DIRECTORY ${OV_PLUGINS_DIR}/OVMBMelvanoPlugin.ovplugin/ DESTINATION ${OV_INSTALL_BUNDLEDIR}
-  PATTERN "*.so" EXCLUDE)
-install(TARGETS MelvanoAccess LIBRARY DESTINATION ${OV_INSTALL_ACCESSDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/examples/Library.xml DESTINATION ${OV_INSTALL_EXAMPLEDIR})
+  COMPONENT runtime PATTERN "*.so" EXCLUDE)
+install(TARGETS MelvanoAccess LIBRARY DESTINATION ${OV_INSTALL_ACCESSDIR} COMPONENT runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/Library.xml DESTINATION ${OV_INSTALL_EXAMPLEDIR} COMPONENT runtime)
+# The tools' pages (gzipped, as the build writes them) and completions, the page's
+# desktop entry and its icons.
+install(DIRECTORY ${OV_DOCS_DIR}/man/ DESTINATION ${CMAKE_INSTALL_MANDIR} COMPONENT runtime
+  FILES_MATCHING PATTERN "*.1.gz")
+install(DIRECTORY ${OV_DOCS_DIR}/bash-completion ${OV_DOCS_DIR}/zsh ${OV_DOCS_DIR}/fish
+  DESTINATION ${CMAKE_INSTALL_DATADIR} COMPONENT runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/app/ovbrowse/desktop/ovbrowse.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT runtime)
+install(DIRECTORY ${OV_APP_ICON_SHARE}/icons DESTINATION ${CMAKE_INSTALL_DATADIR} COMPONENT runtime)
 # The minimal host as source, to build against the installed package.
 install(FILES ${PROJECT_SOURCE_DIR}/examples/embed/main.cpp ${PROJECT_SOURCE_DIR}/examples/embed/CMakeLists.txt
   DESTINATION ${OV_INSTALL_EXAMPLEDIR}/embed)
@@ -117,7 +133,11 @@ if(TARGET ovhost-glib)
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
   ov_relative_runpath(ovhost-glib ${CMAKE_INSTALL_LIBDIR})
-  install(TARGETS ovhost-glib EXPORT OVHostTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  # It calls nothing of libc's itself; a shared library names libc all the same (the
+  # package checks say so), which --as-needed would leave out.
+  target_link_options(ovhost-glib PRIVATE LINKER:--no-as-needed)
+  install(TARGETS ovhost-glib EXPORT OVHostTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    COMPONENT runtime NAMELINK_COMPONENT dev)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/ovhost-glib.pc.in ${CMAKE_BINARY_DIR}/ovhost-glib.pc @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/ovhost-glib.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()
@@ -125,7 +145,7 @@ endif()
 # grl-melvano in Grilo's plug-ins folder, under this prefix.
 if(TARGET grlmelvano)
   ov_relative_runpath(grlmelvano ${OV_INSTALL_GRILODIR})
-  install(TARGETS grlmelvano LIBRARY DESTINATION ${OV_INSTALL_GRILODIR})
+  install(TARGETS grlmelvano LIBRARY DESTINATION ${OV_INSTALL_GRILODIR} COMPONENT runtime)
 endif()
 
 # ovbrowse finds the example library beside itself in an installed tree too.

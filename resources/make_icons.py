@@ -12,6 +12,9 @@ and "flat" (one colour) for the "_10" names.
 Usage:
   make_icons.py OUTDIR     write NAME.png and NAME@2x.png for every name into OUTDIR
   make_icons.py --list     print the names, one a line
+  make_icons.py --app-icon NAME SHARE
+                           write the app icon, drawn at each size of APP_ICON_SIZES, as
+                           SHARE/icons/hicolor/NxN/apps/NAME.png for the desktop's theme
 
 Standard library only, so that the build needs nothing but Python 3.
 """
@@ -594,9 +597,32 @@ def draw(name):
     raise KeyError(name)
 
 
+# The sizes the desktop's icon theme gets the app icon in.
+APP_ICON_SIZES = (32, 64, 128, 256)
+
+
+def write_png(path, data):
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, path)
+
+
+def write_app_icons(name, share):
+    global SIZE
+    for size in APP_ICON_SIZES:
+        SIZE = size
+        folder = os.path.join(share, "icons", "hicolor", "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        write_png(os.path.join(folder, name + ".png"), draw("MBMelvanoAppIcon").png())
+    return 0
+
+
 def main(argv):
+    if len(argv) == 4 and argv[1] == "--app-icon":
+        return write_app_icons(argv[2], argv[3])
     if len(argv) != 2 or argv[1] in ("-h", "--help"):
-        sys.stderr.write("usage: make_icons.py OUTDIR | --list\n")
+        sys.stderr.write("usage: make_icons.py OUTDIR | --list | --app-icon NAME SHARE\n")
         return 2
     if argv[1] == "--list":
         for n, _, _ in ICONS:
@@ -608,11 +634,7 @@ def main(argv):
     for scale, suffix in SCALES:
         SIZE = UNITS * scale
         for n, _, _ in ICONS:
-            data = draw(n).png()
-            tmp = os.path.join(out, n + suffix + ".png.tmp")
-            with open(tmp, "wb") as f:
-                f.write(data)
-            os.replace(tmp, os.path.join(out, n + suffix + ".png"))
+            write_png(os.path.join(out, n + suffix + ".png"), draw(n).png())
     return 0
 
 

@@ -267,6 +267,11 @@ std::string helpText(const ToolTable& tool, std::string_view name) {
     return out;
 }
 
+const std::vector<OptionEntry>& standardOptions() {
+    static const std::vector<OptionEntry> options{kHelp, kVersion};
+    return options;
+}
+
 std::string versionText(const ToolTable& tool) {
     return std::string(tool.name) + " " + std::string(tool.version) + "\n";
 }

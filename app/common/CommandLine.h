@@ -34,7 +34,7 @@ inline constexpr int kExitUsage = 2;
 struct OptionEntry {
     std::string_view name;   // the long name, without "--"
     char shortName = 0;      // 0 for none
-    std::string_view value;  // the value's name in help ("PATH"); empty for a flag
+    std::string_view value;  // the value's name in help ("PATH"), or its fixed values ("xml|json"); empty for a flag
     std::string_view help;
 };
 
@@ -89,6 +89,8 @@ struct CommandLine {
     }
 };
 
+/// The options every command takes besides its own: --help/-h and --version.
+[[nodiscard]] const std::vector<OptionEntry>& standardOptions();
 [[nodiscard]] CommandLine parseCommandLine(const ToolTable& tool, int argc, char* const* argv);
 /// The tool's help (command empty) or a command's, in one style: "usage: ..." first.
 [[nodiscard]] std::string helpText(const ToolTable& tool, std::string_view command);

@@ -16,6 +16,9 @@
 
 namespace ov::app::plisttool {
 
+/// The command table: the commands, their options and help texts.
+[[nodiscard]] const ov::app::ToolTable& tool();
+
 int lintCommand(const ov::app::CommandLine& line);
 int jsonCommand(const ov::app::CommandLine& line);
 int convertCommand(const ov::app::CommandLine& line);
