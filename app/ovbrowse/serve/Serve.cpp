@@ -423,7 +423,7 @@ private:
         ov::platform::MainRunLoop::standard().perform([this, reply, track = std::move(*track), range] {
             OVMediaObjectPtr object = _library.trackNamed(track);
             if (!object) return reply.send(errorHttp(404, "no such track"));
-            reply.send(mediaAnswer(*object, range));
+            reply.send(mediaAnswer(*object, range, errorHttp));
         });
         return true;
     }

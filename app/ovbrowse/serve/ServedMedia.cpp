@@ -7,7 +7,6 @@
 #include <array>
 #include <charconv>
 
-#include "app/ovbrowse/serve/ServedLibrary.h"
 #include "platform/desktop/ContentType.h"
 #include "platform/system/Files.h"
 
@@ -32,15 +31,6 @@ std::optional<std::uint64_t> digits(std::string_view s) {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
     if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
     return n;
-}
-
-HttpAnswer refusal(int status, std::string_view why) {
-    ServeAnswer a = errorAnswer(status, why);
-    HttpAnswer h;
-    h.status = a.status;
-    h.body = std::move(a.body);
-    h.contentType = std::move(a.contentType);
-    return h;
 }
 
 }  // namespace
@@ -97,7 +87,8 @@ ByteRangeAsked byteRangeAsked(std::optional<std::string_view> header, std::uint6
     return {ByteRangeAsked::Part, *first, end - *first + 1};
 }
 
-HttpAnswer mediaAnswer(const OVMediaObject& track, std::optional<std::string_view> rangeHeader) {
+HttpAnswer mediaAnswer(const OVMediaObject& track, std::optional<std::string_view> rangeHeader,
+                       HttpAnswer (*refusal)(int status, std::string_view message)) {
     const std::optional<std::string> path = track.aliasResolvedPath();
     if (!path) return refusal(415, "the track's location is not a file");
     ov::platform::OpenResult opened = ov::platform::openForReading(*path, UINT64_MAX);
