@@ -74,8 +74,8 @@ Library& library() {
 
 const OVMediaGroup& root() { return *library().groups.at(0); }
 
-constexpr TrackColumn kColumns[] = {TrackColumn::Name, TrackColumn::Artist, TrackColumn::Album, TrackColumn::Time,
-                                    TrackColumn::Genre, TrackColumn::Added};
+constexpr TrackColumn kColumns[] = {TrackColumn::Name, TrackColumn::Artist, TrackColumn::Album,
+                                    TrackColumn::Time, TrackColumn::Genre,  TrackColumn::Added};
 
 void FirstSort(benchmark::State& state) {
     const TrackColumn column = kColumns[state.range(0)];
@@ -157,11 +157,31 @@ void KeysFolded(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(FirstSort)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(1);
-BENCHMARK(LaterSort)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(4);
+BENCHMARK(FirstSort)
+    ->DenseRange(0, 5)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Iterations(1);
+BENCHMARK(LaterSort)
+    ->DenseRange(0, 5)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Iterations(4);
 BENCHMARK(Albums)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(1);
-BENCHMARK(KeysICU)->Name("Keys/ICU")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(1);
-BENCHMARK(KeysFolded)->Name("Keys/Folded")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(1);
+BENCHMARK(KeysICU)
+    ->Name("Keys/ICU")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Iterations(1);
+BENCHMARK(KeysFolded)
+    ->Name("Keys/Folded")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Iterations(1);
 
 int main(int argc, char** argv) {
     std::vector<char*> rest;

@@ -3,11 +3,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -231,8 +231,8 @@ struct HttpServer::Engine {
     MHD_Result queueFile(MHD_Connection* connection, const HttpAnswer& answer) {
         const int fd = ::fcntl(answer.file->fd(), F_DUPFD_CLOEXEC, 0);
         if (fd < 0) return queue(connection, errorBody(503, "too many open files; ask again"));
-        MHD_Response* response = MHD_create_response_from_fd_at_offset64(
-            answer.fileLength, fd, static_cast<std::uint64_t>(answer.fileOffset));
+        MHD_Response* response = MHD_create_response_from_fd_at_offset64(answer.fileLength, fd,
+                                                                         static_cast<std::uint64_t>(answer.fileOffset));
         if (!response) {
             ::close(fd);
             return MHD_NO;

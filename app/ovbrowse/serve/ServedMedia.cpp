@@ -47,9 +47,9 @@ TrackFile trackFile(const OVMediaObject& track) {
 
 bool browserPlays(std::string_view mime) noexcept {
     static constexpr std::array<std::string_view, 16> kPlayed{
-        "audio/mpeg", "audio/mp4",  "audio/x-m4a", "audio/aac",  "audio/ogg",  "audio/opus",
-        "audio/flac", "audio/x-flac", "audio/wav", "audio/x-wav", "audio/webm", "video/mp4",
-        "video/webm", "video/ogg",  "video/x-m4v", "audio/vnd.wave"};
+        "audio/mpeg", "audio/mp4",    "audio/x-m4a", "audio/aac",     "audio/ogg",  "audio/opus",
+        "audio/flac", "audio/x-flac", "audio/wav",   "audio/x-wav",   "audio/webm", "video/mp4",
+        "video/webm", "video/ogg",    "video/x-m4v", "audio/vnd.wave"};
     for (std::string_view m : kPlayed)
         if (m == mime) return true;
     return false;

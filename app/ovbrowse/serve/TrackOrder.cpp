@@ -78,8 +78,7 @@ const std::vector<double>& TrackOrder::values(TrackColumn column) {
     return out;
 }
 
-bool TrackOrder::before(std::uint32_t a, std::uint32_t b, const std::vector<double>& primary,
-                        SortDirection direction) {
+bool TrackOrder::before(std::uint32_t a, std::uint32_t b, const std::vector<double>& primary, SortDirection direction) {
     if (int c = compare(primary[a], primary[b], direction)) return c < 0;
     for (TrackColumn tie : {TrackColumn::Album, TrackColumn::DiscNumber, TrackColumn::TrackNumber}) {
         const std::vector<double>& v = _values[static_cast<std::size_t>(tie)];

@@ -35,7 +35,7 @@ namespace ov::app::browse {
 enum class SortDirection : std::uint8_t { Ascending, Descending };
 
 struct TrackAlbum {
-    std::string key;  // 16 hex digits
+    std::string key;                    // 16 hex digits
     std::vector<std::uint32_t> tracks;  // places in the list, by disc and track number
 };
 

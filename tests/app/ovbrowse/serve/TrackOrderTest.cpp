@@ -60,12 +60,12 @@ TEST(NaturalOrder, KeysCompareAsPeopleRead) {
         bool equal;
     };
     const Case cases[] = {
-        {"Émile", "emile", true},           // diacritics
-        {"EMILE", "emile", true},           // case
-        {"Émile", "Eva", false},            // the accent does not put it after Z
+        {"Émile", "emile", true},  // diacritics
+        {"EMILE", "emile", true},  // case
+        {"Émile", "Eva", false},   // the accent does not put it after Z
         {"Eva", "Zoë", false},
-        {"The Beatles", "Beatles", true},   // the article goes
-        {"Bach", "The Beatles", false},     // so it stands among the B's
+        {"The Beatles", "Beatles", true},  // the article goes
+        {"Bach", "The Beatles", false},    // so it stands among the B's
         {"The Beatles", "Björk", false},
         {"the who", "Who", true},
         {"Theremin", "Thin Lizzy", false},  // a word that begins with "the" keeps it
@@ -73,7 +73,7 @@ TEST(NaturalOrder, KeysCompareAsPeopleRead) {
         {"Track 2", "Track 10", false},     // numbers by value
         {"Track 9", "Track 09", true},
         {"Symphony No. 5", "Symphony No. 40", false},
-        {"ＣＡＦＥ", "cafe", true},         // width
+        {"ＣＡＦＥ", "cafe", true},  // width
     };
     NaturalOrder order;
     for (const Case& c : cases) {
