@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 #===- bench/serve/sort.py - ovbrowse serve's sorted pages of a large group ---===#
 """Serves a make-library file (made here unless --library names one), finds its largest
-group and asks for the first page (200 rows) of it sorted by each column, ascending and
-then descending, then the same again; then a search sorted by name, and a group's albums.
+group and asks for the first page (200 rows) of it sorted by each column, ascending, then
+descending, then the next page of that; then a search sorted by name, and a group's albums.
 Each figure is the median over --runs fresh servers of the time from the request to the
 whole answer on 127.0.0.1 (the server's time and a 200-row answer's transfer; an unsorted
 page is given for comparison), and the server's resident memory at the end.
@@ -85,8 +85,7 @@ def one_run(ovbrowse, library, folder):
         for column in COLUMNS:
             for order in ("asc", "desc"):
                 figures["%s %s" % (column, order)], _ = s.get(page + "&sort=%s&order=%s" % (column, order))
-        for column in COLUMNS:
-            figures["%s again" % column], _ = s.get(page + "&sort=%s&order=asc&offset=200" % column)
+            figures["%s next page" % column], _ = s.get(page + "&sort=%s&order=desc&offset=200" % column)
         figures["search 'a' by name"], _ = s.get(page + "&q=a&sort=name")
         figures["search 'lo' by artist"], _ = s.get(page + "&q=lo&sort=artist&order=desc")
         figures["albums"], albums = s.get("/api/albums?group=%s" % group["key"])
