@@ -244,10 +244,10 @@ struct HttpServer::Engine {
     }
 
     void addHeaders(MHD_Response* response, const std::string& contentType, const HttpFields& headers) {
-        for (const auto& [name, value] : defaultHeaders) {
+        for (const auto& header : defaultHeaders) {
             const bool replaced = std::any_of(headers.begin(), headers.end(),
-                                              [&](const auto& header) { return sameName(header.first, name); });
-            if (!replaced) MHD_add_response_header(response, name.c_str(), value.c_str());
+                                              [&](const auto& ours) { return sameName(ours.first, header.first); });
+            if (!replaced) MHD_add_response_header(response, header.first.c_str(), header.second.c_str());
         }
         for (const auto& [name, value] : headers) MHD_add_response_header(response, name.c_str(), value.c_str());
         MHD_add_response_header(response, "Content-Type", contentType.c_str());
