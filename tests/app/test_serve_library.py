@@ -204,6 +204,8 @@ class ServedLibrary(unittest.TestCase):
                 self.assertNotIn(self.music, str(res.getheaders()))
         res, body = self.media("103", headers={"Range": "bytes=%d-" % size})
         self.assertEqual((res.status, res.getheader("Content-Range")), (416, "bytes */%d" % size))
+        res, body = self.media("103", headers={"Range": "bytes=0-9", "If-Range": '"old"'})
+        self.assertEqual((res.status, body), (200, self.song_bytes))
         res, body = self.media("103", method="HEAD")
         self.assertEqual((res.status, body, int(res.getheader("Content-Length"))), (200, b"", size))
 
