@@ -9,6 +9,7 @@
 #include "app/ovbrowse/host/CommandFailure.h"
 #include "app/ovbrowse/host/LibraryPreference.h"
 #include "app/ovbrowse/host/Output.h"
+#include "app/ovbrowse/host/TrackFacts.h"
 #include "host/OVMediaArtworkProvider.h"
 #include "platform/plist/PlistJson.h"
 
@@ -62,8 +63,23 @@ Info gatherInfo(BrowseHost& host) {
     return info;
 }
 
+// The media types of a mask in the host's encoding (bit N: media type N + 1), in words.
+void appendMediaTypeWords(std::string& out, std::uintptr_t mask) {
+    out += '[';
+    bool first = true;
+    for (unsigned type = 1; type <= 8 * sizeof mask; ++type) {
+        if (!(mask >> (type - 1) & 1u)) continue;
+        if (!first) out += ',';
+        first = false;
+        ov::plist::appendJsonString(out, mediaTypeWord(type));
+    }
+    out += ']';
+}
+
 std::string infoJson(const Info& info) {
-    std::string out = "{\"uniqueID\":";
+    std::string out = "{\"format\":";
+    ov::plist::appendJsonString(out, kJsonFormat);
+    out += ",\"uniqueID\":";
     auto text = [&](std::string_view key, const std::optional<std::string>& value) {
         out += ',';
         ov::plist::appendJsonKeyText(out, key, value);
@@ -95,6 +111,21 @@ std::string infoJson(const Info& info) {
         out += std::to_string(kBrowserTypes[i]);
         out += "\":";
         out += std::to_string(info.displayMediaTypes[i]);
+    }
+    // The same facts under plain names, for a script that does not know the host's.
+    out += '}';
+    boolean("canLoad", info.canLoadData);
+    boolean("playerInstalled", info.appInstalled);
+    boolean("artworkAvailable", info.artwork);
+    out += ",\"mediaTypes\":";
+    appendMediaTypeWords(out, info.mediaTypes);
+    out += ",\"browserMediaTypes\":{";
+    for (std::size_t i = 0; i < std::size(kBrowserTypes); ++i) {
+        if (i) out += ',';
+        out += '"';
+        out += std::to_string(kBrowserTypes[i]);
+        out += "\":";
+        appendMediaTypeWords(out, info.displayMediaTypes[i]);
     }
     out += "}}\n";
     return out;
@@ -137,15 +168,14 @@ std::string infoText(const Info& info) {
 
 // --json owns standard output, on failure too: the document's keys, each null, and why.
 std::string failedInfoJson(const CommandFailure& failure) {
-    std::string out = "{";
-    bool first = true;
+    std::string out = "{\"format\":";
+    ov::plist::appendJsonString(out, kJsonFormat);
     for (const char* key : {"uniqueID", "pluginIdentifier", "rootMediaGroupTitle", "bundlePath", "bundleVersion",
                             "library", "preferencesFile", "preferencesEntry", "preferencesProblem", "canLoadData",
                             "appInstalled", "loadedMelvanoArtworkFramework", "artworkFramework", "mediaTypesSupported",
-                            "displayMediaTypesForBrowserType"}) {
-        if (!first) out += ',';
-        first = false;
-        out += '"';
+                            "displayMediaTypesForBrowserType", "canLoad", "playerInstalled",
+                            "artworkAvailable", "mediaTypes", "browserMediaTypes"}) {
+        out += ",\"";
         out += key;
         out += "\":null";
     }

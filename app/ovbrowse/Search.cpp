@@ -11,6 +11,7 @@
 #include "app/ovbrowse/host/CommandFailure.h"
 #include "app/ovbrowse/host/LibraryLookup.h"
 #include "app/ovbrowse/host/Output.h"
+#include "app/ovbrowse/host/TrackFacts.h"
 #include "app/ovbrowse/host/TreeOutput.h"
 #include "host/OVMediaGroupSearch.h"
 #include "host/OVMediaManagerExchange.h"
@@ -45,7 +46,9 @@ std::optional<std::string_view> sourceText(const OVMediaObject& object, std::str
 
 std::string resultsJson(const OVMediaGroup& group, const std::string& query, const OVSearchOptions& options,
                         const std::vector<OVMediaObjectPtr>& results, std::size_t shown) {
-    std::string out = "{";
+    std::string out = "{\"format\":";
+    ov::plist::appendJsonString(out, kJsonFormat);
+    out += ',';
     ov::plist::appendJsonKeyText(out, "query", query);
     out += ",\"group\":{";
     ov::plist::appendJsonKeyText(out, "kind", std::string(group.typeIdentifier()->text));
@@ -86,7 +89,9 @@ std::string resultsJson(const OVMediaGroup& group, const std::string& query, con
 // told: the error line is out already (the host's start prints its own).
 int fail(const SearchArguments& a, const CommandFailure& failure, bool told = false) {
     if (a.json) {
-        std::string out = "{";
+        std::string out = "{\"format\":";
+        ov::plist::appendJsonString(out, kJsonFormat);
+        out += ',';
         ov::plist::appendJsonKeyText(out, "query", a.query);
         out += ",\"group\":null,\"fields\":[],\"placeholder\":null,\"sort\":null,\"count\":0,\"results\":[]}";
         appendJsonError(out, failure);

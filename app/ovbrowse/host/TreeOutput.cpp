@@ -18,6 +18,7 @@
 
 #include "app/common/TerminalText.h"
 #include "app/ovbrowse/host/KindWords.h"
+#include "app/ovbrowse/host/TrackFacts.h"
 #include "host/OVConstants.h"
 #include "host/OVMediaGroupWalk.h"
 #include "platform/plist/PlistJson.h"
@@ -352,6 +353,9 @@ private:
 void appendObject(JsonOut& out, const OVMediaObject& object, DateWriter& dates) {
     out += "{\"mediaType\":";
     appendInteger(out, object.mediaType());
+    out += ",\"type\":\"";
+    out += mediaTypeWord(object.mediaType());
+    out += '"';
     out += ",\"name\":";
     appendOptionalString(out, object.name());
     out += ",\"url\":";
@@ -380,6 +384,23 @@ void appendObject(JsonOut& out, const OVMediaObject& object, DateWriter& dates) 
     }
     out += ",\"icon\":";
     appendImageName(out, object.icon());
+    const TrackFactValues facts = trackFacts(object);
+    for (std::size_t f = 0; f < kTrackFactCount; ++f) {
+        const ov::plist::Value& value = facts[f];
+        if (!value) continue;
+        out += ",\"";
+        out += kTrackFacts[f].name;
+        out += "\":";
+        switch (kTrackFacts[f].type) {
+        case FactType::Text: appendText(out, *value.asString()); break;
+        case FactType::Integer: appendInteger(out, *value.asInteger()); break;
+        case FactType::Date:
+            out += '"';
+            dates.append(out, value.asDate()->secondsSince1970);
+            out += '"';
+            break;
+        }
+    }
     out += '}';
 }
 
@@ -604,7 +625,9 @@ void appendTreeJson(std::string& text, const TreeView& view, const JsonSpill& sp
     std::optional<ObjectBlocks> blocks;
     {
         JsonOut out(text);
-        out += "{\"version\":{\"string\":";
+        out += "{\"format\":\"";
+        out += kJsonFormat;
+        out += "\",\"version\":{\"string\":";
         appendOptionalString(out, view.versionString);
         out += ",\"major\":";
         appendInteger(out, view.majorVersion);
@@ -626,6 +649,12 @@ void appendTreeJson(std::string& text, const TreeView& view, const JsonSpill& sp
     if (!spill) text.reserve(text.size() + objects.size() * kBytesPerObject + 2);
     blocks->write(text, spill);
     text += "}}";
+}
+
+void appendMediaObjectJson(std::string& text, const OVMediaObject& object) {
+    JsonOut out(text);
+    DateWriter dates;
+    appendObject(out, object, dates);
 }
 
 void appendTreeOutline(std::string& out, const TreeView& view, const OutlineOptions& options) {
