@@ -9,6 +9,7 @@
 #include "app/ovbrowse/host/BrowseHost.h"
 #include "app/ovbrowse/host/CommandArguments.h"
 #include "app/ovbrowse/host/CommandFailure.h"
+#include "app/ovbrowse/host/ItemRecord.h"
 #include "app/ovbrowse/host/LibraryLookup.h"
 #include "app/ovbrowse/host/Output.h"
 #include "app/ovbrowse/host/TrackFacts.h"
@@ -25,6 +26,7 @@ struct SearchArguments {
     std::optional<std::string> group;
     std::optional<std::string> library;
     std::optional<long> limit;
+    std::optional<std::vector<std::string>> fields;  // --fields
     bool json = false;
 };
 
@@ -36,6 +38,9 @@ std::optional<std::string> parse(const CommandOptions& options, SearchArguments&
     a.library = options.library;
     a.json = options.json;
     if (std::optional<std::string> v = line.value("limit")) a.limit = wholeNumber(*v);
+    auto fields = fieldsFrom(options, nullptr);
+    if (!fields) return fields.message();
+    a.fields = std::move(*fields);
     return std::nullopt;
 }
 
@@ -45,7 +50,8 @@ std::optional<std::string_view> sourceText(const OVMediaObject& object, std::str
 }
 
 std::string resultsJson(const OVMediaGroup& group, const std::string& query, const OVSearchOptions& options,
-                        const std::vector<OVMediaObjectPtr>& results, std::size_t shown) {
+                        const std::vector<OVMediaObjectPtr>& results, std::size_t shown,
+                        const std::optional<std::vector<std::string>>& fields) {
     std::string out = "{\"format\":";
     ov::plist::appendJsonString(out, kJsonFormat);
     out += ',';
@@ -69,6 +75,10 @@ std::string resultsJson(const OVMediaGroup& group, const std::string& query, con
     for (std::size_t i = 0; i < shown; ++i) {
         const OVMediaObject& object = *results[i];
         if (i) out += ',';
+        if (fields) {
+            appendRecordJson(out, trackRecord(object), &*fields, /*withFormat=*/false);
+            continue;
+        }
         out += '{';
         ov::plist::appendJsonKeyText(out, "id", object.ID());
         out += ',';
@@ -79,6 +89,19 @@ std::string resultsJson(const OVMediaGroup& group, const std::string& query, con
         ov::plist::appendJsonKeyText(out, "artist", sourceText(object, "Artist"));
         out += ',';
         ov::plist::appendJsonKeyText(out, "album", sourceText(object, "Album"));
+        out += ",\"type\":";
+        ov::plist::appendJsonString(out, mediaTypeWord(object.mediaType()));
+        // The other facts of the track, as tree --json gives them (artist and album are above).
+        const ItemRecord record = trackRecord(object);
+        for (const TrackFact& fact : kTrackFacts) {
+            if (fact.name == "artist" || fact.name == "album") continue;
+            const RecordValue* value = recordField(record, fact.name);
+            if (!value) continue;
+            out += ',';
+            std::string one;
+            appendRecordJson(one, {{fact.name, *value}}, nullptr, false);
+            out.append(one, 1, one.size() - 2);  // the pair without its braces
+        }
         out += '}';
     }
     out += "]}\n";
@@ -138,7 +161,9 @@ int runSearch(const CommandOptions& options) {
         a.limit ? std::min<std::size_t>(results.size(), static_cast<std::size_t>(*a.limit)) : results.size();
     std::string out;
     if (a.json) {
-        out = resultsJson(*group, *a.query, *parsed, results, shown);
+        out = resultsJson(*group, *a.query, *parsed, results, shown, a.fields);
+    } else if (a.fields) {
+        for (std::size_t i = 0; i < shown; ++i) appendRecordLine(out, trackRecord(*results[i]), *a.fields);
     } else {
         for (std::size_t i = 0; i < shown; ++i) {
             const OVMediaObject& object = *results[i];
