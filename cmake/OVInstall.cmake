@@ -86,6 +86,10 @@ install(DIRECTORY ${OV_PLUGINS_DIR}/OVMBMelvanoPlugin.ovplugin/ DESTINATION ${OV
   PATTERN "*.so" EXCLUDE)
 install(TARGETS MelvanoAccess LIBRARY DESTINATION ${OV_INSTALL_ACCESSDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/examples/Library.xml DESTINATION ${OV_INSTALL_EXAMPLEDIR})
+# The JSON documents' schemas and their description, for scripts to validate against.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/json/ DESTINATION ${CMAKE_INSTALL_DATADIR}/ovbrowse/json
+  FILES_MATCHING PATTERN "*.schema.json")
+install(FILES ${PROJECT_SOURCE_DIR}/docs/json.md DESTINATION ${CMAKE_INSTALL_DATADIR}/ovbrowse/json)
 # The minimal host as source, to build against the installed package.
 install(FILES ${PROJECT_SOURCE_DIR}/examples/embed/main.cpp ${PROJECT_SOURCE_DIR}/examples/embed/CMakeLists.txt
   DESTINATION ${OV_INSTALL_EXAMPLEDIR}/embed)
