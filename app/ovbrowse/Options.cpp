@@ -107,7 +107,7 @@ const ov::app::ToolTable& tool() {
                          "show | set PATH",
                          1,
                          2,
-                         {},
+                         {OptionEntry{"json", 0, "", "show: print one JSON document (also when the entry is not usable)"}},
                          "show prints the shared preferences file, its first library entry and the\n"
                          "library it names, or says why that entry is not usable (exit 1). set PATH\n"
                          "writes PATH, a library file, as the entry: a correctly encoded file URL, the\n"
@@ -117,7 +117,8 @@ const ov::app::ToolTable& tool() {
                          "[GROUP]",
                          0,
                          1,
-                         {kTrack, kIn, kLibrary},
+                         {kTrack, kIn, OptionEntry{"json", 0, "", "print one JSON document: the title and the items"},
+                          kLibrary},
                          menuText},
             CommandEntry{"open",
                          "open a group or a track in the player, as the menu's item does",

@@ -119,6 +119,10 @@ class Documents(unittest.TestCase):
             ("ls-line.schema.json", ("ls", "No Such Group", "--json-lines", "--library", EXAMPLE), "not-found"),
             ("show.schema.json", ("show", "999999", "--json", "--library", EXAMPLE), "not-found"),
             ("show.schema.json", ("show", "1001", "--json"), "no-library"),
+            ("menu.schema.json", ("menu", "Favourites", "--json"), "no-library"),
+            ("menu.schema.json", ("menu", "No Such Group", "--json", "--library", EXAMPLE), "not-found"),
+            ("menu.schema.json", ("menu", "--track", "999999", "--json", "--library", EXAMPLE), "not-found"),
+            ("library.schema.json", ("library", "show", "--json"), "no-library"),
         ]
         for schema, args, code in cases:
             with self.subTest(args=args):
@@ -130,6 +134,12 @@ class Documents(unittest.TestCase):
         self.assertIn("error", paste)
         stats = self.document("ovplist-stats.schema.json", "ovplist", "stats", "--json", self.damaged, status=1)
         self.assertIn("error", stats)
+
+    def test_menus(self):
+        for args in (("Favourites",), ("--track", "1001"), ("--track", "1009", "--in", "Favourites")):
+            with self.subTest(args=args):
+                menu = self.document("menu.schema.json", "ovbrowse", "menu", *args, "--json", "--library", EXAMPLE)
+                self.assertIn("contextMenuOpen", [item["action"] for item in menu["items"]])
 
     def test_info_search_ls_show_and_stats(self):
         info = self.document("info.schema.json", "ovbrowse", "info", "--json", "--library", EXAMPLE)
