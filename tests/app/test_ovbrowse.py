@@ -714,13 +714,15 @@ class UsageTest(Fixture):
     def test_each_help_lists_the_options_its_command_takes(self):
         listed = {}
         for command in ("tree", "watch", "info", "library", "menu", "open", "reveal", "search", "copy", "paste",
-                        "artwork", "serve"):
+                        "ls", "show", "export", "artwork", "serve"):
             help_text = run(self.scratch, command, "--help").stdout.decode()
             listed[command] = set(re.findall(r"(?m)^  (?:-\w, |    )--([\w-]+)", help_text))
-        self.assertEqual({c for c, options in listed.items() if "map" in options}, {"reveal", "artwork", "serve"})
+        self.assertEqual({c for c, options in listed.items() if "map" in options},
+                         {"reveal", "artwork", "export", "serve"})
         self.assertEqual({c for c, options in listed.items() if "library" not in options}, {"library"})
         self.assertEqual(listed["tree"], {"json", "depth", "objects", "kinds", "library", "help", "version"})
-        self.assertEqual(listed["search"], {"in", "limit", "json", "library", "help", "version"})
+        self.assertEqual(listed["search"], {"in", "limit", "json", "fields", "library", "help", "version"})
+        self.assertEqual(listed["ls"], {"json", "json-lines", "fields", "library", "help", "version"})
         # What a help leaves out the command refuses, whatever side of the command it is given on.
         for command, options in listed.items():
             for option, value in (("map", "/a=/b"), ("library", EXAMPLE), ("kinds", None), ("dry-run", None)):
