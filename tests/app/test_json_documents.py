@@ -40,8 +40,9 @@ def validator(name):
     return jsonschema.Draft202012Validator(schema, resolver=resolver)
 
 
-def run(tool, *args, stdin=None):
-    return subprocess.run([os.path.join(BIN, tool), *args], capture_output=True, timeout=RUN_LIMIT, input=stdin)
+def run(tool, *args, stdin=None, env=None):
+    return subprocess.run([os.path.join(BIN, tool), *args], capture_output=True, timeout=RUN_LIMIT, input=stdin,
+                          env=env)
 
 
 class Documents(unittest.TestCase):
@@ -179,6 +180,31 @@ class Documents(unittest.TestCase):
             watch.wait(timeout=RUN_LIMIT)
             watch.stdout.close()
         self.check("tree.schema.json", json.loads(line))
+
+
+class DocumentedExamples(unittest.TestCase):
+    """The jq examples of docs/json.md, run as written, on the library a user has set."""
+
+    def test_each_example_runs_and_prints(self):
+        with open(os.path.join(SCHEMAS, os.pardir, "json.md"), encoding="utf-8") as f:
+            text = f.read()
+        block = text.split("## Examples with jq", 1)[1].split("```sh\n", 1)[1].split("```", 1)[0]
+        examples = [line for line in block.splitlines() if line and not line.startswith("#")]
+        self.assertGreater(len(examples), 5)
+        # A home of its own: the other tests see a user who has set no library.
+        home = tempfile.mkdtemp(prefix="ovtest-json-home-")
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        env = dict(os.environ, HOME=home, PATH=os.path.abspath(BIN) + os.pathsep + os.environ["PATH"])
+        r = run("ovbrowse", "library", "set", EXAMPLE, env=env)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for example in examples:
+            with self.subTest(example):
+                r = subprocess.run(["bash", "-o", "pipefail", "-c", example], env=env, capture_output=True,
+                                   timeout=RUN_LIMIT)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr, b"")
+                if "> /dev/null" not in example:
+                    self.assertTrue(r.stdout.strip(), example)
 
 
 class Fields(unittest.TestCase):
