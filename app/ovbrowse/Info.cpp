@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/common/TerminalText.h"
 #include "app/ovbrowse/Commands.h"
@@ -64,16 +65,27 @@ Info gatherInfo(BrowseHost& host) {
 }
 
 // The media types of a mask in the host's encoding (bit N: media type N + 1), in words.
+std::vector<std::string_view> mediaTypeWords(std::uintptr_t mask) {
+    std::vector<std::string_view> words;
+    for (unsigned type = 1; type <= 8 * sizeof mask; ++type)
+        if (mask >> (type - 1) & 1u) words.push_back(mediaTypeWord(type));
+    return words;
+}
+
 void appendMediaTypeWords(std::string& out, std::uintptr_t mask) {
     out += '[';
-    bool first = true;
-    for (unsigned type = 1; type <= 8 * sizeof mask; ++type) {
-        if (!(mask >> (type - 1) & 1u)) continue;
-        if (!first) out += ',';
-        first = false;
-        ov::plist::appendJsonString(out, mediaTypeWord(type));
+    for (std::string_view word : mediaTypeWords(mask)) {
+        if (out.back() != '[') out += ',';
+        ov::plist::appendJsonString(out, word);
     }
     out += ']';
+}
+
+// The same, as a person reads it: "audio, video".
+std::string mediaTypeText(std::uintptr_t mask) {
+    std::string out;
+    for (std::string_view word : mediaTypeWords(mask)) out += (out.empty() ? "" : ", ") + std::string(word);
+    return out.empty() ? "none" : out;
 }
 
 std::string infoJson(const Info& info) {
@@ -163,6 +175,9 @@ std::string infoText(const Info& info) {
         display += std::to_string(info.displayMediaTypes[i]);
     }
     line("displayMediaTypesForBrowserType", display);
+    line("media types", mediaTypeText(info.mediaTypes));
+    for (std::size_t i = 0; i < std::size(kBrowserTypes); ++i)
+        line("shown in browser type " + std::to_string(kBrowserTypes[i]), mediaTypeText(info.displayMediaTypes[i]));
     return out;
 }
 
