@@ -116,30 +116,29 @@ std::string infoJson(const Info& info) {
     text("artworkFramework", info.artworkFolder);
     out += ",\"mediaTypesSupported\":";
     out += std::to_string(info.mediaTypes);
-    out += ",\"displayMediaTypesForBrowserType\":{";
-    for (std::size_t i = 0; i < std::size(kBrowserTypes); ++i) {
-        if (i) out += ',';
-        out += '"';
-        out += std::to_string(kBrowserTypes[i]);
-        out += "\":";
-        out += std::to_string(info.displayMediaTypes[i]);
-    }
+    // An object from browser type to what value writes of its mask.
+    auto byBrowserType = [&](std::string_view key, auto value) {
+        out += ",\"";
+        out += key;
+        out += "\":{";
+        for (std::size_t i = 0; i < std::size(kBrowserTypes); ++i) {
+            if (i) out += ',';
+            out += '"';
+            out += std::to_string(kBrowserTypes[i]);
+            out += "\":";
+            value(info.displayMediaTypes[i]);
+        }
+        out += '}';
+    };
+    byBrowserType("displayMediaTypesForBrowserType", [&](std::uintptr_t mask) { out += std::to_string(mask); });
     // The same facts under plain names, for a script that does not know the host's.
-    out += '}';
     boolean("canLoad", info.canLoadData);
     boolean("playerInstalled", info.appInstalled);
     boolean("artworkAvailable", info.artwork);
     out += ",\"mediaTypes\":";
     appendMediaTypeWords(out, info.mediaTypes);
-    out += ",\"browserMediaTypes\":{";
-    for (std::size_t i = 0; i < std::size(kBrowserTypes); ++i) {
-        if (i) out += ',';
-        out += '"';
-        out += std::to_string(kBrowserTypes[i]);
-        out += "\":";
-        appendMediaTypeWords(out, info.displayMediaTypes[i]);
-    }
-    out += "}}\n";
+    byBrowserType("browserMediaTypes", [&](std::uintptr_t mask) { appendMediaTypeWords(out, mask); });
+    out += "}\n";
     return out;
 }
 

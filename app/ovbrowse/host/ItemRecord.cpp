@@ -22,14 +22,6 @@ RecordValue text(std::optional<std::string_view> value) {
     return std::string(*value);
 }
 
-std::optional<double> duration(const OVMediaObject& object) {
-    if (std::optional<double> seconds = object.duration()) return seconds;
-    OVAttributeValue value = object.attributeForKey(OVMediaObjectDurationKey);
-    if (const double* number = std::get_if<double>(&value)) return *number;
-    if (const ov::plist::Value* source = std::get_if<ov::plist::Value>(&value)) return source->asNumber();
-    return std::nullopt;
-}
-
 std::string realText(double value) {
     char buffer[32];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -58,7 +50,7 @@ ItemRecord trackRecord(const OVMediaObject& object) {
     record.push_back({"type", std::string(mediaTypeWord(object.mediaType()))});
     record.push_back({"mediaType", std::int64_t{object.mediaType()}});
     record.push_back({"url", text(object.URLText())});
-    if (std::optional<double> seconds = duration(object)) record.push_back({"duration", *seconds});
+    if (std::optional<double> seconds = durationSeconds(object)) record.push_back({"duration", *seconds});
     else record.push_back({"duration", {}});
     if (object.modificationDate())
         record.push_back({"modified", ov::plist::formatDate({object.modificationDate()->secondsSince1970()})});

@@ -8,6 +8,7 @@
 
 #include "app/ovbrowse/host/CopyOut.h"
 #include "app/ovbrowse/host/LibraryPreference.h"
+#include "app/ovbrowse/host/TrackFacts.h"
 #include "host/OVConstants.h"
 #include "host/OVMelvanoMediaManager.h"
 #include "platform/services/Pasteboard.h"
@@ -17,6 +18,22 @@ namespace ov::app::browse {
 namespace {
 
 constexpr std::size_t kMostNameBytes = 180;
+
+struct FormatNames {
+    PlaylistFormat format;
+    std::string_view name, extension, mimeType;
+};
+constexpr FormatNames kFormatNames[] = {
+    {PlaylistFormat::M3u8, "m3u8", ".m3u8", "audio/x-mpegurl"},
+    {PlaylistFormat::Xspf, "xspf", ".xspf", "application/xspf+xml"},
+    {PlaylistFormat::Plist, "plist", ".plist", "application/x-plist"},
+};
+
+const FormatNames& namesOf(PlaylistFormat format) {
+    for (const FormatNames& names : kFormatNames)
+        if (names.format == format) return names;
+    return kFormatNames[0];
+}
 
 struct Entry {
     std::string location;
@@ -44,9 +61,7 @@ Entry entryOf(const OVMediaObject& object, PlaylistFormat format, const std::opt
     entry.title = std::string(object.name().value_or(""));
     entry.artist = sourceText(object, "Artist");
     entry.album = sourceText(object, "Album");
-    entry.seconds = object.duration();
-    if (!entry.seconds)
-        if (auto ms = object.sourceProperties().value().get("Total Time").asNumber()) entry.seconds = *ms / 1000.0;
+    entry.seconds = durationSeconds(object);
     entry.trackNumber = object.sourceProperties().value().get("Track Number").asInteger();
     const std::optional<std::string> path = object.aliasResolvedPath();
     if (!path) {
@@ -138,29 +153,14 @@ std::string xspf(const std::string& title, const std::vector<Entry>& entries) {
 }  // namespace
 
 std::optional<PlaylistFormat> playlistFormatNamed(std::string_view name) {
-    if (name == "m3u8") return PlaylistFormat::M3u8;
-    if (name == "xspf") return PlaylistFormat::Xspf;
-    if (name == "plist") return PlaylistFormat::Plist;
+    for (const FormatNames& names : kFormatNames)
+        if (names.name == name) return names.format;
     return std::nullopt;
 }
 
-std::string_view playlistExtension(PlaylistFormat format) {
-    switch (format) {
-    case PlaylistFormat::M3u8: return ".m3u8";
-    case PlaylistFormat::Xspf: return ".xspf";
-    case PlaylistFormat::Plist: return ".plist";
-    }
-    return "";
-}
+std::string_view playlistExtension(PlaylistFormat format) { return namesOf(format).extension; }
 
-std::string_view playlistMimeType(PlaylistFormat format) {
-    switch (format) {
-    case PlaylistFormat::M3u8: return "audio/x-mpegurl";
-    case PlaylistFormat::Xspf: return "application/xspf+xml";
-    case PlaylistFormat::Plist: return "application/x-plist";
-    }
-    return "application/octet-stream";
-}
+std::string_view playlistMimeType(PlaylistFormat format) { return namesOf(format).mimeType; }
 
 ov::platform::Expected<std::string> exportPlaylist(OVMediaManager& manager, const OVMediaGroupPtr& group,
                                                    PlaylistFormat format,

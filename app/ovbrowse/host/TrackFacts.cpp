@@ -1,6 +1,8 @@
 //===- TrackFacts.cpp - what a script reads of a track ---*- C++ -*-===//
 #include "app/ovbrowse/host/TrackFacts.h"
 
+#include <variant>
+
 #include "host/OVConstants.h"
 
 namespace ov::app::browse {
@@ -32,6 +34,14 @@ TrackFactValues trackFacts(const OVMediaObject& object) noexcept {
         }
     }
     return values;
+}
+
+std::optional<double> durationSeconds(const OVMediaObject& object) {
+    if (std::optional<double> duration = object.duration()) return duration;
+    OVAttributeValue value = object.attributeForKey(OVMediaObjectDurationKey);
+    if (const double* number = std::get_if<double>(&value)) return *number;
+    if (const ov::plist::Value* source = std::get_if<ov::plist::Value>(&value)) return source->asNumber();
+    return std::nullopt;
 }
 
 std::string_view mediaTypeWord(unsigned mediaType) noexcept {

@@ -51,6 +51,9 @@ inline constexpr std::size_t kTrackFactCount = std::size(kTrackFacts);
 using TrackFactValues = std::array<ov::plist::Value, kTrackFactCount>;
 [[nodiscard]] TrackFactValues trackFacts(const OVMediaObject& object) noexcept;
 
+/// The object's length in seconds: its own, else its duration attribute; none when unknown.
+[[nodiscard]] std::optional<double> durationSeconds(const OVMediaObject& object);
+
 /// "audio", "video", or "other" for a media type the plug-in does not make.
 [[nodiscard]] std::string_view mediaTypeWord(unsigned mediaType) noexcept;
 

@@ -132,14 +132,6 @@ std::string_view kindText(const OVMediaGroup& group) {
     return kind ? kind->text : std::string_view("?");
 }
 
-std::optional<double> durationAttribute(const OVMediaObject& object) {
-    if (std::optional<double> duration = object.duration()) return duration;
-    OVAttributeValue value = object.attributeForKey(OVMediaObjectDurationKey);
-    if (const double* number = std::get_if<double>(&value)) return *number;
-    if (const ov::plist::Value* source = std::get_if<ov::plist::Value>(&value)) return source->asNumber();
-    return std::nullopt;
-}
-
 // A set of nonzero 64-bit words with open addressing: a group lists its objects by the
 // hundred thousand, and a node-based set spent more time in the allocator and in pointer
 // chasing than the writer spent writing. Slot(word) says where a word's probe starts;
@@ -362,7 +354,7 @@ void appendObject(JsonOut& out, const OVMediaObject& object, DateWriter& dates) 
     if (const auto url = object.URLText()) appendText(out, *url);
     else out += "null";
     out += ",\"duration\":";
-    if (std::optional<double> duration = durationAttribute(object)) appendReal(out, *duration);
+    if (std::optional<double> duration = durationSeconds(object)) appendReal(out, *duration);
     else out += "null";
     out += ",\"resolution\":";
     if (std::optional<ov::platform::Size> size = object.resolution()) {
