@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/common/TerminalText.h"
 #include "app/ovbrowse/Commands.h"
 #include "app/ovbrowse/host/BrowseHost.h"
 #include "app/ovbrowse/host/CommandArguments.h"
@@ -124,14 +123,6 @@ int fail(const SearchArguments& a, const CommandFailure& failure, bool told = fa
     return told ? kExitFailure : reportFailure("search", failure);
 }
 
-// Tabs and line ends inside a name would break the columns; other control characters and
-// direction overrides are shown escaped, as the outline shows them.
-std::string column(std::string text) {
-    for (char& c : text)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return ov::app::terminalSafe(text);
-}
-
 }  // namespace
 
 int runSearch(const CommandOptions& options) {
@@ -162,16 +153,10 @@ int runSearch(const CommandOptions& options) {
     std::string out;
     if (a.json) {
         out = resultsJson(*group, *a.query, *parsed, results, shown, a.fields);
-    } else if (a.fields) {
-        for (std::size_t i = 0; i < shown; ++i) appendRecordLine(out, trackRecord(*results[i]), *a.fields);
     } else {
-        for (std::size_t i = 0; i < shown; ++i) {
-            const OVMediaObject& object = *results[i];
-            out += column(std::string(object.ID().value_or(""))) + '\t' +
-                   column(std::string(object.name().value_or(""))) + '\t' +
-                   column(std::string(sourceText(object, "Artist").value_or(""))) + '\t' +
-                   column(std::string(sourceText(object, "Album").value_or(""))) + '\n';
-        }
+        static const std::vector<std::string> kColumns = {"id", "name", "artist", "album"};
+        for (std::size_t i = 0; i < shown; ++i)
+            appendRecordLine(out, trackRecord(*results[i]), a.fields ? *a.fields : kColumns);
         if (shown < results.size())
             out += "(" + std::to_string(shown) + " of " + std::to_string(results.size()) + " matches shown)\n";
     }
