@@ -63,7 +63,8 @@ const ov::app::ToolTable& tool() {
         "playlist goes to -o FILE or standard output; several, or a folder (one file per\n"
         "playlist below it), go into -o DIR, each file named after its playlist. Paths are\n"
         "the files found on this machine (--map as reveal takes it), as file URIs or, with\n"
-        "--relative-to, relative paths. A file that exists is not replaced without --force.");
+        "--relative-to, relative paths. A file that exists is not replaced without --force\n"
+        "(nothing is written then); each file written into DIR is named on standard output.");
     static const ov::app::ToolTable table{
         "ovbrowse",
         ov::app::kToolsVersion,
