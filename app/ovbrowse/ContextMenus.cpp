@@ -87,8 +87,7 @@ int runContextMenuCommand(const MenuCommandOptions& options, std::string_view ac
         OVMediaObjectPtr track = findTrack(manager, *options.track);
         if (!track) return fail(kNotFound, noTrack(host.description().dBasePath(), *options.track));
         OVMediaGroupPtr group;
-        if (options.in && !(group = findGroup(manager, *options.in)))
-            return fail(kNotFound, "no group " + *options.in);
+        if (options.in && !(group = findGroup(manager, *options.in))) return fail(kNotFound, "no group " + *options.in);
         // The menu of a track is the menu of a place where the user clicked it.
         if (group && !groupHolds(*group, *track))
             return fail(kNotFound, "track " + *options.track + " is not in " + *options.in);

@@ -1,7 +1,9 @@
 //===- Export.cpp - ovbrowse export: playlists as files another player reads ---*- C++ -*-===//
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -35,7 +37,8 @@ int runExport(const CommandOptions& options) {
     const std::optional<std::string> formatName = line.value("format");
     if (!formatName) return usageError("export", "--format needs m3u8, xspf or plist");
     const std::optional<PlaylistFormat> format = playlistFormatNamed(*formatName);
-    if (!format) return usageError("export", "--format needs m3u8, xspf or plist, not " + ov::app::terminalSafe(*formatName));
+    if (!format)
+        return usageError("export", "--format needs m3u8, xspf or plist, not " + ov::app::terminalSafe(*formatName));
     const std::optional<std::string> output = line.value("output");
     if (output && output->empty()) return usageError("export", "-o needs a file or a folder");
     std::optional<std::string> relativeTo = line.value("relative-to");
@@ -58,7 +61,8 @@ int runExport(const CommandOptions& options) {
     for (const std::string& name : line.operands) {
         const OVMediaGroupPtr group = findGroup(host.manager(), name);
         if (!group)
-            return failure("export", "no group " + ov::app::terminalSafe(name) + " (a persistent ID, or a path of names below the root)");
+            return failure("export", "no group " + ov::app::terminalSafe(name) +
+                                         " (a persistent ID, or a path of names below the root)");
         folder = folder || !group->childGroups().empty();
         for (OVMediaGroupPtr& playlist : playlistsOf(group))
             if (std::find(playlists.begin(), playlists.end(), playlist) == playlists.end())
@@ -70,7 +74,8 @@ int runExport(const CommandOptions& options) {
         auto text = exportPlaylist(host.manager(), playlists.front(), *format, relativeTo);
         if (!text) return failure("export", text.message());
         if (!output || *output == "-") {
-            if (!writeToStdout(*text)) return failure("export", std::string("cannot write the output: ") + std::strerror(errno));
+            if (!writeToStdout(*text))
+                return failure("export", std::string("cannot write the output: ") + std::strerror(errno));
             return kExitSuccess;
         }
         if (!force && exists(*output))
@@ -91,8 +96,7 @@ int runExport(const CommandOptions& options) {
     // half of an export behind.
     std::vector<std::string> taken, paths;
     for (const OVMediaGroupPtr& playlist : playlists) {
-        const std::string name =
-            playlistFileName(playlist->name().value_or(""), playlistExtension(*format), taken);
+        const std::string name = playlistFileName(playlist->name().value_or(""), playlistExtension(*format), taken);
         paths.push_back((std::filesystem::path(*output) / name).string());
         if (!force && exists(paths.back()))
             return failure("export", ov::app::terminalSafe(paths.back()) + " exists (--force replaces it)");

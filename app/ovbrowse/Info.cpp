@@ -184,11 +184,13 @@ std::string infoText(const Info& info) {
 std::string failedInfoJson(const CommandFailure& failure) {
     std::string out = "{\"format\":";
     ov::plist::appendJsonString(out, kJsonFormat);
-    for (const char* key : {"uniqueID", "pluginIdentifier", "rootMediaGroupTitle", "bundlePath", "bundleVersion",
-                            "library", "preferencesFile", "preferencesEntry", "preferencesProblem", "canLoadData",
-                            "appInstalled", "loadedMelvanoArtworkFramework", "artworkFramework", "mediaTypesSupported",
-                            "displayMediaTypesForBrowserType", "canLoad", "playerInstalled",
-                            "artworkAvailable", "mediaTypes", "browserMediaTypes"}) {
+    for (const char* key : {"uniqueID",         "pluginIdentifier",    "rootMediaGroupTitle",
+                            "bundlePath",       "bundleVersion",       "library",
+                            "preferencesFile",  "preferencesEntry",    "preferencesProblem",
+                            "canLoadData",      "appInstalled",        "loadedMelvanoArtworkFramework",
+                            "artworkFramework", "mediaTypesSupported", "displayMediaTypesForBrowserType",
+                            "canLoad",          "playerInstalled",     "artworkAvailable",
+                            "mediaTypes",       "browserMediaTypes"}) {
         out += ",\"";
         out += key;
         out += "\":null";

@@ -60,15 +60,6 @@ bool load(BrowseHost& host, const CommandOptions& options, Shape shape, int& sta
 
 }  // namespace
 
-ov::platform::Expected<std::optional<std::vector<std::string>>> fieldsFrom(const CommandOptions& options,
-                                                                            bool (*extraAllowed)(std::string_view)) {
-    const std::optional<std::string> given = options.line.value("fields");
-    if (!given) return std::optional<std::vector<std::string>>{};
-    auto fields = parseFieldList(*given, extraAllowed);
-    if (!fields) return ov::platform::fail(fields.error());
-    return std::optional<std::vector<std::string>>(std::move(*fields));
-}
-
 int runList(const CommandOptions& options) {
     const ov::app::CommandLine& line = options.line;
     const Shape shape = line.has("json-lines") ? Shape::JsonLines : options.json ? Shape::Json : Shape::Text;
@@ -82,7 +73,8 @@ int runList(const CommandOptions& options) {
     const std::string& name = line.operands.at(0);
     const OVMediaGroupPtr group = findGroup(host.manager(), name);
     if (!group)
-        return fail("ls", shape, {kNotFound, "no group " + name + " (a persistent ID, or a path of names below the root)"});
+        return fail("ls", shape,
+                    {kNotFound, "no group " + name + " (a persistent ID, or a path of names below the root)"});
 
     const std::vector<std::string>* chosen = *fields ? &**fields : nullptr;
     std::string out;
@@ -133,8 +125,7 @@ bool anyKey(std::string_view) { return true; }
 std::string propertyText(const ov::plist::Value& value) {
     if (std::optional<std::string_view> text = value.asString()) return std::string(*text);
     if (std::optional<ov::plist::Date> date = value.asDate()) return ov::plist::formatDate(*date);
-    std::string json = ov::plist::toJson(value);
-    return json;
+    return ov::plist::toJson(value);
 }
 
 }  // namespace

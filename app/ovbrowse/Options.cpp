@@ -5,6 +5,7 @@
 
 #include "app/common/Version.h"
 #include "app/ovbrowse/host/CommandArguments.h"
+#include "app/ovbrowse/host/ItemRecord.h"
 #include "host/OVFileResolution.h"
 
 namespace ov::app::browse {
@@ -103,24 +104,25 @@ const ov::app::ToolTable& tool() {
                          "Prints the plug-in's identity, the library path it found (or none), the shared\n"
                          "preferences file and its entry, whether it can load, whether the player is\n"
                          "installed, whether artwork is available, and its media types."},
-            CommandEntry{"library",
-                         "show or set the library the shared preferences name",
-                         "show | set PATH",
-                         1,
-                         2,
-                         {OptionEntry{"json", 0, "", "show: print one JSON document (also when the entry is not usable)"}},
-                         "show prints the shared preferences file, its first library entry and the\n"
-                         "library it names, or says why that entry is not usable (exit 1). set PATH\n"
-                         "writes PATH, a library file, as the entry: a correctly encoded file URL, the\n"
-                         "file replaced atomically and its other keys kept."},
-            CommandEntry{"menu",
-                         "print the context menu of a group or a track",
-                         "[GROUP]",
-                         0,
-                         1,
-                         {kTrack, kIn, OptionEntry{"json", 0, "", "print one JSON document: the title and the items"},
-                          kLibrary},
-                         menuText},
+            CommandEntry{
+                "library",
+                "show or set the library the shared preferences name",
+                "show | set PATH",
+                1,
+                2,
+                {OptionEntry{"json", 0, "", "show: print one JSON document (also when the entry is not usable)"}},
+                "show prints the shared preferences file, its first library entry and the\n"
+                "library it names, or says why that entry is not usable (exit 1). set PATH\n"
+                "writes PATH, a library file, as the entry: a correctly encoded file URL, the\n"
+                "file replaced atomically and its other keys kept."},
+            CommandEntry{
+                "menu",
+                "print the context menu of a group or a track",
+                "[GROUP]",
+                0,
+                1,
+                {kTrack, kIn, OptionEntry{"json", 0, "", "print one JSON document: the title and the items"}, kLibrary},
+                menuText},
             CommandEntry{"open",
                          "open a group or a track in the player, as the menu's item does",
                          "[GROUP]",
@@ -192,16 +194,16 @@ const ov::app::ToolTable& tool() {
                           OptionEntry{"json-lines", 0, "", "print one JSON object per line, each as it is made"},
                           kFields, kLibrary},
                          lsText},
-            CommandEntry{"show",
-                         "print one track or group with every field of its dictionary",
-                         "ID",
-                         1,
-                         1,
-                         {OptionEntry{"json", 0, "", "print one JSON document: the item and its dictionary"},
-                          OptionEntry{"fields", 0, "a,b,c",
-                                      "print only these fields or dictionary keys, in this order"},
-                          kLibrary},
-                         showText},
+            CommandEntry{
+                "show",
+                "print one track or group with every field of its dictionary",
+                "ID",
+                1,
+                1,
+                {OptionEntry{"json", 0, "", "print one JSON document: the item and its dictionary"},
+                 OptionEntry{"fields", 0, "a,b,c", "print only these fields or dictionary keys, in this order"},
+                 kLibrary},
+                showText},
             CommandEntry{"export",
                          "write playlists as M3U8, XSPF or property-list files",
                          "GROUP...",
@@ -284,6 +286,15 @@ ov::platform::Expected<CommandOptions> optionsFrom(const ov::app::CommandLine& l
     }
     options.line = line;
     return options;
+}
+
+ov::platform::Expected<std::optional<std::vector<std::string>>> fieldsFrom(const CommandOptions& options,
+                                                                           bool (*extraAllowed)(std::string_view)) {
+    const std::optional<std::string> given = options.line.value("fields");
+    if (!given) return std::optional<std::vector<std::string>>{};
+    auto fields = parseFieldList(*given, extraAllowed);
+    if (!fields) return ov::platform::fail(fields.error());
+    return std::optional<std::vector<std::string>>(std::move(*fields));
 }
 
 ov::platform::Expected<OutlineCommandOptions> outlineOptionsFrom(const CommandOptions& common) {

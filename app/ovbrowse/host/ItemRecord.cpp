@@ -13,9 +13,9 @@
 namespace ov::app::browse {
 namespace {
 
-constexpr std::string_view kOwnNames[] = {"entry", "id",       "persistentID", "name",     "type",    "mediaType",
-                                          "url",   "duration", "modified",     "kind",     "parentID", "objects",
-                                          "groups"};
+constexpr std::string_view kOwnNames[] = {"entry",     "id",      "persistentID", "name",     "type",
+                                          "mediaType", "url",     "duration",     "modified", "kind",
+                                          "parentID",  "objects", "groups"};
 
 RecordValue text(std::optional<std::string_view> value) {
     if (!value) return {};
@@ -45,7 +45,8 @@ ItemRecord trackRecord(const OVMediaObject& object) {
     record.reserve(9 + kTrackFactCount);
     record.push_back({"entry", std::string("track")});
     record.push_back({"id", text(object.ID())});
-    record.push_back({"persistentID", text(object.sourceProperties().value().get(OVMelvanoPersistentIDKey).asString())});
+    record.push_back(
+        {"persistentID", text(object.sourceProperties().value().get(OVMelvanoPersistentIDKey).asString())});
     record.push_back({"name", text(object.name())});
     record.push_back({"type", std::string(mediaTypeWord(object.mediaType()))});
     record.push_back({"mediaType", std::int64_t{object.mediaType()}});
@@ -93,7 +94,7 @@ std::span<const std::string_view> recordFieldNames() {
 }
 
 ov::platform::Expected<std::vector<std::string>> parseFieldList(std::string_view text,
-                                                               bool (*extraAllowed)(std::string_view)) {
+                                                                bool (*extraAllowed)(std::string_view)) {
     std::vector<std::string> fields;
     const std::span<const std::string_view> known = recordFieldNames();
     while (true) {

@@ -167,12 +167,14 @@ ov::platform::Expected<std::string> exportPlaylist(OVMediaManager& manager, cons
                                                    const std::optional<std::string>& relativeTo) {
     if (format == PlaylistFormat::Plist) {
         auto* melvano = dynamic_cast<OVMelvanoMediaManager*>(&manager);
-        if (!melvano) return ov::platform::fail(ov::platform::ErrorCode::Unsupported, "the plug-in writes no playlists");
+        if (!melvano)
+            return ov::platform::fail(ov::platform::ErrorCode::Unsupported, "the plug-in writes no playlists");
         ov::platform::Pasteboard pasteboard{"ovbrowse export"};
         (void)melvano->writeMediaGroups({group}, pasteboard);
         const std::optional<std::string> flavor = pasteboard.dataForType(OVMelvanoPasteboardFlavorType);
         if (!flavor)
-            return ov::platform::fail(ov::platform::ErrorCode::Unsupported, "the plug-in wrote none of the player's data");
+            return ov::platform::fail(ov::platform::ErrorCode::Unsupported,
+                                      "the plug-in wrote none of the player's data");
         return asLibraryFile(*flavor);
     }
     std::vector<Entry> entries;

@@ -27,10 +27,10 @@
 #include "host/OVMediaArtworkProvider.h"
 #include "platform/services/Bundle.h"
 #include "platform/system/Files.h"
-#include "platform/system/URL.h"
 #include "platform/system/FreedMemory.h"
 #include "platform/system/Processes.h"
 #include "platform/system/RunLoop.h"
+#include "platform/system/URL.h"
 
 namespace ov::app::browse {
 namespace {
