@@ -23,7 +23,11 @@ namespace {
 // many lines, so that a pipe sees the first before the last is made.
 constexpr std::size_t kLinesPerFlush = 256;
 
-const std::vector<std::string> kListFields = {"entry", "id", "name", "artist", "album"};
+// ls's columns when --fields names none.
+const std::vector<std::string>& listFields() {
+    static const std::vector<std::string> fields = {"entry", "id", "name", "artist", "album"};
+    return fields;
+}
 
 enum class Shape { Text, Json, JsonLines };
 
@@ -83,7 +87,7 @@ int runList(const CommandOptions& options) {
     // One item: a line of its own (text or JSON), or an element of the document's arrays.
     auto item = [&](const ItemRecord& record, bool& first) {
         if (shape == Shape::Text) {
-            appendRecordLine(out, record, chosen ? *chosen : kListFields);
+            appendRecordLine(out, record, chosen ? *chosen : listFields());
         } else if (shape == Shape::JsonLines) {
             appendRecordJson(out, record, chosen, /*withFormat=*/true);
             out += '\n';
