@@ -102,6 +102,10 @@ install(DIRECTORY ${OV_DOCS_DIR}/bash-completion ${OV_DOCS_DIR}/zsh ${OV_DOCS_DI
 install(FILES ${PROJECT_SOURCE_DIR}/app/ovbrowse/desktop/ovbrowse.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT runtime)
 install(DIRECTORY ${OV_APP_ICON_SHARE}/icons DESTINATION ${CMAKE_INSTALL_DATADIR} COMPONENT runtime)
+# The JSON documents' schemas and their description, for scripts to validate against.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/json/ DESTINATION ${CMAKE_INSTALL_DATADIR}/ovbrowse/json
+  COMPONENT runtime FILES_MATCHING PATTERN "*.schema.json")
+install(FILES ${PROJECT_SOURCE_DIR}/docs/json.md DESTINATION ${CMAKE_INSTALL_DATADIR}/ovbrowse/json COMPONENT runtime)
 # The minimal host as source, to build against the installed package.
 install(FILES ${PROJECT_SOURCE_DIR}/examples/embed/main.cpp ${PROJECT_SOURCE_DIR}/examples/embed/CMakeLists.txt
   DESTINATION ${OV_INSTALL_EXAMPLEDIR}/embed)

@@ -82,6 +82,14 @@ int runSearch(const CommandOptions& options);
 int runCopy(const CommandOptions& options);
 int runPaste(const CommandOptions& options);
 int runArtwork(const ArtworkOptions& options);
+int runList(const CommandOptions& options);
+int runShow(const CommandOptions& options);
+int runExport(const CommandOptions& options);
+
+/// --fields a,b,c of ls, show and search: none when not given; the usage message when a
+/// name is none of a record's (extraAllowed may admit more).
+ov::platform::Expected<std::optional<std::vector<std::string>>> fieldsFrom(const CommandOptions& options,
+                                                                           bool (*extraAllowed)(std::string_view));
 int runServe(const CommandOptions& options);
 
 }  // namespace ov::app::browse

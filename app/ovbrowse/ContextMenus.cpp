@@ -7,19 +7,50 @@
 // Owns: nothing beyond the host it makes. Threads: the main thread.
 //===----------------------------------------------------------------------------===//
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
+#include "app/common/TerminalText.h"
 #include "app/ovbrowse/Commands.h"
 #include "app/ovbrowse/host/ActionRequests.h"
 #include "app/ovbrowse/host/BrowseHost.h"
 #include "app/ovbrowse/host/CommandArguments.h"
 #include "app/ovbrowse/host/LibraryLookup.h"
+#include "app/ovbrowse/host/Output.h"
+#include "app/ovbrowse/host/TrackFacts.h"
 #include "host/OVMediaManagerContextMenus.h"
+#include "platform/plist/PlistJson.h"
 #include "platform/services/Menu.h"
 
 namespace ov::app::browse {
 namespace {
+
+// The menu as menu --json prints it; none for a menu that could not be made.
+std::string menuJson(const ov::platform::Menu* menu, const CommandFailure* failure) {
+    std::string out = "{\"format\":";
+    ov::plist::appendJsonString(out, kJsonFormat);
+    out += ',';
+    ov::plist::appendJsonKeyText(out, "title", menu ? std::optional<std::string_view>(menu->title()) : std::nullopt);
+    out += ",\"items\":[";
+    if (menu) {
+        bool first = true;
+        for (const auto& item : menu->items()) {
+            if (!first) out += ',';
+            first = false;
+            out += '{';
+            ov::plist::appendJsonKeyText(out, "title", item.title());
+            out += ',';
+            ov::plist::appendJsonKeyText(out, "action", item.action());
+            out += item.isEnabled() ? ",\"enabled\":true}" : ",\"enabled\":false}";
+        }
+    }
+    out += "]}";
+    if (failure) appendJsonError(out, *failure);
+    out += '\n';
+    return out;
+}
 
 // Runs menu, open or reveal; action is the item to choose (empty: print the menu).
 int runContextMenuCommand(const MenuCommandOptions& options, std::string_view action) {
@@ -30,36 +61,55 @@ int runContextMenuCommand(const MenuCommandOptions& options, std::string_view ac
     if (options.command == "reveal" && !forTrack) return usageError(options.command, "needs --track ID");
     if (options.in && !forTrack) return usageError(options.command, "--in goes with --track");
 
+    const bool json = options.json && action.empty();
+    // --json owns standard output, on failure too.
+    auto fail = [&](std::string_view code, const std::string& message) {
+        const CommandFailure why{code, message};
+        if (json) (void)writeToStdout(menuJson(nullptr, &why));
+        return failure(options.command, message);
+    };
     BrowseHost host(options.command);
-    if (!host.start(options.library, /*showExample=*/true)) return kExitFailure;
+    if (!host.start(options.library, /*showExample=*/!json)) {
+        if (json) (void)writeToStdout(menuJson(nullptr, &host.startFailure()));
+        return kExitFailure;
+    }
     const bool ended = host.loadAndWait();
     OVMediaManager& manager = host.manager();
-    if (!manager.rootMediaGroup())
-        return failure(options.command, ended ? host.whyNoTree() : "the load did not end within 10 minutes");
+    if (!manager.rootMediaGroup()) {
+        const CommandFailure why = host.noTree(ended);
+        return fail(why.code, why.message);
+    }
     auto* menus = dynamic_cast<OVMediaManagerContextMenus*>(&manager);
-    if (!menus) return failure(options.command, "the plug-in offers no context menus");
+    if (!menus) return fail(kUnsupported, "the plug-in offers no context menus");
 
     ov::platform::MenuPtr menu;
     if (forTrack) {
         OVMediaObjectPtr track = findTrack(manager, *options.track);
-        if (!track) return failure(options.command, noTrack(host.description().dBasePath(), *options.track));
+        if (!track) return fail(kNotFound, noTrack(host.description().dBasePath(), *options.track));
         OVMediaGroupPtr group;
-        if (options.in && !(group = findGroup(manager, *options.in)))
-            return failure(options.command, "no group " + *options.in);
+        if (options.in && !(group = findGroup(manager, *options.in))) return fail(kNotFound, "no group " + *options.in);
         // The menu of a track is the menu of a place where the user clicked it.
         if (group && !groupHolds(*group, *track))
-            return failure(options.command, "track " + *options.track + " is not in " + *options.in);
+            return fail(kNotFound, "track " + *options.track + " is not in " + *options.in);
         menu = menus->contextMenuForMediaObject(track, group);
     } else {
         OVMediaGroupPtr group = findGroup(manager, *options.group);
-        if (!group) return failure(options.command, "no group " + *options.group);
+        if (!group) return fail(kNotFound, "no group " + *options.group);
         menu = menus->contextMenuForMediaGroup(group);
     }
-    if (!menu) return failure(options.command, "the plug-in gave no menu");
+    if (!menu) return fail(kUnsupported, "the plug-in gave no menu");
 
     if (action.empty()) {
-        std::printf("%s\n", menu->title().c_str());
-        for (const auto& item : menu->items()) std::printf("  %s\n", item.title().c_str());
+        std::string out;
+        if (json) {
+            out = menuJson(menu.get(), nullptr);
+        } else {
+            // The titles carry the library's names.
+            out = ov::app::terminalSafe(menu->title()) + '\n';
+            for (const auto& item : menu->items()) out += "  " + ov::app::terminalSafe(item.title()) + '\n';
+        }
+        if (!writeToStdout(out))
+            return failure(options.command, std::string("cannot write the output: ") + std::strerror(errno));
         return kExitSuccess;
     }
     for (const auto& item : menu->items()) {

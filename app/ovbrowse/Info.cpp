@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/common/TerminalText.h"
 #include "app/ovbrowse/Commands.h"
@@ -9,6 +10,7 @@
 #include "app/ovbrowse/host/CommandFailure.h"
 #include "app/ovbrowse/host/LibraryPreference.h"
 #include "app/ovbrowse/host/Output.h"
+#include "app/ovbrowse/host/TrackFacts.h"
 #include "host/OVMediaArtworkProvider.h"
 #include "platform/plist/PlistJson.h"
 
@@ -62,8 +64,34 @@ Info gatherInfo(BrowseHost& host) {
     return info;
 }
 
+// The media types of a mask in the host's encoding (bit N: media type N + 1), in words.
+std::vector<std::string_view> mediaTypeWords(std::uintptr_t mask) {
+    std::vector<std::string_view> words;
+    for (unsigned type = 1; type <= 8 * sizeof mask; ++type)
+        if (mask >> (type - 1) & 1u) words.push_back(mediaTypeWord(type));
+    return words;
+}
+
+void appendMediaTypeWords(std::string& out, std::uintptr_t mask) {
+    out += '[';
+    for (std::string_view word : mediaTypeWords(mask)) {
+        if (out.back() != '[') out += ',';
+        ov::plist::appendJsonString(out, word);
+    }
+    out += ']';
+}
+
+// The same, as a person reads it: "audio, video".
+std::string mediaTypeText(std::uintptr_t mask) {
+    std::string out;
+    for (std::string_view word : mediaTypeWords(mask)) out += (out.empty() ? "" : ", ") + std::string(word);
+    return out.empty() ? "none" : out;
+}
+
 std::string infoJson(const Info& info) {
-    std::string out = "{\"uniqueID\":";
+    std::string out = "{\"format\":";
+    ov::plist::appendJsonString(out, kJsonFormat);
+    out += ",\"uniqueID\":";
     auto text = [&](std::string_view key, const std::optional<std::string>& value) {
         out += ',';
         ov::plist::appendJsonKeyText(out, key, value);
@@ -88,15 +116,29 @@ std::string infoJson(const Info& info) {
     text("artworkFramework", info.artworkFolder);
     out += ",\"mediaTypesSupported\":";
     out += std::to_string(info.mediaTypes);
-    out += ",\"displayMediaTypesForBrowserType\":{";
-    for (std::size_t i = 0; i < std::size(kBrowserTypes); ++i) {
-        if (i) out += ',';
-        out += '"';
-        out += std::to_string(kBrowserTypes[i]);
-        out += "\":";
-        out += std::to_string(info.displayMediaTypes[i]);
-    }
-    out += "}}\n";
+    // An object from browser type to what value writes of its mask.
+    auto byBrowserType = [&](std::string_view key, auto value) {
+        out += ",\"";
+        out += key;
+        out += "\":{";
+        for (std::size_t i = 0; i < std::size(kBrowserTypes); ++i) {
+            if (i) out += ',';
+            out += '"';
+            out += std::to_string(kBrowserTypes[i]);
+            out += "\":";
+            value(info.displayMediaTypes[i]);
+        }
+        out += '}';
+    };
+    byBrowserType("displayMediaTypesForBrowserType", [&](std::uintptr_t mask) { out += std::to_string(mask); });
+    // The same facts under plain names, for a script that does not know the host's.
+    boolean("canLoad", info.canLoadData);
+    boolean("playerInstalled", info.appInstalled);
+    boolean("artworkAvailable", info.artwork);
+    out += ",\"mediaTypes\":";
+    appendMediaTypeWords(out, info.mediaTypes);
+    byBrowserType("browserMediaTypes", [&](std::uintptr_t mask) { appendMediaTypeWords(out, mask); });
+    out += "}\n";
     return out;
 }
 
@@ -132,20 +174,24 @@ std::string infoText(const Info& info) {
         display += std::to_string(info.displayMediaTypes[i]);
     }
     line("displayMediaTypesForBrowserType", display);
+    line("media types", mediaTypeText(info.mediaTypes));
+    for (std::size_t i = 0; i < std::size(kBrowserTypes); ++i)
+        line("shown in browser type " + std::to_string(kBrowserTypes[i]), mediaTypeText(info.displayMediaTypes[i]));
     return out;
 }
 
 // --json owns standard output, on failure too: the document's keys, each null, and why.
 std::string failedInfoJson(const CommandFailure& failure) {
-    std::string out = "{";
-    bool first = true;
-    for (const char* key : {"uniqueID", "pluginIdentifier", "rootMediaGroupTitle", "bundlePath", "bundleVersion",
-                            "library", "preferencesFile", "preferencesEntry", "preferencesProblem", "canLoadData",
-                            "appInstalled", "loadedMelvanoArtworkFramework", "artworkFramework", "mediaTypesSupported",
-                            "displayMediaTypesForBrowserType"}) {
-        if (!first) out += ',';
-        first = false;
-        out += '"';
+    std::string out = "{\"format\":";
+    ov::plist::appendJsonString(out, kJsonFormat);
+    for (const char* key : {"uniqueID",         "pluginIdentifier",    "rootMediaGroupTitle",
+                            "bundlePath",       "bundleVersion",       "library",
+                            "preferencesFile",  "preferencesEntry",    "preferencesProblem",
+                            "canLoadData",      "appInstalled",        "loadedMelvanoArtworkFramework",
+                            "artworkFramework", "mediaTypesSupported", "displayMediaTypesForBrowserType",
+                            "canLoad",          "playerInstalled",     "artworkAvailable",
+                            "mediaTypes",       "browserMediaTypes"}) {
+        out += ",\"";
         out += key;
         out += "\":null";
     }

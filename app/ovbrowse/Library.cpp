@@ -8,9 +8,14 @@
 
 #include "app/common/TerminalText.h"
 #include "app/ovbrowse/Commands.h"
+#include "app/ovbrowse/host/CommandArguments.h"
+#include "app/ovbrowse/host/CommandFailure.h"
 #include "app/ovbrowse/host/LibraryPreference.h"
+#include "app/ovbrowse/host/Output.h"
+#include "app/ovbrowse/host/TrackFacts.h"
 #include "host/OVConstants.h"
 #include "platform/plist/PlistBuilder.h"
+#include "platform/plist/PlistJson.h"
 #include "platform/services/Preferences.h"
 
 namespace ov::app::browse {
@@ -18,6 +23,40 @@ namespace {
 
 void complain(const std::string& subcommand, const std::string& message) {
     std::fprintf(stderr, "ovbrowse library %s: %s\n", subcommand.c_str(), ov::app::terminalSafe(message).c_str());
+}
+
+// The state's word in the JSON document.
+std::string_view stateWord(LibraryPreference::State state) {
+    switch (state) {
+    case LibraryPreference::State::Usable: return "usable";
+    case LibraryPreference::State::NoFile: return "no-file";
+    case LibraryPreference::State::Malformed: return "malformed";
+    case LibraryPreference::State::NoEntry: return "no-entry";
+    case LibraryPreference::State::Unusable: return "unusable";
+    }
+    return "unusable";
+}
+
+int showJson() {
+    const LibraryPreference preference = readLibraryPreference();
+    const bool usable = preference.state == LibraryPreference::State::Usable;
+    std::string out = "{\"format\":";
+    ov::plist::appendJsonString(out, kJsonFormat);
+    out += ',';
+    ov::plist::appendJsonKeyText(out, "preferences", preference.file);
+    out += ',';
+    ov::plist::appendJsonKeyText(out, "entry", preference.entry);
+    out += ',';
+    ov::plist::appendJsonKeyText(out, "library", usable ? preference.path : std::nullopt);
+    out += ',';
+    ov::plist::appendJsonKeyText(out, "state", stateWord(preference.state));
+    out += '}';
+    if (!usable) appendJsonError(out, {kNoLibrary, preference.problem});
+    out += '\n';
+    if (!writeToStdout(out))
+        return failure("library show", std::string("cannot write the output: ") + std::strerror(errno));
+    if (!usable) complain("show", preference.problem);
+    return usable ? kExitSuccess : kExitFailure;
 }
 
 int show() {
@@ -71,7 +110,11 @@ int runLibrary(const CommandOptions& options) {
         std::fprintf(stderr, "ovbrowse library: --library has no meaning here (try ovbrowse library --help)\n");
         return kExitUsage;
     }
-    if (words[0] == "show" && words.size() == 1) return show();
+    if (words[0] == "show" && words.size() == 1) return options.json ? showJson() : show();
+    if (options.json) {
+        std::fprintf(stderr, "ovbrowse library: --json goes with show (try ovbrowse library --help)\n");
+        return kExitUsage;
+    }
     if (words[0] == "set" && words.size() == 2) return set(words[1]);
     std::fprintf(stderr, "ovbrowse library: usage: ovbrowse library show | ovbrowse library set PATH\n");
     return kExitUsage;

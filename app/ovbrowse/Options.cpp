@@ -5,6 +5,7 @@
 
 #include "app/common/Version.h"
 #include "app/ovbrowse/host/CommandArguments.h"
+#include "app/ovbrowse/host/ItemRecord.h"
 #include "host/OVFileResolution.h"
 
 namespace ov::app::browse {
@@ -22,6 +23,8 @@ const OptionEntry kKinds{"kinds", 0, "", "outline: name kinds by their type iden
 const OptionEntry kTrack{"track", 0, "ID", "a track: its Track ID or its persistent ID"};
 const OptionEntry kIn{"in", 0, "GROUP", "the group the track is in"};
 const OptionEntry kDryRun{"dry-run", 0, "", "print what the host would be asked to do, and do nothing"};
+const OptionEntry kFields{"fields", 0, "a,b,c",
+                          "print only these fields, in this order (id, name, artist, album, type...)"};
 const OptionEntry kClipboard{"clipboard", 0, "", "use the desktop's clipboard (wl-copy/wl-paste or xclip)"};
 
 constexpr std::string_view kGroupWords =
@@ -46,6 +49,23 @@ const ov::app::ToolTable& tool() {
         "Chooses the item that shows the track's file in the file manager. Prints each\n"
         "request of the host on standard error, and exits 1 saying what was tried when\n"
         "nothing was started (no file manager, no folder opener).");
+    static const std::string lsText = withGroupWords(
+        "Loads the library and prints GROUP's child groups, then its tracks, in the tree's\n"
+        "order: one line each, tab-separated fields (entry, id, name, artist, album unless\n"
+        "--fields names others). --json-lines prints each as a JSON object on a line of its\n"
+        "own, the first at once: a pipe can start before the last is made.");
+    static const std::string showText = withGroupWords(
+        "Loads the library and prints the track or group that ID names (a Track ID, a\n"
+        "persistent ID, or a GROUP): its fields as ls names them, then each key of its\n"
+        "dictionary in the library, one \"name: value\" line each.");
+    static const std::string exportText = withGroupWords(
+        "Loads the library and writes each GROUP as a playlist: m3u8 (#EXTM3U, #EXTINF),\n"
+        "xspf (XSPF 1) or plist (the player's own shape: the playlist and its tracks). One\n"
+        "playlist goes to -o FILE or standard output; several, or a folder (one file per\n"
+        "playlist below it), go into -o DIR, each file named after its playlist. Paths are\n"
+        "the files found on this machine (--map as reveal takes it), as file URIs or, with\n"
+        "--relative-to, relative paths. A file that exists is not replaced without --force\n"
+        "(nothing is written then); each file written into DIR is named on standard output.");
     static const ov::app::ToolTable table{
         "ovbrowse",
         ov::app::kToolsVersion,
@@ -84,23 +104,25 @@ const ov::app::ToolTable& tool() {
                          "Prints the plug-in's identity, the library path it found (or none), the shared\n"
                          "preferences file and its entry, whether it can load, whether the player is\n"
                          "installed, whether artwork is available, and its media types."},
-            CommandEntry{"library",
-                         "show or set the library the shared preferences name",
-                         "show | set PATH",
-                         1,
-                         2,
-                         {},
-                         "show prints the shared preferences file, its first library entry and the\n"
-                         "library it names, or says why that entry is not usable (exit 1). set PATH\n"
-                         "writes PATH, a library file, as the entry: a correctly encoded file URL, the\n"
-                         "file replaced atomically and its other keys kept."},
-            CommandEntry{"menu",
-                         "print the context menu of a group or a track",
-                         "[GROUP]",
-                         0,
-                         1,
-                         {kTrack, kIn, kLibrary},
-                         menuText},
+            CommandEntry{
+                "library",
+                "show or set the library the shared preferences name",
+                "show | set PATH",
+                1,
+                2,
+                {OptionEntry{"json", 0, "", "show: print one JSON document (also when the entry is not usable)"}},
+                "show prints the shared preferences file, its first library entry and the\n"
+                "library it names, or says why that entry is not usable (exit 1). set PATH\n"
+                "writes PATH, a library file, as the entry: a correctly encoded file URL, the\n"
+                "file replaced atomically and its other keys kept."},
+            CommandEntry{
+                "menu",
+                "print the context menu of a group or a track",
+                "[GROUP]",
+                0,
+                1,
+                {kTrack, kIn, OptionEntry{"json", 0, "", "print one JSON document: the title and the items"}, kLibrary},
+                menuText},
             CommandEntry{"open",
                          "open a group or a track in the player, as the menu's item does",
                          "[GROUP]",
@@ -124,7 +146,7 @@ const ov::app::ToolTable& tool() {
                 1,
                 {OptionEntry{"in", 0, "GROUP", "a persistent ID, or a path of names below the root"},
                  OptionEntry{"limit", 0, "N", "print at most N tracks (the count still says how many matched)"}, kJson,
-                 kLibrary},
+                 kFields, kLibrary},
                 "Loads the library and searches GROUP (the root when none is named) with the\n"
                 "search options the plug-in gives that group: every word of QUERY must begin a\n"
                 "word of one of the options' fields, compared without regard to case, accents\n"
@@ -163,6 +185,36 @@ const ov::app::ToolTable& tool() {
                          "ovbrowse tree does, under a root named Pasteboard. Files over 1 GiB, damaged\n"
                          "files and pasteboards without the player's flavor are refused (exit 1); text\n"
                          "and whole library files are told as such."},
+            CommandEntry{"ls",
+                         "list a group's child groups and tracks, one line each",
+                         "GROUP",
+                         1,
+                         1,
+                         {OptionEntry{"json", 0, "", "print one JSON document: the group, its groups and its tracks"},
+                          OptionEntry{"json-lines", 0, "", "print one JSON object per line, each as it is made"},
+                          kFields, kLibrary},
+                         lsText},
+            CommandEntry{
+                "show",
+                "print one track or group with every field of its dictionary",
+                "ID",
+                1,
+                1,
+                {OptionEntry{"json", 0, "", "print one JSON document: the item and its dictionary"},
+                 OptionEntry{"fields", 0, "a,b,c", "print only these fields or dictionary keys, in this order"},
+                 kLibrary},
+                showText},
+            CommandEntry{"export",
+                         "write playlists as M3U8, XSPF or property-list files",
+                         "GROUP...",
+                         1,
+                         ov::app::kAnyNumber,
+                         {OptionEntry{"format", 0, "FORMAT", "m3u8, xspf or plist"},
+                          OptionEntry{"output", 'o', "FILE|DIR",
+                                      "write to FILE (- for standard output), or one file per playlist into DIR"},
+                          OptionEntry{"relative-to", 0, "DIR", "write paths relative to DIR instead of file URIs"},
+                          OptionEntry{"force", 0, "", "replace files that exist already"}, kLibrary, kMap},
+                         exportText},
             CommandEntry{"artwork",
                          "write a track's picture as PNG",
                          "TRACK",
@@ -197,7 +249,7 @@ const ov::app::ToolTable& tool() {
         "tree",
         "Without --library the plug-in reads the user's own preferences; when there is no\n"
         "preferences file at all, the commands that load the library show the example\n"
-        "library (never with --json). --map is taken by reveal, artwork and serve.\n"
+        "library (never with --json). --map is taken by reveal, artwork, export and serve.\n"
         "Exit status: 0 success, 1 the command ran and failed (no tree was published, nothing\n"
         "was started, no picture), 2 usage error. With --json, standard output is one document\n"
         "on failure too, with \"error\": {\"code\": ..., \"message\": ...}.\n",
@@ -234,6 +286,15 @@ ov::platform::Expected<CommandOptions> optionsFrom(const ov::app::CommandLine& l
     }
     options.line = line;
     return options;
+}
+
+ov::platform::Expected<std::optional<std::vector<std::string>>> fieldsFrom(const CommandOptions& options,
+                                                                           bool (*extraAllowed)(std::string_view)) {
+    const std::optional<std::string> given = options.line.value("fields");
+    if (!given) return std::optional<std::vector<std::string>>{};
+    auto fields = parseFieldList(*given, extraAllowed);
+    if (!fields) return ov::platform::fail(fields.error());
+    return std::optional<std::vector<std::string>>(std::move(*fields));
 }
 
 ov::platform::Expected<OutlineCommandOptions> outlineOptionsFrom(const CommandOptions& common) {

@@ -4,13 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "app/common/TerminalText.h"
 #include "app/ovbrowse/Commands.h"
 #include "app/ovbrowse/host/BrowseHost.h"
 #include "app/ovbrowse/host/CommandArguments.h"
 #include "app/ovbrowse/host/CommandFailure.h"
+#include "app/ovbrowse/host/ItemRecord.h"
 #include "app/ovbrowse/host/LibraryLookup.h"
 #include "app/ovbrowse/host/Output.h"
+#include "app/ovbrowse/host/TrackFacts.h"
 #include "app/ovbrowse/host/TreeOutput.h"
 #include "host/OVMediaGroupSearch.h"
 #include "host/OVMediaManagerExchange.h"
@@ -24,6 +25,7 @@ struct SearchArguments {
     std::optional<std::string> group;
     std::optional<std::string> library;
     std::optional<long> limit;
+    std::optional<std::vector<std::string>> fields;  // --fields
     bool json = false;
 };
 
@@ -35,6 +37,9 @@ std::optional<std::string> parse(const CommandOptions& options, SearchArguments&
     a.library = options.library;
     a.json = options.json;
     if (std::optional<std::string> v = line.value("limit")) a.limit = wholeNumber(*v);
+    auto fields = fieldsFrom(options, nullptr);
+    if (!fields) return fields.message();
+    a.fields = std::move(*fields);
     return std::nullopt;
 }
 
@@ -44,8 +49,11 @@ std::optional<std::string_view> sourceText(const OVMediaObject& object, std::str
 }
 
 std::string resultsJson(const OVMediaGroup& group, const std::string& query, const OVSearchOptions& options,
-                        const std::vector<OVMediaObjectPtr>& results, std::size_t shown) {
-    std::string out = "{";
+                        const std::vector<OVMediaObjectPtr>& results, std::size_t shown,
+                        const std::optional<std::vector<std::string>>& fields) {
+    std::string out = "{\"format\":";
+    ov::plist::appendJsonString(out, kJsonFormat);
+    out += ',';
     ov::plist::appendJsonKeyText(out, "query", query);
     out += ",\"group\":{";
     ov::plist::appendJsonKeyText(out, "kind", std::string(group.typeIdentifier()->text));
@@ -66,6 +74,10 @@ std::string resultsJson(const OVMediaGroup& group, const std::string& query, con
     for (std::size_t i = 0; i < shown; ++i) {
         const OVMediaObject& object = *results[i];
         if (i) out += ',';
+        if (fields) {
+            appendRecordJson(out, trackRecord(object), &*fields, /*withFormat=*/false);
+            continue;
+        }
         out += '{';
         ov::plist::appendJsonKeyText(out, "id", object.ID());
         out += ',';
@@ -76,6 +88,19 @@ std::string resultsJson(const OVMediaGroup& group, const std::string& query, con
         ov::plist::appendJsonKeyText(out, "artist", sourceText(object, "Artist"));
         out += ',';
         ov::plist::appendJsonKeyText(out, "album", sourceText(object, "Album"));
+        out += ",\"type\":";
+        ov::plist::appendJsonString(out, mediaTypeWord(object.mediaType()));
+        // The other facts of the track, as tree --json gives them (artist and album are above).
+        const ItemRecord record = trackRecord(object);
+        for (const TrackFact& fact : kTrackFacts) {
+            if (fact.name == "artist" || fact.name == "album") continue;
+            const RecordValue* value = recordField(record, fact.name);
+            if (!value) continue;
+            out += ',';
+            std::string one;
+            appendRecordJson(one, {{fact.name, *value}}, nullptr, false);
+            out.append(one, 1, one.size() - 2);  // the pair without its braces
+        }
         out += '}';
     }
     out += "]}\n";
@@ -86,7 +111,9 @@ std::string resultsJson(const OVMediaGroup& group, const std::string& query, con
 // told: the error line is out already (the host's start prints its own).
 int fail(const SearchArguments& a, const CommandFailure& failure, bool told = false) {
     if (a.json) {
-        std::string out = "{";
+        std::string out = "{\"format\":";
+        ov::plist::appendJsonString(out, kJsonFormat);
+        out += ',';
         ov::plist::appendJsonKeyText(out, "query", a.query);
         out += ",\"group\":null,\"fields\":[],\"placeholder\":null,\"sort\":null,\"count\":0,\"results\":[]}";
         appendJsonError(out, failure);
@@ -94,14 +121,6 @@ int fail(const SearchArguments& a, const CommandFailure& failure, bool told = fa
         (void)writeToStdout(out);
     }
     return told ? kExitFailure : reportFailure("search", failure);
-}
-
-// Tabs and line ends inside a name would break the columns; other control characters and
-// direction overrides are shown escaped, as the outline shows them.
-std::string column(std::string text) {
-    for (char& c : text)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return ov::app::terminalSafe(text);
 }
 
 }  // namespace
@@ -133,15 +152,11 @@ int runSearch(const CommandOptions& options) {
         a.limit ? std::min<std::size_t>(results.size(), static_cast<std::size_t>(*a.limit)) : results.size();
     std::string out;
     if (a.json) {
-        out = resultsJson(*group, *a.query, *parsed, results, shown);
+        out = resultsJson(*group, *a.query, *parsed, results, shown, a.fields);
     } else {
-        for (std::size_t i = 0; i < shown; ++i) {
-            const OVMediaObject& object = *results[i];
-            out += column(std::string(object.ID().value_or(""))) + '\t' +
-                   column(std::string(object.name().value_or(""))) + '\t' +
-                   column(std::string(sourceText(object, "Artist").value_or(""))) + '\t' +
-                   column(std::string(sourceText(object, "Album").value_or(""))) + '\n';
-        }
+        static const std::vector<std::string> kColumns = {"id", "name", "artist", "album"};
+        for (std::size_t i = 0; i < shown; ++i)
+            appendRecordLine(out, trackRecord(*results[i]), a.fields ? *a.fields : kColumns);
         if (shown < results.size())
             out += "(" + std::to_string(shown) + " of " + std::to_string(results.size()) + " matches shown)\n";
     }

@@ -46,6 +46,9 @@ int run(int argc, char** argv) {
     if (command == "copy") return start(common, browse::runCopy);
     if (command == "paste") return start(common, browse::runPaste);
     if (command == "artwork") return start(browse::artworkOptionsFrom(*common), browse::runArtwork);
+    if (command == "ls") return start(common, browse::runList);
+    if (command == "show") return start(common, browse::runShow);
+    if (command == "export") return start(common, browse::runExport);
     if (command == "serve") return start(common, browse::runServe);
     return start(browse::outlineOptionsFrom(*common), browse::runTree);
 }

@@ -66,7 +66,7 @@ int statsCommand(const ov::app::CommandLine& line) {
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!r) {
         if (json) {
-            std::string out = "{\"file\":";
+            std::string out = "{\"format\":\"ovplist/1\",\"file\":";
             ov::plist::appendJsonString(out, file);
             out += ",\"error\":";
             ov::plist::appendJsonString(out, describeFailure(r.error));
@@ -83,7 +83,7 @@ int statsCommand(const ov::app::CommandLine& line) {
     getrusage(RUSAGE_SELF, &ru);
     static const char* kNames[] = {"string", "integer", "real", "boolean", "date", "data", "array", "dictionary"};
     if (json) {
-        std::string out = "{\"file\":";
+        std::string out = "{\"format\":\"ovplist/1\",\"file\":";
         ov::plist::appendJsonString(out, file);
         for (std::size_t i = 0; i < 8; ++i) out += ",\"" + std::string(kNames[i]) + "\":" + std::to_string(c.byType[i]);
         out += ",\"keys\":" + std::to_string(c.keys) + ",\"deepest\":" + std::to_string(c.deepest);

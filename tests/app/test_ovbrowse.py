@@ -29,6 +29,8 @@ RUN_LIMIT = 300.0
 
 DATE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
 LINE_COLUMN = re.compile(r"line \d+, column \d+")
+TRACK_FACTS = {"artist", "albumArtist", "album", "genre", "composer", "year", "trackNumber", "discNumber",
+               "rating", "playCount", "dateAdded", "size", "kind"}
 EVENT = re.compile(r"^ovbrowse watch: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d (.*)$")
 
 
@@ -110,7 +112,9 @@ class Fixture(unittest.TestCase):
         return lines[0]
 
     def assert_document_shape(self, doc):
-        self.assertEqual(set(doc), {"version", "musicFolder", "root", "movies", "objects"})
+        self.assertEqual(list(doc)[0], "format")
+        self.assertEqual(doc["format"], "ovbrowse/1")
+        self.assertEqual(set(doc), {"format", "version", "musicFolder", "root", "movies", "objects"})
         self.assertEqual(set(doc["version"]), {"string", "major"})
         self.assertIsInstance(doc["version"]["major"], int)
         for tree in (doc["root"], doc["movies"]):
@@ -123,8 +127,11 @@ class Fixture(unittest.TestCase):
                 for oid in g["objects"]:
                     self.assertIn(oid, doc["objects"], "every listed object is in the table")
         for oid, o in doc["objects"].items():
-            self.assertEqual(set(o), {"mediaType", "name", "url", "duration", "resolution", "modified", "icon"})
+            host_keys = {"mediaType", "type", "name", "url", "duration", "resolution", "modified", "icon"}
+            self.assertEqual(set(o) & host_keys, host_keys)
+            self.assertLessEqual(set(o) - host_keys, TRACK_FACTS)
             self.assertIn(o["mediaType"], (1, 3))
+            self.assertEqual(o["type"], {1: "audio", 3: "video"}[o["mediaType"]])
             self.assertIsInstance(o["duration"], float)
             if o["resolution"] is not None:
                 self.assertEqual(len(o["resolution"]), 2)
@@ -707,13 +714,15 @@ class UsageTest(Fixture):
     def test_each_help_lists_the_options_its_command_takes(self):
         listed = {}
         for command in ("tree", "watch", "info", "library", "menu", "open", "reveal", "search", "copy", "paste",
-                        "artwork", "serve"):
+                        "ls", "show", "export", "artwork", "serve"):
             help_text = run(self.scratch, command, "--help").stdout.decode()
             listed[command] = set(re.findall(r"(?m)^  (?:-\w, |    )--([\w-]+)", help_text))
-        self.assertEqual({c for c, options in listed.items() if "map" in options}, {"reveal", "artwork", "serve"})
+        self.assertEqual({c for c, options in listed.items() if "map" in options},
+                         {"reveal", "artwork", "export", "serve"})
         self.assertEqual({c for c, options in listed.items() if "library" not in options}, {"library"})
         self.assertEqual(listed["tree"], {"json", "depth", "objects", "kinds", "library", "help", "version"})
-        self.assertEqual(listed["search"], {"in", "limit", "json", "library", "help", "version"})
+        self.assertEqual(listed["search"], {"in", "limit", "json", "fields", "library", "help", "version"})
+        self.assertEqual(listed["ls"], {"json", "json-lines", "fields", "library", "help", "version"})
         # What a help leaves out the command refuses, whatever side of the command it is given on.
         for command, options in listed.items():
             for option, value in (("map", "/a=/b"), ("library", EXAMPLE), ("kinds", None), ("dry-run", None)):

@@ -241,6 +241,37 @@ class Serve(unittest.TestCase):
         finally:
             conn.close()
 
+    def test_export_answers_the_commands_bytes_as_a_download(self):
+        res, body = self.s.request("GET", "/api/tree")
+        groups = []
+
+        def walk(g):
+            groups.append(g)
+            for c in g["children"]:
+                walk(c)
+        walk(json.loads(body)["root"])
+        odds = next(g for g in groups if g["name"] == "Odds & Ends")
+        cases = [("m3u8", "audio/x-mpegurl", "Odds & Ends.m3u8"), ("xspf", "application/xspf+xml", "Odds & Ends.xspf"),
+                 ("plist", "application/x-plist", "Odds & Ends.plist")]
+        for fmt, mime, name in cases:
+            with self.subTest(fmt):
+                res, body = self.s.request("GET", "/api/export?group=%s&format=%s" % (odds["key"], fmt))
+                self.assertEqual(res.status, 200)
+                self.assertEqual(res.getheader("Content-Type").split(";")[0], mime)
+                disposition = re.fullmatch(r'attachment; filename="([^"\\]*)"; filename\*=UTF-8\'\'(\S+)',
+                                           res.getheader("Content-Disposition"))
+                self.assertEqual(disposition.group(1), name)
+                self.assertEqual(urllib.parse.unquote(disposition.group(2)), name)
+                command = subprocess.run([os.path.join(BIN, "ovbrowse"), "export", odds["id"], "--format", fmt,
+                                          "--library", self.s.library], env=self.s.scratch.env(),
+                                         capture_output=True, timeout=60)
+                self.assertEqual(command.returncode, 0, command.stderr)
+                self.assertEqual(body, command.stdout)
+        for query, status in (("group=%s&format=wpl" % odds["key"], 400), ("group=9.9&format=m3u8", 409)):
+            with self.subTest(query):
+                res, _ = self.s.request("GET", "/api/export?" + query)
+                self.assertEqual(res.status, status)
+
     def test_groups_of_another_tree_are_refused(self):
         for key in ("2.1", "0.1", "1.99999", "1.", "x", "1.1x", ""):
             with self.subTest(key):

@@ -18,6 +18,7 @@
 
 #include "app/common/TerminalText.h"
 #include "app/ovbrowse/host/KindWords.h"
+#include "app/ovbrowse/host/TrackFacts.h"
 #include "host/OVConstants.h"
 #include "host/OVMediaGroupWalk.h"
 #include "platform/plist/PlistJson.h"
@@ -129,14 +130,6 @@ void appendImageName(JsonOut& out, const OVImagePtr& image) {
 std::string_view kindText(const OVMediaGroup& group) {
     OVGroupType kind = group.typeIdentifier();
     return kind ? kind->text : std::string_view("?");
-}
-
-std::optional<double> durationAttribute(const OVMediaObject& object) {
-    if (std::optional<double> duration = object.duration()) return duration;
-    OVAttributeValue value = object.attributeForKey(OVMediaObjectDurationKey);
-    if (const double* number = std::get_if<double>(&value)) return *number;
-    if (const ov::plist::Value* source = std::get_if<ov::plist::Value>(&value)) return source->asNumber();
-    return std::nullopt;
 }
 
 // A set of nonzero 64-bit words with open addressing: a group lists its objects by the
@@ -352,13 +345,16 @@ private:
 void appendObject(JsonOut& out, const OVMediaObject& object, DateWriter& dates) {
     out += "{\"mediaType\":";
     appendInteger(out, object.mediaType());
+    out += ",\"type\":\"";
+    out += mediaTypeWord(object.mediaType());
+    out += '"';
     out += ",\"name\":";
     appendOptionalString(out, object.name());
     out += ",\"url\":";
     if (const auto url = object.URLText()) appendText(out, *url);
     else out += "null";
     out += ",\"duration\":";
-    if (std::optional<double> duration = durationAttribute(object)) appendReal(out, *duration);
+    if (std::optional<double> duration = durationSeconds(object)) appendReal(out, *duration);
     else out += "null";
     out += ",\"resolution\":";
     if (std::optional<ov::platform::Size> size = object.resolution()) {
@@ -380,6 +376,23 @@ void appendObject(JsonOut& out, const OVMediaObject& object, DateWriter& dates) 
     }
     out += ",\"icon\":";
     appendImageName(out, object.icon());
+    const TrackFactValues facts = trackFacts(object);
+    for (std::size_t f = 0; f < kTrackFactCount; ++f) {
+        const ov::plist::Value& value = facts[f];
+        if (!value) continue;
+        out += ",\"";
+        out += kTrackFacts[f].name;
+        out += "\":";
+        switch (kTrackFacts[f].type) {
+        case FactType::Text: appendText(out, *value.asString()); break;
+        case FactType::Integer: appendInteger(out, *value.asInteger()); break;
+        case FactType::Date:
+            out += '"';
+            dates.append(out, value.asDate()->secondsSince1970);
+            out += '"';
+            break;
+        }
+    }
     out += '}';
 }
 
@@ -604,7 +617,9 @@ void appendTreeJson(std::string& text, const TreeView& view, const JsonSpill& sp
     std::optional<ObjectBlocks> blocks;
     {
         JsonOut out(text);
-        out += "{\"version\":{\"string\":";
+        out += "{\"format\":\"";
+        out += kJsonFormat;
+        out += "\",\"version\":{\"string\":";
         appendOptionalString(out, view.versionString);
         out += ",\"major\":";
         appendInteger(out, view.majorVersion);
@@ -626,6 +641,12 @@ void appendTreeJson(std::string& text, const TreeView& view, const JsonSpill& sp
     if (!spill) text.reserve(text.size() + objects.size() * kBytesPerObject + 2);
     blocks->write(text, spill);
     text += "}}";
+}
+
+void appendMediaObjectJson(std::string& text, const OVMediaObject& object) {
+    JsonOut out(text);
+    DateWriter dates;
+    appendObject(out, object, dates);
 }
 
 void appendTreeOutline(std::string& out, const TreeView& view, const OutlineOptions& options) {

@@ -44,6 +44,10 @@ using JsonSpill = std::function<void(std::string& out)>;
 /// written, and up to three more format part of them; the text is the same either way.
 void appendTreeJson(std::string& out, const TreeView& view, const JsonSpill& spill = {});
 
+/// One media object as "objects" of tree --json holds it: the host's keys, "type" in
+/// words, and each fact of kTrackFacts the track has.
+void appendMediaObjectJson(std::string& out, const OVMediaObject& object);
+
 struct OutlineOptions {
     int depth = -1;                // levels shown below each root; -1 shows every level
     bool withObjects = false;      // list the objects of each group

@@ -31,6 +31,7 @@
 #include "platform/system/FreedMemory.h"
 #include "platform/system/Processes.h"
 #include "platform/system/RunLoop.h"
+#include "platform/system/URL.h"
 
 namespace ov::app::browse {
 namespace {
@@ -129,13 +130,24 @@ std::map<std::string, std::string, std::less<>> readIcons(const ov::platform::Bu
     return icons;
 }
 
+// A file name in a header: the quoted name in ASCII for every browser, quotes, backslashes
+// and anything else replaced, and the name itself in UTF-8 (RFC 6266) for those that read it.
+std::string attachment(std::string_view name) {
+    std::string ascii;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        ascii += (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') ? '_' : c;
+    }
+    return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" +
+           ov::platform::percentEncoded(name, "!#$&+-.^_`|~");
+}
+
 HttpAnswer toHttp(ServeAnswer answer) {
     HttpAnswer a;
     a.status = answer.status;
     a.body = std::move(answer.body);
     a.contentType = std::move(answer.contentType);
-    if (!answer.downloadName.empty())
-        a.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + answer.downloadName + "\"");
+    if (!answer.downloadName.empty()) a.headers.emplace_back("Content-Disposition", attachment(answer.downloadName));
     return a;
 }
 
@@ -456,6 +468,9 @@ private:
         } else if (path == "/api/menu") {
             std::string group = req.param("group"), track = req.param("track");
             ask(reply, [group, track](ServedLibrary& l) { return l.menu(group, track); });
+        } else if (path == "/api/export") {
+            std::string group = req.param("group"), format = req.param("format");
+            ask(reply, [group, format](ServedLibrary& l) { return l.exportPlaylist(group, format); });
         } else if (path == "/api/events") {
             std::shared_ptr<HttpStream> stream = reply.stream("text/event-stream", {});
             if (!_events.add(stream)) {

@@ -7,6 +7,7 @@
 
 #include "app/ovbrowse/host/CopyOut.h"
 #include "app/ovbrowse/host/HostReporters.h"
+#include "app/ovbrowse/host/PlaylistExport.h"
 #include "app/ovbrowse/host/TreeOutput.h"
 #include "app/ovbrowse/serve/ServedMedia.h"
 #include "host/OVMediaArtworkProvider.h"
@@ -406,6 +407,21 @@ ServeAnswer ServedLibrary::copy(std::string_view key, const std::vector<std::str
         a.body = ov::platform::encodePasteboardFile(pasteboard);
         a.downloadName = "Pasteboard.plist";
     }
+    return a;
+}
+
+ServeAnswer ServedLibrary::exportPlaylist(std::string_view key, std::string_view formatName) const {
+    const std::optional<PlaylistFormat> format = playlistFormatNamed(formatName);
+    if (!format) return errorAnswer(400, "format is m3u8, xspf or plist");
+    OVMediaGroupPtr group = groupNamed(key);
+    if (!group) return errorAnswer(409, "that group is not in the current tree");
+    ov::platform::Expected<std::string> text = ov::app::browse::exportPlaylist(_host.manager(), group, *format, {});
+    if (!text) return errorAnswer(422, text.message());
+    ServeAnswer a;
+    a.body = std::move(*text);
+    a.contentType = std::string(playlistMimeType(*format));
+    std::vector<std::string> taken;
+    a.downloadName = playlistFileName(group->name().value_or(""), playlistExtension(*format), taken);
     return a;
 }
 

@@ -75,6 +75,10 @@ public:
     [[nodiscard]] ServeAnswer copy(std::string_view group, const std::vector<std::string>& tracks,
                                    bool libraryFile) const;
 
+    /// The group as a playlist file to download (format: m3u8, xspf or plist, as
+    /// ovbrowse export writes it), with locations as file URIs.
+    [[nodiscard]] ServeAnswer exportPlaylist(std::string_view group, std::string_view format) const;
+
     /// The track whose picture the page asks for; none with *refusal when there is no
     /// such track or no artwork library. The picture itself is made elsewhere
     /// (ServedArtwork), off the main thread.
