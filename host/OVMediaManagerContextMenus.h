@@ -1,7 +1,7 @@
 //===- OVMediaManagerContextMenus.h - the context menus a manager offers ---*- C++ -*-===//
 //
-// A host asks a manager that adopts this interface (found with a dynamic cast, like
-// OVMediaManagerDescription) for the menu of a group or a media object, shows it, and
+// A host asks a manager that adopts this interface (optional: OVMediaManager::contextMenus()
+// returns it, or nullptr) for the menu of a group or a media object, shows it, and
 // performs the item the user chose (MenuItem::perform), which sends the item's action to
 // the manager.
 //

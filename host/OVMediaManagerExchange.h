@@ -1,7 +1,7 @@
 //===- OVMediaManagerExchange.h - search options and pasteboard reading of a manager ---*- C++ -*-===//
 //
-// A host asks a manager that adopts this interface (found with a dynamic cast, like
-// OVMediaManagerDescription) how a group should be searched (OVMediaGroupSearch reads the
+// A host asks a manager that adopts this interface (optional: OVMediaManager::exchange()
+// returns it, or nullptr) how a group should be searched (OVMediaGroupSearch reads the
 // answer) and what it can read back from a pasteboard. The writers are the manager
 // base's (OVMelvanoMediaManager).
 //

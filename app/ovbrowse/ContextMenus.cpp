@@ -36,7 +36,7 @@ int runContextMenuCommand(const MenuCommandOptions& options, std::string_view ac
     OVMediaManager& manager = host.manager();
     if (!manager.rootMediaGroup())
         return failure(options.command, ended ? host.whyNoTree() : "the load did not end within 10 minutes");
-    auto* menus = dynamic_cast<OVMediaManagerContextMenus*>(&manager);
+    auto* menus = manager.contextMenus();
     if (!menus) return failure(options.command, "the plug-in offers no context menus");
 
     ov::platform::MenuPtr menu;

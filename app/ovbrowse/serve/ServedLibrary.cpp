@@ -134,7 +134,7 @@ ServeAnswer ServedLibrary::objects(std::string_view key, std::string_view query,
                                    std::size_t limit) {
     OVMediaGroupPtr group = groupNamed(key);
     if (!group) return errorAnswer(409, "that group is not in the current tree");
-    auto* exchange = dynamic_cast<OVMediaManagerExchange*>(&_host.manager());
+    auto* exchange = _host.manager().exchange();
     const std::optional<OVSearchOptions> options =
         OVSearchOptions::fromSearchOptions(exchange ? exchange->searchOptions(group.get()) : std::nullopt);
 
@@ -180,7 +180,7 @@ ServeAnswer ServedLibrary::objects(std::string_view key, std::string_view query,
 }
 
 ov::platform::MenuPtr ServedLibrary::menuFor(std::string_view key, std::string_view track, ServeAnswer& refusal) const {
-    auto* menus = dynamic_cast<OVMediaManagerContextMenus*>(&_host.manager());
+    auto* menus = _host.manager().contextMenus();
     if (!menus) {
         refusal = errorAnswer(422, "the plug-in offers no context menus");
         return nullptr;
@@ -285,7 +285,7 @@ ServeAnswer ServedLibrary::copy(std::string_view key, const std::vector<std::str
 }
 
 OVMediaObjectPtr ServedLibrary::artworkTrack(std::string_view id, ServeAnswer& refusal) const {
-    auto* provider = dynamic_cast<OVMediaArtworkProvider*>(&_host.manager());
+    auto* provider = _host.manager().artwork();
     if (!provider || !_host.description().loadedMelvanoArtworkFramework()) {
         refusal = errorAnswer(404, "no artwork library is bound");
         return nullptr;
