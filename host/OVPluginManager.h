@@ -40,10 +40,10 @@ public:
     /// Loads one bundle and registers its principal object; why not when the bundle, its
     /// shared object or its factory cannot be used.
     ov::platform::Expected<OVMediaManagerPtr> loadPlugin(const std::string& bundlePath);
-    /// Loads every NAME.ovplugin in folder, in name order; what failed is appended to
-    /// errors as "PATH: reason".
-    std::vector<OVMediaManagerPtr> loadPluginsInFolder(const std::string& folder,
-                                                       std::vector<std::string>* errors = nullptr);
+    /// Loads every NAME.ovplugin in folder, in name order: one result for each, its
+    /// manager or why not ("PATH: reason"). Fails when the folder cannot be read.
+    ov::platform::Expected<std::vector<ov::platform::Expected<OVMediaManagerPtr>>> loadPluginsInFolder(
+        const std::string& folder);
 
     /// $OV_PLUGINS_DIR when set, else the "PlugIns" folder installed with libovhost
     /// (OVInstalledFolder).

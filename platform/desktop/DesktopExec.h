@@ -19,21 +19,21 @@
 #include <vector>
 
 #include "platform/desktop/DesktopEntry.h"
+#include "platform/system/Expected.h"
 
 namespace ov::platform {
 
 using ExecArgv = std::vector<std::string>;
 
-struct ExecArguments {
-    std::optional<std::vector<ExecArgv>> commands;  // one per process to start; none when the line is invalid
-    std::string error;                              // why, when it is
-    bool hadFileCode = false;                       // %f %F %u %U appeared
+struct ExecCommands {
+    std::vector<ExecArgv> commands;  // one per process to start
+    bool hadFileCode = false;        // %f %F %u %U appeared
 };
 
 /// Expands entry's Exec line for files (absolute paths). With appendFiles, a line without
 /// a file code takes each file as a last argument (as if it ended in %f), so that a file
-/// is never lost.
-[[nodiscard]] ExecArguments execArguments(const DesktopEntry& entry, const std::vector<std::string>& files,
+/// is never lost. Fails, saying why, when the line is invalid.
+[[nodiscard]] Expected<ExecCommands> execArguments(const DesktopEntry& entry, const std::vector<std::string>& files,
                                           bool appendFiles);
 
 /// value as one word for a POSIX shell: in single quotes, each ' written '\''.

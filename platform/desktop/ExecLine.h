@@ -10,10 +10,11 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/system/Expected.h"
 
 namespace ov::platform {
 
@@ -26,13 +27,9 @@ struct ExecPiece {
 /// One argument as written; a word that holds quotes has a literal piece, empty for "".
 using ExecWord = std::vector<ExecPiece>;
 
-struct ExecWords {
-    std::optional<std::vector<ExecWord>> words;  ///< none when the line is malformed
-    std::string error;                           ///< why, when it is
-};
-
-/// Splits line (key file escapes already undone) into words; malformed with an
-/// unterminated quote or a lone '%' at the end; an empty line gives no words.
-[[nodiscard]] ExecWords splitExecLine(std::string_view line);
+/// Splits line (key file escapes already undone) into words; fails when the line is
+/// malformed (an unterminated quote or a lone '%' at the end); an empty line gives no
+/// words.
+[[nodiscard]] Expected<std::vector<ExecWord>> splitExecLine(std::string_view line);
 
 }  // namespace ov::platform
