@@ -11,9 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "host/OVHostExport.h"
 #include "host/OVMediaObject.h"
 
-class OVMediaArtworkProvider {
+class OV_HOST_EXPORT OVMediaArtworkProvider {
 public:
     /// A fresh image of the track's picture; none when there is none.
     [[nodiscard]] virtual OVImagePtr albumArtworkForTrack(const OVMediaObject& track) = 0;

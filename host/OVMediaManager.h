@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/OVHostExport.h"
 #include "host/OVMediaGroup.h"
 #include "platform/services/Bundle.h"
 #include "platform/services/Observable.h"
@@ -44,7 +45,7 @@ inline constexpr std::string_view OVRootMediaGroupKey = "rootMediaGroup";
 
 /// The load operations of every manager, supplied by a plug-in. Each takes the manager it
 /// works on and calls back into the manager's (possibly overridden) operations.
-class OVLoadMachinery {
+class OV_HOST_EXPORT OVLoadMachinery {
 public:
     virtual ~OVLoadMachinery() = default;
     virtual bool loadData(OVMediaManager& manager) const = 0;
@@ -71,7 +72,8 @@ protected:
     static void setLoadDataQueued(OVMediaManager& manager, bool queued) noexcept;
 };
 
-class OVMediaManager : public std::enable_shared_from_this<OVMediaManager>, public ov::platform::Observable {
+class OV_HOST_EXPORT OVMediaManager : public std::enable_shared_from_this<OVMediaManager>,
+                                      public ov::platform::Observable {
 public:
     OVMediaManager();
     virtual ~OVMediaManager();
@@ -230,7 +232,7 @@ inline void OVLoadMachinery::setLoadDataQueued(OVMediaManager& manager, bool que
 }
 
 /// The marker interface every principal class adopts; it declares no operations.
-class OVMediaManagerPlugin_MustImplement {
+class OV_HOST_EXPORT OVMediaManagerPlugin_MustImplement {
 protected:
     ~OVMediaManagerPlugin_MustImplement() = default;
 };

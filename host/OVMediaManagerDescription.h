@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "host/OVHostExport.h"
 #include "host/OVMediaGroup.h"
 
-class OVMediaManagerDescription {
+class OV_HOST_EXPORT OVMediaManagerDescription {
 public:
     /// The library file's full path; none when no library is known.
     [[nodiscard]] virtual std::optional<std::string> dBasePath() const = 0;

@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "host/OVHostExport.h"
 #include "host/OVMediaGroup.h"
 #include "platform/plist/PlistBuilder.h"
 #include "platform/services/Pasteboard.h"
 
-class OVMediaManagerExchange {
+class OV_HOST_EXPORT OVMediaManagerExchange {
 public:
     /// The search options for group (none: no group), as a new dictionary the caller owns
     /// and may change (build() it to read it); none when the manager has none.

@@ -11,6 +11,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "host/OVHostExport.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,7 +29,7 @@ enum : std::uint64_t {
     OVPathEntriesChanged = 1u << 4,
 };
 
-class OVPathWatcherObserver {
+class OV_HOST_EXPORT OVPathWatcherObserver {
 public:
     virtual void watchedPathChanged(const std::string& path, std::uint64_t flags) = 0;
 
@@ -37,7 +39,7 @@ protected:
 
 using OVOptionalPath = std::optional<std::string>;
 
-class OVPathWatcher {
+class OV_HOST_EXPORT OVPathWatcher {
 public:
     virtual ~OVPathWatcher() = default;
 

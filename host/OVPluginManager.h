@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/OVHostExport.h"
 #include "host/OVMediaManager.h"
 #include "platform/services/Bundle.h"
 #include "platform/system/Expected.h"
@@ -24,7 +25,7 @@ extern "C" {
 typedef void (*OVPrincipalClassFactory)(std::shared_ptr<OVMediaManager>* out);
 }
 
-class OVPluginManager {
+class OV_HOST_EXPORT OVPluginManager {
 public:
     [[nodiscard]] static OVPluginManager& sharedPluginManager();
 

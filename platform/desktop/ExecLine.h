@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "platform/system/Expected.h"
+#include "platform/system/Export.h"
 
 namespace ov::platform {
 
-struct ExecPiece {
+struct OV_PLATFORM_EXPORT ExecPiece {
     char code = 0;        ///< a field code's letter; 0 for literal text
     bool quoted = false;  ///< the code stood inside quotes; for text, some of it did
     std::string text;     ///< the literal text, when code is 0
@@ -30,6 +31,6 @@ using ExecWord = std::vector<ExecPiece>;
 /// Splits line (key file escapes already undone) into words; fails when the line is
 /// malformed (an unterminated quote or a lone '%' at the end); an empty line gives no
 /// words.
-[[nodiscard]] Expected<std::vector<ExecWord>> splitExecLine(std::string_view line);
+[[nodiscard]] OV_PLATFORM_EXPORT Expected<std::vector<ExecWord>> splitExecLine(std::string_view line);
 
 }  // namespace ov::platform
