@@ -34,7 +34,9 @@ public:
     virtual void watchedPathChanged(const std::string& path, std::uint64_t flags) = 0;
 
 protected:
-    ~OVPathWatcherObserver() = default;
+    // Defined in libovhost, so that the type's information is made there alone: hosts
+    // find a manager's observer side with a cast across the plug-in's boundary.
+    virtual ~OVPathWatcherObserver();
 };
 
 using OVOptionalPath = std::optional<std::string>;
