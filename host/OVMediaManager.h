@@ -6,11 +6,14 @@
 // (installLoadMachinery) and every manager that does not override an operation runs it.
 // Until one is installed the operations do nothing and return false or none.
 //
-// A host demands each manager's load lock when it begins to use the manager
-// (loadDataLock(true), or lockLoadData() and unlockLoadData()), before or right after
-// its first loadData. Until then the machinery counts loading as not begun: a change of
-// the library marks the content stale but starts no automatic reload, and unloadData
-// does nothing. A host that never demands the lock gets neither, silently.
+// A host begins to use a manager with beginHosting(): the first loadData, then the
+// demand of the manager's load lock (loadDataLock(true)). Until the lock exists the
+// machinery counts loading as not begun: a change of the library marks the content stale
+// but starts no automatic reload, and unloadData does nothing. A host that never begins
+// hosting gets neither, silently.
+//
+// Optional interfaces (description, exchange, context menus, artwork) are asked of the
+// manager with the accessors below; each is nullptr when the plug-in does not adopt it.
 //
 // Owns: its root group, load lock and identity. Threads: the flags are atomics; the
 // root group, modification date, identity and priority are copied under a short lock;
