@@ -50,7 +50,9 @@ set_target_properties(ovhost ovplatform PROPERTIES
   SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 target_compile_features(ovplatform PUBLIC cxx_std_20)
 target_include_directories(ovplatform PUBLIC $<INSTALL_INTERFACE:${OV_INSTALL_HEADERDIR}>)
-target_include_directories(ovhost PUBLIC $<INSTALL_INTERFACE:${OV_INSTALL_HEADERDIR}>)
+# The headers as "host/..." and "platform/...", and the umbrella as <ovhost/OVHost.h>.
+target_include_directories(ovhost PUBLIC $<INSTALL_INTERFACE:${OV_INSTALL_HEADERDIR}>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
 # A RUNPATH entry for each folder (below the prefix) the target may be installed in.
 function(ov_relative_runpath target)
@@ -81,11 +83,18 @@ target_compile_definitions(ovhost PRIVATE OV_INSTALL_PRIVATE_FOLDER="${OV_INSTAL
 install(TARGETS ovbrowse ovplist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(TARGETS ovhost ovplatform EXPORT OVHostTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev)
-# Included as "host/..." and "platform/...", as inside the project; the host's Linux
-# implementations stay inside it.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/platform
-  DESTINATION ${OV_INSTALL_HEADERDIR} FILES_MATCHING PATTERN "*.h" PATTERN "*Internal.h" EXCLUDE
-  PATTERN "linux" EXCLUDE)
+# Included as "host/..." and "platform/...", as inside the project: the list and why in
+# cmake/OVInstalledHeaders.cmake.
+include(${PROJECT_SOURCE_DIR}/cmake/OVInstalledHeaders.cmake)
+set(_ov_headers ${OV_INSTALLED_HEADERS})
+if(TARGET ovhost-glib)
+  list(APPEND _ov_headers ${OV_INSTALLED_GLIB_HEADERS})
+endif()
+foreach(_header IN LISTS _ov_headers)
+  get_filename_component(_folder ${_header} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/${_header} DESTINATION ${OV_INSTALL_HEADERDIR}/${_folder} COMPONENT dev)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/${OV_INSTALLED_UMBRELLA_HEADER} DESTINATION ${OV_INSTALL_HEADERDIR} COMPONENT dev)
 install(TARGETS OVMBMelvanoPlugin LIBRARY DESTINATION ${OV_INSTALL_BUNDLEDIR} COMPONENT runtime)
 # Info.plist and Resources/ as the build lays them out; the shared object comes above,
 # with its RUNPATH rewritten.

@@ -12,13 +12,14 @@
 #include <string>
 
 #include "access/MelvanoAccessContract.h"
+#include "core/BundleExports.h"
 
 extern "C" {
-extern MVAccessContextCreateFunction MVAccessContextCreate;
-extern MVAccessContextRetainFunction MVAccessContextRetain;
-extern MVAccessContextReleaseFunction MVAccessContextRelease;
-extern MVAccessCopyArtworkFunction MVAccessCopyArtwork;
-extern MVAccessCopyArtworkWithURLFunction MVAccessCopyArtworkWithURL;
+extern OV_BUNDLE_EXPORT MVAccessContextCreateFunction MVAccessContextCreate;
+extern OV_BUNDLE_EXPORT MVAccessContextRetainFunction MVAccessContextRetain;
+extern OV_BUNDLE_EXPORT MVAccessContextReleaseFunction MVAccessContextRelease;
+extern OV_BUNDLE_EXPORT MVAccessCopyArtworkFunction MVAccessCopyArtwork;
+extern OV_BUNDLE_EXPORT MVAccessCopyArtworkWithURLFunction MVAccessCopyArtworkWithURL;
 }
 
 /// The folder of the artwork-access library: $OV_MELVANO_ACCESS_FRAMEWORK when set, else

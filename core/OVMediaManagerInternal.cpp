@@ -51,19 +51,19 @@ bool OVMediaManagerInternal::_loadData(OVMediaManager& manager) const {
     if (manager.isLoading()) {
         if (manager._isLoadDataQueued()) return true;
         manager.cancelLoadData();
-        manager._setLoadDataQueued(true);
+        setLoadDataQueued(manager, true);
         return true;
     }
     // Taken before the flags change: a manager nobody shares cannot have a worker.
     std::shared_ptr<OVMediaManager> self = manager.shared_from_this();
     manager.setNeedsReload(false);
-    manager.setLoading(true);
+    setLoading(manager, true);
     try {
         startWorker(std::move(self), [](OVMediaManager& m) { m._loadDataThreaded(); });
     } catch (const std::system_error& e) {
         // No worker will ever clear the flag: do it here, or the manager stays loading.
         // The content is as stale as before, so that the next request loads it.
-        manager.setLoading(false);
+        setLoading(manager, false);
         manager.setNeedsReload(true);
         OVLog(kLoadFailure, OVLogLevelFailure, &manager, e.what());
         return false;
@@ -82,9 +82,9 @@ void OVMediaManagerInternal::cancelLoadData(OVMediaManager& manager) const {
     std::lock_guard guard(flagLock(manager));
     if (manager._isLoadDataQueued()) {
         manager.setNeedsReload(false);
-        manager._setLoadDataQueued(false);
+        setLoadDataQueued(manager, false);
     }
-    manager.setCancelLoadData(true);
+    setCancelLoadData(manager, true);
 }
 
 void OVMediaManagerInternal::unloadData(OVMediaManager& manager) const {
@@ -104,21 +104,21 @@ void OVMediaManagerInternal::_loadDataThreaded(OVMediaManager& manager) const {
         ov::platform::setCurrentThreadPriority(manager.loadThreadPriority());
         manager.beginBatch();
         batchOpen = true;
-        manager.setCancelLoadData(false);
+        setCancelLoadData(manager, false);
         if (!manager.isCancelLoadData()) manager._performLoadData();
         // The load's temporaries and the tree it replaced are gone: the C library would
         // keep their pages for as long as the host runs.
         ov::platform::returnFreedMemory();
         manager.commitBatch();
         batchOpen = false;
-        manager.setCancelLoadData(false);
+        setCancelLoadData(manager, false);
         std::lock_guard guard(flagLock(manager));
         if (manager._isLoadDataQueued()) {
-            manager._setLoadDataQueued(false);
-            manager.setLoading(false);
+            setLoadDataQueued(manager, false);
+            setLoading(manager, false);
             manager._loadData();
         } else {
-            manager.setLoading(false);
+            setLoading(manager, false);
         }
     } catch (const ov::platform::Exception& e) {
         endFailedLoad(manager, batchOpen, e.description());
@@ -141,7 +141,7 @@ void OVMediaManagerInternal::endFailedLoad(OVMediaManager& manager, bool batchOp
     if (batchOpen) manager.commitBatch();
     manager.setCanBatch(true);
     std::lock_guard guard(flagLock(manager));
-    manager.setLoading(false);
+    setLoading(manager, false);
 }
 
 void OVMediaManagerInternal::_unloadDataThreaded(OVMediaManager& manager) const {
@@ -151,7 +151,7 @@ void OVMediaManagerInternal::_unloadDataThreaded(OVMediaManager& manager) const 
             manager.setRootMediaGroup(nullptr);
             manager.setNeedsReload(true);
         }
-        manager.setCancelLoadData(false);
+        setCancelLoadData(manager, false);
     } catch (const ov::platform::Exception& e) {
         OVLog(kUnloadFailure, OVLogLevelFailure, &manager, e.description());
     } catch (const std::exception& e) {
@@ -162,7 +162,7 @@ void OVMediaManagerInternal::_unloadDataThreaded(OVMediaManager& manager) const 
 }
 
 void OVMediaManagerInternal::_performLoadData(OVMediaManager& manager) const {
-    manager.setCancelLoadData(false);
+    setCancelLoadData(manager, false);
     {
         // The nested scope: the previous root is held only while the new one is made.
         const OVMediaGroupPtr previous = manager.rootMediaGroup();
@@ -171,7 +171,7 @@ void OVMediaManagerInternal::_performLoadData(OVMediaManager& manager) const {
         if (!manager.canLoadData()) {
             if (previous) manager.checkAndCreateRootMediaGroup(true);
         } else {
-            if (!manager.isLoading()) manager.setLoading(true);
+            if (!manager.isLoading()) setLoading(manager, true);
             OVMediaGroupPtr root = manager.performLoadData();
             if (!root) {
                 if (previous) manager.checkAndCreateRootMediaGroup(true);

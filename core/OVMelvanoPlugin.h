@@ -56,6 +56,12 @@ public:
     explicit OVMelvanoPlugin(PrivateTag);
     ~OVMelvanoPlugin() override;
 
+    // The optional interfaces the host asks for: all four are adopted.
+    [[nodiscard]] OVMediaManagerDescription* description() noexcept override { return this; }
+    [[nodiscard]] OVMediaManagerExchange* exchange() noexcept override { return this; }
+    [[nodiscard]] OVMediaManagerContextMenus* contextMenus() noexcept override { return this; }
+    [[nodiscard]] OVMediaArtworkProvider* artwork() noexcept override { return this; }
+
     // Library location.
     [[nodiscard]] std::optional<std::string> dBasePath() const override;
     void setDBasePath(std::optional<std::string> path);

@@ -43,7 +43,7 @@ std::string activeCharacters(std::string_view text) {
     return active;
 }
 
-ov::platform::ExecArguments expand(const ov::platform::DesktopEntry& entry, const std::string& file) {
+ov::platform::Expected<ov::platform::ExecCommands> expand(const ov::platform::DesktopEntry& entry, const std::string& file) {
     return ov::platform::execArguments(entry, {file}, /*appendFiles=*/true);
 }
 
@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entry.icon = "melvano";
     entry.path = "/apps/melvano.desktop";
     const std::string plain = "/music/plain.m4a";
-    const ov::platform::ExecArguments reference = expand(entry, plain);
-    if (!reference.commands) {
-        if (reference.error.empty()) std::abort();
+    const ov::platform::Expected<ov::platform::ExecCommands> reference = expand(entry, plain);
+    if (!reference) {
+        if (reference.message().empty()) std::abort();
         return 0;
     }
     // Each holds a ' and a $, so that no quoted form of it contains it as it is.
@@ -69,13 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "/music/\\'$'\\\\'\"'\"\".m4a",
     };
     for (const std::string& file : kHostile) {
-        const ov::platform::ExecArguments result = expand(entry, file);
-        if (!result.commands || result.commands->size() != reference.commands->size()) std::abort();
+        const ov::platform::Expected<ov::platform::ExecCommands> result = expand(entry, file);
+        if (!result || result->commands.size() != reference->commands.size()) std::abort();
         const std::string uri = ov::platform::URL::fileURLWithPath(file).absoluteString();
         bool kept = false;
-        for (std::size_t c = 0; c < result.commands->size(); ++c) {
-            const ov::platform::ExecArgv& argv = (*result.commands)[c];
-            const ov::platform::ExecArgv& plainArgv = (*reference.commands)[c];
+        for (std::size_t c = 0; c < result->commands.size(); ++c) {
+            const ov::platform::ExecArgv& argv = result->commands[c];
+            const ov::platform::ExecArgv& plainArgv = reference->commands[c];
             if (argv.empty() || argv.size() != plainArgv.size()) std::abort();
             for (std::size_t i = 0; i < argv.size(); ++i) {
                 // The name as it is, where a code stood outside quotes: data for the program.

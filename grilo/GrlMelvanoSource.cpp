@@ -502,9 +502,9 @@ GrlMelvanoSource* newSource(OVMediaManagerPtr manager, std::string privateFolder
     if (icon) g_object_unref(icon);
     SourceState& s = *self->state;
     s.manager = std::move(manager);
-    s.description = dynamic_cast<OVMediaManagerDescription*>(s.manager.get());
-    s.exchange = dynamic_cast<OVMediaManagerExchange*>(s.manager.get());
-    s.artwork = dynamic_cast<OVMediaArtworkProvider*>(s.manager.get());
+    s.description = s.manager->description();
+    s.exchange = s.manager->exchange();
+    s.artwork = s.manager->artwork();
     s.privateFolder = std::move(privateFolder);
     s.runLoop = std::move(runLoop);
     auto* weak = new GWeakRef;

@@ -8,12 +8,14 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "host/OVHostExport.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 /// A group kind. Compare addresses, never texts.
-struct OVTypeIdentifier {
+struct OV_HOST_EXPORT OVTypeIdentifier {
     /// constexpr, so that the kinds are constant-initialised: no static constructors.
     constexpr explicit OVTypeIdentifier(std::string_view t) noexcept : text(t) {}
     std::string_view text;
@@ -22,22 +24,22 @@ struct OVTypeIdentifier {
 };
 using OVGroupType = const OVTypeIdentifier*;
 
-extern const OVTypeIdentifier OVMelvanoRootGroupTypeIdentifier;
-extern const OVTypeIdentifier OVMelvanoPlaylistTypeIdentifier;
-extern const OVTypeIdentifier OVMelvanoSmartPlaylistTypeIdentifier;
-extern const OVTypeIdentifier OVMelvanoPurchasedPlaylistTypeIdentifier;
-extern const OVTypeIdentifier OVMelvanoFestrelPlaylistTypeIdentifier;
-extern const OVTypeIdentifier OVMelvanoPodcastPlaylistTypeIdentifier;
-extern const OVTypeIdentifier OVMelvanoVideoPlaylistTypeIdentifier;
-extern const OVTypeIdentifier OVMelvanoFolderPlaylistTypeIdentifier;
-extern const OVTypeIdentifier OVMelvanoMoviesPlaylistTypeIdentifier;
-extern const OVTypeIdentifier OVMelvanoZumoGamesPlaylistTypeIdentifier;
-extern const OVTypeIdentifier OVMelvanoTVShowsPlaylistTypeIdentifier;
-extern const OVTypeIdentifier OVMelvanoAudioBooksPlaylistTypeIdentifier;
-extern const OVTypeIdentifier OVMelvanoMusicPlaylistTypeIdentifier;
-extern const OVTypeIdentifier OVMelvanoQuilloPlaylistTypeIdentifier;
-extern const OVTypeIdentifier OVMelvanoSavedQuilloPlaylistTypeIdentifier;
-extern const OVTypeIdentifier OVMelvanoMelvanoUPlaylistTypeIdentifier;
+extern OV_HOST_EXPORT const OVTypeIdentifier OVMelvanoRootGroupTypeIdentifier;
+extern OV_HOST_EXPORT const OVTypeIdentifier OVMelvanoPlaylistTypeIdentifier;
+extern OV_HOST_EXPORT const OVTypeIdentifier OVMelvanoSmartPlaylistTypeIdentifier;
+extern OV_HOST_EXPORT const OVTypeIdentifier OVMelvanoPurchasedPlaylistTypeIdentifier;
+extern OV_HOST_EXPORT const OVTypeIdentifier OVMelvanoFestrelPlaylistTypeIdentifier;
+extern OV_HOST_EXPORT const OVTypeIdentifier OVMelvanoPodcastPlaylistTypeIdentifier;
+extern OV_HOST_EXPORT const OVTypeIdentifier OVMelvanoVideoPlaylistTypeIdentifier;
+extern OV_HOST_EXPORT const OVTypeIdentifier OVMelvanoFolderPlaylistTypeIdentifier;
+extern OV_HOST_EXPORT const OVTypeIdentifier OVMelvanoMoviesPlaylistTypeIdentifier;
+extern OV_HOST_EXPORT const OVTypeIdentifier OVMelvanoZumoGamesPlaylistTypeIdentifier;
+extern OV_HOST_EXPORT const OVTypeIdentifier OVMelvanoTVShowsPlaylistTypeIdentifier;
+extern OV_HOST_EXPORT const OVTypeIdentifier OVMelvanoAudioBooksPlaylistTypeIdentifier;
+extern OV_HOST_EXPORT const OVTypeIdentifier OVMelvanoMusicPlaylistTypeIdentifier;
+extern OV_HOST_EXPORT const OVTypeIdentifier OVMelvanoQuilloPlaylistTypeIdentifier;
+extern OV_HOST_EXPORT const OVTypeIdentifier OVMelvanoSavedQuilloPlaylistTypeIdentifier;
+extern OV_HOST_EXPORT const OVTypeIdentifier OVMelvanoMelvanoUPlaylistTypeIdentifier;
 
 // Names.
 inline constexpr std::string_view OVMelvano = "Melvano";
@@ -55,10 +57,10 @@ inline constexpr std::string_view OVTavrosPrefsMelvanoKey = "MelvanoRecentDataba
 /// The path of that domain's file, with a leading tilde when it lies in the home folder;
 /// worked out on each call from the preferences store's folder. For showing only: open,
 /// watch and write OVTavrosPrefsFilePath().
-[[nodiscard]] std::string OVTavrosPrefsPath();
+[[nodiscard]] OV_HOST_EXPORT std::string OVTavrosPrefsPath();
 /// The same path in full, as the preferences store opens it (OVTavrosPrefsPath() with its
 /// tilde expanded): the file every reader, watcher and writer of the shared domain uses.
-[[nodiscard]] std::string OVTavrosPrefsFilePath();
+[[nodiscard]] OV_HOST_EXPORT std::string OVTavrosPrefsFilePath();
 
 // Library keys.
 inline constexpr std::string_view OVMelvanoMusicFolderKey = "Music Folder";

@@ -20,10 +20,11 @@
 #include <string_view>
 #include <vector>
 
+#include "host/OVHostExport.h"
 #include "platform/system/URL.h"
 
 /// Paths under From are looked for under To.
-struct OVPathMapping {
+struct OV_HOST_EXPORT OVPathMapping {
     std::string from;
     std::string to;
     friend bool operator==(const OVPathMapping&, const OVPathMapping&) = default;
@@ -32,7 +33,7 @@ struct OVPathMapping {
 /// The host's preference key of the path mappings.
 inline constexpr std::string_view OVPathMappingsKey = "PathMappings";
 
-class OVFileResolution {
+class OV_HOST_EXPORT OVFileResolution {
 public:
     [[nodiscard]] static OVFileResolution& shared();
 
@@ -53,11 +54,13 @@ private:
 };
 
 /// The resolution itself over given mappings; the path unchanged when nothing exists.
-[[nodiscard]] std::string OVResolveFilePath(std::string_view path, std::span<const OVPathMapping> mappings);
+[[nodiscard]] OV_HOST_EXPORT std::string OVResolveFilePath(std::string_view path,
+                                                           std::span<const OVPathMapping> mappings);
 
 /// path with mapping.from replaced by mapping.to, when from covers whole leading
 /// components of path ("/Music" covers "/Music/a.mp3", not "/Music2/a.mp3").
-[[nodiscard]] std::optional<std::string> OVApplyPathMapping(std::string_view path, const OVPathMapping& mapping);
+[[nodiscard]] OV_HOST_EXPORT std::optional<std::string> OVApplyPathMapping(std::string_view path,
+                                                                           const OVPathMapping& mapping);
 
 /// "FROM=TO" as given on a command line; none without "=" or with an empty side.
-[[nodiscard]] std::optional<OVPathMapping> OVPathMappingFromText(std::string_view text);
+[[nodiscard]] OV_HOST_EXPORT std::optional<OVPathMapping> OVPathMappingFromText(std::string_view text);

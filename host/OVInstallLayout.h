@@ -14,9 +14,11 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "host/OVHostExport.h"
+
 #include <string>
 #include <string_view>
 
 /// The folder NAME of the tree that libovhost was installed or built in; NAME alone when
 /// the loader cannot say where libovhost is.
-[[nodiscard]] std::string OVInstalledFolder(std::string_view name);
+[[nodiscard]] OV_HOST_EXPORT std::string OVInstalledFolder(std::string_view name);

@@ -13,10 +13,11 @@
 #include <optional>
 #include <string>
 
+#include "host/OVHostExport.h"
 #include "platform/services/Preferences.h"
 
 /// The first entry of the shared list of library files, as found.
-struct OVLibraryEntry {
+struct OV_HOST_EXPORT OVLibraryEntry {
     enum class Kind {
         Missing,             ///< no list, an empty list, or a list or first entry of another type
         EmptyText,           ///< ""
@@ -41,7 +42,8 @@ using OVLibraryPathAnswer = std::optional<std::optional<std::string>>;
 
 /// Reads the first entry from the store as it is cached now (callers synchronise first
 /// when they need the file as it is on disk).
-[[nodiscard]] OVLibraryEntry OVReadLibraryEntry(ov::platform::PreferencesStore& store);
+[[nodiscard]] OV_HOST_EXPORT OVLibraryEntry OVReadLibraryEntry(ov::platform::PreferencesStore& store);
 
 /// The library path that rules give for entry.
-[[nodiscard]] OVLibraryPathAnswer OVLibraryPathForEntry(const OVLibraryEntry& entry, OVLibraryEntryRules rules);
+[[nodiscard]] OV_HOST_EXPORT OVLibraryPathAnswer OVLibraryPathForEntry(const OVLibraryEntry& entry,
+                                                                       OVLibraryEntryRules rules);

@@ -8,6 +8,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "host/OVHostExport.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,14 +19,14 @@ inline constexpr int OVLogLevelFailure = 2;
 /// The level of the change events a developer turns on when following the watcher.
 inline constexpr int OVLogLevelChangeEvents = 16;
 
-void OVLog(std::string_view message, int level, const void* object, std::string_view argument = {});
+OV_HOST_EXPORT void OVLog(std::string_view message, int level, const void* object, std::string_view argument = {});
 /// The same log, for the messages a developer turns on (level 16 and the like).
-void OVLogDef(std::string_view message, int level, const void* object, std::string_view argument = {});
+OV_HOST_EXPORT void OVLogDef(std::string_view message, int level, const void* object, std::string_view argument = {});
 
-[[nodiscard]] int OVLogThreshold();
-void OVLogSetThreshold(int threshold);
+[[nodiscard]] OV_HOST_EXPORT int OVLogThreshold();
+OV_HOST_EXPORT void OVLogSetThreshold(int threshold);
 /// Sends every later line that passes the threshold to sink instead of standard error
 /// (tests); an empty sink restores standard error.
-void OVLogSetSink(std::function<void(int level, const std::string& line)> sink);
+OV_HOST_EXPORT void OVLogSetSink(std::function<void(int level, const std::string& line)> sink);
 /// The message with its first "%@" replaced by argument.
-[[nodiscard]] std::string OVLogFormat(std::string_view message, std::string_view argument);
+[[nodiscard]] OV_HOST_EXPORT std::string OVLogFormat(std::string_view message, std::string_view argument);

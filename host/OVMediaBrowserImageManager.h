@@ -14,10 +14,11 @@
 #include <string>
 #include <string_view>
 
+#include "host/OVHostExport.h"
 #include "host/OVMediaObject.h"
 #include "platform/services/Bundle.h"
 
-class OVMediaBrowserImageManager {
+class OV_HOST_EXPORT OVMediaBrowserImageManager {
 public:
     [[nodiscard]] static OVMediaBrowserImageManager& sharedInstance();
 

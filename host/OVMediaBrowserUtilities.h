@@ -4,10 +4,12 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "host/OVHostExport.h"
+
 #include <memory>
 #include <string>
 
-class OVMediaBrowserUtilities {
+class OV_HOST_EXPORT OVMediaBrowserUtilities {
 public:
     virtual ~OVMediaBrowserUtilities() = default;
     [[nodiscard]] static std::shared_ptr<OVMediaBrowserUtilities> shared();

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "host/OVConstants.h"
+#include "host/OVHostExport.h"
 #include "host/OVMediaObject.h"
 
 class OVMediaGroup;
 class OVGroupSearchKeys;
 using OVMediaGroupPtr = std::shared_ptr<OVMediaGroup>;
 
-class OVMediaGroup {
+class OV_HOST_EXPORT OVMediaGroup {
 public:
     /// A group of a kind; typeIdentifier must be one of the host's kind constants.
     explicit OVMediaGroup(OVGroupType typeIdentifier) noexcept : _typeIdentifier(typeIdentifier) {}

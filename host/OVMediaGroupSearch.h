@@ -20,13 +20,14 @@
 #include <string_view>
 #include <vector>
 
+#include "host/OVHostExport.h"
 #include "host/OVMediaGroup.h"
 #include "platform/plist/PlistBuilder.h"
 
 /// The key of a manager's search options whose entry the host's search reads.
 inline constexpr std::string_view OVSearchOptionsEntryKey = "MovieSearch";
 
-struct OVSearchOptions {
+struct OV_HOST_EXPORT OVSearchOptions {
     std::vector<std::string> fields;
     std::optional<std::string> placeholder;
     std::optional<std::string> sort;
@@ -39,7 +40,7 @@ struct OVSearchOptions {
         const std::optional<ov::plist::MutableValue>& searchOptions);
 };
 
-class OVMediaGroupSearch {
+class OV_HOST_EXPORT OVMediaGroupSearch {
 public:
     /// The matching objects, in the group's order or by options.sort (text folded, numbers
     /// and dates by value, objects without the key last). An empty query matches every

@@ -29,16 +29,17 @@
 #include <unordered_set>
 #include <vector>
 
+#include "host/OVHostExport.h"
 #include "host/OVMediaGroup.h"
 
 /// Where a group stands in the walk.
-struct OVGroupPlace {
+struct OV_HOST_EXPORT OVGroupPlace {
     std::size_t depth = 0;     // 0 for the top
     bool firstSibling = true;  // the first child visited of its parent (the top: true)
     bool repeated = false;     // visited as a repeat: its children are not walked here
 };
 
-class OVMediaGroupWalk {
+class OV_HOST_EXPORT OVMediaGroupWalk {
 public:
     static constexpr std::size_t kPlacesPerGroup = 4;
     static constexpr std::size_t kExtraPlaces = 10000;

@@ -6,11 +6,14 @@
 // (installLoadMachinery) and every manager that does not override an operation runs it.
 // Until one is installed the operations do nothing and return false or none.
 //
-// A host demands each manager's load lock when it begins to use the manager
-// (loadDataLock(true), or lockLoadData() and unlockLoadData()), before or right after
-// its first loadData. Until then the machinery counts loading as not begun: a change of
-// the library marks the content stale but starts no automatic reload, and unloadData
-// does nothing. A host that never demands the lock gets neither, silently.
+// A host begins to use a manager with beginHosting(): the first loadData, then the
+// demand of the manager's load lock (loadDataLock(true)). Until the lock exists the
+// machinery counts loading as not begun: a change of the library marks the content stale
+// but starts no automatic reload, and unloadData does nothing. A host that never begins
+// hosting gets neither, silently.
+//
+// Optional interfaces (description, exchange, context menus, artwork) are asked of the
+// manager with the accessors below; each is nullptr when the plug-in does not adopt it.
 //
 // Owns: its root group, load lock and identity. Threads: the flags are atomics; the
 // root group, modification date, identity and priority are copied under a short lock;
@@ -27,12 +30,17 @@
 #include <string_view>
 #include <vector>
 
+#include "host/OVHostExport.h"
 #include "host/OVMediaGroup.h"
 #include "platform/services/Bundle.h"
 #include "platform/services/Observable.h"
 #include "platform/system/Timestamp.h"
 
 class OVMediaManager;
+class OVMediaManagerDescription;
+class OVMediaManagerExchange;
+class OVMediaManagerContextMenus;
+class OVMediaArtworkProvider;
 
 /// The key under which a manager announces a newly published tree to its observers (on
 /// the thread that published it, often a load worker).
@@ -40,7 +48,7 @@ inline constexpr std::string_view OVRootMediaGroupKey = "rootMediaGroup";
 
 /// The load operations of every manager, supplied by a plug-in. Each takes the manager it
 /// works on and calls back into the manager's (possibly overridden) operations.
-class OVLoadMachinery {
+class OV_HOST_EXPORT OVLoadMachinery {
 public:
     virtual ~OVLoadMachinery() = default;
     virtual bool loadData(OVMediaManager& manager) const = 0;
@@ -59,9 +67,16 @@ public:
     virtual OVImagePtr iconNamed(const OVMediaManager& manager, std::string_view name) const = 0;
     virtual void _privateInit(OVMediaManager& manager) const = 0;
     virtual void _privateDealloc(OVMediaManager& manager) const = 0;
+
+protected:
+    // The load state a machinery drives; nothing else changes it.
+    static void setLoading(OVMediaManager& manager, bool loading) noexcept;
+    static void setCancelLoadData(OVMediaManager& manager, bool cancel) noexcept;
+    static void setLoadDataQueued(OVMediaManager& manager, bool queued) noexcept;
 };
 
-class OVMediaManager : public std::enable_shared_from_this<OVMediaManager>, public ov::platform::Observable {
+class OV_HOST_EXPORT OVMediaManager : public std::enable_shared_from_this<OVMediaManager>,
+                                      public ov::platform::Observable {
 public:
     OVMediaManager();
     virtual ~OVMediaManager();
@@ -77,15 +92,15 @@ public:
     static void installLoadMachinery(const OVLoadMachinery* machinery) noexcept;
     [[nodiscard]] static const OVLoadMachinery* loadMachinery() noexcept;
 
-    // Load state.
+    // Load state. Loading, queued and cancel requested are the load machinery's to change
+    // (OVLoadMachinery's setters); a host reads them and asks with the load operations.
     [[nodiscard]] bool isLoading() const noexcept { return _loading.load(); }
-    void setLoading(bool loading) noexcept;
     [[nodiscard]] bool needsReload() const noexcept { return _needsReload.load(); }
+    /// Marks the content stale (or fresh), as a change of the library does; the next
+    /// loadData then reads the library again.
     void setNeedsReload(bool stale) noexcept { _needsReload.store(stale); }
     [[nodiscard]] bool isCancelLoadData() const noexcept { return _cancelLoadData.load(); }
-    void setCancelLoadData(bool cancel) noexcept { _cancelLoadData.store(cancel); }
     [[nodiscard]] bool _isLoadDataQueued() const noexcept { return _loadDataQueued.load(); }
-    void _setLoadDataQueued(bool queued) noexcept { _loadDataQueued.store(queued); }
     [[nodiscard]] bool isAutoReloadEnabled() const noexcept { return _autoReloadEnabled.load(); }
     virtual void setAutoReloadEnabled(bool enabled);
 
@@ -167,7 +182,27 @@ public:
     /// Whether the manager can load at all; asked before every load. The base says true.
     [[nodiscard]] virtual bool canLoadData();
 
+    // Optional interfaces. A manager may adopt any of these; each accessor returns the
+    // manager seen through that interface, or nullptr when it does not adopt it (the
+    // base adopts none). Hosts ask here rather than casting, so that no type information
+    // has to cross the plug-in's boundary.
+    /// What the library is: its file, the version that wrote it, identity, media types.
+    [[nodiscard]] virtual OVMediaManagerDescription* description() noexcept { return nullptr; }
+    /// Search options and reading groups and media objects back from a pasteboard.
+    [[nodiscard]] virtual OVMediaManagerExchange* exchange() noexcept { return nullptr; }
+    /// The context menus of groups and media objects.
+    [[nodiscard]] virtual OVMediaManagerContextMenus* contextMenus() noexcept { return nullptr; }
+    /// Album artwork of tracks.
+    [[nodiscard]] virtual OVMediaArtworkProvider* artwork() noexcept { return nullptr; }
+
+protected:
+    void setLoading(bool loading) noexcept;
+    void setCancelLoadData(bool cancel) noexcept { _cancelLoadData.store(cancel); }
+    void _setLoadDataQueued(bool queued) noexcept { _loadDataQueued.store(queued); }
+
 private:
+    friend class OVLoadMachinery;
+
     std::atomic<bool> _loading{false};
     std::atomic<bool> _needsReload{true};
     std::atomic<bool> _cancelLoadData{false};
@@ -191,8 +226,16 @@ private:
 
 using OVMediaManagerPtr = std::shared_ptr<OVMediaManager>;
 
+inline void OVLoadMachinery::setLoading(OVMediaManager& manager, bool loading) noexcept { manager.setLoading(loading); }
+inline void OVLoadMachinery::setCancelLoadData(OVMediaManager& manager, bool cancel) noexcept {
+    manager.setCancelLoadData(cancel);
+}
+inline void OVLoadMachinery::setLoadDataQueued(OVMediaManager& manager, bool queued) noexcept {
+    manager._setLoadDataQueued(queued);
+}
+
 /// The marker interface every principal class adopts; it declares no operations.
-class OVMediaManagerPlugin_MustImplement {
+class OV_HOST_EXPORT OVMediaManagerPlugin_MustImplement {
 protected:
     ~OVMediaManagerPlugin_MustImplement() = default;
 };

@@ -1,7 +1,7 @@
 //===- OVMediaManagerContextMenus.h - the context menus a manager offers ---*- C++ -*-===//
 //
-// A host asks a manager that adopts this interface (found with a dynamic cast, like
-// OVMediaManagerDescription) for the menu of a group or a media object, shows it, and
+// A host asks a manager that adopts this interface (optional: OVMediaManager::contextMenus()
+// returns it, or nullptr) for the menu of a group or a media object, shows it, and
 // performs the item the user chose (MenuItem::perform), which sends the item's action to
 // the manager.
 //
@@ -12,6 +12,7 @@
 
 #include <string_view>
 
+#include "host/OVHostExport.h"
 #include "host/OVMediaGroup.h"
 #include "platform/services/Menu.h"
 
@@ -21,12 +22,12 @@ inline constexpr std::string_view OVWillOpenOrRevealInSourceNotification = "will
 
 /// The represented object of a media object's open item: "mediaObject" and, when the
 /// object was shown in a group, "mediaGroup" (none otherwise).
-struct OVMediaObjectInGroup {
+struct OV_HOST_EXPORT OVMediaObjectInGroup {
     OVMediaObjectPtr mediaObject;
     OVMediaGroupPtr mediaGroup;
 };
 
-class OVMediaManagerContextMenus {
+class OV_HOST_EXPORT OVMediaManagerContextMenus {
 public:
     /// None when group is none.
     [[nodiscard]] virtual ov::platform::MenuPtr contextMenuForMediaGroup(const OVMediaGroupPtr& group) = 0;

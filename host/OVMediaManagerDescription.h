@@ -4,8 +4,8 @@
 // questions about the library it shows (where the file is, which version wrote it, the
 // movie tree, identity and media types) are asked through this interface, which the
 // plug-in's principal class adopts. Everything here is pure and inline, so the interface
-// needs no code of its own in any library; a host reaches it with a dynamic cast from the
-// manager it was given.
+// needs no code of its own in any library; a host reaches it through
+// OVMediaManager::description(), nullptr when the manager does not adopt it.
 //
 // Owns: nothing; what an operation returns passes to the caller. Threads: as the
 // implementing manager says (moviePlaylists only on the main thread, where it changes).
@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "host/OVHostExport.h"
 #include "host/OVMediaGroup.h"
 
-class OVMediaManagerDescription {
+class OV_HOST_EXPORT OVMediaManagerDescription {
 public:
     /// The library file's full path; none when no library is known.
     [[nodiscard]] virtual std::optional<std::string> dBasePath() const = 0;

@@ -1,7 +1,7 @@
 //===- OVMediaManagerExchange.h - search options and pasteboard reading of a manager ---*- C++ -*-===//
 //
-// A host asks a manager that adopts this interface (found with a dynamic cast, like
-// OVMediaManagerDescription) how a group should be searched (OVMediaGroupSearch reads the
+// A host asks a manager that adopts this interface (optional: OVMediaManager::exchange()
+// returns it, or nullptr) how a group should be searched (OVMediaGroupSearch reads the
 // answer) and what it can read back from a pasteboard. The writers are the manager
 // base's (OVMelvanoMediaManager).
 //
@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "host/OVHostExport.h"
 #include "host/OVMediaGroup.h"
 #include "platform/plist/PlistBuilder.h"
 #include "platform/services/Pasteboard.h"
 
-class OVMediaManagerExchange {
+class OV_HOST_EXPORT OVMediaManagerExchange {
 public:
     /// The search options for group (none: no group), as a new dictionary the caller owns
     /// and may change (build() it to read it); none when the manager has none.

@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/OVHostExport.h"
 #include "host/OVText.h"
 #include "platform/image/Image.h"
 #include "platform/plist/PlistValue.h"
@@ -31,7 +32,7 @@ using OVImagePtr = std::shared_ptr<ov::platform::Image>;
 /// text), or a value of its source properties, or nothing.
 using OVAttributeValue = std::variant<std::monostate, double, ov::platform::Size, std::string, ov::plist::Value>;
 
-class OVMediaObject {
+class OV_HOST_EXPORT OVMediaObject {
 public:
     /// An object of a media type (OVMediaTypeAudio, OVMediaTypeVideo) with an optional name.
     OVMediaObject(unsigned mediaType, OVText name);

@@ -13,13 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include "host/OVHostExport.h"
 #include "host/OVMediaManager.h"
 #include "platform/services/Pasteboard.h"
 
 inline constexpr std::string_view OVPasteboardURIListType = "text/uri-list";
 inline constexpr std::string_view OVPasteboardTextType = "text/plain;charset=utf-8";
 
-class OVMelvanoMediaManager : public OVMediaManager {
+class OV_HOST_EXPORT OVMelvanoMediaManager : public OVMediaManager {
 public:
     /// The base has no icons of its own: none for every kind.
     [[nodiscard]] virtual OVImagePtr iconForMediaGroupTypeIdentifier(OVGroupType typeIdentifier);

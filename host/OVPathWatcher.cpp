@@ -6,6 +6,8 @@
 
 #include "host/linux/OVInotifyPathWatcher.h"
 
+OVPathWatcherObserver::~OVPathWatcherObserver() = default;
+
 namespace {
 
 struct SharedWatcher {

@@ -11,6 +11,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "host/OVHostExport.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,17 +29,19 @@ enum : std::uint64_t {
     OVPathEntriesChanged = 1u << 4,
 };
 
-class OVPathWatcherObserver {
+class OV_HOST_EXPORT OVPathWatcherObserver {
 public:
     virtual void watchedPathChanged(const std::string& path, std::uint64_t flags) = 0;
 
 protected:
-    ~OVPathWatcherObserver() = default;
+    // Defined in libovhost, so that the type's information is made there alone: hosts
+    // find a manager's observer side with a cast across the plug-in's boundary.
+    virtual ~OVPathWatcherObserver();
 };
 
 using OVOptionalPath = std::optional<std::string>;
 
-class OVPathWatcher {
+class OV_HOST_EXPORT OVPathWatcher {
 public:
     virtual ~OVPathWatcher() = default;
 

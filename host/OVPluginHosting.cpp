@@ -33,11 +33,12 @@ ov::platform::Expected<OVMediaManagerPtr> OVPluginHosting::loadPlugin(std::strin
                                                                       const std::optional<std::string>& folder) {
     if (OVMediaManagerPtr manager = registeredManager(identifier)) return manager;
     const std::string from = folder ? *folder : OVPluginManager::defaultPluginsFolder();
-    std::vector<std::string> errors;
-    (void)OVPluginManager::sharedPluginManager().loadPluginsInFolder(from, &errors);
+    const auto results = OVPluginManager::sharedPluginManager().loadPluginsInFolder(from);
     if (OVMediaManagerPtr manager = registeredManager(identifier)) return manager;
-    std::string reason;
-    for (const std::string& e : errors) reason += (reason.empty() ? "" : "; ") + e;
+    std::string reason = results.message();
+    if (results)
+        for (const ov::platform::Expected<OVMediaManagerPtr>& result : *results)
+            if (!result) reason += (reason.empty() ? "" : "; ") + result.message();
     if (reason.empty()) reason = "no plug-in with the identifier " + std::string(identifier);
     return ov::platform::fail(ov::platform::ErrorCode::NotFound, "cannot load the plug-in from " + from + ": " + reason);
 }

@@ -22,13 +22,14 @@
 #include <string>
 #include <string_view>
 
+#include "host/OVHostExport.h"
 #include "host/OVMediaManager.h"
 #include "platform/system/Expected.h"
 
 /// The identifier of the music player's library plug-in (its bundle's OVPluginIdentifier).
 inline constexpr std::string_view OVMelvanoPluginIdentifier = "org.ovbrowse.OVMBMelvanoPlugin";
 
-struct OVHostedPlugin {
+struct OV_HOST_EXPORT OVHostedPlugin {
     /// The manager; none when the plug-in could not be loaded.
     OVMediaManagerPtr manager;
     /// The first published tree; none when the load published none within the limit.
@@ -38,7 +39,7 @@ struct OVHostedPlugin {
     std::string error;
 };
 
-class OVPluginHosting {
+class OV_HOST_EXPORT OVPluginHosting {
 public:
     /// The registered manager with the identifier, else the one made by loading the
     /// plug-ins in folder (none: the default plug-ins folder,

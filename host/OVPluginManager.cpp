@@ -104,26 +104,27 @@ ov::platform::Expected<OVMediaManagerPtr> OVPluginManager::loadPlugin(const std:
     return manager;
 }
 
-std::vector<OVMediaManagerPtr> OVPluginManager::loadPluginsInFolder(const std::string& folder,
-                                                                    std::vector<std::string>* errors) {
+ov::platform::Expected<std::vector<ov::platform::Expected<OVMediaManagerPtr>>> OVPluginManager::loadPluginsInFolder(
+    const std::string& folder) {
     namespace fs = std::filesystem;
+    using ov::platform::ErrorCode;
     std::vector<std::string> paths;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() > kBundleSuffix.size() && name.ends_with(kBundleSuffix)) paths.push_back(it->path().string());
     }
-    if (ec && errors) errors->push_back(folder + ": " + ec.message());
+    if (ec)
+        return ov::platform::fail(ec == std::errc::no_such_file_or_directory ? ErrorCode::NotFound : ErrorCode::Io,
+                                  folder + ": " + ec.message());
     std::sort(paths.begin(), paths.end());
-    std::vector<OVMediaManagerPtr> managers;
+    std::vector<ov::platform::Expected<OVMediaManagerPtr>> results;
     for (const std::string& path : paths) {
-        if (ov::platform::Expected<OVMediaManagerPtr> manager = loadPlugin(path)) {
-            managers.push_back(std::move(*manager));
-        } else if (errors) {
-            errors->push_back(path + ": " + manager.message());
-        }
+        ov::platform::Expected<OVMediaManagerPtr> manager = loadPlugin(path);
+        if (!manager) manager = ov::platform::fail(manager.error().code, path + ": " + manager.message());
+        results.push_back(std::move(manager));
     }
-    return managers;
+    return results;
 }
 
 std::string OVPluginManager::defaultPluginsFolder() {

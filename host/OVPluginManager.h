@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/OVHostExport.h"
 #include "host/OVMediaManager.h"
 #include "platform/services/Bundle.h"
 #include "platform/system/Expected.h"
@@ -24,7 +25,7 @@ extern "C" {
 typedef void (*OVPrincipalClassFactory)(std::shared_ptr<OVMediaManager>* out);
 }
 
-class OVPluginManager {
+class OV_HOST_EXPORT OVPluginManager {
 public:
     [[nodiscard]] static OVPluginManager& sharedPluginManager();
 
@@ -40,10 +41,10 @@ public:
     /// Loads one bundle and registers its principal object; why not when the bundle, its
     /// shared object or its factory cannot be used.
     ov::platform::Expected<OVMediaManagerPtr> loadPlugin(const std::string& bundlePath);
-    /// Loads every NAME.ovplugin in folder, in name order; what failed is appended to
-    /// errors as "PATH: reason".
-    std::vector<OVMediaManagerPtr> loadPluginsInFolder(const std::string& folder,
-                                                       std::vector<std::string>* errors = nullptr);
+    /// Loads every NAME.ovplugin in folder, in name order: one result for each, its
+    /// manager or why not ("PATH: reason"). Fails when the folder cannot be read.
+    ov::platform::Expected<std::vector<ov::platform::Expected<OVMediaManagerPtr>>> loadPluginsInFolder(
+        const std::string& folder);
 
     /// $OV_PLUGINS_DIR when set, else the "PlugIns" folder installed with libovhost
     /// (OVInstalledFolder).

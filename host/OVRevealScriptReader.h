@@ -8,16 +8,18 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "host/OVHostExport.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 /// What one of the two scripts asks for.
-struct OVRevealRequest {
+struct OV_HOST_EXPORT OVRevealRequest {
     std::string playlistID;                   // an optional '-' and 1 to 19 decimal digits
     std::optional<std::string> persistentID;  // 1 to 16 hexadecimal digits; none: the playlist itself
     friend bool operator==(const OVRevealRequest&, const OVRevealRequest&) = default;
 };
 
 /// The request of a script of either form; none for any other text.
-[[nodiscard]] std::optional<OVRevealRequest> parseRevealScript(std::string_view script);
+[[nodiscard]] OV_HOST_EXPORT std::optional<OVRevealRequest> parseRevealScript(std::string_view script);

@@ -9,13 +9,15 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "host/OVHostExport.h"
+
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
-class OVText {
+class OV_HOST_EXPORT OVText {
 public:
     /// No text.
     OVText() noexcept = default;

@@ -46,7 +46,7 @@ int runArtwork(const ArtworkOptions& options) {
 
     BrowseHost host("artwork");
     if (!host.start(options.library, /*showExample=*/true)) return kExitFailure;
-    auto* provider = dynamic_cast<OVMediaArtworkProvider*>(&host.manager());
+    auto* provider = host.manager().artwork();
     if (!provider || !host.description().loadedMelvanoArtworkFramework())
         return fail("no artwork library is bound (ovbrowse info tells where it is looked for)");
     const bool ended = host.loadAndWait();

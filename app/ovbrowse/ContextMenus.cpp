@@ -79,7 +79,7 @@ int runContextMenuCommand(const MenuCommandOptions& options, std::string_view ac
         const CommandFailure why = host.noTree(ended);
         return fail(why.code, why.message);
     }
-    auto* menus = dynamic_cast<OVMediaManagerContextMenus*>(&manager);
+    auto* menus = manager.contextMenus();
     if (!menus) return fail(kUnsupported, "the plug-in offers no context menus");
 
     ov::platform::MenuPtr menu;

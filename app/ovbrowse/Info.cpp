@@ -56,7 +56,7 @@ Info gatherInfo(BrowseHost& host) {
     info.canLoadData = manager.canLoadData();
     info.appInstalled = description.appInstalled();
     info.artwork = description.loadedMelvanoArtworkFramework();
-    if (auto* artwork = dynamic_cast<OVMediaArtworkProvider*>(&manager))
+    if (auto* artwork = manager.artwork())
         info.artworkFolder = artwork->artworkFrameworkPath();
     info.mediaTypes = description.mediaTypesSupported();
     for (std::size_t i = 0; i < std::size(kBrowserTypes); ++i)

@@ -129,7 +129,7 @@ int runPaste(const CommandOptions& options) {
 
     BrowseHost host("paste");
     if (!host.start(a.library, /*showExample=*/false)) return fail(a, host.startFailure(), /*told=*/true);
-    auto* exchange = dynamic_cast<OVMediaManagerExchange*>(&host.manager());
+    auto* exchange = host.manager().exchange();
     if (!exchange) return fail(a, {kUnsupported, "the plug-in reads no pasteboard data"});
     std::optional<std::vector<OVMediaGroupPtr>> groups = exchange->mediaGroupsFromPasteboard(pasteboard);
     if (!groups || groups->empty()) return fail(a, {kBadInput, whyNoGroups(pasteboard)});

@@ -139,7 +139,7 @@ int runSearch(const CommandOptions& options) {
     const OVMediaGroupPtr group = a.group ? findGroup(host.manager(), *a.group) : view.root;
     if (!group)
         return fail(a, {kNotFound, "no group " + *a.group + " (a persistent ID, or a path of names below the root)"});
-    auto* exchange = dynamic_cast<OVMediaManagerExchange*>(&host.manager());
+    auto* exchange = host.manager().exchange();
     const std::optional<ov::plist::MutableValue> searchOptions =
         exchange ? exchange->searchOptions(group.get()) : std::nullopt;
     const std::optional<OVSearchOptions> parsed = OVSearchOptions::fromSearchOptions(searchOptions);

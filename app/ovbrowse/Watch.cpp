@@ -112,11 +112,8 @@ public:
 
         // Before the first load registers the plug-in's own watches (see Announcer).
         followLibraryPath(_announcer);
-        bool ended = _host.loadAndWait();
+        bool ended = _host.beginHostingAndWait();
         followLibraryPath(_follower);
-        // A host demands the load lock once the manager is in use; reloads on a change of
-        // the library wait for it to exist.
-        (void)manager.loadDataLock(true);
         _published.store(false);
         // Counted before the tree goes out: a change made as soon as it is read must not
         // be taken for one already told.

@@ -146,7 +146,7 @@ void BM_TreeJson(benchmark::State& state, const Library& library) {
         return;
     }
     OVMediaManagerPtr manager = makePlugin();
-    auto* description = dynamic_cast<OVMediaManagerDescription*>(manager.get());
+    auto* description = manager->description();
     if (!description || !loadToEnd(*manager, false) || !manager->rootMediaGroup()) {
         state.SkipWithError("no tree was published");
         return;

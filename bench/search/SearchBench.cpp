@@ -1,30 +1,33 @@
 //===- SearchBench.cpp - the host's search of a generated library's root ---*- C++ -*-===//
 //
-// Reads a library written by make-library, builds its groups with the playlist walk and
-// searches the master playlist (the root of a version 7 and later library) with the
-// plug-in's music search options:
+// Loads a library written by make-library through the plug-in, as a host does, and
+// searches the published root (the master playlist of a version 7 and later library) with
+// the search options the plug-in gives for it:
 //   FirstQuery  the first search of the root: its folded words are made, then searched;
 //   LaterQuery  a search once the words are kept (several queries in turn).
 //   search_bench [--file=LIBRARY.xml] [--tracks=N] [benchmark flags]
-// Env: MAKE_LIBRARY, BENCH_DIR (keeps the written library between runs).
+// Env: MAKE_LIBRARY, BENCH_DIR (keeps the written library between runs), OV_PLUGINS_DIR.
 //===----------------------------------------------------------------------------===//
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "bench/support/GeneratedLibrary.h"
-#include "core/OVMelvanoPlugin.h"
 #include "host/OVMediaGroupSearch.h"
-#include "platform/plist/PlistReader.h"
+#include "host/OVMediaManagerExchange.h"
+#include "host/OVPluginHosting.h"
 
 namespace {
 
 struct Library {
-    std::shared_ptr<OVMelvanoPlugin> plugin;
-    std::vector<OVMediaGroupPtr> groups;
+    OVMediaManagerPtr manager;
+    OVMediaGroupPtr root;
     OVSearchOptions options;
 };
+
+constexpr std::chrono::minutes kLoadLimit{10};
 
 ovbench::LibraryArguments g_arguments;
 
@@ -32,12 +35,17 @@ Library& library() {
     static Library lib = [] {
         Library l;
         const std::string path = ovbench::generatedLibrary(g_arguments, "search-bench", OV_DEFAULT_MAKE_LIBRARY);
-        ov::plist::ReadResult read = ov::plist::readFile(path);
-        if (!read) std::abort();
-        l.plugin = OVMelvanoPlugin::create();
-        l.groups = l.plugin->playlistsInDictionary(read.root());
-        ov::plist::ReadResult resource = ov::plist::readFile(OV_SEARCH_OPTIONS);
-        l.options = *OVSearchOptions::fromEntry(resource.root().get("MusicLibrarySearch"));
+        const ov::platform::Expected<std::string> folder = OVPluginHosting::usePrivateLibrary(path);
+        if (!folder) std::abort();
+        OVHostedPlugin hosted = OVPluginHosting::loadPluginAndWaitForTree(OVMelvanoPluginIdentifier, kLoadLimit);
+        OVPluginHosting::removePrivateFolder(*folder);
+        if (!hosted.root || !hosted.manager->exchange()) std::abort();
+        l.manager = std::move(hosted.manager);
+        l.root = std::move(hosted.root);
+        std::optional<OVSearchOptions> options =
+            OVSearchOptions::fromSearchOptions(l.manager->exchange()->searchOptions(l.root.get()));
+        if (!options) std::abort();
+        l.options = std::move(*options);
         return l;
     }();
     return lib;
@@ -46,7 +54,7 @@ Library& library() {
 const char* const kQueries[] = {"wolves", "tender trains", "par", "southern king", "live", "zzz", "hold the", "w"};
 
 void FirstQuery(benchmark::State& state) {
-    const OVMediaGroup& root = *library().groups.at(0);
+    const OVMediaGroup& root = *library().root;
     std::size_t found = 0;
     for (auto _ : state) {
         root.setSearchKeys(nullptr);
@@ -59,7 +67,7 @@ void FirstQuery(benchmark::State& state) {
 }
 
 void LaterQuery(benchmark::State& state) {
-    const OVMediaGroup& root = *library().groups.at(0);
+    const OVMediaGroup& root = *library().root;
     (void)OVMediaGroupSearch::search(root, library().options, "");
     std::size_t i = 0, found = 0;
     for (auto _ : state) {

@@ -7,13 +7,13 @@
 //===----------------------------------------------------------------------------===//
 #include <glib-unix.h>
 #include <glib.h>
+#include <ovhost/OVHost.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "host/OVPluginHosting.h"
 #include "host/glib/OVGLibRunLoopSource.h"
 
 namespace {

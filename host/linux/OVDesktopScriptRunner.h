@@ -17,9 +17,10 @@
 #include <functional>
 #include <string>
 
+#include "host/OVHostExport.h"
 #include "host/OVMediaBrowserUtilities.h"
 
-struct OVScriptRunnerSettings {
+struct OV_HOST_EXPORT OVScriptRunnerSettings {
     /// Told, as one line, the script and each request made for it (or instead, in a dry run).
     std::function<void(const std::string&)> report;
     bool dryRun = false;
@@ -30,7 +31,7 @@ struct OVScriptRunnerSettings {
 
 inline constexpr std::string_view OVScriptRunnerPreferenceKey = "ScriptRunner";
 
-class OVDesktopScriptRunner final : public OVMediaBrowserUtilities {
+class OV_HOST_EXPORT OVDesktopScriptRunner final : public OVMediaBrowserUtilities {
 public:
     explicit OVDesktopScriptRunner(OVScriptRunnerSettings settings = {}) : _settings(std::move(settings)) {}
     bool executeBrindleScript(const std::string& script) override;

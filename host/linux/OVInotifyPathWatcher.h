@@ -41,9 +41,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/OVHostExport.h"
 #include "host/OVPathWatcher.h"
 
-class OVInotifyPathWatcher final : public OVPathWatcher {
+class OV_HOST_EXPORT OVInotifyPathWatcher final : public OVPathWatcher {
 public:
     static constexpr std::size_t kNoWatchLimit = SIZE_MAX;
 

@@ -4,11 +4,13 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 namespace ov::platform {
 
 /// The version number of the application framework this system provides (above 1000).
-[[nodiscard]] double applicationFrameworkVersionNumber() noexcept;
+[[nodiscard]] OV_PLATFORM_EXPORT double applicationFrameworkVersionNumber() noexcept;
 /// Replaces it for the rest of the process (tests).
-void setApplicationFrameworkVersionNumber(double version) noexcept;
+OV_PLATFORM_EXPORT void setApplicationFrameworkVersionNumber(double version) noexcept;
 
 }  // namespace ov::platform

@@ -10,6 +10,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,19 +20,18 @@
 namespace ov::platform {
 
 /// "mlvh" ↔ 0x6D6C7668.
-[[nodiscard]] std::string creatorCodeText(std::uint32_t creator);
+[[nodiscard]] OV_PLATFORM_EXPORT std::string creatorCodeText(std::uint32_t creator);
 
 /// The path of the registered application's bundle, or none. A bundle identifier or name
 /// that is given must match as well.
-[[nodiscard]] std::optional<std::string> findApplication(std::uint32_t creator,
-                                                         std::optional<std::string_view> bundleIdentifier,
-                                                         std::optional<std::string_view> name);
+[[nodiscard]] OV_PLATFORM_EXPORT std::optional<std::string> findApplication(
+    std::uint32_t creator, std::optional<std::string_view> bundleIdentifier, std::optional<std::string_view> name);
 
 /// The "Desktop Entry" of the registered application whose "Name" is name; none when no
 /// such application is registered or its entry names no file.
-[[nodiscard]] std::optional<std::string> registeredDesktopEntry(std::string_view name);
+[[nodiscard]] OV_PLATFORM_EXPORT std::optional<std::string> registeredDesktopEntry(std::string_view name);
 
 /// The registry file's path (in the preferences folder of PreferencesStore::standard()).
-[[nodiscard]] std::string applicationRegistryPath();
+[[nodiscard]] OV_PLATFORM_EXPORT std::string applicationRegistryPath();
 
 }  // namespace ov::platform

@@ -6,6 +6,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,15 +16,16 @@ namespace ov::platform {
 
 /// A single base folder: variable's value when absolute, else homeRelative below the home
 /// folder ("XDG_CONFIG_HOME", ".config").
-[[nodiscard]] std::string baseFolder(const char* variable, std::string_view homeRelative);
+[[nodiscard]] OV_PLATFORM_EXPORT std::string baseFolder(const char* variable, std::string_view homeRelative);
 
 /// A base folder search list: the absolute entries of variable's ':'-separated value, or
 /// of fallback when it is unset or empty ("XDG_CONFIG_DIRS", "/etc/xdg").
-[[nodiscard]] std::vector<std::string> baseFolderList(const char* variable, std::string_view fallback);
+[[nodiscard]] OV_PLATFORM_EXPORT std::vector<std::string> baseFolderList(const char* variable,
+                                                                         std::string_view fallback);
 
 /// The data folders in the order they are searched: $XDG_DATA_HOME (else
 /// ~/.local/share), then $XDG_DATA_DIRS (else /usr/local/share:/usr/share). Callers append
 /// their own subfolder ("applications", "thumbnailers", "mime").
-[[nodiscard]] std::vector<std::string> dataFolders();
+[[nodiscard]] OV_PLATFORM_EXPORT std::vector<std::string> dataFolders();
 
 }  // namespace ov::platform

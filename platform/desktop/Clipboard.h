@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/system/Expected.h"
+#include "platform/system/Export.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,15 +21,15 @@ namespace ov::platform {
 
 /// The tool's argument vectors for the session, or why there is none ("no display",
 /// "xclip is not installed").
-struct ClipboardTool {
+struct OV_PLATFORM_EXPORT ClipboardTool {
     std::vector<std::string> copy;  // MIME type already in place
     std::vector<std::string> paste;
 };
-Expected<ClipboardTool> clipboardToolFor(std::string_view mime);
+OV_PLATFORM_EXPORT Expected<ClipboardTool> clipboardToolFor(std::string_view mime);
 
 /// Puts bytes on the clipboard under mime; a one-line reason when it cannot.
-Expected<void> copyToClipboard(std::string_view mime, std::string_view bytes);
+OV_PLATFORM_EXPORT Expected<void> copyToClipboard(std::string_view mime, std::string_view bytes);
 /// The clipboard's data under mime, at most limit bytes; a one-line reason when it cannot.
-Expected<std::string> pasteFromClipboard(std::string_view mime, std::uint64_t limit);
+OV_PLATFORM_EXPORT Expected<std::string> pasteFromClipboard(std::string_view mime, std::uint64_t limit);
 
 }  // namespace ov::platform

@@ -11,6 +11,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,10 +24,11 @@ inline constexpr std::size_t kContentSniffLength = 4096;
 
 /// The MIME type of a file named name whose first bytes are data (none: by its name
 /// alone); "application/octet-stream" when nothing tells.
-[[nodiscard]] std::string mimeTypeForData(std::string_view name, std::optional<std::string_view> data);
+[[nodiscard]] OV_PLATFORM_EXPORT std::string mimeTypeForData(std::string_view name,
+                                                             std::optional<std::string_view> data);
 
 /// The MIME type of the file at path from its name and its first kContentSniffLength
 /// bytes (its name alone when it cannot be read).
-[[nodiscard]] std::string mimeTypeForFile(const std::string& path);
+[[nodiscard]] OV_PLATFORM_EXPORT std::string mimeTypeForFile(const std::string& path);
 
 }  // namespace ov::platform

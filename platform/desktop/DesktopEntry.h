@@ -10,6 +10,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +19,7 @@
 
 namespace ov::platform {
 
-struct DesktopEntry {
+struct OV_PLATFORM_EXPORT DesktopEntry {
     std::string path;  // the file
     std::string id;    // desktop file ID: path below applications/, '/' turned into '-'
     std::string type;
@@ -35,26 +37,27 @@ struct DesktopEntry {
 
 /// Reads the [Desktop Entry] group of the file at path; none when the file cannot be read
 /// or has no such group. id is stored as given.
-[[nodiscard]] std::optional<DesktopEntry> readDesktopEntry(const std::string& path, std::string id = {});
+[[nodiscard]] OV_PLATFORM_EXPORT std::optional<DesktopEntry> readDesktopEntry(const std::string& path,
+                                                                              std::string id = {});
 
 /// The application folders in the order of precedence.
-[[nodiscard]] std::vector<std::string> applicationFolders();
+[[nodiscard]] OV_PLATFORM_EXPORT std::vector<std::string> applicationFolders();
 
 /// Type=Application, not Hidden, an Exec line or D-Bus activation, and TryExec (when
 /// given) names a program that exists.
-[[nodiscard]] bool isLaunchable(const DesktopEntry& entry);
+[[nodiscard]] OV_PLATFORM_EXPORT bool isLaunchable(const DesktopEntry& entry);
 
 /// The first launchable application whose Name is name.
-[[nodiscard]] std::optional<DesktopEntry> findApplicationNamed(std::string_view name);
+[[nodiscard]] OV_PLATFORM_EXPORT std::optional<DesktopEntry> findApplicationNamed(std::string_view name);
 
 /// The launchable application that handles mimeType: the first one named under [Default
 /// Applications] in the mimeapps.list files ($XDG_CONFIG_HOME, $XDG_CONFIG_DIRS, then the
 /// application folders), else the first entry whose MimeType lists it.
-[[nodiscard]] std::optional<DesktopEntry> defaultApplicationForType(std::string_view mimeType);
+[[nodiscard]] OV_PLATFORM_EXPORT std::optional<DesktopEntry> defaultApplicationForType(std::string_view mimeType);
 
 /// The D-Bus name and object path of a D-Bus activatable entry ("org.example.App" and
 /// "/org/example/App").
-[[nodiscard]] std::string applicationBusName(const DesktopEntry& entry);
-[[nodiscard]] std::string applicationObjectPath(const DesktopEntry& entry);
+[[nodiscard]] OV_PLATFORM_EXPORT std::string applicationBusName(const DesktopEntry& entry);
+[[nodiscard]] OV_PLATFORM_EXPORT std::string applicationObjectPath(const DesktopEntry& entry);
 
 }  // namespace ov::platform

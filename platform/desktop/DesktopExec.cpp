@@ -165,18 +165,13 @@ std::string shellQuoted(std::string_view value) {
     return out + "'";
 }
 
-ExecArguments execArguments(const DesktopEntry& entry, const std::vector<std::string>& files, bool appendFiles) {
-    ExecArguments result;
-    ExecWords split = splitExecLine(entry.exec);
-    if (!split.words) {
-        result.error = std::move(split.error);
-        return result;
-    }
-    const std::vector<ExecWord>& words = *split.words;
-    if (words.empty()) {
-        result.error = "an empty Exec line";
-        return result;
-    }
+Expected<ExecCommands> execArguments(const DesktopEntry& entry, const std::vector<std::string>& files,
+                                      bool appendFiles) {
+    Expected<std::vector<ExecWord>> split = splitExecLine(entry.exec);
+    if (!split) return fail(split.error());
+    const std::vector<ExecWord>& words = *split;
+    if (words.empty()) return fail(ErrorCode::Failed, "an empty Exec line");
+    ExecCommands result;
     bool oneFileCode = false;
     for (const ExecWord& word : words)
         for (const ExecPiece& piece : word) {
@@ -187,26 +182,18 @@ ExecArguments execArguments(const DesktopEntry& entry, const std::vector<std::st
     // %f and %u take one file: a process for each file, in order. A line without a file
     // code is read as ending in %f.
     const bool perFile = oneFileCode || (!result.hadFileCode && appendFiles);
-    std::vector<ExecArgv> commands;
     if (!perFile || files.empty()) {
         Expected<ExecArgv> argv = expandWords(words, entry, result.hadFileCode ? files : std::vector<std::string>{});
-        if (!argv) {
-            result.error = argv.message();
-            return result;
-        }
-        commands.push_back(std::move(*argv));
+        if (!argv) return fail(argv.error());
+        result.commands.push_back(std::move(*argv));
     } else {
         for (const std::string& file : files) {
             Expected<ExecArgv> argv = expandWords(words, entry, {file});
-            if (!argv) {
-                result.error = argv.message();
-                return result;
-            }
+            if (!argv) return fail(argv.error());
             if (!result.hadFileCode) argv->push_back(file);
-            commands.push_back(std::move(*argv));
+            result.commands.push_back(std::move(*argv));
         }
     }
-    result.commands = std::move(commands);
     return result;
 }
 

@@ -19,29 +19,31 @@
 #include <vector>
 
 #include "platform/desktop/DesktopEntry.h"
+#include "platform/system/Expected.h"
+#include "platform/system/Export.h"
 
 namespace ov::platform {
 
 using ExecArgv = std::vector<std::string>;
 
-struct ExecArguments {
-    std::optional<std::vector<ExecArgv>> commands;  // one per process to start; none when the line is invalid
-    std::string error;                              // why, when it is
-    bool hadFileCode = false;                       // %f %F %u %U appeared
+struct OV_PLATFORM_EXPORT ExecCommands {
+    std::vector<ExecArgv> commands;  // one per process to start
+    bool hadFileCode = false;        // %f %F %u %U appeared
 };
 
 /// Expands entry's Exec line for files (absolute paths). With appendFiles, a line without
 /// a file code takes each file as a last argument (as if it ended in %f), so that a file
-/// is never lost.
-[[nodiscard]] ExecArguments execArguments(const DesktopEntry& entry, const std::vector<std::string>& files,
-                                          bool appendFiles);
+/// is never lost. Fails, saying why, when the line is invalid.
+[[nodiscard]] OV_PLATFORM_EXPORT Expected<ExecCommands> execArguments(const DesktopEntry& entry,
+                                                                      const std::vector<std::string>& files,
+                                                                      bool appendFiles);
 
 /// value as one word for a POSIX shell: in single quotes, each ' written '\''.
-[[nodiscard]] std::string shellQuoted(std::string_view value);
+[[nodiscard]] OV_PLATFORM_EXPORT std::string shellQuoted(std::string_view value);
 
 /// For Terminal=true: argv run in the user's terminal emulator, $TERMINAL when it names an
 /// installed program, else x-terminal-emulator, as "TERMINAL -e ARGV..."; none when
 /// neither is installed.
-[[nodiscard]] std::optional<ExecArgv> inTerminal(const ExecArgv& argv);
+[[nodiscard]] OV_PLATFORM_EXPORT std::optional<ExecArgv> inTerminal(const ExecArgv& argv);
 
 }  // namespace ov::platform

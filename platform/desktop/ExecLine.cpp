@@ -15,8 +15,7 @@ void addLiteral(ExecWord& word, char c, bool quoted) {
 
 }  // namespace
 
-ExecWords splitExecLine(std::string_view line) {
-    ExecWords result;
+Expected<std::vector<ExecWord>> splitExecLine(std::string_view line) {
     std::vector<ExecWord> words;
     std::size_t i = 0;
     while (i < line.size()) {
@@ -38,10 +37,7 @@ ExecWords splitExecLine(std::string_view line) {
             } else if (c == '\\' && i + 1 < line.size() && (!quoted || isQuotedEscape(line[i + 1]))) {
                 addLiteral(word, line[++i], quoted);
             } else if (c == '%') {
-                if (i + 1 == line.size()) {
-                    result.error = "a lone % at the end of the Exec line";
-                    return result;
-                }
+                if (i + 1 == line.size()) return fail(ErrorCode::Failed, "a lone % at the end of the Exec line");
                 const char letter = line[++i];
                 if (letter == '%') addLiteral(word, '%', quoted);
                 else word.push_back({letter, quoted, {}});
@@ -49,14 +45,10 @@ ExecWords splitExecLine(std::string_view line) {
                 addLiteral(word, c, quoted);
             }
         }
-        if (quoted) {
-            result.error = "an unterminated quote in the Exec line";
-            return result;
-        }
+        if (quoted) return fail(ErrorCode::Failed, "an unterminated quote in the Exec line");
         words.push_back(std::move(word));
     }
-    result.words = std::move(words);
-    return result;
+    return words;
 }
 
 }  // namespace ov::platform

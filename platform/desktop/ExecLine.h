@@ -10,14 +10,16 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/system/Expected.h"
+#include "platform/system/Export.h"
+
 namespace ov::platform {
 
-struct ExecPiece {
+struct OV_PLATFORM_EXPORT ExecPiece {
     char code = 0;        ///< a field code's letter; 0 for literal text
     bool quoted = false;  ///< the code stood inside quotes; for text, some of it did
     std::string text;     ///< the literal text, when code is 0
@@ -26,13 +28,9 @@ struct ExecPiece {
 /// One argument as written; a word that holds quotes has a literal piece, empty for "".
 using ExecWord = std::vector<ExecPiece>;
 
-struct ExecWords {
-    std::optional<std::vector<ExecWord>> words;  ///< none when the line is malformed
-    std::string error;                           ///< why, when it is
-};
-
-/// Splits line (key file escapes already undone) into words; malformed with an
-/// unterminated quote or a lone '%' at the end; an empty line gives no words.
-[[nodiscard]] ExecWords splitExecLine(std::string_view line);
+/// Splits line (key file escapes already undone) into words; fails when the line is
+/// malformed (an unterminated quote or a lone '%' at the end); an empty line gives no
+/// words.
+[[nodiscard]] OV_PLATFORM_EXPORT Expected<std::vector<ExecWord>> splitExecLine(std::string_view line);
 
 }  // namespace ov::platform

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/desktop/SessionBus.h"
+#include "platform/system/Export.h"
 
 namespace ov::platform {
 
@@ -17,7 +18,7 @@ inline constexpr const char* kFileManagerObjectPath = "/org/freedesktop/FileMana
 /// org.freedesktop.FileManager1.ShowItems(uris, startupId): the file manager opens the
 /// folder of each file with the file selected. As the desktop does, the bus may start an
 /// activatable file manager that is not running. An error when none answers.
-Expected<void> showItemsInFileManager(SessionBus& bus, const std::vector<std::string>& uris,
-                                      const std::string& startupId);
+OV_PLATFORM_EXPORT Expected<void> showItemsInFileManager(SessionBus& bus, const std::vector<std::string>& uris,
+                                                         const std::string& startupId);
 
 }  // namespace ov::platform

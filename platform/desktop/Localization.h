@@ -14,23 +14,23 @@
 #include <vector>
 
 #include "platform/services/Bundle.h"
+#include "platform/system/Export.h"
 
 namespace ov::platform {
 
 /// The user's languages, most preferred first, each once; empty for the C locale.
-[[nodiscard]] std::vector<std::string> preferredLanguages();
+[[nodiscard]] OV_PLATFORM_EXPORT std::vector<std::string> preferredLanguages();
 
 /// The locales whose translations a desktop entry's "Key[locale]" offers, in the order
 /// GLib tries them: the items of the first set of $LANGUAGE (colon-separated), $LC_ALL,
 /// $LC_MESSAGES, $LANG, each "ll_CC.codeset@mod" followed by its variants (ll_CC@mod,
 /// ll.codeset@mod, ll@mod, ll_CC.codeset, ll_CC, ll.codeset, ll); "C" and "POSIX" give
 /// none. Unlike GLib, locale aliases ("french") are not resolved.
-[[nodiscard]] std::vector<std::string> desktopLanguageNames();
+[[nodiscard]] OV_PLATFORM_EXPORT std::vector<std::string> desktopLanguageNames();
 
 /// Resources/LANG.lproj/NAME.TYPE for the first of languages the bundle has, else
 /// Resources/NAME.TYPE; none when neither exists.
-[[nodiscard]] std::optional<std::string> pathForLocalizedResource(const Bundle& bundle, std::string_view name,
-                                                                  std::string_view type,
-                                                                  const std::vector<std::string>& languages);
+[[nodiscard]] OV_PLATFORM_EXPORT std::optional<std::string> pathForLocalizedResource(
+    const Bundle& bundle, std::string_view name, std::string_view type, const std::vector<std::string>& languages);
 
 }  // namespace ov::platform

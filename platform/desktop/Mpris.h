@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/desktop/SessionBus.h"
+#include "platform/system/Export.h"
 
 namespace ov::platform {
 
@@ -18,13 +19,13 @@ inline constexpr const char* kMprisInterface = "org.mpris.MediaPlayer2";
 /// The bus name (org.mpris.MediaPlayer2.*) of the first running player whose Identity is
 /// identity, or whose DesktopEntry is desktopEntry (a desktop file ID without ".desktop";
 /// ignored when empty).
-[[nodiscard]] std::optional<std::string> findMprisPlayer(SessionBus& bus, std::string_view identity,
-                                                         std::string_view desktopEntry);
+[[nodiscard]] OV_PLATFORM_EXPORT std::optional<std::string> findMprisPlayer(SessionBus& bus, std::string_view identity,
+                                                                            std::string_view desktopEntry);
 
 /// The player's CanRaise: true only when it says it can bring its window forward.
-[[nodiscard]] bool mprisPlayerCanRaise(SessionBus& bus, const std::string& busName);
+[[nodiscard]] OV_PLATFORM_EXPORT bool mprisPlayerCanRaise(SessionBus& bus, const std::string& busName);
 
 /// org.mpris.MediaPlayer2.Raise: the player brings its window forward.
-Expected<void> raiseMprisPlayer(SessionBus& bus, const std::string& busName);
+OV_PLATFORM_EXPORT Expected<void> raiseMprisPlayer(SessionBus& bus, const std::string& busName);
 
 }  // namespace ov::platform

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/system/Expected.h"
+#include "platform/system/Export.h"
 
 #include <chrono>
 #include <functional>
@@ -22,7 +23,7 @@ struct sd_bus_message;
 
 namespace ov::platform {
 
-class SessionBus {
+class OV_PLATFORM_EXPORT SessionBus {
 public:
     /// The reason when no session bus can be reached.
     static Expected<std::unique_ptr<SessionBus>> open(std::chrono::milliseconds callLimit);

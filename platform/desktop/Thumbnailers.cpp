@@ -65,10 +65,10 @@ std::optional<std::string> thumbnailerCommandFor(std::string_view mimeType) {
 std::optional<std::vector<std::string>> thumbnailerArguments(std::string_view exec, std::string_view input,
                                                              std::string_view uri, std::string_view output,
                                                              unsigned size) {
-    const ExecWords split = splitExecLine(exec);
-    if (!split.words || split.words->empty()) return std::nullopt;
+    const Expected<std::vector<ExecWord>> words = splitExecLine(exec);
+    if (!words || words->empty()) return std::nullopt;
     std::vector<std::string> arguments;
-    for (const ExecWord& word : *split.words) {
+    for (const ExecWord& word : *words) {
         std::string& argument = arguments.emplace_back();
         for (const ExecPiece& piece : word) {
             if (piece.code == 0) {

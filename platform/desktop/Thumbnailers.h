@@ -9,6 +9,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,13 +19,12 @@
 namespace ov::platform {
 
 /// The Exec line of the first installed thumbnailer for mimeType; none when none is.
-[[nodiscard]] std::optional<std::string> thumbnailerCommandFor(std::string_view mimeType);
+[[nodiscard]] OV_PLATFORM_EXPORT std::optional<std::string> thumbnailerCommandFor(std::string_view mimeType);
 
 /// Splits an Exec line into arguments (splitExecLine) and puts the values into %i (input
 /// path), %u (input URI), %o (output path), %s (size) and %%; none when the line is malformed (an unclosed quote, an
 /// unknown field code) or empty.
-[[nodiscard]] std::optional<std::vector<std::string>> thumbnailerArguments(std::string_view exec,
-                                                                           std::string_view input, std::string_view uri,
-                                                                           std::string_view output, unsigned size);
+[[nodiscard]] OV_PLATFORM_EXPORT std::optional<std::vector<std::string>> thumbnailerArguments(
+    std::string_view exec, std::string_view input, std::string_view uri, std::string_view output, unsigned size);
 
 }  // namespace ov::platform

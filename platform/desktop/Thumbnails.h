@@ -20,28 +20,30 @@
 #include <string_view>
 
 #include "platform/image/Image.h"
+#include "platform/system/Export.h"
 
 namespace ov::platform {
 
 /// How long a thumbnailer may run before it is killed.
 inline constexpr std::chrono::seconds kThumbnailerTimeLimit{10};
 
-struct ThumbnailSettings {
+struct OV_PLATFORM_EXPORT ThumbnailSettings {
     std::chrono::milliseconds timeLimit = kThumbnailerTimeLimit;
 };
 
 /// The canonical URI of an absolute path as GLib writes it: "file://" and the path with
 /// every byte outside the unreserved characters, the sub-delimiters other than ";", and
 /// "/", ":", "@" percent-encoded in upper-case hexadecimal.
-[[nodiscard]] std::string thumbnailURIForPath(std::string_view absolutePath);
+[[nodiscard]] OV_PLATFORM_EXPORT std::string thumbnailURIForPath(std::string_view absolutePath);
 
 /// The cache's root folder; none when neither $XDG_CACHE_HOME (absolute) nor a home
 /// folder gives one.
-[[nodiscard]] std::optional<std::string> thumbnailCacheRoot();
+[[nodiscard]] OV_PLATFORM_EXPORT std::optional<std::string> thumbnailCacheRoot();
 
 /// A thumbnail of the file at path, at most maxSide by maxSide (shape kept); none when
 /// there is none and none can be made.
-[[nodiscard]] std::shared_ptr<const Bitmap> thumbnailForFile(const std::string& path, std::uint32_t maxSide,
-                                                             const ThumbnailSettings& settings = {});
+[[nodiscard]] OV_PLATFORM_EXPORT std::shared_ptr<const Bitmap> thumbnailForFile(const std::string& path,
+                                                                                std::uint32_t maxSide,
+                                                                                const ThumbnailSettings& settings = {});
 
 }  // namespace ov::platform

@@ -84,12 +84,12 @@ bool DesktopWorkspace::launchEntry(const DesktopEntry& entry, const std::vector<
         // An activatable entry keeps an Exec line for desktops without activation.
         if (entry.exec.empty()) return false;
     }
-    ExecArguments expanded = execArguments(entry, files, /*appendFiles=*/true);
-    if (!expanded.commands) {
-        report("not started: " + entry.path + " has " + expanded.error);
+    Expected<ExecCommands> expanded = execArguments(entry, files, /*appendFiles=*/true);
+    if (!expanded) {
+        report("not started: " + entry.path + " has " + expanded.message());
         return false;
     }
-    std::vector<std::vector<std::string>> commands = std::move(*expanded.commands);
+    std::vector<std::vector<std::string>> commands = std::move(expanded->commands);
     if (entry.terminal) {
         for (std::vector<std::string>& argv : commands) {
             std::optional<std::vector<std::string>> wrapped = inTerminal(argv);

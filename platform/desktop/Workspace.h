@@ -22,10 +22,11 @@
 #include <vector>
 
 #include "platform/desktop/DesktopEntry.h"
+#include "platform/system/Export.h"
 
 namespace ov::platform {
 
-class Workspace {
+class OV_PLATFORM_EXPORT Workspace {
 public:
     virtual ~Workspace() = default;
     [[nodiscard]] static std::shared_ptr<Workspace> shared();
@@ -41,7 +42,7 @@ public:
     virtual bool selectFile(const std::string& path, const std::string& rootFolder) = 0;
 };
 
-struct DesktopSettings {
+struct OV_PLATFORM_EXPORT DesktopSettings {
     /// Told, as one line, each request before it is made (or instead of it in a dry run):
     /// the argument vector started, the D-Bus call made.
     std::function<void(const std::string&)> report;
@@ -50,7 +51,7 @@ struct DesktopSettings {
     std::chrono::milliseconds busLimit{3000};
 };
 
-class DesktopWorkspace final : public Workspace {
+class OV_PLATFORM_EXPORT DesktopWorkspace final : public Workspace {
 public:
     explicit DesktopWorkspace(DesktopSettings settings = {}) : _settings(std::move(settings)) {}
 

@@ -8,6 +8,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,19 +19,19 @@
 
 namespace ov::platform {
 
-struct Bitmap {
+struct OV_PLATFORM_EXPORT Bitmap {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<std::uint8_t> rgba;  // width * height * 4 bytes, rows top to bottom
 };
 
-struct Size {
+struct OV_PLATFORM_EXPORT Size {
     double width = 0.0;
     double height = 0.0;
     friend bool operator==(const Size&, const Size&) = default;
 };
 
-class Image {
+class OV_PLATFORM_EXPORT Image {
 public:
     Image(std::string name, std::shared_ptr<const Bitmap> bitmap);
 
@@ -50,12 +52,12 @@ private:
 };
 
 /// Decodes a PNG file; none when it is missing or not a valid PNG.
-[[nodiscard]] std::shared_ptr<const Bitmap> decodePNGFile(const std::string& path);
+[[nodiscard]] OV_PLATFORM_EXPORT std::shared_ptr<const Bitmap> decodePNGFile(const std::string& path);
 /// Decodes PNG bytes; none when they are not a valid PNG.
-[[nodiscard]] std::shared_ptr<const Bitmap> decodePNG(std::string_view bytes);
+[[nodiscard]] OV_PLATFORM_EXPORT std::shared_ptr<const Bitmap> decodePNG(std::string_view bytes);
 
 /// The icon the file manager shows for the file or folder at path: for a folder, its
 /// "icon.png" (an application bundle's icon); none when there is none.
-[[nodiscard]] std::shared_ptr<Image> iconForFile(const std::string& path);
+[[nodiscard]] OV_PLATFORM_EXPORT std::shared_ptr<Image> iconForFile(const std::string& path);
 
 }  // namespace ov::platform

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/image/Image.h"
+#include "platform/system/Export.h"
 
 namespace ov::platform {
 
@@ -31,22 +32,22 @@ inline constexpr std::uint64_t kMaximumImagePixels = 64'000'000;  // 64 megapixe
 enum class ImageFormat { Unknown, PNG, JPEG, WebP };
 
 /// The format the leading bytes announce.
-[[nodiscard]] ImageFormat imageFormatOfData(std::string_view bytes) noexcept;
+[[nodiscard]] OV_PLATFORM_EXPORT ImageFormat imageFormatOfData(std::string_view bytes) noexcept;
 
 /// Decodes PNG, JPEG or WebP bytes to RGBA; none when the data is none of them, is
 /// damaged or too large. With maxSide, a JPEG larger than that is scaled down while it
 /// is decoded (to the smallest of the decoder's scales that still covers maxSide); other
 /// formats decode at full size.
-[[nodiscard]] std::shared_ptr<const Bitmap> decodeImage(std::string_view bytes,
-                                                        std::optional<std::uint32_t> maxSide = std::nullopt);
+[[nodiscard]] OV_PLATFORM_EXPORT std::shared_ptr<const Bitmap> decodeImage(
+    std::string_view bytes, std::optional<std::uint32_t> maxSide = std::nullopt);
 
 /// A host image from encoded data (named name); none when the data does not decode.
-[[nodiscard]] std::shared_ptr<Image> imageWithData(std::string_view bytes, std::string name = {});
+[[nodiscard]] OV_PLATFORM_EXPORT std::shared_ptr<Image> imageWithData(std::string_view bytes, std::string name = {});
 
 /// The bitmap scaled down (area average) to fit maxSide by maxSide, keeping its shape;
 /// the same bitmap when it already fits.
-[[nodiscard]] std::shared_ptr<const Bitmap> scaledToFit(const std::shared_ptr<const Bitmap>& bitmap,
-                                                        std::uint32_t maxSide);
+[[nodiscard]] OV_PLATFORM_EXPORT std::shared_ptr<const Bitmap> scaledToFit(const std::shared_ptr<const Bitmap>& bitmap,
+                                                                           std::uint32_t maxSide);
 
 enum class PNGEncoding {
     Compact,     ///< the usual compression and filters, for files handed on
@@ -54,6 +55,7 @@ enum class PNGEncoding {
 };
 
 /// The bitmap as a PNG file's bytes; none when it cannot be encoded.
-[[nodiscard]] std::optional<std::string> encodePNG(const Bitmap& bitmap, PNGEncoding encoding = PNGEncoding::Compact);
+[[nodiscard]] OV_PLATFORM_EXPORT std::optional<std::string> encodePNG(const Bitmap& bitmap,
+                                                                      PNGEncoding encoding = PNGEncoding::Compact);
 
 }  // namespace ov::platform

@@ -7,6 +7,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +21,11 @@ using PNGTextEntries = std::vector<std::pair<std::string, std::string>>;
 
 /// The tEXt entries (and uncompressed iTXt ones) of PNG bytes, in file order; none when
 /// the bytes are not a PNG or its chunks are damaged.
-[[nodiscard]] std::optional<PNGTextEntries> pngTextEntries(std::string_view png);
+[[nodiscard]] OV_PLATFORM_EXPORT std::optional<PNGTextEntries> pngTextEntries(std::string_view png);
 
 /// png with the entries added as tEXt chunks right after its header chunk; none when png
 /// is not a PNG or a keyword is empty, longer than 79 bytes or holds a NUL.
-[[nodiscard]] std::optional<std::string> pngWithTextEntries(std::string_view png, const PNGTextEntries& entries);
+[[nodiscard]] OV_PLATFORM_EXPORT std::optional<std::string> pngWithTextEntries(std::string_view png,
+                                                                               const PNGTextEntries& entries);
 
 }  // namespace ov::platform

@@ -13,6 +13,7 @@
 
 #include "platform/plist/PlistDocument.h"
 #include "platform/plist/PlistValue.h"
+#include "platform/system/Export.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,7 @@
 
 namespace ov::plist {
 
-class MutableValue {
+class OV_PLATFORM_EXPORT MutableValue {
 public:
     using Array = std::vector<MutableValue>;
     using Entries = std::vector<std::pair<std::string, MutableValue>>;
@@ -81,8 +82,8 @@ private:
 
 /// Strings are taken as UTF-8; invalid bytes are kept as they are (the XML writer
 /// replaces them, since XML cannot carry them).
-[[nodiscard]] std::shared_ptr<const Document> build(const MutableValue& root);
+[[nodiscard]] OV_PLATFORM_EXPORT std::shared_ptr<const Document> build(const MutableValue& root);
 /// The built document's root value together with its document.
-[[nodiscard]] Handle buildHandle(const MutableValue& root);
+[[nodiscard]] OV_PLATFORM_EXPORT Handle buildHandle(const MutableValue& root);
 
 }  // namespace ov::plist

@@ -10,6 +10,7 @@
 
 #include "platform/plist/PlistNode.h"
 #include "platform/plist/PlistValue.h"
+#include "platform/system/Export.h"
 
 #include <cstddef>
 #include <memory>
@@ -25,7 +26,7 @@ struct DocumentAccess;
 
 /// The distinct key texts of a document, each stored once and numbered in order of
 /// first appearance: a library repeats a few dozen keys in every track.
-class KeyTable {
+class OV_PLATFORM_EXPORT KeyTable {
 public:
     /// The key's number; kMaxKeys when the table is full.
     std::uint32_t intern(std::string_view key);
@@ -53,7 +54,7 @@ private:
 };
 }  // namespace detail
 
-class Document : public std::enable_shared_from_this<Document> {
+class OV_PLATFORM_EXPORT Document : public std::enable_shared_from_this<Document> {
 public:
     Document(Document&&) noexcept;
     Document& operator=(Document&&) noexcept;

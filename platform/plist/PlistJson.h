@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/plist/PlistValue.h"
+#include "platform/system/Export.h"
 
 #include <cstddef>
 #include <functional>
@@ -29,18 +30,18 @@ using TextSink = std::function<bool(std::string_view piece)>;
 inline constexpr std::size_t kTextPieceBytes = std::size_t{1} << 20;
 
 /// None gives "null". Pretty output indents by two spaces.
-[[nodiscard]] std::string toJson(Value v, bool pretty = false);
+[[nodiscard]] OV_PLATFORM_EXPORT std::string toJson(Value v, bool pretty = false);
 /// The same text as toJson and a line end, handed to write in pieces, so that a large
 /// value's text never sits whole in memory; false as soon as write refuses a piece.
-[[nodiscard]] bool writeJson(Value v, bool pretty, const TextSink& write);
+[[nodiscard]] OV_PLATFORM_EXPORT bool writeJson(Value v, bool pretty, const TextSink& write);
 /// A JSON string literal with quotes; control characters, '"' and '\\' escaped,
 /// other UTF-8 kept as is, invalid bytes replaced by U+FFFD.
-void appendJsonString(std::string& out, std::string_view utf8);
+OV_PLATFORM_EXPORT void appendJsonString(std::string& out, std::string_view utf8);
 /// The text as a string literal, or null when there is none; with a key, `"key":` first.
-void appendJsonTextOrNull(std::string& out, std::optional<std::string_view> utf8);
-void appendJsonKeyText(std::string& out, std::string_view key, std::optional<std::string_view> utf8);
+OV_PLATFORM_EXPORT void appendJsonTextOrNull(std::string& out, std::optional<std::string_view> utf8);
+OV_PLATFORM_EXPORT void appendJsonKeyText(std::string& out, std::string_view key, std::optional<std::string_view> utf8);
 /// "YYYY-MM-DDTHH:MM:SSZ" in UTC, seconds truncated toward minus infinity; dates
 /// outside years 1 to 9999 are clamped to that range, a NaN is 1970-01-01.
-[[nodiscard]] std::string formatDate(Date d);
+[[nodiscard]] OV_PLATFORM_EXPORT std::string formatDate(Date d);
 
 }  // namespace ov::plist

@@ -11,13 +11,14 @@
 #pragma once
 
 #include "platform/plist/PlistValue.h"
+#include "platform/system/Export.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace ov::plist::detail {
 
-struct Node {
+struct OV_PLATFORM_EXPORT Node {
     std::uint32_t word = 0;
     std::uint32_t a = 0;
     std::uint32_t b = 0;

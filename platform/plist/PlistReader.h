@@ -16,6 +16,7 @@
 
 #include "platform/plist/PlistDocument.h"
 #include "platform/plist/PlistValue.h"
+#include "platform/system/Export.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +50,7 @@ enum class ReadErrorCode {
     OutOfMemory,   ///< memory for the document could not be had ("out of memory")
 };
 
-struct ReadError {
+struct OV_PLATFORM_EXPORT ReadError {
     ReadErrorCode code = ReadErrorCode::None;
     std::string message;
     std::uint64_t byteOffset = 0;
@@ -61,7 +62,7 @@ struct ReadError {
     [[nodiscard]] std::string describe() const;
 };
 
-struct ReadResult {
+struct OV_PLATFORM_EXPORT ReadResult {
     std::shared_ptr<const Document> document;
     ReadError error;
 
@@ -82,7 +83,7 @@ inline constexpr std::size_t kDefaultPieceBytes = std::size_t{1} << 20;
 inline constexpr std::uint64_t kDefaultMaxExpandedBytes = std::uint64_t{1} << 30;
 inline constexpr std::uint64_t kUnlimitedExpansion = UINT64_MAX;
 
-struct ReadOptions {
+struct OV_PLATFORM_EXPORT ReadOptions {
     std::size_t pieceBytes = kDefaultPieceBytes;
     /// Refuses (ExpandsTooFar) a binary list whose tree a walk would meet as more bytes;
     /// kUnlimitedExpansion for a reader that never walks the whole tree. XML has no
@@ -96,14 +97,14 @@ struct ReadOptions {
 /// What a walk of v's whole tree meets, counted as ReadOptions::maxExpandedBytes counts
 /// it (12 bytes per value, a string's, key's or data value's bytes each time it is met);
 /// none once that passes `limit`. A container shared by several places is measured once.
-[[nodiscard]] std::optional<std::uint64_t> expandedBytes(Value v, std::uint64_t limit);
+[[nodiscard]] OV_PLATFORM_EXPORT std::optional<std::uint64_t> expandedBytes(Value v, std::uint64_t limit);
 
-[[nodiscard]] ReadResult readFile(const std::string& path, const ReadOptions& options = {});
+[[nodiscard]] OV_PLATFORM_EXPORT ReadResult readFile(const std::string& path, const ReadOptions& options = {});
 /// Reads the bytes; the document keeps none of them.
-[[nodiscard]] ReadResult readMemory(std::string_view bytes, const ReadOptions& options = {});
+[[nodiscard]] OV_PLATFORM_EXPORT ReadResult readMemory(std::string_view bytes, const ReadOptions& options = {});
 /// The same as readMemory (the bytes are freed when the read ends).
-[[nodiscard]] ReadResult readBuffer(std::string&& bytes, const ReadOptions& options = {});
+[[nodiscard]] OV_PLATFORM_EXPORT ReadResult readBuffer(std::string&& bytes, const ReadOptions& options = {});
 
-[[nodiscard]] const char* readErrorCodeName(ReadErrorCode code) noexcept;
+[[nodiscard]] OV_PLATFORM_EXPORT const char* readErrorCodeName(ReadErrorCode code) noexcept;
 
 }  // namespace ov::plist

@@ -12,6 +12,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,10 +26,10 @@ namespace ov::plist {
 
 enum class Type : std::uint8_t { String, Integer, Real, Boolean, Date, Data, Array, Dictionary };
 
-[[nodiscard]] const char* typeName(Type type) noexcept;
+[[nodiscard]] OV_PLATFORM_EXPORT const char* typeName(Type type) noexcept;
 
 /// A date as seconds since 1970-01-01T00:00:00Z (binary lists may carry fractions).
-struct Date {
+struct OV_PLATFORM_EXPORT Date {
     double secondsSince1970 = 0.0;
     friend bool operator==(const Date&, const Date&) = default;
 };
@@ -38,7 +40,7 @@ class Handle;
 /// A view of one value in a Document. Default-constructed, it is "none". It is not
 /// safe to keep beyond the life of its document: keep a Handle for that (retain()).
 /// Typed accessors return an empty optional for a value of another type, never throw.
-class Value {
+class OV_PLATFORM_EXPORT Value {
 public:
     Value() = default;
 
@@ -92,7 +94,7 @@ private:
 };
 
 /// A value together with shared ownership of its document.
-class Handle {
+class OV_PLATFORM_EXPORT Handle {
 public:
     Handle() = default;
     Handle(std::shared_ptr<const Document> doc, Value value) noexcept;

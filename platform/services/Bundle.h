@@ -17,14 +17,15 @@
 
 #include "platform/plist/PlistValue.h"
 #include "platform/system/Expected.h"
+#include "platform/system/Export.h"
 
 namespace ov::platform {
 
 /// The folder of the shared object (or the program) whose code or data holds address, as
 /// the dynamic loader knows it; none when the loader does not know the address.
-[[nodiscard]] std::optional<std::string> folderOfLoadedObject(const void* address);
+[[nodiscard]] OV_PLATFORM_EXPORT std::optional<std::string> folderOfLoadedObject(const void* address);
 
-class LoadedLibrary {
+class OV_PLATFORM_EXPORT LoadedLibrary {
 public:
     ~LoadedLibrary();
     LoadedLibrary(const LoadedLibrary&) = delete;
@@ -44,7 +45,7 @@ private:
     std::string _path;
 };
 
-class Bundle {
+class OV_PLATFORM_EXPORT Bundle {
 public:
     /// None when path is not a folder.
     [[nodiscard]] static std::shared_ptr<Bundle> atPath(const std::string& path);

@@ -12,6 +12,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <any>
 #include <memory>
 #include <string>
@@ -23,7 +25,7 @@ namespace ov::platform {
 class MenuItem;
 
 /// What menu items send their actions to.
-class MenuTarget {
+class OV_PLATFORM_EXPORT MenuTarget {
 public:
     virtual ~MenuTarget() = default;
     /// Carries out the named action for the chosen item; false when the target has no
@@ -31,7 +33,7 @@ public:
     virtual bool performMenuAction(const std::string& action, const MenuItem& sender) = 0;
 };
 
-class MenuItem {
+class OV_PLATFORM_EXPORT MenuItem {
 public:
     MenuItem(std::string title, std::string action, std::string keyEquivalent)
         : _title(std::move(title)), _action(std::move(action)), _keyEquivalent(std::move(keyEquivalent)) {}
@@ -60,7 +62,7 @@ private:
     bool _enabled = true;
 };
 
-class Menu {
+class OV_PLATFORM_EXPORT Menu {
 public:
     explicit Menu(std::string title) : _title(std::move(title)) {}
 

@@ -10,6 +10,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -21,12 +23,12 @@
 
 namespace ov::platform {
 
-struct Notification {
+struct OV_PLATFORM_EXPORT Notification {
     std::string name;
     const void* sender = nullptr;
 };
 
-class NotificationCenter {
+class OV_PLATFORM_EXPORT NotificationCenter {
 public:
     using Observer = std::function<void(const Notification&)>;
 

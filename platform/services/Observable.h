@@ -8,6 +8,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -19,7 +21,7 @@ namespace ov::platform {
 
 enum class ChangePhase { Will, Did };
 
-class Observable {
+class OV_PLATFORM_EXPORT Observable {
 public:
     using Observer = std::function<void(std::string_view key, ChangePhase phase)>;
 

@@ -20,13 +20,14 @@
 #include <vector>
 
 #include "platform/plist/PlistValue.h"
+#include "platform/system/Export.h"
 
 namespace ov::platform {
 
 inline constexpr std::string_view GeneralPasteboard = "general";
 inline constexpr std::string_view DragPasteboard = "drag";
 
-class Pasteboard {
+class OV_PLATFORM_EXPORT Pasteboard {
 public:
     /// The process's pasteboard of that name ("general", "drag", ...), made on first use.
     [[nodiscard]] static std::shared_ptr<Pasteboard> pasteboardWithName(std::string_view name);

@@ -20,26 +20,28 @@
 #include "platform/plist/PlistValue.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/system/Expected.h"
+#include "platform/system/Export.h"
 
 namespace ov::platform {
 
 inline constexpr std::uint64_t kPasteboardFileSizeLimit = std::uint64_t{1} << 30;
 
 /// The MIME type a pasteboard type travels under.
-[[nodiscard]] std::string mimeTypeForPasteboardType(std::string_view type);
+[[nodiscard]] OV_PLATFORM_EXPORT std::string mimeTypeForPasteboardType(std::string_view type);
 /// The pasteboard type of a MIME type (the inverse of mimeTypeForPasteboardType).
-[[nodiscard]] std::string pasteboardTypeForMimeType(std::string_view mime);
+[[nodiscard]] OV_PLATFORM_EXPORT std::string pasteboardTypeForMimeType(std::string_view mime);
 
 /// The pasteboard file of the content: every type that holds data, in declared order.
-[[nodiscard]] std::string encodePasteboardFile(const Pasteboard& pasteboard);
+[[nodiscard]] OV_PLATFORM_EXPORT std::string encodePasteboardFile(const Pasteboard& pasteboard);
 /// Declares the file's types on pasteboard (new content owned by owner) with their data.
 /// A one-line reason, the pasteboard untouched, when the bytes are not a pasteboard file.
-Expected<void> decodePasteboardFile(std::string&& bytes, Pasteboard& pasteboard, const void* owner);
+OV_PLATFORM_EXPORT Expected<void> decodePasteboardFile(std::string&& bytes, Pasteboard& pasteboard, const void* owner);
 /// decodePasteboardFile of a file read already: root is its top level.
-Expected<void> decodePasteboardFile(const plist::Value& root, Pasteboard& pasteboard, const void* owner);
+OV_PLATFORM_EXPORT Expected<void> decodePasteboardFile(const plist::Value& root, Pasteboard& pasteboard,
+                                                       const void* owner);
 
 /// The bytes of a regular file ("-": standard input) of at most limit bytes, or a one-line
 /// reason.
-Expected<std::string> readBoundedInput(const std::string& path, std::uint64_t limit);
+OV_PLATFORM_EXPORT Expected<std::string> readBoundedInput(const std::string& path, std::uint64_t limit);
 
 }  // namespace ov::platform

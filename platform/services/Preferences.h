@@ -20,10 +20,11 @@
 
 #include "platform/plist/PlistBuilder.h"
 #include "platform/plist/PlistValue.h"
+#include "platform/system/Export.h"
 
 namespace ov::platform {
 
-class PreferencesStore {
+class OV_PLATFORM_EXPORT PreferencesStore {
 public:
     /// The process's store, on the folder worked out from the environment at first use.
     [[nodiscard]] static PreferencesStore& standard();

@@ -12,6 +12,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -20,7 +22,7 @@
 
 namespace ov::platform {
 
-struct ChildOutcome {
+struct OV_PLATFORM_EXPORT ChildOutcome {
     enum class Kind {
         Exited,      ///< status is the exit code
         Signalled,   ///< status is the signal
@@ -32,7 +34,7 @@ struct ChildOutcome {
     [[nodiscard]] bool succeeded() const noexcept { return kind == Kind::Exited && status == 0; }
 };
 
-struct ChildOptions {
+struct OV_PLATFORM_EXPORT ChildOptions {
     std::chrono::milliseconds timeLimit{10'000};
     /// Environment entries NAME=VALUE added to (or replacing those of) this process's.
     std::vector<std::string> environment;
@@ -49,6 +51,7 @@ struct ChildOptions {
 };
 
 /// Runs argv[0] (found by findExecutable) to its end or its time limit.
-[[nodiscard]] ChildOutcome runChildProcess(const std::vector<std::string>& argv, const ChildOptions& options = {});
+[[nodiscard]] OV_PLATFORM_EXPORT ChildOutcome runChildProcess(const std::vector<std::string>& argv,
+                                                              const ChildOptions& options = {});
 
 }  // namespace ov::platform

@@ -7,12 +7,14 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <stdexcept>
 #include <string>
 
 namespace ov::platform {
 
-class Exception : public std::runtime_error {
+class OV_PLATFORM_EXPORT Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& description) : std::runtime_error(description) {}
     [[nodiscard]] std::string description() const { return what(); }

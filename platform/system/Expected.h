@@ -14,6 +14,7 @@
 #pragma once
 
 #include "platform/system/Exception.h"
+#include "platform/system/Export.h"
 
 #include <cstdint>
 #include <optional>
@@ -31,13 +32,13 @@ enum class ErrorCode : std::uint8_t {
     TooLarge,     ///< more than the call's limit
 };
 
-struct Error {
+struct OV_PLATFORM_EXPORT Error {
     ErrorCode code = ErrorCode::Failed;
     std::string message;
 };
 
 /// An error on its way into an Expected of any type: `return fail(ErrorCode::Io, text);`.
-struct Unexpected {
+struct OV_PLATFORM_EXPORT Unexpected {
     Error error;
 };
 

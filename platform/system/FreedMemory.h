@@ -7,10 +7,12 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 namespace ov::platform {
 
 /// Returns the free pages of every heap arena to the system; a no-op where the C
 /// library cannot.
-void returnFreedMemory() noexcept;
+OV_PLATFORM_EXPORT void returnFreedMemory() noexcept;
 
 }  // namespace ov::platform

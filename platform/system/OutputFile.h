@@ -15,13 +15,14 @@
 #pragma once
 
 #include "platform/system/Expected.h"
+#include "platform/system/Export.h"
 
 #include <string>
 #include <string_view>
 
 namespace ov::platform {
 
-class OutputFile {
+class OV_PLATFORM_EXPORT OutputFile {
 public:
     OutputFile() = default;
     ~OutputFile();

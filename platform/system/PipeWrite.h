@@ -9,6 +9,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <string_view>
 
 namespace ov::platform {
@@ -16,6 +18,6 @@ namespace ov::platform {
 /// Writes all of bytes to fd (a pipe or a socket); 0, or the errno of the write that
 /// failed: EPIPE when the reader has gone. A SIGPIPE that was already pending when the
 /// call began is left pending.
-[[nodiscard]] int writeAllWithoutSigpipe(int fd, std::string_view bytes) noexcept;
+[[nodiscard]] OV_PLATFORM_EXPORT int writeAllWithoutSigpipe(int fd, std::string_view bytes) noexcept;
 
 }  // namespace ov::platform

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/system/Expected.h"
+#include "platform/system/Export.h"
 
 #include <optional>
 #include <string>
@@ -17,15 +18,15 @@ namespace ov::platform {
 
 /// name itself when it holds a '/' and is an executable file, else the first executable
 /// NAME in $PATH; none when there is none.
-[[nodiscard]] std::optional<std::string> findExecutable(std::string_view name);
+[[nodiscard]] OV_PLATFORM_EXPORT std::optional<std::string> findExecutable(std::string_view name);
 
 /// argv as the null-terminated array that exec and posix_spawn take; it points into argv,
 /// so argv must outlive it.
-[[nodiscard]] std::vector<char*> argumentPointers(const std::vector<std::string>& argv);
+[[nodiscard]] OV_PLATFORM_EXPORT std::vector<char*> argumentPointers(const std::vector<std::string>& argv);
 
 /// Starts argv detached: in a session of its own, with standard input, output and error
 /// and no other descriptor of ours, in workingFolder (the home folder when empty or not a
 /// folder). The reason when it could not be started (no such program, exec failed).
-Expected<void> startDetached(const std::vector<std::string>& argv, const std::string& workingFolder);
+OV_PLATFORM_EXPORT Expected<void> startDetached(const std::vector<std::string>& argv, const std::string& workingFolder);
 
 }  // namespace ov::platform

@@ -11,6 +11,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -20,7 +22,7 @@
 
 namespace ov::platform {
 
-class MainRunLoop {
+class OV_PLATFORM_EXPORT MainRunLoop {
 public:
     [[nodiscard]] static MainRunLoop& standard();
 

@@ -4,6 +4,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -17,15 +19,15 @@ namespace ov::platform {
 
 /// Starts fn on a new thread that nobody joins. Throws std::system_error when the system
 /// cannot make a thread.
-void detachThread(std::function<void()> fn);
+OV_PLATFORM_EXPORT void detachThread(std::function<void()> fn);
 
 /// Sets the calling thread's scheduling priority, 0.0 lowest to 1.0 highest. On Linux a
 /// per-thread nice value between 19 and the process's own: lowering is always allowed,
 /// and it never asks for more than the process has. Values outside 0...1 are clamped;
 /// NaN changes nothing. Refusals by the system are ignored.
-void setCurrentThreadPriority(double priority);
+OV_PLATFORM_EXPORT void setCurrentThreadPriority(double priority);
 /// The calling thread's priority on the same scale.
-[[nodiscard]] double currentThreadPriority();
+[[nodiscard]] OV_PLATFORM_EXPORT double currentThreadPriority();
 
 /// Runs body(k) for each k in [0, threads) at once: body(0) here, each other on a thread
 /// of its own, or here after body(0) when its thread cannot be made. A failure of any is

@@ -7,13 +7,15 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <compare>
 #include <cstdint>
 #include <limits>
 
 namespace ov::platform {
 
-struct Timestamp {
+struct OV_PLATFORM_EXPORT Timestamp {
     std::int64_t seconds = 0;      // since 1970-01-01T00:00:00Z
     std::int32_t nanoseconds = 0;  // 0 ... 999,999,999
 

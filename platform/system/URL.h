@@ -8,6 +8,8 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include "platform/system/Export.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +17,9 @@
 namespace ov::platform {
 
 /// text with every byte but the ASCII letters and digits and those in kept written as %XX.
-[[nodiscard]] std::string percentEncoded(std::string_view text, std::string_view kept);
+[[nodiscard]] OV_PLATFORM_EXPORT std::string percentEncoded(std::string_view text, std::string_view kept);
 
-class URL {
+class OV_PLATFORM_EXPORT URL {
 public:
     /// None when text is not an absolute URI.
     [[nodiscard]] static std::optional<URL> parse(std::string_view text);

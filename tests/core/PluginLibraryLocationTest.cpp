@@ -117,6 +117,7 @@ TEST_F(LibraryLocationTest, ReadersOfTheSharedPreferences) {
         {
             const auto plugin = pluginAt(c.old);
             OVPluginManager::sharedPluginManager().addPlugin(plugin);
+            // Loading counts as begun once the lock exists; no load is started here.
             (void)plugin->loadDataLock(true);
             plugin->OVMelvanoMediaManager::setAutoReloadEnabled(true);
             // Counts are kept by address, which a later plug-in object may reuse.

@@ -52,6 +52,13 @@ TEST_F(OVMediaManagerTest, StartsAsTheLoadStateTableSays) {
     EXPECT_TRUE(_manager->canLoadData());
 }
 
+TEST_F(OVMediaManagerTest, AdoptsNoOptionalInterface) {
+    EXPECT_EQ(_manager->description(), nullptr);
+    EXPECT_EQ(_manager->exchange(), nullptr);
+    EXPECT_EQ(_manager->contextMenus(), nullptr);
+    EXPECT_EQ(_manager->artwork(), nullptr);
+}
+
 TEST_F(OVMediaManagerTest, LoadLockIsMadeOnlyWhenDemanded) {
     EXPECT_EQ(_manager->loadDataLock(false), nullptr);
     EXPECT_FALSE(_manager->didCreateLoadDataLock());

@@ -48,8 +48,12 @@ TEST(PluginHosting, APollLoopServesTheFirstLoadAndItsMovieHandOff) {
     OVPluginHosting::removePrivateFolder(*folder);
     ASSERT_TRUE(manager->rootMediaGroup());
     EXPECT_FALSE(manager->rootMediaGroup()->childGroups().empty());
-    auto* description = dynamic_cast<OVMediaManagerDescription*>(manager.get());
+    auto* description = manager->description();
     ASSERT_NE(description, nullptr);
+    // The loaded manager answers through every optional interface.
+    EXPECT_NE(manager->exchange(), nullptr);
+    EXPECT_NE(manager->contextMenus(), nullptr);
+    EXPECT_NE(manager->artwork(), nullptr);
     // Published through performAndWait from the load worker.
     EXPECT_EQ(description->moviePlaylists().size(), 1u);
 }

@@ -53,19 +53,27 @@ TEST(OVPluginManager, BrokenBundlesGiveNoneAndAReason) {
 
 TEST(OVPluginManager, LoadsAFolderInNameOrderAndNamesWhatFailed) {
     OVPluginManager registry;
-    std::vector<std::string> errors;
-    const auto managers = registry.loadPluginsInFolder(kPlugIns, &errors);
-    ASSERT_EQ(managers.size(), 1u);
-    EXPECT_EQ(*managers[0]->pluginIdentifier(), "org.ovbrowse.test.Good");
+    const auto results = registry.loadPluginsInFolder(kPlugIns);
+    ASSERT_TRUE(results) << results.message();
     // NotABundle has no .ovplugin suffix and is not tried.
-    const std::vector<std::string> failed = {"MakesNothing", "MissingSo", "NoFactory", "NoInfo"};
-    ASSERT_EQ(errors.size(), failed.size());
-    for (std::size_t i = 0; i < failed.size(); ++i)
-        EXPECT_EQ(errors[i].rfind(kPlugIns + "/" + failed[i] + ".ovplugin: ", 0), 0u) << errors[i];
+    const std::vector<std::string> bundles = {"Good", "MakesNothing", "MissingSo", "NoFactory", "NoInfo"};
+    ASSERT_EQ(results->size(), bundles.size());
+    for (std::size_t i = 0; i < bundles.size(); ++i) {
+        const ov::platform::Expected<OVMediaManagerPtr>& result = (*results)[i];
+        if (bundles[i] == "Good") {
+            ASSERT_TRUE(result) << result.message();
+            EXPECT_EQ(*(*result)->pluginIdentifier(), "org.ovbrowse.test.Good");
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.message().rfind(kPlugIns + "/" + bundles[i] + ".ovplugin: ", 0), 0u) << result.message();
+        }
+    }
+    EXPECT_EQ(registry.enabledPlugins().size(), 1u);
 
-    errors.clear();
-    EXPECT_TRUE(registry.loadPluginsInFolder(kPlugIns + "/nowhere", &errors).empty());
-    EXPECT_EQ(errors.size(), 1u);
+    const auto none = registry.loadPluginsInFolder(kPlugIns + "/nowhere");
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().code, ov::platform::ErrorCode::NotFound);
+    EXPECT_EQ(none.message().rfind(kPlugIns + "/nowhere: ", 0), 0u) << none.message();
 }
 
 TEST(OVPluginManager, EnabledPluginsFollowRegistrationAndSetEnabled) {

@@ -21,6 +21,18 @@ fail() { echo "FAIL ($layout): $*"; exit 1; }
 # The value of KEY in ovbrowse info's output.
 info_value() { awk -v key="$1:" '$1 == key { print $2 }' <<< "$info"; }
 
+# check_consumer BINARY HOW PLUGINS ROOT: the consumer, which includes <ovhost/OVHost.h>
+# alone, finds the plug-ins, and loads the plug-in and gets the example library's tree.
+check_consumer() {
+  local binary=$1 how=$2 plugins=$3 root=$4 out
+  [ "$(env -u OV_PLUGINS_DIR "$binary")" = "2 groups, sorted rank 0
+plug-ins: $plugins" ] || fail "consumer ($how)"
+  out=$(env -u OV_PLUGINS_DIR -u OV_EXAMPLE_LIBRARY -u OV_MELVANO_ACCESS_FRAMEWORK \
+    "$binary" "$root/share/ovbrowse/examples/Library.xml" 2>&1) || fail "consumer ($how): $out"
+  grep -q '^Melvano, written by version 12$' <<< "$out" || fail "consumer ($how): $out"
+  grep -q '^  Music  37 objects$' <<< "$out" || fail "consumer ($how): $out"
+}
+
 # check_tree ROOT PLUGINS FRAMEWORKS ABSENT [consumer]: the tree installed at ROOT, whose
 # plug-ins and frameworks folders are PLUGINS and FRAMEWORKS, with nothing at ABSENT.
 check_tree() {
@@ -49,20 +61,18 @@ check_tree() {
   "$root/bin/ovplist" lint "$root"/share/ovbrowse/examples/Library.xml > /dev/null
   [ "${5:-}" = consumer ] || return 0
 
-  local expected="2 groups, sorted rank 0
-plug-ins: $plugins"
   rm -rf "$work/consumer"
   cmake -S "$source/tests/install/consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$root" \
     -DCMAKE_CXX_COMPILER="${CXX:-c++}" > "$work/consumer.log"
   cmake --build "$work/consumer" > "$work/consumer-build.log" || { cat "$work/consumer-build.log"; fail "consumer"; }
-  [ "$(env -u OV_PLUGINS_DIR "$work/consumer/consumer")" = "$expected" ] || fail "consumer (find_package)"
+  check_consumer "$work/consumer/consumer" find_package "$plugins" "$root"
 
   pcdir=$(dirname "$(find "$root" -name ovhost.pc)")
   flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs ovhost)
   pclibdir=$(PKG_CONFIG_PATH="$pcdir" pkg-config --variable=libdir ovhost)
   # shellcheck disable=SC2086
   "${CXX:-c++}" "$source/tests/install/consumer/main.cpp" $flags -Wl,-rpath,"$pclibdir" -o "$work/pc-consumer"
-  [ "$(env -u OV_PLUGINS_DIR "$work/pc-consumer")" = "$expected" ] || fail "consumer (pkg-config)"
+  check_consumer "$work/pc-consumer" pkg-config "$plugins" "$root"
 
   # The installed headers stand on their own: none reaches one left in the project (the
   # host's Linux implementations, internals).

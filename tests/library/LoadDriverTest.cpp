@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 
+#include "TestManagers.h"
 #include "host/OVPluginManager.h"
 #include "platform/system/Files.h"
 #include "tests/library/LibraryFixtures.h"
@@ -241,14 +242,14 @@ TEST_F(LoadDriver, CancelledRunPublishesNothingAndKeepsTheDate) {
     plugin->setDBasePath(path);
     Announcements a;
     a.attach(*plugin);
-    plugin->setCancelLoadData(true);
+    ovtest::LoadState::setCancelLoadData(*plugin, true);
     EXPECT_FALSE(fx::runLoad(*plugin));
     EXPECT_TRUE(a.seen.empty());
     EXPECT_TRUE(plugin->moviePlaylists().empty());
     EXPECT_EQ(plugin->modificationDate(), ov::platform::Timestamp::distantPast());
     EXPECT_EQ(plugin->majorAppVersion(), 10);  // the fields keep what was read
 
-    plugin->setCancelLoadData(false);
+    ovtest::LoadState::setCancelLoadData(*plugin, false);
     EXPECT_TRUE(fx::runLoad(*plugin));
     EXPECT_EQ(plugin->moviePlaylists().size(), 1u);
 }

@@ -30,6 +30,14 @@ namespace ovtest {
 
 inline constexpr std::chrono::milliseconds kWaitLimit{10'000};
 
+/// The load state a machinery drives, set by a test to put a manager in a state a load
+/// would leave it in.
+struct LoadState : OVLoadMachinery {
+    using OVLoadMachinery::setCancelLoadData;
+    using OVLoadMachinery::setLoadDataQueued;
+    using OVLoadMachinery::setLoading;
+};
+
 /// Drives the main run loop until done() holds or ten seconds pass; done()'s last value.
 inline bool waitFor(const std::function<bool()>& done) {
     return ov::platform::MainRunLoop::standard().runUntil(done, kWaitLimit);

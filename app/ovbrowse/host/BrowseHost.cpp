@@ -149,7 +149,7 @@ ov::platform::Expected<void> BrowseHost::loadPlugin() {
     ov::platform::Expected<OVMediaManagerPtr> loaded = OVPluginHosting::loadPlugin(kPluginIdentifier, std::nullopt);
     if (!loaded) return ov::platform::fail(ov::platform::ErrorCode::NotFound, "ovbrowse: " + loaded.message());
     _manager = std::move(*loaded);
-    _description = dynamic_cast<OVMediaManagerDescription*>(_manager.get());
+    _description = _manager->description();
     if (!_description) {
         _manager.reset();
         return ov::platform::fail(ov::platform::ErrorCode::NotFound,
@@ -167,6 +167,11 @@ bool BrowseHost::waitForLoadToEnd(std::chrono::milliseconds limit) {
 
 bool BrowseHost::loadAndWait(std::chrono::milliseconds limit) {
     _manager->loadData();
+    return waitForLoadToEnd(limit);
+}
+
+bool BrowseHost::beginHostingAndWait(std::chrono::milliseconds limit) {
+    _manager->beginHosting();
     return waitForLoadToEnd(limit);
 }
 

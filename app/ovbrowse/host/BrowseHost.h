@@ -69,6 +69,9 @@ public:
     /// Calls loadData and drives the main loop until the load worker has ended; false
     /// when the time limit passed first.
     [[nodiscard]] bool loadAndWait(std::chrono::milliseconds limit = kLoadTimeLimit);
+    /// The manager's beginHosting (the first load, and reloads on a change of the library
+    /// from then on), then the wait for that load; false on the time limit.
+    [[nodiscard]] bool beginHostingAndWait(std::chrono::milliseconds limit = kLoadTimeLimit);
     /// Drives the main loop until no load runs or is queued; false on the time limit.
     [[nodiscard]] bool waitForLoadToEnd(std::chrono::milliseconds limit = kLoadTimeLimit);
     [[nodiscard]] bool loadHasEnded() const noexcept;

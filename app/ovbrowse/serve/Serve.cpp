@@ -216,7 +216,7 @@ public:
           _arguments(arguments),
           _library(host, arguments.dryRun),
           _icons(readIcons(host.manager().pluginBundle().get())) {
-        if (auto* provider = dynamic_cast<OVMediaArtworkProvider*>(&host.manager()))
+        if (auto* provider = host.manager().artwork())
             _artwork = std::make_unique<ServedArtwork>(*provider);
     }
 
@@ -228,9 +228,7 @@ public:
                 _published.store(true);
                 ov::platform::MainRunLoop::standard().wakeUp();
             });
-        (void)_host.loadAndWait();
-        // Reloads on a change of the library wait for the load lock to be demanded.
-        (void)manager.loadDataLock(true);
+        (void)_host.beginHostingAndWait();
         _published.store(false);
         _library.takePublishedTree();
         // A stream's first event names the tree the page was given, so a page that has it

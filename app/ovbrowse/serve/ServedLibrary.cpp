@@ -150,7 +150,7 @@ TrackOrder& ServedLibrary::orderOf(const OVMediaGroupPtr& group) {
 ServeAnswer ServedLibrary::objects(const ObjectsQuestion& q) {
     OVMediaGroupPtr group = groupNamed(q.group);
     if (!group) return errorAnswer(409, "that group is not in the current tree");
-    auto* exchange = dynamic_cast<OVMediaManagerExchange*>(&_host.manager());
+    auto* exchange = _host.manager().exchange();
     const std::optional<OVSearchOptions> options =
         OVSearchOptions::fromSearchOptions(exchange ? exchange->searchOptions(group.get()) : std::nullopt);
 
@@ -306,7 +306,7 @@ ServeAnswer ServedLibrary::track(std::string_view id,
 }
 
 ov::platform::MenuPtr ServedLibrary::menuFor(std::string_view key, std::string_view track, ServeAnswer& refusal) const {
-    auto* menus = dynamic_cast<OVMediaManagerContextMenus*>(&_host.manager());
+    auto* menus = _host.manager().contextMenus();
     if (!menus) {
         refusal = errorAnswer(422, "the plug-in offers no context menus");
         return nullptr;
@@ -426,7 +426,7 @@ ServeAnswer ServedLibrary::exportPlaylist(std::string_view key, std::string_view
 }
 
 OVMediaObjectPtr ServedLibrary::artworkTrack(std::string_view id, ServeAnswer& refusal) const {
-    auto* provider = dynamic_cast<OVMediaArtworkProvider*>(&_host.manager());
+    auto* provider = _host.manager().artwork();
     if (!provider || !_host.description().loadedMelvanoArtworkFramework()) {
         refusal = errorAnswer(404, "no artwork library is bound");
         return nullptr;

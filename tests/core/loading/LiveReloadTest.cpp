@@ -117,9 +117,7 @@ protected:
         });
         OVPluginManager::sharedPluginManager().addPlugin(_plugin);
         _plugin->setAutoReloadEnabled(true);
-        _plugin->loadData();
-        // The host demands the load lock once a manager is in use.
-        (void)_plugin->loadDataLock(true);
+        _plugin->beginHosting();
         if (expectTree) {
             ASSERT_TRUE(waitForNewTree(nullptr));
         }

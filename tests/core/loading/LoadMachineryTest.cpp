@@ -109,7 +109,7 @@ TEST_F(LoadMachineryTest, RequestsDuringALoadFoldIntoOneNewWorker) {
     EXPECT_TRUE(manager->isCancelLoadData()) << "the first request asks the running load to stop";
     EXPECT_TRUE(manager->needsReload());
     for (int i = 0; i < 2; ++i) {
-        manager->setCancelLoadData(false);
+        ovtest::LoadState::setCancelLoadData(*manager, false);
         EXPECT_TRUE(manager->loadData());
         EXPECT_TRUE(manager->_isLoadDataQueued());
         EXPECT_FALSE(manager->isCancelLoadData()) << "later requests change nothing";

@@ -87,7 +87,7 @@ TEST(GLibRunLoopSource, TheFirstLoadEndsUnderAGLibMainLoop) {
     manager->removeObserver(token);
     OVPluginHosting::removePrivateFolder(*folder);
     ASSERT_TRUE(manager->rootMediaGroup());
-    auto* description = dynamic_cast<OVMediaManagerDescription*>(manager.get());
+    auto* description = manager->description();
     ASSERT_NE(description, nullptr);
     EXPECT_EQ(description->moviePlaylists().size(), 1u);
 }

@@ -115,9 +115,12 @@ TEST(DesktopExec, LinesBecomeArgumentVectors) {
         entry.icon = "melvano-icon";
         entry.exec = unescapeKeyFileValue(c.line);
         const auto result = execArguments(entry, c.files, /*appendFiles=*/true);
-        EXPECT_EQ(result.commands, c.expected) << result.error;
-        if (!c.expected) {
-            EXPECT_FALSE(result.error.empty());
+        if (c.expected) {
+            ASSERT_TRUE(result) << result.message();
+            EXPECT_EQ(result->commands, *c.expected);
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_FALSE(result.message().empty());
         }
     }
 }
@@ -125,6 +128,6 @@ TEST(DesktopExec, LinesBecomeArgumentVectors) {
 TEST(DesktopExec, LaunchingWithoutFilesAppendsNothing) {
     DesktopEntry entry;
     entry.exec = "melvano";
-    EXPECT_EQ(execArguments(entry, {}, true).commands, (Commands{{"melvano"}}));
-    EXPECT_EQ(execArguments(entry, {"/x"}, false).commands, (Commands{{"melvano"}}));
+    EXPECT_EQ(execArguments(entry, {}, true)->commands, (Commands{{"melvano"}}));
+    EXPECT_EQ(execArguments(entry, {"/x"}, false)->commands, (Commands{{"melvano"}}));
 }
