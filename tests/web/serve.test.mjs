@@ -331,7 +331,9 @@ if (!BENCH) {
     assert.equal(r.status, 0, r.stderr);
     assert.match(r.stdout, /Mixtapes/);
     assert.match(r.stdout, /Summer/);
-    const [exported] = await Promise.all([page.waitForEvent('download'), page.click('#export')]);
+    await page.click('#export');
+    const [exported] = await Promise.all([page.waitForEvent('download'),
+                                          page.click('#menu [role=menuitem]:has-text("whole library")')]);
     const libraryFile = path.join(scratch, 'exported.xml');
     await exported.saveAs(libraryFile);
     const t = spawnSync(path.join(BIN, 'ovbrowse'), ['tree', '--library', libraryFile], { env: server.env, encoding: 'utf8' });
