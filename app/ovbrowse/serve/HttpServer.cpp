@@ -2,11 +2,14 @@
 #include "app/ovbrowse/serve/HttpServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <charconv>
 #include <condition_variable>
 #include <cstring>
@@ -210,6 +213,7 @@ struct HttpServer::Engine {
     std::thread watchdog;
 
     MHD_Result queue(MHD_Connection* connection, HttpAnswer answer) {
+        if (answer.file && answer.fileLength) return queueFile(connection, answer);
         auto* body = new std::string(std::move(answer.body));
         MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
             body->size(), body->data(), [](void* cls) { delete static_cast<std::string*>(cls); }, body);
@@ -223,8 +227,28 @@ struct HttpServer::Engine {
         return queued;
     }
 
+    // The engine closes the descriptor it is given: it gets one of its own.
+    MHD_Result queueFile(MHD_Connection* connection, const HttpAnswer& answer) {
+        const int fd = ::fcntl(answer.file->fd(), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) return queue(connection, errorBody(503, "too many open files; ask again"));
+        MHD_Response* response = MHD_create_response_from_fd_at_offset64(
+            answer.fileLength, fd, static_cast<std::uint64_t>(answer.fileOffset));
+        if (!response) {
+            ::close(fd);
+            return MHD_NO;
+        }
+        addHeaders(response, answer.contentType, answer.headers);
+        const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
+        MHD_destroy_response(response);
+        return queued;
+    }
+
     void addHeaders(MHD_Response* response, const std::string& contentType, const HttpFields& headers) {
-        for (const auto& [name, value] : defaultHeaders) MHD_add_response_header(response, name.c_str(), value.c_str());
+        for (const auto& [name, value] : defaultHeaders) {
+            const bool replaced = std::any_of(headers.begin(), headers.end(),
+                                              [&](const auto& header) { return sameName(header.first, name); });
+            if (!replaced) MHD_add_response_header(response, name.c_str(), value.c_str());
+        }
         for (const auto& [name, value] : headers) MHD_add_response_header(response, name.c_str(), value.c_str());
         MHD_add_response_header(response, "Content-Type", contentType.c_str());
     }

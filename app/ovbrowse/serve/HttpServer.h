@@ -15,6 +15,7 @@
 #pragma once
 
 #include "platform/system/Expected.h"
+#include "platform/system/Files.h"
 
 #include <chrono>
 #include <cstdint>
@@ -62,7 +63,12 @@ struct HttpAnswer {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
-    HttpFields headers;
+    HttpFields headers;  // a header here takes the place of a default one of that name
+    // When set, the body is fileLength bytes of this file from fileOffset, sent by the
+    // engine in pieces as the client takes them.
+    std::shared_ptr<const ov::platform::ReadableFile> file;
+    std::uint64_t fileOffset = 0;
+    std::uint64_t fileLength = 0;
 };
 
 /// An event stream's writing end: writes queue bytes for the client and wake its

@@ -23,6 +23,7 @@
 #include "app/ovbrowse/serve/ServeSecurity.h"
 #include "app/ovbrowse/serve/ServedArtwork.h"
 #include "app/ovbrowse/serve/ServedLibrary.h"
+#include "app/ovbrowse/serve/ServedMedia.h"
 #include "app/ovbrowse/serve/WebAssets.h"
 #include "host/OVMediaArtworkProvider.h"
 #include "platform/services/Bundle.h"
@@ -46,6 +47,9 @@ constexpr std::size_t kMaxEventStreams = 256;
 constexpr std::size_t kArtworkSize = 256;
 constexpr std::size_t kMostArtworkSize = 1024;
 constexpr std::chrono::seconds kEventKeepAlive{10};
+// Covers are asked for again and again as the album grid scrolls: the browser keeps
+// them this long, and asks by ETag after.
+constexpr int kArtworkMaxAgeSeconds = 3600;
 
 struct ServeArguments {
     std::optional<std::string> library;
@@ -153,6 +157,43 @@ std::optional<std::string> pngName(std::string_view path, std::string_view prefi
     for (char c : stem)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || (icon && c == '_'))) return std::nullopt;
     return std::string(name);
+}
+
+// ID of "/media/ID" when ID is 1 to 32 letters and digits; none otherwise.
+std::optional<std::string> mediaTrackID(std::string_view path) {
+    constexpr std::string_view prefix = "/media/";
+    if (!path.starts_with(prefix)) return std::nullopt;
+    std::string_view id = path.substr(prefix.size());
+    if (id.empty() || id.size() > 32) return std::nullopt;
+    for (char c : id)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+    return std::string(id);
+}
+
+// The sort a page asks of /api/objects; none with *why when it names no column or order.
+std::optional<ObjectsQuestion> objectsQuestion(const HttpRequest& req, std::string& why) {
+    ObjectsQuestion q;
+    q.group = req.param("group");
+    q.query = req.param("q");
+    q.album = req.param("album");
+    q.offset = numberParam(req, "offset", 0, SIZE_MAX / 2);
+    q.limit = numberParam(req, "limit", 200, kMaxRowsPerPage);
+    if (req.hasParam("sort")) {
+        q.sort = sortColumnNamed(req.param("sort"));
+        if (!q.sort) {
+            why = "no column to sort by of that name";
+            return std::nullopt;
+        }
+    }
+    if (req.hasParam("order")) {
+        const std::string order = req.param("order");
+        if (order != "asc" && order != "desc") {
+            why = "the order is asc or desc";
+            return std::nullopt;
+        }
+        q.direction = order == "asc" ? SortDirection::Ascending : SortDirection::Descending;
+    }
+    return q;
 }
 
 class Server {
@@ -271,6 +312,9 @@ private:
         // The page's own files hold nothing of the library's; all else needs the page's token.
         public_ = req.path == "/" || (req.path != "/index.html" && webAsset(req.path.substr(1)));
         if (public_) return std::nullopt;
+        if (std::optional<std::string> track = mediaTrackID(req.path);
+            track && req.hasParam("key") && access.mediaKeyMatches(*track, req.param("key")))
+            return std::nullopt;
         if (!access.tokenMatches(req.header(kServeTokenHeader).value_or("")))
             return errorHttp(403, "open the address ovbrowse serve printed");
         return std::nullopt;
@@ -345,11 +389,41 @@ private:
             reply.send(errorHttp(404, "no artwork library is bound"));
             return true;
         }
-        ov::platform::MainRunLoop::standard().perform([this, reply, track = std::move(*track), size] {
+        std::string seen(req.header("If-None-Match").value_or(""));
+        ov::platform::MainRunLoop::standard().perform([this, reply, track = std::move(*track), size,
+                                                       seen = std::move(seen)] {
             ServeAnswer refusal;
             OVMediaObjectPtr object = _library.artworkTrack(track, refusal);
             if (!object) return reply.send(toHttp(std::move(refusal)));
-            _artwork->request(std::move(object), size, [reply](ServeAnswer a) { reply.send(toHttp(std::move(a))); });
+            // A new tree may bring other pictures: the tag names the tree it was made from.
+            HttpFields cache{
+                {"Cache-Control", "private, max-age=" + std::to_string(kArtworkMaxAgeSeconds)},
+                {"ETag", "\"" + std::to_string(_library.generation()) + "-" + track + "-" + std::to_string(size) + "\""}};
+            if (seen == cache[1].second) {
+                HttpAnswer unchanged;
+                unchanged.status = 304;
+                unchanged.headers = std::move(cache);
+                return reply.send(std::move(unchanged));
+            }
+            _artwork->request(std::move(object), size, [reply, cache = std::move(cache)](ServeAnswer a) {
+                HttpAnswer h = toHttp(std::move(a));
+                if (h.status == 200) h.headers = cache;
+                reply.send(std::move(h));
+            });
+        });
+        return true;
+    }
+
+    // A track's own file; true when the path names one.
+    bool answerMedia(const HttpRequest& req, const Reply& reply) {
+        std::optional<std::string> track = mediaTrackID(req.path);
+        if (!track) return false;
+        std::optional<std::string> range;
+        if (std::optional<std::string_view> r = req.header("Range")) range.emplace(*r);
+        ov::platform::MainRunLoop::standard().perform([this, reply, track = std::move(*track), range] {
+            OVMediaObjectPtr object = _library.trackNamed(track);
+            if (!object) return reply.send(errorHttp(404, "no such track"));
+            reply.send(mediaAnswer(*object, range));
         });
         return true;
     }
@@ -360,15 +434,23 @@ private:
         if (path == "/api/tree") {
             ask(reply, [](ServedLibrary& l) { return l.tree(); });
         } else if (path == "/api/objects") {
-            std::string group = req.param("group"), query = req.param("q");
-            if (query.size() > kMaxQueryChars) {
+            std::string why;
+            std::optional<ObjectsQuestion> question = objectsQuestion(req, why);
+            if (!question) {
+                reply.send(errorHttp(400, why));
+                return true;
+            }
+            if (question->query.size() > kMaxQueryChars) {
                 reply.send(errorHttp(414, "the query is too long"));
                 return true;
             }
-            const std::size_t offset = numberParam(req, "offset", 0, SIZE_MAX / 2);
-            const std::size_t limit = numberParam(req, "limit", 200, kMaxRowsPerPage);
-            ask(reply,
-                [group, query, offset, limit](ServedLibrary& l) { return l.objects(group, query, offset, limit); });
+            ask(reply, [question = std::move(*question)](ServedLibrary& l) { return l.objects(question); });
+        } else if (path == "/api/albums") {
+            ask(reply, [group = req.param("group")](ServedLibrary& l) { return l.albums(group); });
+        } else if (path == "/api/track") {
+            ask(reply, [this, id = req.param("id")](ServedLibrary& l) {
+                return l.track(id, [this](std::string_view track) { return _access->mediaAddress(track); });
+            });
         } else if (path == "/api/menu") {
             std::string group = req.param("group"), track = req.param("track");
             ask(reply, [group, track](ServedLibrary& l) { return l.menu(group, track); });
@@ -423,7 +505,9 @@ private:
             return reply.send(std::move(a));
         }
 
-        if (answerPage(req, reply, isPublic) || answerImage(req, reply) || answerApi(req, reply)) return;
+        if (answerPage(req, reply, isPublic) || answerImage(req, reply) || answerMedia(req, reply) ||
+            answerApi(req, reply))
+            return;
         reply.send(errorHttp(404, "nothing here"));
     }
 

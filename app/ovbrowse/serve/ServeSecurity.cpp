@@ -2,6 +2,7 @@
 #include "app/ovbrowse/serve/ServeSecurity.h"
 
 #include <fcntl.h>
+#include <nettle/hmac.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -37,6 +38,31 @@ bool ServeAccess::tradeFirstToken(std::string_view candidate) noexcept {
 }
 
 bool ServeAccess::tokenMatches(std::string_view candidate) const noexcept { return sameToken(candidate, _pageToken); }
+
+std::string ServeAccess::mediaKey(std::string_view trackID) const {
+    hmac_sha256_ctx context;
+    hmac_sha256_set_key(&context, _pageToken.size(), reinterpret_cast<const std::uint8_t*>(_pageToken.data()));
+    static constexpr std::string_view kPurpose = "media ";
+    hmac_sha256_update(&context, kPurpose.size(), reinterpret_cast<const std::uint8_t*>(kPurpose.data()));
+    hmac_sha256_update(&context, trackID.size(), reinterpret_cast<const std::uint8_t*>(trackID.data()));
+    std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
+    hmac_sha256_digest(&context, digest.size(), digest.data());
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (std::uint8_t b : digest) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    return hex;
+}
+
+std::string ServeAccess::mediaAddress(std::string_view trackID) const {
+    return "/media/" + std::string(trackID) + "?key=" + mediaKey(trackID);
+}
+
+bool ServeAccess::mediaKeyMatches(std::string_view trackID, std::string_view candidate) const {
+    return sameToken(candidate, mediaKey(trackID));
+}
 
 bool ServeAccess::hostAllowed(std::string_view host) const noexcept {
     const std::string port = ":" + std::to_string(_port);

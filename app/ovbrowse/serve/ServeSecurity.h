@@ -7,7 +7,10 @@
 // every port, so a server on another port the user visits would receive it. A Host header
 // must name the loopback address and our port (a rebound DNS name does not), once and
 // without a NUL; the page's documents are kept from being framed, sniffed or extended by
-// other origins.
+// other origins. A media element cannot send a header: a track's file is streamed from an
+// address whose key is an HMAC of the track's ID under the page's token, which the page is
+// given with the track's details (over the header); a key opens that one file only, and
+// says nothing of the token.
 //
 // Owns: both tokens. Threads: any thread; the one-time token's use is atomic.
 //===----------------------------------------------------------------------------===//
@@ -25,7 +28,8 @@ namespace ov::app::browse {
 inline constexpr std::string_view kServeTokenHeader = "X-OVBrowse-Token";
 // Pictures are fetched with the token header and shown from blob: addresses.
 inline constexpr std::string_view kServeContentSecurityPolicy =
-    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob:; connect-src 'self'; "
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob:; media-src 'self'; "
+    "connect-src 'self'; "
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 class ServeAccess {
@@ -41,12 +45,18 @@ public:
     [[nodiscard]] bool tradeFirstToken(std::string_view candidate) noexcept;
     /// The page's token, as a request's header carries it.
     [[nodiscard]] bool tokenMatches(std::string_view candidate) const noexcept;
+    /// "/media/ID?key=KEY": the address the track's file is streamed from.
+    [[nodiscard]] std::string mediaAddress(std::string_view trackID) const;
+    /// The key of that address, as a request's key parameter carries it.
+    [[nodiscard]] bool mediaKeyMatches(std::string_view trackID, std::string_view candidate) const;
 
     [[nodiscard]] bool hostAllowed(std::string_view host) const noexcept;
     /// An Origin header, when a browser sends one, must be ours.
     [[nodiscard]] bool originAllowed(std::string_view origin) const noexcept;
 
 private:
+    [[nodiscard]] std::string mediaKey(std::string_view trackID) const;
+
     std::string _firstToken;
     std::string _pageToken;
     int _port;

@@ -1,12 +1,14 @@
 //===- ServedLibrary.cpp - the answers ovbrowse serve's page asks the plug-in for ---*- C++ -*-===//
 #include "app/ovbrowse/serve/ServedLibrary.h"
 
+#include <algorithm>
 #include <charconv>
 #include <unordered_set>
 
 #include "app/ovbrowse/host/CopyOut.h"
 #include "app/ovbrowse/host/HostReporters.h"
 #include "app/ovbrowse/host/TreeOutput.h"
+#include "app/ovbrowse/serve/ServedMedia.h"
 #include "host/OVMediaArtworkProvider.h"
 #include "host/OVMediaGroupSearch.h"
 #include "host/OVMediaGroupWalk.h"
@@ -55,6 +57,9 @@ bool ServedLibrary::takePublishedTree() {
     _tracksByID.clear();
     _searchGroup.clear();
     _searchResults.clear();
+    _searchSort.reset();
+    _searchOrder.reset();
+    _orders.clear();
 
     std::vector<OVMediaGroupPtr> tops;
     if (_root) tops.push_back(_root);
@@ -130,52 +135,172 @@ OVMediaObjectPtr ServedLibrary::trackNamed(std::string_view id) const {
     return it == _tracksByID.end() ? nullptr : it->second;
 }
 
-ServeAnswer ServedLibrary::objects(std::string_view key, std::string_view query, std::size_t offset,
-                                   std::size_t limit) {
-    OVMediaGroupPtr group = groupNamed(key);
+TrackOrder& ServedLibrary::orderOf(const OVMediaGroupPtr& group) {
+    auto it = std::find_if(_orders.begin(), _orders.end(), [&](const auto& kept) { return kept.first == group; });
+    if (it == _orders.end()) {
+        if (_orders.size() >= kSortedGroupsKept) _orders.pop_back();
+        _orders.emplace(_orders.begin(), group, std::make_unique<TrackOrder>(group->mediaObjects()));
+    } else {
+        std::rotate(_orders.begin(), it, it + 1);
+    }
+    return *_orders.front().second;
+}
+
+ServeAnswer ServedLibrary::objects(const ObjectsQuestion& q) {
+    OVMediaGroupPtr group = groupNamed(q.group);
     if (!group) return errorAnswer(409, "that group is not in the current tree");
     auto* exchange = dynamic_cast<OVMediaManagerExchange*>(&_host.manager());
     const std::optional<OVSearchOptions> options =
         OVSearchOptions::fromSearchOptions(exchange ? exchange->searchOptions(group.get()) : std::nullopt);
 
+    // The rows: list itself, or list at the places given, in their order.
     const std::vector<OVMediaObjectPtr>* list = &group->mediaObjects();
-    if (!query.empty()) {
+    const std::vector<std::uint32_t>* places = nullptr;
+    std::vector<std::uint32_t> albumPlaces;
+    if (!q.album.empty()) {
+        TrackOrder& order = orderOf(group);
+        const TrackAlbum* album = order.album(q.album);
+        if (!album) return errorAnswer(404, "the group has no such album");
+        albumPlaces = q.sort ? order.sorted(album->tracks, *q.sort, q.direction) : album->tracks;
+        list = &order.objects();
+        places = &albumPlaces;
+    } else if (!q.query.empty()) {
         if (!options) return errorAnswer(422, "the plug-in gives no search options for this group");
-        if (_searchGroup != key || _searchQuery != query) {
-            _searchResults = OVMediaGroupSearch::search(*group, *options, query);
-            _searchGroup = key;
-            _searchQuery = query;
+        if (_searchGroup != q.group || _searchQuery != q.query) {
+            _searchResults = OVMediaGroupSearch::search(*group, *options, q.query);
+            _searchGroup = q.group;
+            _searchQuery = q.query;
+            _searchSort.reset();
+            _searchOrder.reset();
         }
         list = &_searchResults;
+        if (q.sort) {
+            if (_searchSort != std::pair{*q.sort, q.direction}) {
+                _searchSorted = sortedResults(group, *q.sort, q.direction);
+                _searchSort = std::pair{*q.sort, q.direction};
+            }
+            list = _searchOrder ? &_searchOrder->objects() : &orderOf(group).objects();
+            places = &_searchSorted;
+        }
+    } else if (q.sort) {
+        TrackOrder& order = orderOf(group);
+        list = &order.objects();
+        places = &order.sorted(*q.sort, q.direction);
     }
-    std::string out = "{\"total\":" + std::to_string(list->size()) + ",\"offset\":" + std::to_string(offset);
+
+    const std::size_t total = places ? places->size() : list->size();
+    std::string out = "{\"total\":" + std::to_string(total) + ",\"offset\":" + std::to_string(q.offset);
     out += ',';
     ov::plist::appendJsonKeyText(out, "placeholder", options ? options->placeholder : std::nullopt);
+    out += ",\"sort\":";
+    if (q.sort) ov::plist::appendJsonString(out, columnName(*q.sort));
+    else out += "null";
+    out += ",\"order\":";
+    if (q.sort) out += q.direction == SortDirection::Ascending ? "\"asc\"" : "\"desc\"";
+    else out += "null";
+    out += ',';
+    appendColumnNamesJson(out);
     out += ",\"rows\":[";
-    const std::size_t end = offset < list->size() ? std::min(list->size(), offset + limit) : offset;
-    for (std::size_t i = offset; i < end; ++i) {
-        const OVMediaObject* object = (*list)[i].get();
-        if (i != offset) out += ',';
-        if (!object) {
-            out += "null";
-            continue;
-        }
-        out += '[';
-        ov::plist::appendJsonTextOrNull(out, object->ID());
-        out += ',';
-        ov::plist::appendJsonTextOrNull(out, object->name());
-        out += ',';
-        ov::plist::appendJsonTextOrNull(out, object->textForKey("Artist"));
-        out += ',';
-        ov::plist::appendJsonTextOrNull(out, object->textForKey("Album"));
-        out += ',';
-        if (std::optional<double> d = object->duration()) out += std::to_string(static_cast<long long>(*d));
+    const std::size_t end = q.offset < total ? std::min(total, q.offset + q.limit) : q.offset;
+    for (std::size_t i = q.offset; i < end; ++i) {
+        const OVMediaObject* object = (*list)[places ? (*places)[i] : i].get();
+        if (i != q.offset) out += ',';
+        if (object) appendRowJson(out, *object);
         else out += "null";
-        out += ',';
-        ov::plist::appendJsonTextOrNull(out, object->textForKey("Kind"));
-        out += ']';
     }
     out += "]}";
+    return jsonAnswer(std::move(out));
+}
+
+std::vector<std::uint32_t> ServedLibrary::sortedResults(const OVMediaGroupPtr& group, TrackColumn column,
+                                                        SortDirection direction) {
+    // Results of a group's own list sort by that list's kept values; those of a folder
+    // (gathered from the groups below it) by values of their own.
+    if (!_searchOrder) {
+        TrackOrder& order = orderOf(group);
+        std::vector<std::uint32_t> places;
+        places.reserve(_searchResults.size());
+        for (const OVMediaObjectPtr& object : _searchResults) {
+            std::optional<std::uint32_t> place = order.placeOf(object.get());
+            if (!place) break;
+            places.push_back(*place);
+        }
+        if (places.size() == _searchResults.size()) return order.sorted(std::move(places), column, direction);
+        _searchOrder = std::make_unique<TrackOrder>(_searchResults);
+    }
+    return _searchOrder->sorted(column, direction);
+}
+
+ServeAnswer ServedLibrary::albums(std::string_view key) {
+    OVMediaGroupPtr group = groupNamed(key);
+    if (!group) return errorAnswer(409, "that group is not in the current tree");
+    TrackOrder& order = orderOf(group);
+    std::string out = "{\"group\":";
+    ov::plist::appendJsonString(out, key);
+    out += ",\"albums\":[";
+    bool first = true;
+    for (const TrackAlbum& album : order.albums()) {
+        const OVMediaObject& track = *order.objects()[album.tracks.front()];
+        if (!first) out += ',';
+        first = false;
+        out += "{\"key\":";
+        ov::plist::appendJsonString(out, album.key);
+        out += ",\"title\":";
+        appendColumnJson(out, track, TrackColumn::Album);
+        out += ",\"artist\":";
+        appendColumnJson(out, track, TrackColumn::AlbumArtistOrArtist);
+        // The year of its first track that has one.
+        std::optional<double> year;
+        for (std::uint32_t place : album.tracks)
+            if ((year = columnNumber(*order.objects()[place], TrackColumn::Year))) break;
+        out += ",\"year\":";
+        appendJsonNumber(out, year);
+        out += ",\"tracks\":" + std::to_string(album.tracks.size()) + ",\"cover\":";
+        ov::plist::appendJsonTextOrNull(out, track.ID());
+        out += '}';
+    }
+    out += "]}";
+    return jsonAnswer(std::move(out));
+}
+
+ServeAnswer ServedLibrary::track(std::string_view id,
+                                 const std::function<std::string(std::string_view id)>& mediaAddress) const {
+    OVMediaObjectPtr object = trackNamed(id);
+    if (!object) return errorAnswer(404, "no such track");
+    const OVMediaObject& t = *object;
+    std::string out = "{";
+    auto field = [&](std::string_view name, TrackColumn column) {
+        ov::plist::appendJsonString(out, name);
+        out += ':';
+        appendColumnJson(out, t, column);
+        out += ',';
+    };
+    field("id", TrackColumn::ID);
+    field("title", TrackColumn::Name);
+    field("artist", TrackColumn::Artist);
+    field("album", TrackColumn::Album);
+    field("albumArtist", TrackColumn::AlbumArtist);
+    field("year", TrackColumn::Year);
+    field("genre", TrackColumn::Genre);
+    field("time", TrackColumn::Time);
+    field("kind", TrackColumn::Kind);
+    out += "\"size\":";
+    std::optional<double> size = t.sourceProperties().value().get("Size").asNumber();
+    appendJsonNumber(out, size);
+    out += ',';
+    field("rating", TrackColumn::Rating);
+    field("plays", TrackColumn::Plays);
+    const TrackFile file = trackFile(t);
+    ov::plist::appendJsonKeyText(out, "location", file.path);
+    out += ",\"present\":";
+    out += file.present ? "true" : "false";
+    out += ',';
+    ov::plist::appendJsonKeyText(out, "mime", file.mime);
+    out += ",\"playable\":";
+    out += file.present && file.mime && browserPlays(*file.mime) ? "true" : "false";
+    out += ',';
+    ov::plist::appendJsonKeyText(out, "media", mediaAddress(id));
+    out += '}';
     return jsonAnswer(std::move(out));
 }
 

@@ -5,7 +5,8 @@
 // threads only carry it. Groups are named by the tree's generation and their place in
 // it ("3.17"), so that a name from an older tree is refused, never taken for another group.
 //
-// Owns: an index of the current tree's groups and the last search's results.
+// Owns: an index of the current tree's groups, the last search's results, the sorted
+// orders of the last few groups sorted.
 // Threads: the main thread only.
 //===----------------------------------------------------------------------------===//
 #pragma once
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/serve/TrackOrder.h"
 #include "platform/services/Menu.h"
 
 namespace ov::app::browse {
@@ -28,6 +30,21 @@ struct ServeAnswer {
     std::string contentType = "application/json";
     std::string downloadName;  // a Content-Disposition attachment when set
 };
+
+/// A page of a group's objects: those the query finds when there is one, those of one
+/// album of the group (by its key) when asked, sorted by a column when asked.
+struct ObjectsQuestion {
+    std::string group;
+    std::string query;
+    std::size_t offset = 0;
+    std::size_t limit = 200;
+    std::optional<TrackColumn> sort;
+    SortDirection direction = SortDirection::Ascending;
+    std::string album;
+};
+
+/// The groups whose sorted orders are kept at one time.
+inline constexpr std::size_t kSortedGroupsKept = 4;
 
 class ServedLibrary {
 public:
@@ -40,8 +57,15 @@ public:
 
     [[nodiscard]] ServeAnswer tree() const;
     /// A page of the group's objects, or of those the search for query finds.
-    [[nodiscard]] ServeAnswer objects(std::string_view group, std::string_view query, std::size_t offset,
-                                      std::size_t limit);
+    [[nodiscard]] ServeAnswer objects(const ObjectsQuestion& question);
+    /// The albums of a group's objects.
+    [[nodiscard]] ServeAnswer albums(std::string_view group);
+    /// What the page shows of one track; mediaAddress gives the address its file is
+    /// streamed from.
+    [[nodiscard]] ServeAnswer track(std::string_view id,
+                                    const std::function<std::string(std::string_view id)>& mediaAddress) const;
+    /// The track of that ID; none when the current tree has none such.
+    [[nodiscard]] OVMediaObjectPtr trackNamed(std::string_view id) const;
     /// The plug-in's menu for a group, or for a track (in group when given).
     [[nodiscard]] ServeAnswer menu(std::string_view group, std::string_view track) const;
     /// Lets the menu's item at index act; the answer lists the host's requests.
@@ -58,7 +82,9 @@ public:
 
 private:
     [[nodiscard]] OVMediaGroupPtr groupNamed(std::string_view key) const;
-    [[nodiscard]] OVMediaObjectPtr trackNamed(std::string_view id) const;
+    TrackOrder& orderOf(const OVMediaGroupPtr& group);
+    std::vector<std::uint32_t> sortedResults(const OVMediaGroupPtr& group, TrackColumn column,
+                                             SortDirection direction);
     [[nodiscard]] ov::platform::MenuPtr menuFor(std::string_view group, std::string_view track,
                                                 ServeAnswer& refusal) const;
 
@@ -74,6 +100,12 @@ private:
     // result list is asked for separately.
     std::string _searchGroup, _searchQuery;
     std::vector<OVMediaObjectPtr> _searchResults;
+    // The last search's results in the last order asked of them.
+    std::optional<std::pair<TrackColumn, SortDirection>> _searchSort;
+    std::vector<std::uint32_t> _searchSorted;
+    std::unique_ptr<TrackOrder> _searchOrder;  // for results not all in the group's own list
+    // The orders of the groups sorted last, most recently asked first.
+    std::vector<std::pair<OVMediaGroupPtr, std::unique_ptr<TrackOrder>>> _orders;
     std::vector<std::string> _reports;  // what the host was asked for during perform
 };
 
