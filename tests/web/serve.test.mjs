@@ -5,51 +5,19 @@
 // instead and prints the figures.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
-import { chromium } from 'playwright-core';
+import { BIN, ffmpeg, launchBrowser, startServer, stopServer } from './support.mjs';
 
-const BIN = process.env.OV_BIN;
 const EXAMPLE = process.env.OV_EXAMPLE;
 const OUT = process.env.OV_OUT || os.tmpdir();
 const BENCH = process.env.OV_BENCH_LIBRARY;
 const XSS = '<img src=x onerror=alert(1)>';
 const BIDI = 'Song \u202egpj.exe';
-
-function findChromium() {
-  if (process.env.OV_CHROMIUM) return process.env.OV_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const p = path.join(dir, name);
-      try { fs.accessSync(p, fs.constants.X_OK); return p; } catch { /* next */ }
-    }
-  }
-  throw new Error('no chromium on PATH (set OV_CHROMIUM)');
-}
-
-// ovbrowse serve in a scratch folder; resolves with its address once printed.
-async function startServer(scratch, library, ...extra) {
-  const env = { ...process.env, OV_PREFERENCES_DIR: path.join(scratch, 'prefs') };
-  fs.mkdirSync(env.OV_PREFERENCES_DIR, { recursive: true });
-  const proc = spawn(path.join(BIN, 'ovbrowse'), ['serve', '--library', library, ...extra],
-                     { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let stderr = '';
-  proc.stderr.on('data', (d) => { stderr += d; });
-  const lines = readline.createInterface({ input: proc.stdout });
-  const [address] = await once(lines, 'line');
-  return { proc, address, printedAt: performance.now(), env, stderr: () => stderr };
-}
-
-async function stopServer(server) {
-  server.proc.kill('SIGTERM');
-  const [code] = await once(server.proc, 'exit');
-  assert.equal(code, 0, 'serve ended with ' + code + ': ' + server.stderr());
-}
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'ovbrowse-web-'));
 let browser, server, page, library;
@@ -62,11 +30,10 @@ before(async () => {
     // A track and a playlist named as markup: the page must show those characters.
     const xssXml = XSS.replace(/</g, '&lt;').replace(/>/g, '&gt;');
     // One song with a picture in it, made here: the first track of the example points at it.
-    const ffmpeg = (...args) => execFileSync('ffmpeg', ['-nostdin', '-v', 'error', '-y', ...args], { timeout: 120000 });
     const cover = path.join(scratch, 'cover.png');
     const song = path.join(scratch, 'song.mp3');
     ffmpeg('-f', 'lavfi', '-i', 'color=c=red:s=64x48', '-frames:v', '1', cover);
-    ffmpeg('-f', 'lavfi', '-i', 'sine=d=0.2', '-i', cover, '-map', '0:a', '-map', '1', '-c:a', 'libmp3lame',
+    ffmpeg('-f', 'lavfi', '-i', 'sine=d=4', '-i', cover, '-map', '0:a', '-map', '1', '-c:a', 'libmp3lame',
            '-c:v', 'copy', '-id3v2_version', '3', '-metadata:s:v:0', 'comment=Cover (front)', song);
     const text = fs.readFileSync(EXAMPLE, 'utf8')
       .replace('<key>Name</key><string>Paper Boats</string>', '<key>Name</key><string>' + xssXml + '</string>')
@@ -76,11 +43,7 @@ before(async () => {
       .replace('<key>Name</key><string>Summer Hits</string>', '<key>Name</key><string>' + xssXml + ' hits</string>');
     fs.writeFileSync(library, text);
   }
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchBrowser(...(BENCH ? ['--autoplay-policy=no-user-gesture-required'] : []));
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1200, height: 800 } });
   page = await context.newPage();
   page.on('dialog', (d) => { page.dialogSeen = d.message(); d.dismiss(); });

@@ -26,7 +26,8 @@ const state = {
   tree: null,          // the last /api/tree answer
   groups: new Map(),   // key -> index of its first place in the tree's rows
   selectedKey: null,
-  selectedId: null,    // kept across trees: the group's persistent ID
+  // Kept across trees and, in this tab, across reloads: the group's persistent ID.
+  selectedId: (() => { try { return JSON.parse(sessionStorage.getItem('ovbrowse-group')); } catch { return null; } })(),
   query: '',
   album: null,         // { key, title } while one album of the group is listed
   total: 0,
@@ -378,6 +379,7 @@ function selectGroup(key, { keepQuery, item } = {}) {
   state.selectedKey = key;
   state.selectedId = node.id;
   state.node = node;
+  try { sessionStorage.setItem('ovbrowse-group', JSON.stringify(node.id)); } catch { /* private mode */ }
   if (!keepQuery) { state.query = ''; searchEl.value = ''; }
   if (!keepQuery || changed) state.album = null;
   for (const id of ['search', 'copy', 'export', 'columns', 'view-tracks', 'view-albums']) $(id).disabled = false;
@@ -517,6 +519,10 @@ function applyColumns() {
     rowsEl.replaceChildren();  // rows are made again with the new number of cells
   }
   const sort = state.album ? null : columns.prefs.sort;
+  // Made again only when they change: a column being sized keeps its header, and its grip.
+  const headKey = key + '|' + (sort ? sort.col + ' ' + sort.order : '');
+  if (headKey === columns.headKey) return;
+  columns.headKey = headKey;
   const cells = shown.map((col) => {
     const cell = document.createElement('span');
     cell.setAttribute('role', 'columnheader');
@@ -1059,7 +1065,7 @@ function updatePlayerButtons() {
   $('next').disabled = at == null || at >= state.total - 1;
   const playing = player.element && !player.element.paused;
   playButton.setAttribute('aria-label', playing ? 'Pause' : 'Play');
-  playButton.textContent = playing ? '\u23f8' : '\u25b6';
+  playButton.textContent = playing ? '\u23f8\ufe0e' : '\u25b6\ufe0e';
 }
 
 function mediaElement(video) {
