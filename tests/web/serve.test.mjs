@@ -25,7 +25,12 @@ let browser, server, page, library;
 before(async () => {
   library = path.join(scratch, 'Library.xml');
   if (BENCH) {
-    fs.copyFileSync(BENCH, library);
+    // Every track's file is one real song made here, so that the preview has one to play.
+    const song = path.join(scratch, 'bench.mp3');
+    ffmpeg('-f', 'lavfi', '-i', 'sine=d=30', '-c:a', 'libmp3lame', song);
+    const text = fs.readFileSync(BENCH, 'utf8');
+    fs.writeFileSync(library, text.replace(/<key>Location<\/key><string>[^<]*<\/string>/g,
+                                           '<key>Location</key><string>file://' + encodeURI(song) + '</string>'));
   } else {
     // A track and a playlist named as markup: the page must show those characters.
     const xssXml = XSS.replace(/</g, '&lt;').replace(/>/g, '&gt;');
@@ -510,6 +515,29 @@ if (!BENCH) {
     await page.waitForFunction((b) => (document.body.dataset.listReady || '0') !== b, before);
     figures.groupShownMs = Date.now() - t0;
     figures.groupRows = Number(await page.getAttribute('#grid', 'aria-rowcount')) - 1;
+    figures.groupFetchMs = Number(await page.evaluate(() => document.body.dataset.listFetchMs));
+    figures.groupDrawMs = Number(await page.evaluate(() => document.body.dataset.listDrawMs));
+    // Sorting, where the page has sortable headers: the server's share and the drawing's.
+    const sorts = [];
+    if (await page.locator('#head [data-col]').count()) {
+      for (const col of ['artist', 'name', 'time', 'added']) {
+        if (!(await page.locator(`#head [data-col=${col}]`).count())) continue;
+        for (const order of ['asc', 'desc']) {
+          const b = await page.evaluate(() => document.body.dataset.listReady);
+          await page.click(`#head [data-col=${col}]`);
+          await page.waitForFunction((x) => document.body.dataset.listReady !== x, b);
+          sorts.push({ col, order, ...(await page.evaluate(() => ({
+            fetchMs: Number(document.body.dataset.listFetchMs), drawMs: Number(document.body.dataset.listDrawMs),
+            clickToDrawnMs: Number(document.body.dataset.sortMs) }))) });
+        }
+      }
+      figures.sorts = sorts;
+      // Back to the group's own order for what follows.
+      await page.evaluate(() => localStorage.clear());
+      const b = await page.evaluate(() => document.body.dataset.listReady);
+      await page.reload();
+      await page.waitForFunction((x) => document.body.dataset.listReady && document.body.dataset.listReady !== x, b, { timeout: 30000 });
+    }
     const keystrokes = [];
     await page.focus('#search');
     for (const ch of 'love') {
@@ -526,6 +554,34 @@ if (!BENCH) {
     await page.mouse.move(600, 400);
     for (let i = 0; i < 100; ++i) await page.mouse.wheel(0, 600);
     figures.longTasksWhileScrolling = await page.evaluate(() => window.longTasks.slice());
+    // The first sound of a preview, from the double-click on a row.
+    if (await page.locator('#play').count()) {
+      await page.evaluate(() => { document.getElementById('viewport').scrollTop = 0; });
+      await page.waitForTimeout(200);
+      const row = page.locator('#rows .row[data-track]').first();
+      const p0 = Date.now();
+      await row.dblclick();
+      await page.waitForFunction(() => { const m = document.getElementById('media'); return m && m.currentTime > 0; }, null, { timeout: 10000 });
+      figures.previewSoundRoundTripMs = Date.now() - p0;
+      figures.previewPlayingInPageMs = Number(await page.evaluate(() => document.body.dataset.playMs));
+      await page.click('#play');
+    }
+    // The album grid: shown, and scrolled.
+    if (await page.locator('#view-albums').count()) {
+      const b = await page.evaluate(() => document.body.dataset.albumsReady || '0');
+      const a0 = Date.now();
+      await page.click('#view-albums');
+      await page.waitForFunction((x) => (document.body.dataset.albumsReady || '0') !== x, b, { timeout: 30000 });
+      figures.albumsShownMs = Date.now() - a0;
+      figures.albumsInPageMs = Number(await page.evaluate(() => document.body.dataset.albumsMs));
+      figures.albums = await page.evaluate(() => Number(/^(\d+)/.exec(document.getElementById('summary').textContent)[1]));
+      await page.waitForTimeout(300);
+      await page.evaluate(() => { window.longTasks = []; });
+      const box = await page.locator('#albums').boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      for (let i = 0; i < 100; ++i) await page.mouse.wheel(0, 600);
+      figures.longTasksWhileScrollingAlbums = await page.evaluate(() => window.longTasks.slice());
+    }
     console.log('speed: ' + JSON.stringify(figures));
   });
 }

@@ -1341,6 +1341,15 @@ tilesEl.addEventListener('keydown', (e) => {
 
 // ---- search as the user types ----
 
+// The server makes a group's search keys on its first search: asked for as the search
+// field gets the focus, they are there by the first keystroke.
+let searchWarmed = null;
+searchEl.addEventListener('focus', () => {
+  if (!state.selectedKey || searchWarmed === state.selectedKey) return;
+  searchWarmed = state.selectedKey;
+  api('/api/objects', { group: state.selectedKey, q: 'a', limit: 0 }).catch(() => { searchWarmed = null; });
+});
+
 let searchTimer = 0;
 searchEl.addEventListener('input', () => {
   clearTimeout(searchTimer);
