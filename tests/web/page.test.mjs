@@ -423,6 +423,9 @@ test('an empty list says why and what to do; a lost server is noted and retried'
   try {
     assert.equal(await page.textContent('#empty-title'), 'Choose a playlist');
     await shoot(page, 'desktop-empty-light');
+    await page.emulateMedia({ colorScheme: 'dark' });
+    await shoot(page, 'desktop-empty-dark');
+    await page.emulateMedia({ colorScheme: 'light' });
     await chooseGroup(page, 'Empty Playlist');
     assert.equal(await page.textContent('#empty-title'), 'This playlist is empty');
     await chooseGroup(page, 'Music');
@@ -434,6 +437,7 @@ test('an empty list says why and what to do; a lost server is noted and retried'
     await stopServer(server);
     await page.waitForSelector('#connection:not([hidden])', { timeout: 10000 });
     assert.match(await page.textContent('#connection'), /Lost the connection to ovbrowse serve\. Trying again in \d+ s/);
+    await shoot(page, 'desktop-lost-light');
     await page.emulateMedia({ colorScheme: 'dark' });
     await shoot(page, 'desktop-lost-dark');
   } finally {
