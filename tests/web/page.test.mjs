@@ -28,10 +28,18 @@ before(async () => {
   ffmpeg('-f', 'lavfi', '-i', 'color=c=teal:s=64x64', '-frames:v', '1', cover);
   ffmpeg('-f', 'lavfi', '-i', 'sine=f=440:d=4', '-i', cover, '-map', '0:a', '-map', '1', '-c:a', 'libmp3lame',
          '-c:v', 'copy', '-id3v2_version', '3', '-metadata:s:v:0', 'comment=Cover (front)', song);
+  // A protected song the browser cannot play, and an "MP3" that holds no sound.
+  const guarded = path.join(scratch, 'guarded.m4p');
+  fs.copyFileSync(song, guarded);
+  const broken = path.join(scratch, 'broken.mp3');
+  fs.writeFileSync(broken, Buffer.alloc(64 * 1024, 0x5a));
+  const quietRooms = 'file:///home/alex/Music/Melvano/Melvano%20Media/Music/Mara%20Lindqvist/Quiet%20Rooms/';
   example = path.join(scratch, 'Library.xml');
-  fs.writeFileSync(example, fs.readFileSync(EXAMPLE, 'utf8').replace(
-    'file:///home/alex/Music/Melvano/Melvano%20Media/Music/The%20Velvet%20Harbor/Lanterns/01%20Northern%20Lights.m4a',
-    'file://' + encodeURI(song)));
+  fs.writeFileSync(example, fs.readFileSync(EXAMPLE, 'utf8')
+    .replace('file:///home/alex/Music/Melvano/Melvano%20Media/Music/The%20Velvet%20Harbor/Lanterns/01%20Northern%20Lights.m4a',
+             'file://' + encodeURI(song))
+    .replace(quietRooms + '03%20Snow%20on%20the%20Stairs.m4p', 'file://' + encodeURI(guarded))
+    .replace(quietRooms + '04%20Quiet%20Rooms.mp3', 'file://' + encodeURI(broken)));
   generated = path.join(scratch, 'Generated.xml');
   execFileSync(MAKE_LIBRARY, ['--tracks', '400', '--playlists', '12', '--seed', '7', '--out', generated]);
   browser = await launchBrowser('--autoplay-policy=no-user-gesture-required');
@@ -368,7 +376,17 @@ test('the details pane and the preview player: a real MP3 plays, ranges are answ
     await page.waitForFunction(() => document.body.dataset.details && document.body.dataset.details !== '1001');
     await page.waitForFunction(() => /missing|cannot play/i.test(document.getElementById('player-note').textContent));
     assert.equal(await page.textContent('#file-present'), 'Missing: not found at its location');
-    await page.click('#prev');
+    // A format the browser cannot play, and a file that is no sound, are said in words.
+    await rowNamed(page, 'Snow on the Stairs').click();
+    await page.click('#play');
+    await page.waitForFunction(() => document.body.dataset.playError === 'format');
+    assert.match(await page.textContent('#player-note'), /^This browser cannot play Protected AAC audio file/);
+    await rowNamed(page, 'Quiet Rooms').click();
+    await page.click('#play');
+    await page.waitForFunction(() => /^[1-4]$/.test(document.body.dataset.playError || ''), null, { timeout: 10000 });
+    assert.match(await page.textContent('#player-note'), /^Could not play this track: /);
+    await rowNamed(page, 'Northern Lights').click();
+    await page.click('#play');
     await page.waitForFunction(() => document.body.dataset.playing === '1001' && !document.getElementById('media').paused, null, { timeout: 10000 });
     await shoot(page, 'desktop-details-light');
     await page.emulateMedia({ colorScheme: 'dark' });
