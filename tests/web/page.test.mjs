@@ -126,6 +126,7 @@ test('on a phone one pane shows at a time: groups, a list, a track, and back aga
       await shoot(page, `phone-tracks-${scheme}`);
       await row.tap();
       assert.deepEqual(await visible(), ['details']);
+      assert.equal(await page.locator('#media').count(), 0, 'a tap chooses, it does not play');
       await page.waitForFunction(() => document.body.dataset.details === '1001');
       assert.equal(await page.textContent('#detail-title'), 'Northern Lights');
       await page.waitForFunction(() => document.body.dataset.artwork === '1001');
@@ -407,6 +408,7 @@ test('the album grid: covers as they come into view, an album opens in disc and 
       const ready = await page.evaluate(() => document.body.dataset.albumsReady || '0');
       await page.click('#view-albums');
       await page.waitForFunction((b) => (document.body.dataset.albumsReady || '0') !== b, ready);
+      assert.deepEqual([await page.isVisible('#albums'), await page.isVisible('#grid')], [true, false]);
       const key = await page.evaluate(() => document.querySelector('li[aria-selected=true]').dataset.key);
       const answer = await apiJson(page, `/api/albums?group=${key}`);
       assert.ok(answer.albums.length >= 3);
@@ -428,8 +430,9 @@ test('the album grid: covers as they come into view, an album opens in disc and 
       const order = tracks.rows.map((r) => [r[disc] ?? 0, r[number] ?? 0]);
       assert.deepEqual(order, [...order].sort((a, b) => a[0] - b[0] || a[1] - b[1]));
       assert.deepEqual(await page.$$eval('#rows .row', (r) => r.map((x) => x.dataset.track)), tracks.rows.map((r) => String(r[0])));
+      assert.deepEqual([await page.isVisible('#albums'), await page.isVisible('#grid')], [false, true]);
       await page.click('#album-back');
-      assert.equal(await page.isVisible('#albums'), true);
+      assert.deepEqual([await page.isVisible('#albums'), await page.isVisible('#grid')], [true, false]);
     } finally {
       await context.close();
     }

@@ -896,7 +896,9 @@ rowsEl.addEventListener('click', (e) => {
   chooseIndex(indexOfRow(div), { range: e.shiftKey, adding: e.ctrlKey || e.metaKey });
   if (narrow.matches && !e.shiftKey && !e.ctrlKey && !e.metaKey) showPane('details');
 });
+// A double click plays; two taps in a row on a phone are two choices, not that.
 rowsEl.addEventListener('dblclick', (e) => {
+  if (coarse.matches) return;
   const div = e.target.closest('.row');
   if (div && div.dataset.track) playIndex(indexOfRow(div));
 });
