@@ -39,7 +39,23 @@ before(async () => {
     .replace('file:///home/alex/Music/Melvano/Melvano%20Media/Music/The%20Velvet%20Harbor/Lanterns/01%20Northern%20Lights.m4a',
              'file://' + encodeURI(song))
     .replace(quietRooms + '03%20Snow%20on%20the%20Stairs.m4p', 'file://' + encodeURI(guarded))
-    .replace(quietRooms + '04%20Quiet%20Rooms.mp3', 'file://' + encodeURI(broken)));
+    .replace(quietRooms + '04%20Quiet%20Rooms.mp3', 'file://' + encodeURI(broken))
+    // A folder that lists no tracks of its own, only its playlists'.
+    .replace(/\t<\/array>\n<\/dict>\n<\/plist>\s*$/, `\t\t<dict><key>Name</key><string>Bare Folder</string>
+\t\t\t<key>Playlist ID</key><integer>9901</integer><key>Playlist Persistent ID</key><string>B0B0B0B0B0B0B001</string>
+\t\t\t<key>Folder</key><true/><key>All Items</key><true/></dict>
+\t\t<dict><key>Name</key><string>Inner One</string>
+\t\t\t<key>Playlist ID</key><integer>9902</integer><key>Playlist Persistent ID</key><string>B0B0B0B0B0B0B002</string>
+\t\t\t<key>Parent Persistent ID</key><string>B0B0B0B0B0B0B001</string><key>All Items</key><true/>
+\t\t\t<key>Playlist Items</key><array><dict><key>Track ID</key><integer>1051</integer></dict></array></dict>
+\t\t<dict><key>Name</key><string>Inner Two</string>
+\t\t\t<key>Playlist ID</key><integer>9903</integer><key>Playlist Persistent ID</key><string>B0B0B0B0B0B0B003</string>
+\t\t\t<key>Parent Persistent ID</key><string>B0B0B0B0B0B0B001</string><key>All Items</key><true/>
+\t\t\t<key>Playlist Items</key><array><dict><key>Track ID</key><integer>1043</integer></dict></array></dict>
+\t</array>
+</dict>
+</plist>
+`));
   generated = path.join(scratch, 'Generated.xml');
   execFileSync(MAKE_LIBRARY, ['--tracks', '400', '--playlists', '12', '--seed', '7', '--out', generated]);
   browser = await launchBrowser('--autoplay-policy=no-user-gesture-required');
@@ -449,6 +465,11 @@ test('an empty list says why and what to do; a lost server is noted and retried'
     await page.emulateMedia({ colorScheme: 'light' });
     await chooseGroup(page, 'Empty Playlist');
     assert.equal(await page.textContent('#empty-title'), 'This playlist is empty');
+    await chooseGroup(page, 'Bare Folder');
+    assert.equal(await page.textContent('#empty-title'), 'This folder holds 2 playlists');
+    await page.click('#empty-action');
+    assert.equal(await treeItem(page, 'Bare Folder').getAttribute('aria-expanded'), 'true');
+    assert.equal(await page.evaluate(() => document.activeElement.querySelector('.name').textContent), 'Inner One');
     await chooseGroup(page, 'Music');
     await listed(page, () => page.fill('#search', 'zzqqxx'));
     assert.equal(await page.textContent('#empty-title'), 'No tracks match \u201czzqqxx\u201d');
