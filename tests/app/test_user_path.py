@@ -3,7 +3,8 @@
 """Runs ovbrowse as a person who follows README does: HOME a fresh folder, no XDG_*
 variable and no OV_* variable, so that the preferences live where nobody but a user
 ever puts them (~/.config/ovpreferences). library set, then library show, tree,
-tree --json, search, watch (a rewrite seen) and serve (/api/tree) all find that library.
+tree --json, search, watch (a rewrite seen) and serve (/api/tree; a song sorted, its details and
+its file, through --map) all find that library.
 
   test_user_path.py --bin BUILD/bin --example PATH [unittest args]
 """
@@ -142,9 +143,17 @@ class UserPath(unittest.TestCase):
         self.assertNotIn(OURS, second)
         self.stop_cleanly(p)
 
-    def test_serve_gives_the_library_tree(self):
+    def test_serve_gives_the_library_tree_and_plays_a_track(self):
         self.set_library()
-        p = self.start("serve", "--dry-run")
+        # A song where the library's folder is found on this machine (--map).
+        media = os.path.join(self.home.dir, "Media")
+        song = os.path.join(media, "Music", "The Velvet Harbor", "Lanterns", "01 Northern Lights.m4a")
+        os.makedirs(os.path.dirname(song))
+        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=d=1", "-c:a", "aac",
+                        song], check=True, timeout=120, env=self.env)
+        with open(song, "rb") as f:
+            head = f.read(16)
+        p = self.start("serve", "--dry-run", "--map", "/home/alex/Music/Melvano/Melvano Media=" + media)
         buffer = [b""]
         address = None
         while not address:
@@ -169,6 +178,19 @@ class UserPath(unittest.TestCase):
         self.assertEqual(res.status, 200, body)
         self.assertIn(OURS, body.decode())
         self.assertNotIn("Favourites", body.decode())
+
+        # The page's table sorted by name, the song's details, and its first bytes played.
+        root = json.loads(body)["root"]["key"]
+        res, body = get("/api/objects?group=%s&sort=name&limit=3" % root, {"X-OVBrowse-Token": token})
+        self.assertEqual(res.status, 200, body)
+        rows = json.loads(body)["rows"]
+        self.assertEqual([r[1] for r in rows], sorted((r[1] for r in rows), key=str.lower))
+        res, body = get("/api/track?id=1001", {"X-OVBrowse-Token": token})
+        self.assertEqual(res.status, 200, body)
+        track = json.loads(body)
+        self.assertEqual((track["location"], track["present"], track["title"]), (song, True, OUR_SONG))
+        res, body = get(track["media"], {"Range": "bytes=0-15"})
+        self.assertEqual((res.status, body), (206, head))
         self.stop_cleanly(p)
 
 

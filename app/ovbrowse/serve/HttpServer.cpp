@@ -3,11 +3,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -231,8 +231,8 @@ struct HttpServer::Engine {
     MHD_Result queueFile(MHD_Connection* connection, const HttpAnswer& answer) {
         const int fd = ::fcntl(answer.file->fd(), F_DUPFD_CLOEXEC, 0);
         if (fd < 0) return queue(connection, errorBody(503, "too many open files; ask again"));
-        MHD_Response* response = MHD_create_response_from_fd_at_offset64(
-            answer.fileLength, fd, static_cast<std::uint64_t>(answer.fileOffset));
+        MHD_Response* response = MHD_create_response_from_fd_at_offset64(answer.fileLength, fd,
+                                                                         static_cast<std::uint64_t>(answer.fileOffset));
         if (!response) {
             ::close(fd);
             return MHD_NO;
@@ -244,10 +244,10 @@ struct HttpServer::Engine {
     }
 
     void addHeaders(MHD_Response* response, const std::string& contentType, const HttpFields& headers) {
-        for (const auto& [name, value] : defaultHeaders) {
+        for (const auto& header : defaultHeaders) {
             const bool replaced = std::any_of(headers.begin(), headers.end(),
-                                              [&](const auto& header) { return sameName(header.first, name); });
-            if (!replaced) MHD_add_response_header(response, name.c_str(), value.c_str());
+                                              [&](const auto& ours) { return sameName(ours.first, header.first); });
+            if (!replaced) MHD_add_response_header(response, header.first.c_str(), header.second.c_str());
         }
         for (const auto& [name, value] : headers) MHD_add_response_header(response, name.c_str(), value.c_str());
         MHD_add_response_header(response, "Content-Type", contentType.c_str());

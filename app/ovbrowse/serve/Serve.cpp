@@ -390,27 +390,27 @@ private:
             return true;
         }
         std::string seen(req.header("If-None-Match").value_or(""));
-        ov::platform::MainRunLoop::standard().perform([this, reply, track = std::move(*track), size,
-                                                       seen = std::move(seen)] {
-            ServeAnswer refusal;
-            OVMediaObjectPtr object = _library.artworkTrack(track, refusal);
-            if (!object) return reply.send(toHttp(std::move(refusal)));
-            // A new tree may bring other pictures: the tag names the tree it was made from.
-            HttpFields cache{
-                {"Cache-Control", "private, max-age=" + std::to_string(kArtworkMaxAgeSeconds)},
-                {"ETag", "\"" + std::to_string(_library.generation()) + "-" + track + "-" + std::to_string(size) + "\""}};
-            if (seen == cache[1].second) {
-                HttpAnswer unchanged;
-                unchanged.status = 304;
-                unchanged.headers = std::move(cache);
-                return reply.send(std::move(unchanged));
-            }
-            _artwork->request(std::move(object), size, [reply, cache = std::move(cache)](ServeAnswer a) {
-                HttpAnswer h = toHttp(std::move(a));
-                if (h.status == 200) h.headers = cache;
-                reply.send(std::move(h));
+        ov::platform::MainRunLoop::standard().perform(
+            [this, reply, track = std::move(*track), size, seen = std::move(seen)] {
+                ServeAnswer refusal;
+                OVMediaObjectPtr object = _library.artworkTrack(track, refusal);
+                if (!object) return reply.send(toHttp(std::move(refusal)));
+                // A new tree may bring other pictures: the tag names the tree it was made from.
+                HttpFields cache{{"Cache-Control", "private, max-age=" + std::to_string(kArtworkMaxAgeSeconds)},
+                                 {"ETag", "\"" + std::to_string(_library.generation()) + "-" + track + "-" +
+                                              std::to_string(size) + "\""}};
+                if (seen == cache[1].second) {
+                    HttpAnswer unchanged;
+                    unchanged.status = 304;
+                    unchanged.headers = std::move(cache);
+                    return reply.send(std::move(unchanged));
+                }
+                _artwork->request(std::move(object), size, [reply, cache = std::move(cache)](ServeAnswer a) {
+                    HttpAnswer h = toHttp(std::move(a));
+                    if (h.status == 200) h.headers = cache;
+                    reply.send(std::move(h));
+                });
             });
-        });
         return true;
     }
 
@@ -423,7 +423,7 @@ private:
         ov::platform::MainRunLoop::standard().perform([this, reply, track = std::move(*track), range] {
             OVMediaObjectPtr object = _library.trackNamed(track);
             if (!object) return reply.send(errorHttp(404, "no such track"));
-            reply.send(mediaAnswer(*object, range));
+            reply.send(mediaAnswer(*object, range, errorHttp));
         });
         return true;
     }

@@ -83,8 +83,7 @@ public:
 private:
     [[nodiscard]] OVMediaGroupPtr groupNamed(std::string_view key) const;
     TrackOrder& orderOf(const OVMediaGroupPtr& group);
-    std::vector<std::uint32_t> sortedResults(const OVMediaGroupPtr& group, TrackColumn column,
-                                             SortDirection direction);
+    std::vector<std::uint32_t> sortedResults(const OVMediaGroupPtr& group, TrackColumn column, SortDirection direction);
     [[nodiscard]] ov::platform::MenuPtr menuFor(std::string_view group, std::string_view track,
                                                 ServeAnswer& refusal) const;
 

@@ -7,7 +7,6 @@
 #include <array>
 #include <charconv>
 
-#include "app/ovbrowse/serve/ServedLibrary.h"
 #include "platform/desktop/ContentType.h"
 #include "platform/system/Files.h"
 
@@ -34,15 +33,6 @@ std::optional<std::uint64_t> digits(std::string_view s) {
     return n;
 }
 
-HttpAnswer refusal(int status, std::string_view why) {
-    ServeAnswer a = errorAnswer(status, why);
-    HttpAnswer h;
-    h.status = a.status;
-    h.body = std::move(a.body);
-    h.contentType = std::move(a.contentType);
-    return h;
-}
-
 }  // namespace
 
 TrackFile trackFile(const OVMediaObject& track) {
@@ -57,9 +47,9 @@ TrackFile trackFile(const OVMediaObject& track) {
 
 bool browserPlays(std::string_view mime) noexcept {
     static constexpr std::array<std::string_view, 16> kPlayed{
-        "audio/mpeg", "audio/mp4",  "audio/x-m4a", "audio/aac",  "audio/ogg",  "audio/opus",
-        "audio/flac", "audio/x-flac", "audio/wav", "audio/x-wav", "audio/webm", "video/mp4",
-        "video/webm", "video/ogg",  "video/x-m4v", "audio/vnd.wave"};
+        "audio/mpeg", "audio/mp4",    "audio/x-m4a", "audio/aac",     "audio/ogg",  "audio/opus",
+        "audio/flac", "audio/x-flac", "audio/wav",   "audio/x-wav",   "audio/webm", "video/mp4",
+        "video/webm", "video/ogg",    "video/x-m4v", "audio/vnd.wave"};
     for (std::string_view m : kPlayed)
         if (m == mime) return true;
     return false;
@@ -97,7 +87,8 @@ ByteRangeAsked byteRangeAsked(std::optional<std::string_view> header, std::uint6
     return {ByteRangeAsked::Part, *first, end - *first + 1};
 }
 
-HttpAnswer mediaAnswer(const OVMediaObject& track, std::optional<std::string_view> rangeHeader) {
+HttpAnswer mediaAnswer(const OVMediaObject& track, std::optional<std::string_view> rangeHeader,
+                       HttpAnswer (*refusal)(int status, std::string_view message)) {
     const std::optional<std::string> path = track.aliasResolvedPath();
     if (!path) return refusal(415, "the track's location is not a file");
     ov::platform::OpenResult opened = ov::platform::openForReading(*path, UINT64_MAX);

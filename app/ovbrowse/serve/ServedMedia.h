@@ -42,7 +42,9 @@ struct ByteRangeAsked {
 };
 [[nodiscard]] ByteRangeAsked byteRangeAsked(std::optional<std::string_view> header, std::uint64_t size) noexcept;
 
-/// The answer to a GET or HEAD of the track's file, honouring the request's Range header.
-[[nodiscard]] HttpAnswer mediaAnswer(const OVMediaObject& track, std::optional<std::string_view> range);
+/// The answer to a GET or HEAD of the track's file, honouring the request's Range header;
+/// a refusal's body made by errorBody.
+[[nodiscard]] HttpAnswer mediaAnswer(const OVMediaObject& track, std::optional<std::string_view> range,
+                                     HttpAnswer (*errorBody)(int status, std::string_view message));
 
 }  // namespace ov::app::browse

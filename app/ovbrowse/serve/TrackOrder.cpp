@@ -78,8 +78,7 @@ const std::vector<double>& TrackOrder::values(TrackColumn column) {
     return out;
 }
 
-bool TrackOrder::before(std::uint32_t a, std::uint32_t b, const std::vector<double>& primary,
-                        SortDirection direction) {
+bool TrackOrder::before(std::uint32_t a, std::uint32_t b, const std::vector<double>& primary, SortDirection direction) {
     if (int c = compare(primary[a], primary[b], direction)) return c < 0;
     for (TrackColumn tie : {TrackColumn::Album, TrackColumn::DiscNumber, TrackColumn::TrackNumber}) {
         const std::vector<double>& v = _values[static_cast<std::size_t>(tie)];
@@ -98,11 +97,18 @@ std::vector<std::uint32_t> TrackOrder::sorted(std::vector<std::uint32_t> places,
 }
 
 const std::vector<std::uint32_t>& TrackOrder::sorted(TrackColumn column, SortDirection direction) {
-    auto it = _sorted.find({column, direction});
-    if (it != _sorted.end()) return it->second;
+    auto it = std::find_if(_sorted.begin(), _sorted.end(),
+                           [&](const Sorted& s) { return s.column == column && s.direction == direction; });
+    if (it != _sorted.end()) {
+        _sorted.splice(_sorted.begin(), _sorted, it);
+        return it->places;
+    }
     std::vector<std::uint32_t> places(_objects.size());
     for (std::uint32_t i = 0; i < places.size(); ++i) places[i] = i;
-    return _sorted.emplace(std::pair{column, direction}, sorted(std::move(places), column, direction)).first->second;
+    places = sorted(std::move(places), column, direction);
+    if (_sorted.size() >= kOrdersKept) _sorted.pop_back();
+    _sorted.push_front(Sorted{column, direction, std::move(places)});
+    return _sorted.front().places;
 }
 
 std::optional<std::uint32_t> TrackOrder::placeOf(const OVMediaObject* object) {

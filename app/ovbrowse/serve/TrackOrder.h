@@ -4,8 +4,8 @@
 // breaks ties by album, disc number, track number and then the list's own order, so that
 // an album keeps together and in order under any column. Each column's values are read
 // once, a text column's as the rank of its text in the natural order (NaturalOrder; each
-// distinct text keyed once), and each order asked for is kept: the next page of a sorted
-// list, or the same order again, costs no sorting.
+// distinct text keyed once), and the last kOrdersKept orders asked for are kept: the next
+// page of a sorted list, or the same order again, costs no sorting.
 //
 // An album is the tracks with one album title by one album artist (else artist), as the
 // natural order compares them; albums are listed by artist and then title, their tracks by
@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,8 +35,10 @@ namespace ov::app::browse {
 
 enum class SortDirection : std::uint8_t { Ascending, Descending };
 
+inline constexpr std::size_t kOrdersKept = 4;
+
 struct TrackAlbum {
-    std::string key;  // 16 hex digits
+    std::string key;                    // 16 hex digits
     std::vector<std::uint32_t> tracks;  // places in the list, by disc and track number
 };
 
@@ -46,7 +49,7 @@ public:
 
     [[nodiscard]] const std::vector<OVMediaObjectPtr>& objects() const noexcept { return _objects; }
 
-    /// Every place of the list, in the column's order.
+    /// Every place of the list, in the column's order; valid until the next call.
     [[nodiscard]] const std::vector<std::uint32_t>& sorted(TrackColumn column, SortDirection direction);
     /// The places given, in the column's order.
     [[nodiscard]] std::vector<std::uint32_t> sorted(std::vector<std::uint32_t> places, TrackColumn column,
@@ -69,7 +72,12 @@ private:
     NaturalOrder _order;
     std::array<std::vector<double>, static_cast<std::size_t>(TrackColumn::AlbumArtistOrArtist) + 1> _values;
     std::array<bool, static_cast<std::size_t>(TrackColumn::AlbumArtistOrArtist) + 1> _made{};
-    std::map<std::pair<TrackColumn, SortDirection>, std::vector<std::uint32_t>> _sorted;
+    struct Sorted {
+        TrackColumn column;
+        SortDirection direction;
+        std::vector<std::uint32_t> places;
+    };
+    std::list<Sorted> _sorted;  // the one asked for last first
     std::unordered_map<const OVMediaObject*, std::uint32_t> _places;
     std::optional<std::vector<TrackAlbum>> _albums;
 };
