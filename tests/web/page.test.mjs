@@ -160,6 +160,27 @@ test('on a phone one pane shows at a time: groups, a list, a track, and back aga
   }
 });
 
+test('from 360 to 2560 px wide the page fits its screen, its list never squeezed to nothing', async () => {
+  const { page, context } = await openPage(DESKTOP);
+  try {
+    await chooseGroup(page, 'Music');
+    for (const [width, height] of [[360, 640], [720, 900], [721, 900], [1024, 768], [1920, 1080], [2560, 1440]]) {
+      await page.setViewportSize({ width, height });
+      // On a phone the list is the pane shown once a group is chosen.
+      const fit = await page.evaluate(() => ({
+        overflow: document.documentElement.scrollWidth - innerWidth,
+        grid: Math.round(document.getElementById('grid').getBoundingClientRect().width),
+        search: document.getElementById('search').getBoundingClientRect().width > 0,
+      }));
+      assert.ok(fit.overflow <= 0, width + ' px: the page is ' + fit.overflow + ' px too wide');
+      assert.ok(fit.grid >= Math.min(300, width - 20), width + ' px: the list is ' + fit.grid + ' px wide');
+      assert.ok(fit.search, width + ' px: the search is in reach');
+    }
+  } finally {
+    await context.close();
+  }
+});
+
 test('on a wide screen the panes are resized and keep their widths; long names show whole on hover', async () => {
   const { page, context } = await openPage(DESKTOP);
   try {
