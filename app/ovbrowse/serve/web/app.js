@@ -945,6 +945,7 @@ async function selectedRows() {
   return out;
 }
 
+const SUMMED_ROWS_MOST = 20000;
 let summaryAsked = 0;
 async function updateSummary() {
   const asked = ++summaryAsked;
@@ -952,6 +953,8 @@ async function updateSummary() {
   const noun = (n) => n + (n === 1 ? ' track' : ' tracks');
   if (!state.selectedKey) { summaryEl.textContent = ''; return; }
   if (!count) { summaryEl.textContent = noun(state.total); return; }
+  // A length needs every chosen row's time: past this many, the count alone.
+  if (count > SUMMED_ROWS_MOST) { summaryEl.textContent = noun(count) + ' \u2014 chosen of ' + state.total; return; }
   let rowsChosen;
   try { rowsChosen = await selectedRows(); } catch { return; }
   if (asked !== summaryAsked) return;
