@@ -548,7 +548,10 @@ if (!BENCH) {
       keystrokes.push({ roundTripMs: Date.now() - k0, inPageMs: Number(await page.evaluate(() => document.body.dataset.searchMs)) });
     }
     figures.keystrokeMs = keystrokes;
+    // The whole list back before scrolling: its drawing is not the scroll's.
+    const searched = await page.evaluate(() => document.body.dataset.listReady);
     await page.fill('#search', '');
+    await page.waitForFunction((x) => document.body.dataset.listReady !== x, searched);
     await page.waitForTimeout(300);
     await page.evaluate(() => { window.longTasks = []; });
     await page.mouse.move(600, 400);
