@@ -200,6 +200,12 @@ test('on a wide screen the panes are resized and keep their widths; long names s
     const cut = await label.locator('.name').evaluate((n) => [n.scrollWidth > n.clientWidth, getComputedStyle(n).textOverflow]);
     assert.deepEqual(cut, [true, 'ellipsis']);
     assert.equal(await label.getAttribute('title'), 'Quillo: Northern Lights');
+    // Reached from the keyboard, where no title shows, it shows whole.
+    await treeItem(page, 'Festrel').locator(':scope > .label').click();
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await page.evaluate(() => document.activeElement.querySelector('.name').textContent), 'Quillo: Northern Lights');
+    assert.equal(await label.locator('.name').evaluate((n) => n.scrollWidth > n.clientWidth), false);
     // The details pane from the keyboard.
     await page.focus('#split-details');
     await page.keyboard.press('ArrowLeft');
