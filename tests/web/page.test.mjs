@@ -372,6 +372,13 @@ test('rows are chosen as in a file manager; Copy and the context menu act on the
     assert.equal(r.status, 0, r.stderr);
     for (const name of expected) assert.ok(r.stdout.includes(name), name + ' in ' + r.stdout);
     for (const name of [names[0], names[5], names[6]]) assert.ok(!r.stdout.includes(name), name + ' not in ' + r.stdout);
+    // From the keyboard, the menu opens on the cursor's row and keeps the choice.
+    await page.focus('#grid');
+    await page.keyboard.press('Shift+F10');
+    await page.waitForSelector('#menu:not([hidden]) [role=menuitem]');
+    assert.deepEqual(await chosen(), expected);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'grid');
     // Right-click on a row not chosen chooses it alone.
     await rows.nth(0).click({ button: 'right' });
     await page.waitForSelector('#menu:not([hidden]) [role=menuitem]');

@@ -134,17 +134,25 @@ treeEl.addEventListener('contextmenu', (e) => {
 });
 
 // A row's menu acts on the chosen rows: the row it opens on joins them unless it is one.
-rowsEl.addEventListener('contextmenu', (e) => {
-  const div = e.target.closest('.row');
-  if (!div || !div.dataset.track) return;
-  e.preventDefault();
+function openRowMenu(div, x, y) {
   const i = indexOfRow(div);
   if (!isSelected(i)) chooseIndex(i);
   const count = selectionCount();
-  openMenu(e.clientX, e.clientY, { group: state.selectedKey, track: div.dataset.track }, [
+  openMenu(x, y, { group: state.selectedKey, track: div.dataset.track }, [
     { title: 'Play', run: () => playIndex(i) },
     { title: count === 1 ? 'Copy' : 'Copy ' + count + ' tracks', run: () => copySelection() },
   ]);
+}
+
+// From the keyboard (the menu key, Shift+F10) the menu opens on the cursor's row.
+grid.addEventListener('contextmenu', (e) => {
+  const div = e.target.closest('#rows .row') ||
+    (e.target === grid && state.cursor != null ? rowsEl.querySelector(`[aria-rowindex="${state.cursor + 2}"]`) : null);
+  if (!div || !div.dataset.track) return;
+  e.preventDefault();
+  const r = div.getBoundingClientRect();
+  const fromKeys = e.target === grid;
+  openRowMenu(div, fromKeys ? r.left + 24 : e.clientX, fromKeys ? r.bottom : e.clientY);
 });
 
 document.addEventListener('click', (e) => { if (!menuEl.contains(e.target)) closeMenu(); });
