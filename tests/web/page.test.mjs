@@ -130,6 +130,12 @@ test('on a phone one pane shows at a time: groups, a list, a track, and back aga
       }));
       assert.deepEqual(await visible(), ['sidebar']);
       assert.ok((await treeItem(page, 'Music').locator(':scope > .label').boundingBox()).height >= 44);
+      // A folder opens under a finger, by its twisty, and stays on the groups.
+      const twisty = await treeItem(page, 'Mixtapes').locator(':scope > .label > .twisty').boundingBox();
+      assert.ok(twisty.width >= 32 && twisty.height >= 44, JSON.stringify(twisty));
+      await treeItem(page, 'Mixtapes').locator(':scope > .label > .twisty').tap();
+      assert.equal(await treeItem(page, 'Mixtapes').getAttribute('aria-expanded'), 'true');
+      assert.deepEqual(await visible(), ['sidebar']);
       await shoot(page, `phone-groups-${scheme}`);
       await listed(page, () => treeItem(page, 'Music').locator(':scope > .label').tap());
       assert.deepEqual(await visible(), ['content']);
