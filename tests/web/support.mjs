@@ -45,8 +45,12 @@ export async function startServer(scratch, library, ...extra) {
   return { proc, address, printedAt: performance.now(), env, stderr: () => stderr };
 }
 
+// Stopped twice (a test that stops its own, then the end of the file), it is checked again.
 export async function stopServer(server) {
-  if (server.proc.exitCode !== null || server.proc.signalCode !== null) return;
+  if (server.proc.exitCode !== null || server.proc.signalCode !== null) {
+    assert.equal(server.proc.exitCode, 0, 'serve ended with ' + (server.proc.exitCode ?? server.proc.signalCode) + ': ' + server.stderr());
+    return;
+  }
   server.proc.kill('SIGTERM');
   const [code] = await once(server.proc, 'exit');
   assert.equal(code, 0, 'serve ended with ' + code + ': ' + server.stderr());
