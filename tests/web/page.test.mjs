@@ -63,8 +63,10 @@ before(async () => {
 
 after(async () => {
   if (browser) await browser.close();
-  for (const s of servers) await stopServer(s);
+  // Every server stopped, even after one that ended badly; that one is reported after.
+  const ends = await Promise.allSettled(servers.map((s) => stopServer(s)));
   fs.rmSync(scratch, { recursive: true, force: true });
+  for (const end of ends) if (end.status === 'rejected') throw end.reason;
 });
 
 // A page of its own server (each printed address opens one page), its tree shown.
