@@ -319,6 +319,10 @@ test('a header click sorts by its column on the server, a second one reverses; a
     await listed(page, () => treeItem(page, 'TV Shows').locator(':scope > .label').click());
     const tv = await page.$$eval('#head [role=columnheader]', (h) => h.map((x) => x.dataset.col));
     assert.deepEqual(tv.slice(0, 4), ['name', 'show', 'season', 'episode']);
+    await listed(page, () => treeItem(page, 'Movies').locator(':scope > .label').click());
+    assert.deepEqual((await page.$$eval('#head [role=columnheader]', (h) => h.map((x) => x.dataset.col))).slice(0, 2),
+                     ['name', 'director']);
+    await listed(page, () => treeItem(page, 'TV Shows').locator(':scope > .label').click());
     await listed(page, () => page.click('#head [data-col=episode]'));
     const episodes = await page.$$eval('#rows .row [role=gridcell]:nth-child(4)', (c) => c.map((x) => x.textContent).filter(Boolean).map(Number));
     assert.deepEqual(episodes, [...episodes].sort((a, b) => a - b));
