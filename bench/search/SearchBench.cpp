@@ -10,11 +10,10 @@
 //===----------------------------------------------------------------------------===//
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/support/GeneratedLibrary.h"
 #include "core/OVMelvanoPlugin.h"
 #include "host/OVMediaGroupSearch.h"
 #include "platform/plist/PlistReader.h"
@@ -27,24 +26,12 @@ struct Library {
     OVSearchOptions options;
 };
 
-std::string g_file;
-std::string g_tracks = "100000";
+ovbench::LibraryArguments g_arguments;
 
 Library& library() {
     static Library lib = [] {
         Library l;
-        std::string path = g_file;
-        if (path.empty()) {
-            const char* dir = std::getenv("BENCH_DIR");
-            const std::string folder = dir && *dir ? dir : std::filesystem::temp_directory_path().string();
-            path = folder + "/search-bench-" + g_tracks + ".xml";
-            if (!std::filesystem::exists(path)) {
-                const char* tool = std::getenv("MAKE_LIBRARY");
-                const std::string command = std::string(tool && *tool ? tool : OV_DEFAULT_MAKE_LIBRARY) + " --tracks " +
-                                            g_tracks + " --out '" + path + "'";
-                if (std::system(command.c_str()) != 0) std::abort();
-            }
-        }
+        const std::string path = ovbench::generatedLibrary(g_arguments, "search-bench", OV_DEFAULT_MAKE_LIBRARY);
         ov::plist::ReadResult read = ov::plist::readFile(path);
         if (!read) std::abort();
         l.plugin = OVMelvanoPlugin::create();
@@ -89,16 +76,4 @@ void LaterQuery(benchmark::State& state) {
 BENCHMARK(FirstQuery)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true)->Iterations(1);
 BENCHMARK(LaterQuery)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true)->Iterations(16);
 
-int main(int argc, char** argv) {
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if (a.starts_with("--file=")) g_file = std::string(a.substr(7));
-        else if (a.starts_with("--tracks=")) g_tracks = std::string(a.substr(9));
-        else rest.push_back(argv[i]);
-    }
-    int n = static_cast<int>(rest.size());
-    benchmark::Initialize(&n, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-}
+int main(int argc, char** argv) { return ovbench::runBenchmarks(argc, argv, g_arguments); }

@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
 
@@ -47,6 +48,34 @@ def file_url(path):
     return "file://" + urllib.parse.quote(path)
 
 
+def write_library(path, rows):
+    """A library of the rows (as TRACKS), replaced by a rename as the player saves it."""
+    tracks, items = {}, []
+    for tid, name, artist, album, disc, number, file in rows:
+        t = {"Track ID": tid, "Persistent ID": "%016X" % tid, "Name": name, "Kind": "MPEG audio file",
+             "Total Time": 1000 * tid, "Track Type": "File", "Size": 1234,
+             "Location": file_url(OTHER_MACHINE + "/" + file + ".mp3")}
+        for key, value in (("Artist", artist), ("Album", album), ("Disc Number", disc), ("Track Number", number)):
+            if value is not None:
+                t[key] = value
+        tracks[str(tid)] = t
+        items.append({"Track ID": tid})
+    library = {"Major Version": 1, "Minor Version": 1, "Application Version": "12.9.5.5", "Tracks": tracks,
+               "Playlists": [{"Name": "Library", "Master": True, "Playlist ID": 1,
+                              "Playlist Persistent ID": "0000000000000001", "All Items": True,
+                              "Playlist Items": items}]}
+    with open(path + ".new", "wb") as f:
+        plistlib.dump(library, f)
+    os.rename(path + ".new", path)
+
+
+def largest_group(server):
+    _, body = server.request("GET", "/api/tree")
+    tree = json.loads(body)
+    root = tree["root"]
+    return tree["generation"], max([root] + root["children"], key=lambda g: g["count"])["key"]
+
+
 class ServedLibrary(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -66,29 +95,10 @@ class ServedLibrary(unittest.TestCase):
         unreadable = os.path.join(cls.music, "unreadable.mp3")
         shutil.copyfile(cls.song, unreadable)
         os.chmod(unreadable, 0)
-        tracks, items = {}, []
-        for tid, name, artist, album, disc, number, file in TRACKS:
-            t = {"Track ID": tid, "Persistent ID": "%016X" % tid, "Name": name, "Kind": "MPEG audio file",
-                 "Total Time": 1000 * tid, "Track Type": "File", "Size": 1234,
-                 "Location": file_url(OTHER_MACHINE + "/" + file + ".mp3")}
-            for key, value in (("Artist", artist), ("Album", album), ("Disc Number", disc),
-                               ("Track Number", number)):
-                if value is not None:
-                    t[key] = value
-            tracks[str(tid)] = t
-            items.append({"Track ID": tid})
-        library = {"Major Version": 1, "Minor Version": 1, "Application Version": "12.9.5.5", "Tracks": tracks,
-                   "Playlists": [{"Name": "Library", "Master": True, "Playlist ID": 1,
-                                  "Playlist Persistent ID": "0000000000000001", "All Items": True,
-                                  "Playlist Items": items}]}
         path = os.path.join(cls.dir, "Library.xml")
-        with open(path, "wb") as f:
-            plistlib.dump(library, f)
+        write_library(path, TRACKS)
         cls.s = test_serve.Server("--map", OTHER_MACHINE + "=" + cls.music, library=path)
-        _, body = cls.s.request("GET", "/api/tree")
-        root = json.loads(body)["root"]
-        groups = [root] + root["children"]
-        cls.group = max(groups, key=lambda g: g["count"])["key"]
+        _, cls.group = largest_group(cls.s)
 
     @classmethod
     def tearDownClass(cls):
@@ -194,6 +204,8 @@ class ServedLibrary(unittest.TestCase):
                 self.assertNotIn(self.music, str(res.getheaders()))
         res, body = self.media("103", headers={"Range": "bytes=%d-" % size})
         self.assertEqual((res.status, res.getheader("Content-Range")), (416, "bytes */%d" % size))
+        res, body = self.media("103", headers={"Range": "bytes=0-9", "If-Range": '"old"'})
+        self.assertEqual((res.status, body), (200, self.song_bytes))
         res, body = self.media("103", method="HEAD")
         self.assertEqual((res.status, body, int(res.getheader("Content-Length"))), (200, b"", size))
 
@@ -241,6 +253,41 @@ class ServedLibrary(unittest.TestCase):
         self.assertNotEqual(res.getheader("ETag"), tag)
         res, _ = self.s.request("GET", "/artwork/106.png")
         self.assertEqual((res.status, res.getheader("Cache-Control")), (404, "no-store"))
+
+
+class NewTree(unittest.TestCase):
+    def test_a_new_tree_is_sorted_afresh(self):
+        """What is kept of a group's orders and albums goes with its tree: a rewritten
+        library's rows sort by their new names."""
+        test_serve.BIN = BIN
+        folder = tempfile.mkdtemp(prefix="ovbrowse-serve-new-tree-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        path = os.path.join(folder, "Library.xml")
+        rows = [(1, "Beta", "B", "X", None, None, "b"), (2, "Gamma", "C", "Y", None, None, "c")]
+        write_library(path, rows)
+        s = test_serve.Server(library=path)
+        try:
+            generation, group = largest_group(s)
+
+            def names():
+                res, body = s.request("GET", "/api/objects?group=%s&sort=name" % group)
+                self.assertEqual(res.status, 200, body)
+                return [r[1] for r in json.loads(body)["rows"]]
+
+            self.assertEqual(names(), ["Beta", "Gamma"])
+            s.request("GET", "/api/albums?group=" + group)  # the old tree's albums kept too
+            write_library(path, rows + [(3, "Alpha", "A", "Z", None, None, "a")])
+            deadline = time.monotonic() + 60
+            while largest_group(s)[0] == generation:
+                self.assertLess(time.monotonic(), deadline, "no new tree within a minute")
+                time.sleep(0.05)
+            _, group = largest_group(s)
+            self.assertEqual(names(), ["Alpha", "Beta", "Gamma"])
+            _, body = s.request("GET", "/api/albums?group=" + group)
+            self.assertEqual([a["title"] for a in json.loads(body)["albums"]], ["Z", "X", "Y"])
+        finally:
+            code, err = s.close()
+            self.assertEqual(code, 0, err)
 
 
 if __name__ == "__main__":

@@ -418,8 +418,10 @@ private:
     bool answerMedia(const HttpRequest& req, const Reply& reply) {
         std::optional<std::string> track = mediaTrackID(req.path);
         if (!track) return false;
+        // The file's answers carry no validator: a Range under a condition on one gets the
+        // whole file, which is always right.
         std::optional<std::string> range;
-        if (std::optional<std::string_view> r = req.header("Range")) range.emplace(*r);
+        if (std::optional<std::string_view> r = req.header("Range"); r && !req.header("If-Range")) range.emplace(*r);
         ov::platform::MainRunLoop::standard().perform([this, reply, track = std::move(*track), range] {
             OVMediaObjectPtr object = _library.trackNamed(track);
             if (!object) return reply.send(errorHttp(404, "no such track"));

@@ -10,12 +10,23 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 namespace ov::app::browse {
 namespace {
 
 // The same time whatever the first differing digit: a token cannot be guessed a digit
 // at a time.
+std::string hexText(std::span<const std::uint8_t> bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (std::uint8_t b : bytes) {
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+    }
+    return hex;
+}
+
 bool sameToken(std::string_view candidate, std::string_view token) noexcept {
     if (candidate.size() != token.size() || token.empty()) return false;
     unsigned char diff = 0;
@@ -47,13 +58,7 @@ std::string ServeAccess::mediaKey(std::string_view trackID) const {
     hmac_sha256_update(&context, trackID.size(), reinterpret_cast<const std::uint8_t*>(trackID.data()));
     std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
     hmac_sha256_digest(&context, digest.size(), digest.data());
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (std::uint8_t b : digest) {
-        hex += kDigits[b >> 4];
-        hex += kDigits[b & 15];
-    }
-    return hex;
+    return hexText(digest);
 }
 
 std::string ServeAccess::mediaAddress(std::string_view trackID) const {
@@ -75,7 +80,7 @@ bool ServeAccess::originAllowed(std::string_view origin) const noexcept {
 }
 
 std::optional<std::string> randomToken() {
-    std::array<unsigned char, 32> bytes{};
+    std::array<std::uint8_t, 32> bytes{};
     std::size_t got = 0;
     while (got < bytes.size()) {
         ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
@@ -83,13 +88,7 @@ std::optional<std::string> randomToken() {
         if (n <= 0) return std::nullopt;
         got += static_cast<std::size_t>(n);
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bytes) {
-        token += kHex[b >> 4];
-        token += kHex[b & 15];
-    }
-    return token;
+    return hexText(bytes);
 }
 
 PrivateRedirect::~PrivateRedirect() {
