@@ -1,6 +1,6 @@
-// ovbrowse serve: the live tree, and the page's start. Its scripts run in the order
-// index.html names them, sharing one scope; each puts library text into the page as text
-// (textContent), never as markup.
+// ovbrowse serve: the live tree, and the page's start. The page's scripts are joined in
+// order into one (app.js, see EmbedWebAssets.cmake), so that they share one scope; each
+// puts library text into the page as text (textContent), never as markup.
 'use strict';
 
 // ---- the live tree ----
