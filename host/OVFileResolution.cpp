@@ -1,6 +1,7 @@
 //===- OVFileResolution.cpp - where the file a library names lives on this machine ---*- C++ -*-===//
 #include "host/OVFileResolution.h"
 
+#include <array>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
@@ -25,10 +26,17 @@ std::vector<std::string> otherNormalisations(std::string_view path) {
     if (path.size() > INT32_MAX || !isValidUTF8(path)) return forms;
     const icu::UnicodeString text =
         icu::UnicodeString::fromUTF8(icu::StringPiece(path.data(), static_cast<int32_t>(path.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* normalizers[] = {icu::Normalizer2::getNFCInstance(status),
-                                             icu::Normalizer2::getNFDInstance(status)};
-    if (U_FAILURE(status)) return forms;
+    // ICU makes each normaliser once behind a lock of its own, which the thread sanitizer
+    // cannot see into: fetched once behind a static's guard, which it does see, threads
+    // resolving paths at once (a request and an artwork worker) are not told apart from a race.
+    static const std::array<const icu::Normalizer2*, 2> normalizers = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::array<const icu::Normalizer2*, 2> made{icu::Normalizer2::getNFCInstance(status),
+                                                    icu::Normalizer2::getNFDInstance(status)};
+        if (U_FAILURE(status)) made = {nullptr, nullptr};
+        return made;
+    }();
+    if (!normalizers[0] || !normalizers[1]) return forms;
     for (const icu::Normalizer2* normalizer : normalizers) {
         UErrorCode normalStatus = U_ZERO_ERROR;
         const icu::UnicodeString normal = normalizer->normalize(text, normalStatus);

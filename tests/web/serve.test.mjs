@@ -5,51 +5,19 @@
 // instead and prints the figures.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
-import { chromium } from 'playwright-core';
+import { BIN, ffmpeg, launchBrowser, startServer, stopServer } from './support.mjs';
 
-const BIN = process.env.OV_BIN;
 const EXAMPLE = process.env.OV_EXAMPLE;
 const OUT = process.env.OV_OUT || os.tmpdir();
 const BENCH = process.env.OV_BENCH_LIBRARY;
 const XSS = '<img src=x onerror=alert(1)>';
 const BIDI = 'Song \u202egpj.exe';
-
-function findChromium() {
-  if (process.env.OV_CHROMIUM) return process.env.OV_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const p = path.join(dir, name);
-      try { fs.accessSync(p, fs.constants.X_OK); return p; } catch { /* next */ }
-    }
-  }
-  throw new Error('no chromium on PATH (set OV_CHROMIUM)');
-}
-
-// ovbrowse serve in a scratch folder; resolves with its address once printed.
-async function startServer(scratch, library, ...extra) {
-  const env = { ...process.env, OV_PREFERENCES_DIR: path.join(scratch, 'prefs') };
-  fs.mkdirSync(env.OV_PREFERENCES_DIR, { recursive: true });
-  const proc = spawn(path.join(BIN, 'ovbrowse'), ['serve', '--library', library, ...extra],
-                     { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let stderr = '';
-  proc.stderr.on('data', (d) => { stderr += d; });
-  const lines = readline.createInterface({ input: proc.stdout });
-  const [address] = await once(lines, 'line');
-  return { proc, address, printedAt: performance.now(), env, stderr: () => stderr };
-}
-
-async function stopServer(server) {
-  server.proc.kill('SIGTERM');
-  const [code] = await once(server.proc, 'exit');
-  assert.equal(code, 0, 'serve ended with ' + code + ': ' + server.stderr());
-}
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'ovbrowse-web-'));
 let browser, server, page, library;
@@ -57,16 +25,20 @@ let browser, server, page, library;
 before(async () => {
   library = path.join(scratch, 'Library.xml');
   if (BENCH) {
-    fs.copyFileSync(BENCH, library);
+    // Every track's file is one real song made here, so that the preview has one to play.
+    const song = path.join(scratch, 'bench.mp3');
+    ffmpeg('-f', 'lavfi', '-i', 'sine=d=30', '-c:a', 'libmp3lame', song);
+    const text = fs.readFileSync(BENCH, 'utf8');
+    fs.writeFileSync(library, text.replace(/<key>Location<\/key><string>[^<]*<\/string>/g,
+                                           '<key>Location</key><string>file://' + encodeURI(song) + '</string>'));
   } else {
     // A track and a playlist named as markup: the page must show those characters.
     const xssXml = XSS.replace(/</g, '&lt;').replace(/>/g, '&gt;');
     // One song with a picture in it, made here: the first track of the example points at it.
-    const ffmpeg = (...args) => execFileSync('ffmpeg', ['-nostdin', '-v', 'error', '-y', ...args], { timeout: 120000 });
     const cover = path.join(scratch, 'cover.png');
     const song = path.join(scratch, 'song.mp3');
     ffmpeg('-f', 'lavfi', '-i', 'color=c=red:s=64x48', '-frames:v', '1', cover);
-    ffmpeg('-f', 'lavfi', '-i', 'sine=d=0.2', '-i', cover, '-map', '0:a', '-map', '1', '-c:a', 'libmp3lame',
+    ffmpeg('-f', 'lavfi', '-i', 'sine=d=4', '-i', cover, '-map', '0:a', '-map', '1', '-c:a', 'libmp3lame',
            '-c:v', 'copy', '-id3v2_version', '3', '-metadata:s:v:0', 'comment=Cover (front)', song);
     const text = fs.readFileSync(EXAMPLE, 'utf8')
       .replace('<key>Name</key><string>Paper Boats</string>', '<key>Name</key><string>' + xssXml + '</string>')
@@ -76,11 +48,7 @@ before(async () => {
       .replace('<key>Name</key><string>Summer Hits</string>', '<key>Name</key><string>' + xssXml + ' hits</string>');
     fs.writeFileSync(library, text);
   }
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchBrowser(...(BENCH ? ['--autoplay-policy=no-user-gesture-required'] : []));
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1200, height: 800 } });
   page = await context.newPage();
   page.on('dialog', (d) => { page.dialogSeen = d.message(); d.dismiss(); });
@@ -331,7 +299,9 @@ if (!BENCH) {
     assert.equal(r.status, 0, r.stderr);
     assert.match(r.stdout, /Mixtapes/);
     assert.match(r.stdout, /Summer/);
-    const [exported] = await Promise.all([page.waitForEvent('download'), page.click('#export')]);
+    await page.click('#export');
+    const [exported] = await Promise.all([page.waitForEvent('download'),
+                                          page.click('#menu [role=menuitem]:has-text("whole library")')]);
     const libraryFile = path.join(scratch, 'exported.xml');
     await exported.saveAs(libraryFile);
     const t = spawnSync(path.join(BIN, 'ovbrowse'), ['tree', '--library', libraryFile], { env: server.env, encoding: 'utf8' });
@@ -545,6 +515,29 @@ if (!BENCH) {
     await page.waitForFunction((b) => (document.body.dataset.listReady || '0') !== b, before);
     figures.groupShownMs = Date.now() - t0;
     figures.groupRows = Number(await page.getAttribute('#grid', 'aria-rowcount')) - 1;
+    figures.groupFetchMs = Number(await page.evaluate(() => document.body.dataset.listFetchMs));
+    figures.groupDrawMs = Number(await page.evaluate(() => document.body.dataset.listDrawMs));
+    // Sorting, where the page has sortable headers: the server's share and the drawing's.
+    const sorts = [];
+    if (await page.locator('#head [data-col]').count()) {
+      for (const col of ['artist', 'name', 'time', 'added']) {
+        if (!(await page.locator(`#head [data-col=${col}]`).count())) continue;
+        for (const order of ['asc', 'desc']) {
+          const b = await page.evaluate(() => document.body.dataset.listReady);
+          await page.click(`#head [data-col=${col}]`);
+          await page.waitForFunction((x) => document.body.dataset.listReady !== x, b);
+          sorts.push({ col, order, ...(await page.evaluate(() => ({
+            fetchMs: Number(document.body.dataset.listFetchMs), drawMs: Number(document.body.dataset.listDrawMs),
+            clickToDrawnMs: Number(document.body.dataset.sortMs) }))) });
+        }
+      }
+      figures.sorts = sorts;
+      // Back to the group's own order for what follows.
+      await page.evaluate(() => localStorage.clear());
+      const b = await page.evaluate(() => document.body.dataset.listReady);
+      await page.reload();
+      await page.waitForFunction((x) => document.body.dataset.listReady && document.body.dataset.listReady !== x, b, { timeout: 30000 });
+    }
     const keystrokes = [];
     await page.focus('#search');
     for (const ch of 'love') {
@@ -555,12 +548,43 @@ if (!BENCH) {
       keystrokes.push({ roundTripMs: Date.now() - k0, inPageMs: Number(await page.evaluate(() => document.body.dataset.searchMs)) });
     }
     figures.keystrokeMs = keystrokes;
+    // The whole list back before scrolling: its drawing is not the scroll's.
+    const searched = await page.evaluate(() => document.body.dataset.listReady);
     await page.fill('#search', '');
+    await page.waitForFunction((x) => document.body.dataset.listReady !== x, searched);
     await page.waitForTimeout(300);
     await page.evaluate(() => { window.longTasks = []; });
     await page.mouse.move(600, 400);
     for (let i = 0; i < 100; ++i) await page.mouse.wheel(0, 600);
     figures.longTasksWhileScrolling = await page.evaluate(() => window.longTasks.slice());
+    // The first sound of a preview, from the double-click on a row.
+    if (await page.locator('#play').count()) {
+      await page.evaluate(() => { document.getElementById('viewport').scrollTop = 0; });
+      await page.waitForTimeout(200);
+      const row = page.locator('#rows .row[data-track]').first();
+      const p0 = Date.now();
+      await row.dblclick();
+      await page.waitForFunction(() => { const m = document.getElementById('media'); return m && m.currentTime > 0; }, null, { timeout: 10000 });
+      figures.previewSoundRoundTripMs = Date.now() - p0;
+      figures.previewPlayingInPageMs = Number(await page.evaluate(() => document.body.dataset.playMs));
+      await page.click('#play');
+    }
+    // The album grid: shown, and scrolled.
+    if (await page.locator('#view-albums').count()) {
+      const b = await page.evaluate(() => document.body.dataset.albumsReady || '0');
+      const a0 = Date.now();
+      await page.click('#view-albums');
+      await page.waitForFunction((x) => (document.body.dataset.albumsReady || '0') !== x, b, { timeout: 30000 });
+      figures.albumsShownMs = Date.now() - a0;
+      figures.albumsInPageMs = Number(await page.evaluate(() => document.body.dataset.albumsMs));
+      figures.albums = await page.evaluate(() => Number(/^(\d+)/.exec(document.getElementById('summary').textContent)[1]));
+      await page.waitForTimeout(300);
+      await page.evaluate(() => { window.longTasks = []; });
+      const box = await page.locator('#albums').boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      for (let i = 0; i < 100; ++i) await page.mouse.wheel(0, 600);
+      figures.longTasksWhileScrollingAlbums = await page.evaluate(() => window.longTasks.slice());
+    }
     console.log('speed: ' + JSON.stringify(figures));
   });
 }

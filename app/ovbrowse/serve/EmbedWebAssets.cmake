@@ -1,5 +1,18 @@
 #===- EmbedWebAssets.cmake - writes the page's files as a C++ source ---===#
-# cmake -DOUTPUT=FILE.cpp -DINPUTS="a;b" -P EmbedWebAssets.cmake
+# cmake -DOUTPUT=FILE.cpp -DINPUTS="a;b" [-DSCRIPTS="x.js;y.js"] -P EmbedWebAssets.cmake
+# SCRIPTS, the page's script in files by concern, are joined in order into one asset,
+# app.js: one request for the page instead of one a file.
+if(SCRIPTS)
+  get_filename_component(_dir ${OUTPUT} DIRECTORY)
+  set(_bundle ${_dir}/web-bundle/app.js)
+  set(_joined "")
+  foreach(_script IN LISTS SCRIPTS)
+    file(READ ${_script} _text)
+    string(APPEND _joined "${_text}\n")
+  endforeach()
+  file(WRITE ${_bundle} "${_joined}")
+  list(APPEND INPUTS ${_bundle})
+endif()
 set(_entries "")
 set(_arrays "")
 set(_i 0)
