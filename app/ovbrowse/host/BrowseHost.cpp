@@ -29,10 +29,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The tools' folder: the server program lies apart from the tools, and looks from theirs.
 std::optional<std::string> programFolder() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return std::nullopt;
+#ifdef OV_TOOLS_FROM_SERVE_PROGRAM
+    if (exe.filename() == "ovbrowse-serve")
+        return (exe.parent_path() / OV_TOOLS_FROM_SERVE_PROGRAM).lexically_normal().string();
+#endif
     return exe.parent_path().string();
 }
 
