@@ -1,19 +1,18 @@
 //===- SessionBus.cpp - method calls on the D-Bus session bus ---*- C++ -*-===//
 #include "platform/desktop/SessionBus.h"
 
-#include <dlfcn.h>
 #include <systemd/sd-bus.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system/SystemLibrary.h"
+
 namespace ov::platform {
 namespace {
 
-// The part of sd-bus used here, from libsystemd loaded on first use. Only calls without
-// variable arguments, so that each is a plain function pointer.
-struct SdBus {
-#define OV_SD_BUS_FUNCTIONS(X)        \
+// The part of sd-bus used here, from libsystemd loaded with the first connection.
+#define OV_SD_BUS(X)                  \
     X(sd_bus_open_user)               \
     X(sd_bus_set_method_call_timeout) \
     X(sd_bus_flush_close_unref)       \
@@ -30,40 +29,14 @@ struct SdBus {
     X(sd_bus_get_property)            \
     X(sd_bus_get_property_string)     \
     X(sd_bus_error_free)
-#define OV_SD_BUS_POINTER(name) decltype(&::name) name = nullptr;
-    OV_SD_BUS_FUNCTIONS(OV_SD_BUS_POINTER)
-#undef OV_SD_BUS_POINTER
+struct SdBus {
+    OV_SD_BUS(OV_SYSTEM_FUNCTION)
 };
 
-// Every function, or none (the reason in error) when the library or one of them is missing.
-struct LoadedSdBus {
-    std::optional<SdBus> functions;
-    std::string error;
-};
-
-const LoadedSdBus& sdBus() {
-    static const LoadedSdBus loaded = [] {
-        LoadedSdBus l;
-        // Never closed: its functions stay in use until the process ends.
-        void* library = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            const char* why = ::dlerror();
-            l.error = why ? why : "libsystemd.so.0 cannot be loaded";
-            return l;
-        }
-        SdBus f;
-        bool complete = true;
-#define OV_SD_BUS_LOOKUP(name)                                             \
-    f.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name)); \
-    if (!f.name) {                                                         \
-        complete = false;                                                  \
-        l.error = "libsystemd.so.0 has no " #name;                         \
-    }
-        OV_SD_BUS_FUNCTIONS(OV_SD_BUS_LOOKUP)
-#undef OV_SD_BUS_LOOKUP
-        if (complete) l.functions = f;
-        return l;
-    }();
+const Expected<SdBus>& sdBus() {
+    static const Expected<SdBus> loaded = loadSystemFunctions<SdBus>(
+        "libsystemd.so.0",
+        [](void* library, SdBus& table, std::string& missing) { return true OV_SD_BUS(OV_BIND_SYSTEM_FUNCTION); });
     return loaded;
 }
 
@@ -88,9 +61,9 @@ int appendArgument(const SdBus& f, sd_bus_message* m, const BusArgument& argumen
 }  // namespace
 
 Expected<std::unique_ptr<SessionBus>> SessionBus::open(std::chrono::milliseconds callLimit) {
-    const LoadedSdBus& loaded = sdBus();
-    if (!loaded.functions) return fail(ErrorCode::NotFound, "no session bus: " + loaded.error);
-    const SdBus& f = *loaded.functions;
+    const Expected<SdBus>& loaded = sdBus();
+    if (!loaded) return fail(ErrorCode::NotFound, "no session bus: " + loaded.message());
+    const SdBus& f = *loaded;
     sd_bus* bus = nullptr;
     const int r = f.sd_bus_open_user(&bus);
     if (r < 0) return fail(ErrorCode::NotFound, std::string("no session bus: ") + std::strerror(-r));
@@ -99,11 +72,11 @@ Expected<std::unique_ptr<SessionBus>> SessionBus::open(std::chrono::milliseconds
 }
 
 // A SessionBus exists only once the library is loaded.
-SessionBus::~SessionBus() { sdBus().functions->sd_bus_flush_close_unref(_bus); }
+SessionBus::~SessionBus() { sdBus()->sd_bus_flush_close_unref(_bus); }
 
 Expected<void> SessionBus::call(const std::string& destination, const std::string& path, const std::string& interface,
                                 const std::string& member, const std::vector<BusArgument>& arguments, bool autoStart) {
-    const SdBus& f = *sdBus().functions;
+    const SdBus& f = *sdBus();
     sd_bus_message* message = nullptr;
     sd_bus_message* reply = nullptr;
     sd_bus_error e = SD_BUS_ERROR_NULL;
@@ -122,7 +95,7 @@ Expected<void> SessionBus::call(const std::string& destination, const std::strin
 }
 
 std::vector<std::string> SessionBus::listNames() {
-    const SdBus& f = *sdBus().functions;
+    const SdBus& f = *sdBus();
     std::vector<std::string> names;
     sd_bus_message* message = nullptr;
     sd_bus_message* reply = nullptr;
@@ -145,7 +118,7 @@ std::vector<std::string> SessionBus::listNames() {
 
 std::optional<std::string> SessionBus::textProperty(const std::string& destination, const std::string& path,
                                                     const std::string& interface, const std::string& name) {
-    const SdBus& f = *sdBus().functions;
+    const SdBus& f = *sdBus();
     sd_bus_error e = SD_BUS_ERROR_NULL;
     char* value = nullptr;
     const int r = f.sd_bus_get_property_string(_bus, destination.c_str(), path.c_str(), interface.c_str(), name.c_str(),
@@ -159,7 +132,7 @@ std::optional<std::string> SessionBus::textProperty(const std::string& destinati
 
 std::optional<bool> SessionBus::boolProperty(const std::string& destination, const std::string& path,
                                              const std::string& interface, const std::string& name) {
-    const SdBus& f = *sdBus().functions;
+    const SdBus& f = *sdBus();
     sd_bus_error e = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
     int value = 0;
