@@ -599,7 +599,7 @@ void appendTreeJson(std::string& text, const TreeView& view, const JsonSpill& sp
     text.reserve(text.size() + (spill ? std::min(wanted, 2 * kSpillBytes) : wanted));
 
     // The objects are gathered on a second thread while this one writes the trees, so that
-    // they can be formatted meanwhile.
+    // they can be formatted meanwhile; given one core, a second thread would only wait for it.
     std::vector<const OVMediaObject*> objects;
     std::optional<ObjectBlocks> blocks;
     {
@@ -610,7 +610,8 @@ void appendTreeJson(std::string& text, const TreeView& view, const JsonSpill& sp
         appendInteger(out, view.majorVersion);
         out += "},\"musicFolder\":";
         appendOptionalString(out, view.musicFolder);
-        ov::platform::runOnThreads(objectRefs >= kObjectsForHelpers ? 2 : 1, [&](std::size_t part) {
+        const std::size_t parts = objectRefs >= kObjectsForHelpers ? ov::platform::concurrentParts(2) : 1;
+        ov::platform::runOnThreads(parts, [&](std::size_t part) {
             if (part == 0) {
                 OVMediaGroupWalk places = OVMediaGroupWalk::everyPlace(groups);
                 out += ",\"root\":";
