@@ -52,6 +52,12 @@ check_tree() {
   # serve runs its own program, found from ovbrowse's place; it ends when its reader does.
   out=$("${run[@]}" timeout 30 "$root/bin/ovbrowse" serve 2>/dev/null | head -n 1 || true)
   [[ "$out" == http://127.0.0.1:*'/?token='* ]] || fail "installed ovbrowse serve: $out"
+  # Without its program, serve says so in one line and fails.
+  local serve=$root/$libexecdir/ovbrowse/ovbrowse-serve
+  mv "$serve" "$work/serve-aside"
+  out=$("${run[@]}" "$root/bin/ovbrowse" serve 2>&1 > /dev/null) && fail "serve ran without its program"
+  [[ "$out" == "ovbrowse serve: cannot run $serve: No such file or directory" ]] || fail "serve without its program: $out"
+  mv "$work/serve-aside" "$serve"
   [ "${5:-}" = consumer ] || return 0
 
   local expected="2 groups, sorted rank 0
