@@ -34,10 +34,9 @@ struct SdBus {
 };
 
 const Expected<SdBus>& sdBus() {
-    static const Expected<SdBus> loaded = loadSystemFunctions<SdBus>(
-        "libsystemd.so.0",
-        [](void* library, SdBus& table, std::string& missing) { return true OV_SD_BUS(OV_BIND_SYSTEM_FUNCTION); });
-    return loaded;
+    return systemFunctions<SdBus>("libsystemd.so.0", [](void* library, SdBus& table, std::string& missing) {
+        return true OV_SD_BUS(OV_BIND_SYSTEM_FUNCTION);
+    });
 }
 
 std::string describe(const sd_bus_error& e, int r) {

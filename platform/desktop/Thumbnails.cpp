@@ -52,16 +52,11 @@ struct NettleMd5 {
     OV_NETTLE_MD5(OV_SYSTEM_FUNCTION)
 };
 
-const Expected<NettleMd5>& nettleMd5() {
-    static const Expected<NettleMd5> loaded =
-        loadSystemFunctions<NettleMd5>("libnettle.so.8", [](void* library, NettleMd5& table, std::string& missing) {
+std::optional<std::string> md5Hex(std::string_view text) {
+    const Expected<NettleMd5>& md5 =
+        systemFunctions<NettleMd5>("libnettle.so.8", [](void* library, NettleMd5& table, std::string& missing) {
             return true OV_NETTLE_MD5(OV_BIND_SYSTEM_FUNCTION);
         });
-    return loaded;
-}
-
-std::optional<std::string> md5Hex(std::string_view text) {
-    const Expected<NettleMd5>& md5 = nettleMd5();
     if (!md5) return std::nullopt;
     md5_ctx context;
     md5->nettle_md5_init(&context);

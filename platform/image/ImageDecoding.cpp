@@ -30,23 +30,11 @@ struct WebP {
     OV_WEBP(OV_SYSTEM_FUNCTION)
 };
 
-const Expected<TurboJpeg>& turboJpeg() {
-    static const Expected<TurboJpeg> loaded =
-        loadSystemFunctions<TurboJpeg>("libturbojpeg.so.0", [](void* library, TurboJpeg& table, std::string& missing) {
+std::shared_ptr<const Bitmap> decodeJPEG(std::string_view bytes, std::optional<std::uint32_t> maxSide) {
+    const Expected<TurboJpeg>& tj =
+        systemFunctions<TurboJpeg>("libturbojpeg.so.0", [](void* library, TurboJpeg& table, std::string& missing) {
             return true OV_TURBOJPEG(OV_BIND_SYSTEM_FUNCTION);
         });
-    return loaded;
-}
-
-const Expected<WebP>& webP() {
-    static const Expected<WebP> loaded = loadSystemFunctions<WebP>(
-        "libwebp.so.7",
-        [](void* library, WebP& table, std::string& missing) { return true OV_WEBP(OV_BIND_SYSTEM_FUNCTION); });
-    return loaded;
-}
-
-std::shared_ptr<const Bitmap> decodeJPEG(std::string_view bytes, std::optional<std::uint32_t> maxSide) {
-    const Expected<TurboJpeg>& tj = turboJpeg();
     if (!tj) return nullptr;
     tjhandle decoder = tj->tjInitDecompress();
     if (!decoder) return nullptr;
@@ -93,7 +81,9 @@ std::shared_ptr<const Bitmap> decodeJPEG(std::string_view bytes, std::optional<s
 }
 
 std::shared_ptr<const Bitmap> decodeWebP(std::string_view bytes) {
-    const Expected<WebP>& webp = webP();
+    const Expected<WebP>& webp = systemFunctions<WebP>(
+        "libwebp.so.7",
+        [](void* library, WebP& table, std::string& missing) { return true OV_WEBP(OV_BIND_SYSTEM_FUNCTION); });
     if (!webp) return nullptr;
     auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     int width = 0, height = 0;

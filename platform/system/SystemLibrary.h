@@ -7,7 +7,7 @@
 //
 //   #define OV_WEBP(X) X(WebPGetInfo) X(WebPDecodeRGBAInto)
 //   struct WebP { OV_WEBP(OV_SYSTEM_FUNCTION) };
-//   static const Expected<WebP> webp = loadSystemFunctions<WebP>("libwebp.so.7",
+//   const Expected<WebP>& webp = systemFunctions<WebP>("libwebp.so.7",
 //       [](void* library, WebP& table, std::string& missing) { return true OV_WEBP(OV_BIND_SYSTEM_FUNCTION); });
 //
 // Only functions without variable arguments, so that each is a plain pointer.
@@ -53,6 +53,14 @@ template <class Table, class Bind>
     std::string missing;
     if (!bind(*library, table, missing)) return fail(ErrorCode::NotFound, std::string(soname) + ": " + missing);
     return table;
+}
+
+/// loadSystemFunctions once: the first call's answer, for every call from the same place
+/// (each lambda is a type of its own, and so is its table's slot).
+template <class Table, class Bind>
+[[nodiscard]] const Expected<Table>& systemFunctions(const char* soname, const Bind& bind) {
+    static const Expected<Table> loaded = loadSystemFunctions<Table>(soname, bind);
+    return loaded;
 }
 
 }  // namespace ov::platform
