@@ -160,6 +160,6 @@ bool Value::deepEquals(Value other) const noexcept {
 }
 
 Handle::Handle(std::shared_ptr<const Document> doc, Value value) noexcept
-    : _doc(std::move(doc)), _index(_doc && value ? value.index() : kNoValue) {}
+    : _doc(std::move(doc)), _value(_doc ? value : Value{}) {}
 
 }  // namespace ov::plist

@@ -86,7 +86,6 @@ public:
 
 private:
     friend class Document;
-    friend class Handle;
     Value(const Document* doc, std::uint32_t index) noexcept : _doc(doc), _index(index) {}
     const Document* _doc = nullptr;
     std::uint32_t _index = 0;
@@ -96,29 +95,18 @@ private:
 class Handle {
 public:
     Handle() = default;
-    /// value is a node of doc, or none.
     Handle(std::shared_ptr<const Document> doc, Value value) noexcept;
 
     [[nodiscard]] explicit operator bool() const noexcept { return static_cast<bool>(_doc); }
-    [[nodiscard]] Value value() const noexcept {
-        return _doc && _index != kNoValue ? Value(_doc.get(), _index) : Value{};
-    }
-    /// The value, for handle->get(...) and the like.
-    struct Arrow {
-        Value value;
-        [[nodiscard]] const Value* operator->() const noexcept { return &value; }
-    };
-    [[nodiscard]] Arrow operator->() const noexcept { return {value()}; }
+    [[nodiscard]] Value value() const noexcept { return _doc ? _value : Value{}; }
+    [[nodiscard]] const Value* operator->() const noexcept { return &_value; }
     [[nodiscard]] const std::shared_ptr<const Document>& document() const noexcept { return _doc; }
     /// Identity of the underlying node.
-    friend bool operator==(const Handle& a, const Handle& b) noexcept { return a.value() == b.value(); }
+    friend bool operator==(const Handle& a, const Handle& b) noexcept { return a._value == b._value; }
 
 private:
-    // The document is named once, by the owning pointer (the value is of that document):
-    // every object of a library holds a handle, and a library has a hundred thousand.
-    static constexpr std::uint32_t kNoValue = 0xFFFFFFFF;  // a document given with no value
     std::shared_ptr<const Document> _doc;
-    std::uint32_t _index = kNoValue;
+    Value _value;
 };
 
 }  // namespace ov::plist
