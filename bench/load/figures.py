@@ -7,8 +7,8 @@
 # switches, on every core given and pinned to two; the 400,000-track time against the
 # 100,000-track one and the peak against the file; `watch`'s resident size after its
 # first tree and its peak over a reload (watch_memory.sh); `ovplist json` and `convert`.
-# With a second build, whether both write the same bytes.
-#   bench/load/figures.py BUILD_DIR [BEFORE_BUILD_DIR] [--rounds N] [--tracks A,B,C]
+# With more builds, whether they all write the same bytes.
+#   bench/load/figures.py BUILD_DIR [OTHER_BUILD_DIR...] [--rounds N] [--tracks A,B,C]
 # Env: MAKE_LIBRARY, BENCH_DIR (where the libraries are written; default a temp folder).
 import argparse
 import hashlib
@@ -77,7 +77,8 @@ def main():
             subprocess.run([sys.executable, make_library, "--tracks", str(n), "--out", path], check=True)
         libraries[n] = path
     builds = [os.path.abspath(b) for b in a.builds]
-    names = ["this" if i == 0 else "before" if len(builds) == 2 else "build %d" % i for i in range(len(builds))]
+    # Each build by the folder it was made in (its source tree's name).
+    names = [os.path.basename(os.path.dirname(b))[:13] for b in builds]
     cores = sorted(os.sched_getaffinity(0))
     two = set(cores[:2])
     stream = os.path.join(builds[0], "bin", "plist_bench")
