@@ -95,12 +95,14 @@ def main():
     pinned_size = sizes[1] if len(sizes) > 1 else sizes[0]
     for n in sizes:
         subprocess.run(["cat", libraries[n]], stdout=subprocess.DEVNULL, check=True)  # the page cache
-    for _ in range(a.rounds):
+    for r in range(a.rounds):
+        # Each round starts from another build, so that none always runs first.
+        order = builds[r % len(builds):] + builds[:r % len(builds)]
         for n in sizes:
             out = subprocess.run([stream, "--measure=stream", libraries[n]], check=True, capture_output=True,
                                  text=True).stdout
             floors[n].append(float(out.split()[0]))
-            for b in builds:
+            for b in order:
                 ovbrowse = os.path.join(b, "bin", "ovbrowse")
                 trees[(b, n, "all")].append(run([ovbrowse, "tree", "--json", "--library", libraries[n]]))
                 if n == pinned_size:
@@ -142,8 +144,8 @@ def main():
                                                                   "-o", os.path.join(bench_dir, "converted.plist"),
                                                                   "--format", "binary"])):
         samples = {b: [] for b in builds}
-        for _ in range(a.rounds):
-            for b in builds:
+        for r in range(a.rounds):
+            for b in builds[r % len(builds):] + builds[:r % len(builds)]:
                 samples[b].append(run(argv(b)))
         row(label, [median_of(samples[b], "wall") for b in builds], "%.4f")
 
