@@ -285,6 +285,36 @@ def small_library(playlists, videos=(2, 3), fmt=plistlib.FMT_XML):
                            "Music Folder": "file:///music/", "Tracks": tracks, "Playlists": lists}, fmt=fmt)
 
 
+class LargeTreeTest(Fixture):
+    def test_json_lists_each_groups_objects_as_the_outline_does(self):
+        """A library large enough that the writer formats its groups' lists ahead, in
+        pieces, on several threads: every list, in every place, against the outline's."""
+        library = make_library(self.scratch.path("large.xml"), tracks=40000)
+        doc, _ = self.tree_json("--library", library)
+        lists = []
+
+        def walk(group):
+            lists.append(group["objects"])
+            for child in group["children"]:
+                walk(child)
+        for tree in (doc["root"], doc["movies"]):
+            if tree is not None:
+                walk(tree)
+        self.assertGreater(max(len(l) for l in lists), 16384 * 2, "a list of several pieces")
+
+        r = run(self.scratch, "tree", "--objects", "--library", library)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        outline = []
+        for line in r.stdout.decode().splitlines():
+            if line in ("Library", "Movies", ""):
+                continue
+            if line.lstrip().startswith("- "):
+                outline[-1].append(line.rsplit("  (", 1)[1].rstrip(")"))
+            else:
+                outline.append([])
+        self.assertEqual(outline, lists)
+
+
 class RepeatedGroupTest(Fixture):
     """Every group at every place where it stands, as the host shows the tree."""
 
