@@ -1,5 +1,5 @@
 #===- cmake/OVInstall.cmake - what cmake --install puts where ---===#
-# The tools in bin/; libovhost and libovplatform with their SOVERSION, their headers, a
+# The tools in bin/, the server program of ovbrowse serve in LIBEXECDIR/ovbrowse; libovhost and libovplatform with their SOVERSION, their headers, a
 # pkg-config file and the CMake package OVHost; the plug-in bundle and the artwork
 # library in the folders the host looks in (host/OVInstallLayout), which depend on the
 # prefix given when installing:
@@ -69,6 +69,7 @@ function(ov_relative_runpath target)
 endfunction()
 ov_relative_runpath(ovbrowse ${CMAKE_INSTALL_BINDIR})
 ov_relative_runpath(ovplist ${CMAKE_INSTALL_BINDIR})
+ov_relative_runpath(ovbrowse-serve ${OV_INSTALL_SERVEDIR})
 ov_relative_runpath(ovhost ${CMAKE_INSTALL_LIBDIR})
 # Both layouts put the bundle and the framework two folders below their root.
 ov_relative_runpath(OVMBMelvanoPlugin PlugIns/OVMBMelvanoPlugin.ovplugin
@@ -81,6 +82,8 @@ target_compile_definitions(ovhost PRIVATE OV_INSTALL_PRIVATE_FOLDER="${OV_INSTAL
   OV_INSTALL_PREFIX_FROM_LIBDIR="${OV_PREFIX_FROM_LIBDIR}")
 
 install(TARGETS ovbrowse ovplist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+# The program ovbrowse serve becomes, which ovbrowse finds from its own place.
+install(TARGETS ovbrowse-serve RUNTIME DESTINATION ${OV_INSTALL_SERVEDIR} COMPONENT runtime)
 install(TARGETS ovhost ovplatform EXPORT OVHostTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev)
 # Included as "host/..." and "platform/...", as inside the project: the list and why in

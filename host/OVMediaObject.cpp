@@ -8,6 +8,31 @@
 
 OVMediaObject::OVMediaObject(unsigned mediaType, OVText name) : _name(std::move(name)), _mediaType(mediaType) {}
 
+namespace {
+
+// What an object without common fields answers.
+const OVMediaObjectCommon kNoCommon;
+
+}  // namespace
+
+const std::shared_ptr<const std::string>& OVMediaObject::sourcePluginIdentifier() const noexcept {
+    return (_common ? *_common : kNoCommon).sourcePluginIdentifier;
+}
+
+void OVMediaObject::setSourcePluginIdentifier(std::shared_ptr<const std::string> identifier) {
+    OVMediaObjectCommon own = _common ? *_common : OVMediaObjectCommon{};
+    own.sourcePluginIdentifier = std::move(identifier);
+    _common = std::make_shared<const OVMediaObjectCommon>(std::move(own));
+}
+
+const OVImagePtr& OVMediaObject::icon() const noexcept { return (_common ? *_common : kNoCommon).icon; }
+
+void OVMediaObject::setIcon(OVImagePtr icon) {
+    OVMediaObjectCommon own = _common ? *_common : OVMediaObjectCommon{};
+    own.icon = std::move(icon);
+    _common = std::make_shared<const OVMediaObjectCommon>(std::move(own));
+}
+
 std::optional<ov::platform::URL> OVMediaObject::URL() const {
     const auto text = _urlText.get();
     if (!text) return std::nullopt;

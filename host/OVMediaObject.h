@@ -5,8 +5,8 @@
 // kept as its text and parsed when asked for.
 //
 // Owns: its fields; it shares its source properties (a handle that keeps the whole library
-// document alive) and its icon. Threads: built by one thread, then read-only once
-// published; no locks.
+// document alive), and its icon and plug-in identifier with the plug-in's other objects.
+// Threads: built by one thread, then read-only once published; no locks.
 //===----------------------------------------------------------------------------===//
 #pragma once
 
@@ -32,6 +32,13 @@ using OVImagePtr = std::shared_ptr<ov::platform::Image>;
 /// text), or a value of its source properties, or nothing.
 using OVAttributeValue = std::variant<std::monostate, double, ov::platform::Size, std::string, ov::plist::Value>;
 
+/// What the objects of one plug-in hold alike: their icon and the identifier of the
+/// plug-in that made them. Held once for them all, not once by each.
+struct OV_HOST_EXPORT OVMediaObjectCommon {
+    OVImagePtr icon;
+    std::shared_ptr<const std::string> sourcePluginIdentifier;
+};
+
 class OV_HOST_EXPORT OVMediaObject {
 public:
     /// An object of a media type (OVMediaTypeAudio, OVMediaTypeVideo) with an optional name.
@@ -41,12 +48,8 @@ public:
     void setMediaType(unsigned type) noexcept { _mediaType = type; }
     [[nodiscard]] unsigned mediaSourceType() const noexcept { return _mediaSourceType; }
     void setMediaSourceType(unsigned type) noexcept { _mediaSourceType = type; }
-    [[nodiscard]] const std::shared_ptr<const std::string>& sourcePluginIdentifier() const noexcept {
-        return _sourcePluginIdentifier;
-    }
-    void setSourcePluginIdentifier(std::shared_ptr<const std::string> identifier) {
-        _sourcePluginIdentifier = std::move(identifier);
-    }
+    [[nodiscard]] const std::shared_ptr<const std::string>& sourcePluginIdentifier() const noexcept;
+    void setSourcePluginIdentifier(std::shared_ptr<const std::string> identifier);
 
     // A text given as OVText::borrowed must lie in the document of the source properties.
     [[nodiscard]] std::optional<std::string_view> name() const noexcept { return _name.get(); }
@@ -64,8 +67,12 @@ public:
     void setModificationDate(std::optional<ov::platform::Timestamp> date) noexcept;
     [[nodiscard]] const ov::plist::Handle& sourceProperties() const noexcept { return _sourceProperties; }
     void setSourceProperties(ov::plist::Handle properties) { _sourceProperties = std::move(properties); }
-    [[nodiscard]] const OVImagePtr& icon() const noexcept { return _icon; }
-    void setIcon(OVImagePtr icon) { _icon = std::move(icon); }
+    [[nodiscard]] const OVImagePtr& icon() const noexcept;
+    void setIcon(OVImagePtr icon);
+    /// The icon and the plug-in identifier at once, shared with other objects: each of
+    /// the two setters above makes the object a copy of its own.
+    [[nodiscard]] const std::shared_ptr<const OVMediaObjectCommon>& common() const noexcept { return _common; }
+    void setCommon(std::shared_ptr<const OVMediaObjectCommon> common) { _common = std::move(common); }
 
     /// Sets the attribute under key; a monostate value removes it.
     void setAttribute(OVAttributeValue value, std::string_view key);
@@ -94,8 +101,7 @@ private:
 
     // Ordered so that no field leaves padding: a library has one object per track.
     ov::plist::Handle _sourceProperties;
-    OVImagePtr _icon;
-    std::shared_ptr<const std::string> _sourcePluginIdentifier;
+    std::shared_ptr<const OVMediaObjectCommon> _common;  // none: no icon, no identifier
     // Every track has a duration and videos a resolution: kept in fields of their own,
     // so that the attribute list stays empty (and unallocated) for the usual object.
     std::vector<std::pair<std::string, OVAttributeValue>> _attributes;

@@ -35,7 +35,6 @@ OVMediaObjectPtr TrackConverter::playlistTrackFromDictionary(const ov::plist::Ha
     // properties keep alive for as long as the object.
     auto object = std::make_shared<OVMediaObject>(OVMediaTypeAudio, OVText::borrowed(fields.name.asString()));
     object->setMediaSourceType(kFileMediaSourceType);
-    object->setSourcePluginIdentifier(_context.pluginIdentifier);
 
     if (isMarkerValue(fields.movie) || isMarkerValue(fields.hasVideo)) {
         object->setMediaType(OVMediaTypeVideo);
@@ -54,11 +53,12 @@ OVMediaObjectPtr TrackConverter::playlistTrackFromDictionary(const ov::plist::Ha
 
     // The host's own test (the "Protected" marker of the source properties), read in the same pass.
     const bool isProtected = isMarkerValue(fields.protectedMarker);
-    if (!_iconKnown[isProtected]) {
-        _icons[isProtected] = _context.trackIcon(isProtected);
-        _iconKnown[isProtected] = true;
-    }
-    object->setIcon(_icons[isProtected]);
+    // Every track of a kind shares one icon and the plug-in's identifier.
+    std::shared_ptr<const OVMediaObjectCommon>& common = _common[isProtected];
+    if (!common)
+        common = std::make_shared<const OVMediaObjectCommon>(
+            OVMediaObjectCommon{_context.trackIcon(isProtected), _context.pluginIdentifier});
+    object->setCommon(common);
     return object;
 }
 

@@ -23,8 +23,7 @@ public:
 
 private:
     const LibraryContext& _context;
-    OVImagePtr _icons[2];  // [protected]
-    bool _iconKnown[2] = {};
+    std::shared_ptr<const OVMediaObjectCommon> _common[2];  // [protected], made with the first of each
 };
 
 }  // namespace ov::library

@@ -1,23 +1,16 @@
 //===- main.cpp - ovbrowse: a command-line host of the library plug-in ---*- C++ -*-===//
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
-#include <vector>
 
-#include "app/common/StandardOutput.h"
 #include "app/ovbrowse/Commands.h"
-#include "host/OVFileResolution.h"
-#include "platform/system/RunLoop.h"
+#include "app/ovbrowse/Program.h"
+#include "app/ovbrowse/ServeProgram.h"
 
 namespace {
 
 namespace browse = ov::app::browse;
 
 int run(int argc, char** argv) {
-    // The load worker hands the movie tree to this thread, which drives the loop.
-    ov::platform::MainRunLoop::standard().markCurrentThreadAsMain();
-
     ov::app::CommandLine line = ov::app::parseCommandLine(browse::tool(), argc, argv);
     if (std::optional<int> done = ov::app::answerWithoutRunning(browse::tool(), line)) return *done;
     auto usage = [&](const std::string& error) {
@@ -29,10 +22,7 @@ int run(int argc, char** argv) {
     // The command's own options are read before anything runs; then the run's mappings.
     auto start = [&](const auto& parsed, auto run) {
         if (!parsed) return usage(parsed.message());
-        std::vector<OVPathMapping> mappings;
-        for (const std::string& map : parsed->maps)
-            if (auto mapping = OVPathMappingFromText(map)) mappings.push_back(std::move(*mapping));
-        OVFileResolution::shared().setRunMappings(std::move(mappings));
+        browse::setRunMappings(parsed->maps);
         return run(*parsed);
     };
     const std::string& command = common->command;
@@ -49,23 +39,11 @@ int run(int argc, char** argv) {
     if (command == "ls") return start(common, browse::runList);
     if (command == "show") return start(common, browse::runShow);
     if (command == "export") return start(common, browse::runExport);
-    if (command == "serve") return start(common, browse::runServe);
+    // The server's libraries (HTTP, TLS) are loaded by its own program alone.
+    if (command == "serve") return browse::execServeProgram(argv);
     return start(browse::outlineOptionsFrom(*common), browse::runTree);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    int status = browse::kExitFailure;
-    try {
-        status = run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "ovbrowse%s%s: out of memory\n", argc > 1 ? " " : "", argc > 1 ? argv[1] : "");
-    }
-    status = ov::app::closeStandardOutput(
-        argc > 1 && argv[1][0] != '-' ? std::string("ovbrowse ") + argv[1] : "ovbrowse", status);
-    // The process is ending and its memory with it: taking a tree of a hundred thousand
-    // objects apart first would only add to the time a script waits for us.
-    std::fflush(stderr);
-    std::_Exit(status);
-}
+int main(int argc, char** argv) { browse::runProgram(argc, argv, run); }

@@ -7,18 +7,33 @@
 
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/desktop/BaseFolders.h"
+#include "platform/system/SystemLibrary.h"
 
 namespace ov::platform {
 namespace {
+
+// GIO, loaded with the first guess: a program that guesses no type maps none of it.
+#define OV_GIO(X) X(g_content_type_set_mime_dirs) X(g_content_type_guess) X(g_content_type_get_mime_type) X(g_free)
+struct Gio {
+    OV_GIO(OV_SYSTEM_FUNCTION)
+};
+
+Expected<Gio> loadGio() {
+    return loadSystemFunctions<Gio>("libgio-2.0.so.0", [](void* library, Gio& table, std::string& missing) {
+        return true OV_GIO(OV_BIND_SYSTEM_FUNCTION);
+    });
+}
 
 /// GIO's MIME database is one per process and not made for concurrent re-pointing: every
 /// call into it goes under this lock, with the folders it was last pointed at.
 struct GioDatabase {
     std::mutex lock;
     std::vector<std::string> folders;
+    const Expected<Gio> gio = loadGio();  // its reason when GIO cannot be loaded
 };
 
 GioDatabase& database() {
@@ -33,23 +48,25 @@ std::string mimeTypeForData(std::string_view name, std::optional<std::string_vie
     for (const std::string& folder : dataFolders()) folders.push_back(folder + "/mime");
     const std::string fileName(name);
     GioDatabase& gio = database();
+    if (!gio.gio) return "application/octet-stream";
+    const Gio& f = *gio.gio;
     std::lock_guard guard(gio.lock);
     // GIO reads the data folders once per process; ours follow the environment.
     if (folders != gio.folders) {
         std::vector<const gchar*> list;
-        for (const std::string& f : folders) list.push_back(f.c_str());
+        for (const std::string& folder : folders) list.push_back(folder.c_str());
         list.push_back(nullptr);
-        g_content_type_set_mime_dirs(list.data());
+        f.g_content_type_set_mime_dirs(list.data());
         gio.folders = std::move(folders);
     }
     gboolean uncertain = FALSE;
-    gchar* type = g_content_type_guess(fileName.empty() ? nullptr : fileName.c_str(),
-                                       data ? reinterpret_cast<const guchar*>(data->data()) : nullptr,
-                                       data ? data->size() : 0, &uncertain);
-    gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
+    gchar* type = f.g_content_type_guess(fileName.empty() ? nullptr : fileName.c_str(),
+                                         data ? reinterpret_cast<const guchar*>(data->data()) : nullptr,
+                                         data ? data->size() : 0, &uncertain);
+    gchar* mime = type ? f.g_content_type_get_mime_type(type) : nullptr;
     std::string result = mime ? mime : type ? type : "application/octet-stream";
-    g_free(mime);
-    g_free(type);
+    f.g_free(mime);
+    f.g_free(type);
     return result;
 }
 

@@ -23,7 +23,7 @@ bool mprisPlayerCanRaise(SessionBus& bus, const std::string& busName) {
 }
 
 Expected<void> raiseMprisPlayer(SessionBus& bus, const std::string& busName) {
-    return bus.call(busName, kMprisObjectPath, kMprisInterface, "Raise", nullptr);
+    return bus.call(busName, kMprisObjectPath, kMprisInterface, "Raise", {});
 }
 
 }  // namespace ov::platform

@@ -15,6 +15,7 @@
 #include "platform/image/PNGText.h"
 #include "platform/system/ChildProcess.h"
 #include "platform/system/Files.h"
+#include "platform/system/SystemLibrary.h"
 #include "platform/system/URL.h"
 
 namespace ov::platform {
@@ -45,12 +46,23 @@ std::optional<FileFacts> factsOf(const std::string& path) {
     return FileFacts{static_cast<std::int64_t>(status.st_mtim.tv_sec), static_cast<std::uint64_t>(status.st_size)};
 }
 
-std::string md5Hex(std::string_view text) {
+// nettle, loaded with the first digest.
+#define OV_NETTLE_MD5(X) X(nettle_md5_init) X(nettle_md5_update) X(nettle_md5_digest)
+struct NettleMd5 {
+    OV_NETTLE_MD5(OV_SYSTEM_FUNCTION)
+};
+
+std::optional<std::string> md5Hex(std::string_view text) {
+    const Expected<NettleMd5>& md5 =
+        systemFunctions<NettleMd5>("libnettle.so.8", [](void* library, NettleMd5& table, std::string& missing) {
+            return true OV_NETTLE_MD5(OV_BIND_SYSTEM_FUNCTION);
+        });
+    if (!md5) return std::nullopt;
     md5_ctx context;
-    md5_init(&context);
-    md5_update(&context, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
+    md5->nettle_md5_init(&context);
+    md5->nettle_md5_update(&context, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
     std::uint8_t digest[MD5_DIGEST_SIZE];
-    md5_digest(&context, sizeof digest, digest);
+    md5->nettle_md5_digest(&context, sizeof digest, digest);
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
     for (std::uint8_t byte : digest) {
@@ -197,7 +209,9 @@ std::shared_ptr<const Bitmap> thumbnailForFile(const std::string& path, std::uin
     if (!facts) return nullptr;
 
     const std::string uri = thumbnailURIForPath(absolute);
-    const std::string name = md5Hex(uri) + ".png";
+    const std::optional<std::string> digest = md5Hex(uri);
+    if (!digest) return nullptr;  // the cache's names cannot be made
+    const std::string name = *digest + ".png";
     for (const CacheFolder& folder : kSearchOrder)
         if (auto bitmap = validThumbnail(*root + "/" + std::string(folder.name) + "/" + name, uri, *facts, maxSide))
             return bitmap;

@@ -1,8 +1,6 @@
 //===- Workspace.cpp - launching applications and showing files, as the desktop does ---*- C++ -*-===//
 #include "platform/desktop/Workspace.h"
 
-#include <systemd/sd-bus.h>
-
 #include <filesystem>
 
 #include "platform/desktop/ApplicationRegistry.h"
@@ -68,17 +66,11 @@ bool DesktopWorkspace::launchEntry(const DesktopEntry& entry, const std::vector<
                (uris.empty() ? std::string() : describeList(uris) + ", ") + "{})");
         if (_settings.dryRun) return true;
         if (Expected<std::unique_ptr<SessionBus>> bus = SessionBus::open(_settings.busLimit)) {
-            std::vector<const char*> list;
-            for (const std::string& u : uris) list.push_back(u.c_str());
-            list.push_back(nullptr);
-            const Expected<void> done = (*bus)->call(
-                name, path, "org.freedesktop.Application", member,
-                [&](sd_bus_message* m) {
-                    int r = 0;
-                    if (!uris.empty()) r = sd_bus_message_append_strv(m, const_cast<char**>(list.data()));
-                    return r < 0 ? r : sd_bus_message_append(m, "a{sv}", 0);
-                },
-                /*autoStart=*/true);
+            std::vector<BusArgument> arguments;
+            if (!uris.empty()) arguments.emplace_back(uris);
+            arguments.emplace_back(BusNoOptions{});
+            const Expected<void> done =
+                (*bus)->call(name, path, "org.freedesktop.Application", member, arguments, /*autoStart=*/true);
             if (done) return true;
         }
         // An activatable entry keeps an Exec line for desktops without activation.

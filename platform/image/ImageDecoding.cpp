@@ -8,21 +8,45 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/system/SystemLibrary.h"
+
 namespace ov::platform {
 
 namespace {
 
+// The decoders, loaded with the first picture of their format.
+#define OV_TURBOJPEG(X)    \
+    X(tjInitDecompress)    \
+    X(tjDestroy)           \
+    X(tjDecompressHeader3) \
+    X(tjGetScalingFactors) \
+    X(tjDecompress2)       \
+    X(tjGetErrorCode)
+struct TurboJpeg {
+    OV_TURBOJPEG(OV_SYSTEM_FUNCTION)
+};
+#define OV_WEBP(X) X(WebPGetInfo) X(WebPDecodeRGBAInto)
+struct WebP {
+    OV_WEBP(OV_SYSTEM_FUNCTION)
+};
+
 std::shared_ptr<const Bitmap> decodeJPEG(std::string_view bytes, std::optional<std::uint32_t> maxSide) {
-    tjhandle decoder = tjInitDecompress();
+    const Expected<TurboJpeg>& tj =
+        systemFunctions<TurboJpeg>("libturbojpeg.so.0", [](void* library, TurboJpeg& table, std::string& missing) {
+            return true OV_TURBOJPEG(OV_BIND_SYSTEM_FUNCTION);
+        });
+    if (!tj) return nullptr;
+    tjhandle decoder = tj->tjInitDecompress();
     if (!decoder) return nullptr;
     struct Release {
+        decltype(&::tjDestroy) destroy;
         tjhandle handle;
-        ~Release() { tjDestroy(handle); }
-    } release{decoder};
+        ~Release() { destroy(handle); }
+    } release{tj->tjDestroy, decoder};
     auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto size = static_cast<unsigned long>(bytes.size());
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(decoder, data, size, &width, &height, &subsampling, &colorspace) != 0) return nullptr;
+    if (tj->tjDecompressHeader3(decoder, data, size, &width, &height, &subsampling, &colorspace) != 0) return nullptr;
     if (width <= 0 || height <= 0 ||
         !imageFitsLimits(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
         return nullptr;
@@ -31,7 +55,7 @@ std::shared_ptr<const Bitmap> decodeJPEG(std::string_view bytes, std::optional<s
     int scaledWidth = width, scaledHeight = height;
     if (maxSide && *maxSide > 0 && static_cast<std::uint32_t>(std::max(width, height)) > *maxSide) {
         int count = 0;
-        const tjscalingfactor* factors = tjGetScalingFactors(&count);
+        const tjscalingfactor* factors = tj->tjGetScalingFactors(&count);
         const int longest = std::max(width, height);
         for (int i = 0; factors && i < count; ++i) {
             const tjscalingfactor f = factors[i];
@@ -48,18 +72,22 @@ std::shared_ptr<const Bitmap> decodeJPEG(std::string_view bytes, std::optional<s
     bitmap->width = static_cast<std::uint32_t>(scaledWidth);
     bitmap->height = static_cast<std::uint32_t>(scaledHeight);
     bitmap->rgba.resize(std::size_t{bitmap->width} * bitmap->height * 4);
-    if (tjDecompress2(decoder, data, size, bitmap->rgba.data(), scaledWidth, 0, scaledHeight, TJPF_RGBA,
-                      TJFLAG_ACCURATEDCT) != 0) {
+    if (tj->tjDecompress2(decoder, data, size, bitmap->rgba.data(), scaledWidth, 0, scaledHeight, TJPF_RGBA,
+                          TJFLAG_ACCURATEDCT) != 0) {
         // A warning (a truncated scan, say) still leaves a usable picture; an error does not.
-        if (tjGetErrorCode(decoder) != TJERR_WARNING) return nullptr;
+        if (tj->tjGetErrorCode(decoder) != TJERR_WARNING) return nullptr;
     }
     return bitmap;
 }
 
 std::shared_ptr<const Bitmap> decodeWebP(std::string_view bytes) {
+    const Expected<WebP>& webp = systemFunctions<WebP>(
+        "libwebp.so.7",
+        [](void* library, WebP& table, std::string& missing) { return true OV_WEBP(OV_BIND_SYSTEM_FUNCTION); });
+    if (!webp) return nullptr;
     auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     int width = 0, height = 0;
-    if (!WebPGetInfo(data, bytes.size(), &width, &height)) return nullptr;
+    if (!webp->WebPGetInfo(data, bytes.size(), &width, &height)) return nullptr;
     if (width <= 0 || height <= 0 ||
         !imageFitsLimits(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
         return nullptr;
@@ -67,7 +95,8 @@ std::shared_ptr<const Bitmap> decodeWebP(std::string_view bytes) {
     bitmap->width = static_cast<std::uint32_t>(width);
     bitmap->height = static_cast<std::uint32_t>(height);
     bitmap->rgba.resize(std::size_t{bitmap->width} * bitmap->height * 4);
-    if (!WebPDecodeRGBAInto(data, bytes.size(), bitmap->rgba.data(), bitmap->rgba.size(), width * 4)) return nullptr;
+    if (!webp->WebPDecodeRGBAInto(data, bytes.size(), bitmap->rgba.data(), bitmap->rgba.size(), width * 4))
+        return nullptr;
     return bitmap;
 }
 

@@ -202,6 +202,33 @@ std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t 
     return readToEnd(opened.file->fd(), maxBytes);
 }
 
+namespace {
+
+// The bytes to fd, the whole of them.
+bool writeAll(int fd, std::string_view bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool writeNewFile(const std::string& path, std::string_view bytes, unsigned mode) {
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, bytes);
+    if (::close(fd) != 0) ok = false;
+    if (!ok) ::unlink(path.c_str());
+    return ok;
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::optional<unsigned> mode) {
     if (path.empty() || path.find('\0') != std::string::npos || path.back() == '/') return false;
     const auto slash = path.rfind('/');
@@ -214,14 +241,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::o
     // usual mode of a file the user makes.
     struct stat old {};
     ::fchmod(fd, mode ? static_cast<mode_t>(*mode) : ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    bool ok = true;
-    std::size_t written = 0;
-    while (ok && written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else written += static_cast<std::size_t>(n);
-    }
+    bool ok = writeAll(fd, bytes);
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;

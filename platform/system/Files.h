@@ -91,5 +91,9 @@ struct OV_PLATFORM_EXPORT OpenResult {
 /// The file gets mode when given, else the mode of the file it replaces, else 0644.
 [[nodiscard]] OV_PLATFORM_EXPORT bool writeFileAtomically(const std::string& path, std::string_view bytes,
                                                           std::optional<unsigned> mode = std::nullopt);
+/// Makes a file that did not exist (a link there is not followed) with bytes and mode,
+/// and does not wait for the disk: for a file that lives no longer than the process, in a
+/// folder of its own. On failure nothing is left at path.
+[[nodiscard]] OV_PLATFORM_EXPORT bool writeNewFile(const std::string& path, std::string_view bytes, unsigned mode);
 
 }  // namespace ov::platform

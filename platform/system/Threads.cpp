@@ -1,8 +1,10 @@
 //===- Threads.cpp - detached threads and their priority ---*- C++ -*-===//
 #include "platform/system/Threads.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <thread>
@@ -26,6 +28,16 @@ int processNice() {
 }
 
 }  // namespace
+
+std::size_t coresGiven() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<std::size_t>(count);
+    }
+    return std::max<std::size_t>(1, std::thread::hardware_concurrency());
+}
 
 void detachThread(std::function<void()> fn) { std::thread(std::move(fn)).detach(); }
 

@@ -88,10 +88,14 @@ void runEachInParts(std::size_t count, std::size_t minimum, std::size_t parts, c
     });
 }
 
-/// How many parts the machine runs at once, at most limit (at least 1).
+/// The cores this process may run on now (its affinity, which taskset, a container or a
+/// scheduler may narrow below the machine's), at least 1.
+[[nodiscard]] std::size_t coresGiven();
+
+/// How many parts the process runs at once on the cores it is given, at most limit (at
+/// least 1).
 [[nodiscard]] inline std::size_t concurrentParts(std::size_t limit) {
-    const std::size_t cores = std::thread::hardware_concurrency();
-    return std::max<std::size_t>(1, std::min(limit, cores));
+    return std::max<std::size_t>(1, std::min(limit, coresGiven()));
 }
 
 }  // namespace ov::platform

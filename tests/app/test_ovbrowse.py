@@ -292,6 +292,36 @@ def small_library(playlists, videos=(2, 3), fmt=plistlib.FMT_XML):
                            "Music Folder": "file:///music/", "Tracks": tracks, "Playlists": lists}, fmt=fmt)
 
 
+class LargeTreeTest(Fixture):
+    def test_json_lists_each_groups_objects_as_the_outline_does(self):
+        """A library large enough that the writer formats its groups' lists ahead, in
+        pieces, on several threads: every list, in every place, against the outline's."""
+        library = make_library(self.scratch.path("large.xml"), tracks=40000)
+        doc, _ = self.tree_json("--library", library)
+        lists = []
+
+        def walk(group):
+            lists.append(group["objects"])
+            for child in group["children"]:
+                walk(child)
+        for tree in (doc["root"], doc["movies"]):
+            if tree is not None:
+                walk(tree)
+        self.assertGreater(max(len(l) for l in lists), 16384 * 2, "a list of several pieces")
+
+        r = run(self.scratch, "tree", "--objects", "--library", library)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        outline = []
+        for line in r.stdout.decode().splitlines():
+            if line in ("Library", "Movies", ""):
+                continue
+            if line.lstrip().startswith("- "):
+                outline[-1].append(line.rsplit("  (", 1)[1].rstrip(")"))
+            else:
+                outline.append([])
+        self.assertEqual(outline, lists)
+
+
 class RepeatedGroupTest(Fixture):
     """Every group at every place where it stands, as the host shows the tree."""
 
@@ -741,6 +771,51 @@ class UsageTest(Fixture):
                 self.assertEqual(r.returncode, 0)
                 self.assertTrue(r.stdout.startswith(b"usage: ovbrowse"), r.stdout)
                 self.assertEqual(r.stderr, b"")
+
+
+# The HTTP server and what comes with it: TLS, compression, cryptography.
+SERVER_LIBRARIES = ("libmicrohttpd", "libgnutls", "libssl", "libcrypto", "libbrotli", "libgcrypt")
+
+
+def server_libraries_in(names):
+    return sorted({n for n in names for lib in SERVER_LIBRARIES if os.path.basename(n).startswith(lib + ".")})
+
+
+def mapped_files(pid):
+    with open("/proc/%d/maps" % pid) as f:
+        return {fields[5] for fields in (line.split() for line in f) if len(fields) > 5}
+
+
+class ServerLibrariesTest(Fixture):
+    """Only serve loads the server's libraries; every other command starts without them."""
+
+    def test_commands_that_do_not_serve_load_none_of_the_servers_libraries(self):
+        for args in (["--version"], ["tree", "--json", "--library", EXAMPLE], ["info", "--library", EXAMPLE]):
+            with self.subTest(args[0]):
+                env = self.scratch.env()
+                env["LD_DEBUG"] = "files"
+                r = subprocess.run([ovbrowse(), *args], env=env, capture_output=True, timeout=RUN_LIMIT)
+                self.assertEqual(r.returncode, 0, r.stderr.decode()[-2000:])
+                loaded = re.findall(r"file=(\S+) \[\d+\];", r.stderr.decode())
+                self.assertIn("libovhost.so", " ".join(loaded), "the loader's report is read")
+                self.assertEqual(server_libraries_in(loaded), [])
+
+    def test_watch_maps_none_of_them_and_serve_maps_its_server(self):
+        for args, server in ((["watch", "--json"], False), (["serve"], True)):
+            with self.subTest(args[0]):
+                p = subprocess.Popen([ovbrowse(), *args, "--library", EXAMPLE], env=self.scratch.env(),
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                try:
+                    self.assertTrue(p.stdout.readline(), "the first line: running")
+                    mapped = server_libraries_in(mapped_files(p.pid))
+                finally:
+                    p.terminate()
+                    p.stdout.close()
+                    p.wait(timeout=RUN_LIMIT)
+                if server:
+                    self.assertIn("libmicrohttpd", " ".join(mapped))
+                else:
+                    self.assertEqual(mapped, [])
 
 
 class WatchTest(Fixture):

@@ -139,3 +139,26 @@ TEST(OVMediaObject, URLIsKeptAsItsText) {
 }
 
 }  // namespace
+
+TEST(OVMediaObject, CommonFieldsAreSharedUntilOneObjectSetsItsOwn) {
+    auto identifier = std::make_shared<const std::string>("org.example.plugin");
+    auto shared = std::make_shared<const OVMediaObjectCommon>(
+        OVMediaObjectCommon{std::make_shared<ov::platform::Image>("track", nullptr), identifier});
+    OVMediaObject a(1, OVText("a")), b(1, OVText("b"));
+    EXPECT_FALSE(a.icon());
+    EXPECT_FALSE(a.sourcePluginIdentifier());
+    a.setCommon(shared);
+    b.setCommon(shared);
+    EXPECT_EQ(a.common(), b.common());
+
+    // Each setter changes its own object alone, and keeps the other field.
+    a.setIcon(std::make_shared<ov::platform::Image>("own", nullptr));
+    EXPECT_EQ(a.icon()->name(), "own");
+    EXPECT_EQ(a.sourcePluginIdentifier(), identifier);
+    EXPECT_EQ(b.icon()->name(), "track");
+    b.setSourcePluginIdentifier(nullptr);
+    EXPECT_FALSE(b.sourcePluginIdentifier());
+    EXPECT_EQ(b.icon()->name(), "track");
+    EXPECT_EQ(shared->icon->name(), "track");
+    EXPECT_EQ(shared->sourcePluginIdentifier, identifier);
+}

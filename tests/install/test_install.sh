@@ -14,6 +14,7 @@ source=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/ovinstall-test-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+libexecdir=$(sed -n 's/^CMAKE_INSTALL_LIBEXECDIR:PATH=//p' "$build/CMakeCache.txt")
 mkdir "$work/prefs"
 
 fail() { echo "FAIL ($layout): $*"; exit 1; }
@@ -39,7 +40,8 @@ check_tree() {
   local root=$1 plugins=$2 frameworks=$3 absent=$4
   [ -e "$absent" ] && fail "$absent exists"
   local bundle=$plugins/OVMBMelvanoPlugin.ovplugin access=$frameworks/MelvanoAccess.framework
-  for binary in "$root/bin/ovbrowse" "$root/bin/ovplist" "$bundle/OVMBMelvanoPlugin.so" "$access/MelvanoAccess.so"; do
+  for binary in "$root/bin/ovbrowse" "$root/bin/ovplist" "$root/$libexecdir/ovbrowse/ovbrowse-serve" \
+                "$bundle/OVMBMelvanoPlugin.so" "$access/MelvanoAccess.so"; do
     [ -f "$binary" ] || fail "$binary is missing"
     runpath=$(readelf -d "$binary" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
     case "$runpath" in
@@ -59,6 +61,15 @@ check_tree() {
   out=$("${run[@]}" "$root/bin/ovbrowse" tree --depth 0 2>/dev/null)
   grep -q '^Melvano  \[library, ' <<< "$out" || fail "installed ovbrowse: $out"
   "$root/bin/ovplist" lint "$root"/share/ovbrowse/examples/Library.xml > /dev/null
+  # serve runs its own program, found from ovbrowse's place; it ends when its reader does.
+  out=$("${run[@]}" timeout 30 "$root/bin/ovbrowse" serve 2>/dev/null | head -n 1 || true)
+  [[ "$out" == http://127.0.0.1:*'/?token='* ]] || fail "installed ovbrowse serve: $out"
+  # Without its program, serve says so in one line and fails.
+  local serve=$root/$libexecdir/ovbrowse/ovbrowse-serve
+  mv "$serve" "$work/serve-aside"
+  out=$("${run[@]}" "$root/bin/ovbrowse" serve 2>&1 > /dev/null) && fail "serve ran without its program"
+  [[ "$out" == "ovbrowse serve: cannot run $serve: No such file or directory" ]] || fail "serve without its program: $out"
+  mv "$work/serve-aside" "$serve"
   [ "${5:-}" = consumer ] || return 0
 
   rm -rf "$work/consumer"

@@ -19,6 +19,7 @@
 #include "host/OVPluginManager.h"
 #include "platform/plist/PlistBuilder.h"
 #include "platform/plist/PlistReader.h"
+#include "platform/plist/PlistWriter.h"
 #include "platform/services/Preferences.h"
 #include "platform/system/Files.h"
 #include "platform/system/RunLoop.h"
@@ -29,10 +30,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The tools' folder: the server program lies apart from the tools, and looks from theirs.
 std::optional<std::string> programFolder() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return std::nullopt;
+#ifdef OV_TOOLS_FROM_SERVE_PROGRAM
+    if (exe.filename() == "ovbrowse-serve")
+        return (exe.parent_path() / OV_TOOLS_FROM_SERVE_PROGRAM).lexically_normal().string();
+#endif
     return exe.parent_path().string();
 }
 
@@ -138,8 +144,12 @@ ov::platform::Expected<void> BrowseHost::preparePreferences(const std::optional<
 
     ov::plist::MutableValue list = ov::plist::MutableValue::array();
     list.append(ov::plist::MutableValue::string(ov::platform::URL::fileURLWithPath(libraryPath).absoluteString()));
-    if (!ov::platform::PreferencesStore::standard().setValueForKey(OVTavrosPrefsMelvanoKey, std::move(list),
-                                                                   OVTavrosPrefsDomainName))
+    ov::plist::MutableValue domain = ov::plist::MutableValue::dictionary();
+    domain.set(OVTavrosPrefsMelvanoKey, std::move(list));
+    // The folder is new, ours alone, and gone when the command ends: its file is written
+    // once, without the wait for the disk that a user's preferences get.
+    const std::string file = ov::platform::PreferencesStore::standard().pathForDomain(OVTavrosPrefsDomainName);
+    if (!ov::platform::writeNewFile(file, ov::plist::writeXml(ov::plist::buildHandle(domain).value()), 0600))
         return fail(ErrorCode::Io, "cannot write the private preferences in " + _privateFolder);
     return ov::platform::succeeded();
 }

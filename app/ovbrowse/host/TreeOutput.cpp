@@ -276,9 +276,74 @@ void appendText(JsonOut& out, std::string_view text) {
     out += '"';
 }
 
+// The IDs of objects[from, to) of a group's "objects" array, each after a comma but the
+// array's first.
+void appendReferences(JsonOut& out, const std::vector<OVMediaObjectPtr>& objects, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        if (i + kPrefetchDistance < to) __builtin_prefetch(objects[i + kPrefetchDistance].get());
+        const OVMediaObject* object = objects[i].get();
+        if (i) out += ',';
+        if (object && object->ID()) appendText(out, *object->ID());
+        else out += "null";
+    }
+}
+
+// The "objects" arrays of the large groups, which are most of the trees' text (the whole
+// library's group lists every track): formatted ahead in pieces on several threads, then
+// put in their places by the walk. Each distinct group once; the text of a repeat is the
+// same.
+class FormattedReferences {
+public:
+    FormattedReferences(std::initializer_list<const OVMediaGroup*> tops, std::size_t parts) {
+        OVMediaGroupWalk walk = OVMediaGroupWalk::eachGroupOnce();
+        for (const OVMediaGroup* top : tops)
+            walk.walk(
+                top,
+                [&](const OVMediaGroup& group, const OVGroupPlace&) {
+                    const std::size_t n = group.mediaObjects().size();
+                    if (n < kReferencesAhead) return true;
+                    _first.emplace(&group, _pieces.size());
+                    for (std::size_t from = 0; from < n; from += kReferencesPerPiece)
+                        _pieces.push_back({&group, from, std::min(n, from + kReferencesPerPiece), {}});
+                    return true;
+                },
+                [](const OVMediaGroup&, const OVGroupPlace&) {});
+        ov::platform::runEachInParts(_pieces.size(), 2, parts, [&](std::size_t k) {
+            Piece& piece = _pieces[k];
+            JsonOut out(piece.text);
+            appendReferences(out, piece.group->mediaObjects(), piece.from, piece.to);
+        });
+    }
+
+    void append(JsonOut& out, const OVMediaGroup& group) const {
+        const auto first = _first.find(&group);
+        if (first == _first.end()) {
+            appendReferences(out, group.mediaObjects(), 0, group.mediaObjects().size());
+            return;
+        }
+        for (std::size_t k = first->second; k < _pieces.size() && _pieces[k].group == &group; ++k)
+            out += _pieces[k].text;
+    }
+
+private:
+    // Below this many references a group is formatted in its place; a piece is large
+    // enough that taking it costs nothing beside formatting it.
+    static constexpr std::size_t kReferencesAhead = 4096;
+    static constexpr std::size_t kReferencesPerPiece = 16384;
+    struct Piece {
+        const OVMediaGroup* group;
+        std::size_t from;
+        std::size_t to;
+        std::string text;
+    };
+    std::vector<Piece> _pieces;                                   // by group, each group's in order
+    std::unordered_map<const OVMediaGroup*, std::size_t> _first;  // a group's first piece
+};
+
 // Every place of every group, as the host shows the tree; a repeat is written whole but
 // for its children, and says so.
-void writeTree(JsonOut& out, OVMediaGroupWalk& walk, const OVMediaGroup* top, const JsonSpill& spill) {
+void writeTree(JsonOut& out, OVMediaGroupWalk& walk, const OVMediaGroup* top, const FormattedReferences& references,
+               const JsonSpill& spill) {
     if (!top) {
         out += "null";
         return;
@@ -298,14 +363,7 @@ void writeTree(JsonOut& out, OVMediaGroupWalk& walk, const OVMediaGroup* top, co
             out += ",\"icon\":";
             appendImageName(out, group.icon());
             out += ",\"objects\":[";
-            const std::vector<OVMediaObjectPtr>& objects = group.mediaObjects();
-            for (std::size_t i = 0, n = objects.size(); i < n; ++i) {
-                if (i + kPrefetchDistance < n) __builtin_prefetch(objects[i + kPrefetchDistance].get());
-                const OVMediaObject* object = objects[i].get();
-                if (i) out += ',';
-                if (object && object->ID()) appendText(out, *object->ID());
-                else out += "null";
-            }
+            references.append(out, group);
             out += "],\"children\":[";
             if (spill && out.size() >= kSpillBytes) spill(out.text());
             return true;
@@ -612,7 +670,7 @@ void appendTreeJson(std::string& text, const TreeView& view, const JsonSpill& sp
     text.reserve(text.size() + (spill ? std::min(wanted, 2 * kSpillBytes) : wanted));
 
     // The objects are gathered on a second thread while this one writes the trees, so that
-    // they can be formatted meanwhile.
+    // they can be formatted meanwhile; given one core, a second thread would only wait for it.
     std::vector<const OVMediaObject*> objects;
     std::optional<ObjectBlocks> blocks;
     {
@@ -625,13 +683,18 @@ void appendTreeJson(std::string& text, const TreeView& view, const JsonSpill& sp
         appendInteger(out, view.majorVersion);
         out += "},\"musicFolder\":";
         appendOptionalString(out, view.musicFolder);
-        ov::platform::runOnThreads(objectRefs >= kObjectsForHelpers ? 2 : 1, [&](std::size_t part) {
+        const std::size_t parts = objectRefs >= kObjectsForHelpers ? ov::platform::concurrentParts(2) : 1;
+        ov::platform::runOnThreads(parts, [&](std::size_t part) {
             if (part == 0) {
+                // On the cores the gathering leaves.
+                const FormattedReferences references(
+                    {view.root.get(), view.movies.get()},
+                    parts > 1 ? ov::platform::concurrentParts(kMostFormatters) - 1 : 1);
                 OVMediaGroupWalk places = OVMediaGroupWalk::everyPlace(groups);
                 out += ",\"root\":";
-                writeTree(out, places, view.root.get(), spill);
+                writeTree(out, places, view.root.get(), references, spill);
                 out += ",\"movies\":";
-                writeTree(out, places, view.movies.get(), spill);
+                writeTree(out, places, view.movies.get(), references, spill);
             }
             if (part == 1) gatherAndFormat(objects, blocks, view, objectRefs);
         });

@@ -43,7 +43,7 @@ protected:
         auto bus = ov::platform::SessionBus::open(std::chrono::seconds(10));
         ASSERT_TRUE(bus) << bus.message();
         const ov::platform::Expected<void> reloaded = (*bus)->call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                                   "org.freedesktop.DBus", "ReloadConfig", nullptr);
+                                                                   "org.freedesktop.DBus", "ReloadConfig", {});
         ASSERT_TRUE(reloaded) << reloaded.message();
     }
     void TearDown() override { ov::platform::Workspace::setShared(nullptr); }

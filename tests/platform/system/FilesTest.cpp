@@ -103,6 +103,25 @@ TEST(Files, ReadAndWriteWholeFiles) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 1);
 }
 
+TEST(Files, NewFileIsMadeOnlyWhereNothingIs) {
+    test::TempFolder tmp;
+    const std::string path = tmp.file("new.plist");
+    ASSERT_TRUE(writeNewFile(path, "fresh", 0600));
+    EXPECT_EQ(readWholeFile(path), "fresh");
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    // Whatever is there already stays as it was: a file, or a link and what it names.
+    EXPECT_FALSE(writeNewFile(path, "again", 0600));
+    EXPECT_EQ(readWholeFile(path), "fresh");
+    const std::string target = tmp.write("target", "kept");
+    std::filesystem::create_symlink(target, tmp.file("link"));
+    EXPECT_FALSE(writeNewFile(tmp.file("link"), "x", 0600));
+    EXPECT_EQ(readWholeFile(target), "kept");
+    EXPECT_FALSE(writeNewFile(tmp.file("no/such/folder/file"), "x", 0600));
+    EXPECT_FALSE(writeNewFile("", "x", 0600));
+}
+
 TEST(Files, FailedAtomicWriteLeavesTheFileAlone) {
     test::TempFolder tmp;
     const std::string path = tmp.write("keep", "old");

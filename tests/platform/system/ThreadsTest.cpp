@@ -1,6 +1,7 @@
 //===- ThreadsTest.cpp - detached threads and their priority ---*- C++ -*-===//
 #include "platform/system/Threads.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <atomic>
@@ -73,6 +74,32 @@ TEST(Threads, LoweringIsPerThreadAndNeverAboveTheProcess) {
     EXPECT_EQ(threadNice(), mine);
     setCurrentThreadPriority(std::numeric_limits<double>::quiet_NaN());  // ignored
     EXPECT_EQ(threadNice(), mine);
+}
+
+TEST(Threads, PartsFollowTheCoresThisThreadIsGiven) {
+    // On a thread of its own: its affinity, narrowed here, is its alone.
+    std::thread([] {
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+        EXPECT_EQ(coresGiven(), static_cast<std::size_t>(CPU_COUNT(&all)));
+        int first = 0;
+        while (!CPU_ISSET(first, &all)) ++first;
+        for (int wanted : {1, 2}) {
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            int given = 0;
+            for (int cpu = first; cpu < CPU_SETSIZE && given < wanted; ++cpu)
+                if (CPU_ISSET(cpu, &all)) {
+                    CPU_SET(cpu, &some);
+                    ++given;
+                }
+            ASSERT_EQ(::sched_setaffinity(0, sizeof some, &some), 0);
+            EXPECT_EQ(coresGiven(), static_cast<std::size_t>(given));
+            EXPECT_EQ(concurrentParts(4), static_cast<std::size_t>(given));
+        }
+        EXPECT_EQ(concurrentParts(0), 1u);
+    }).join();
 }
 
 TEST(Threads, PartsCoverEveryIndexOnce) {
