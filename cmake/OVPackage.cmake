@@ -42,6 +42,9 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ovbrowse)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION sound)
+# The libraries the platform opens with their first use, which dpkg-shlibdeps cannot see
+# (platform/system/SystemLibrary): D-Bus, content types, JPEG and WebP pictures, MD5.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libsystemd0, libglib2.0-0, libturbojpeg0, libwebp7, libnettle8")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "browse the Melvano music player's library
 The tools ovbrowse and ovplist, the media-browser host library libovhost with
 the Melvano plug-in and its artwork library, and the Grilo source where it was

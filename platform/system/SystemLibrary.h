@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/system/Expected.h"
+#include "platform/system/Export.h"
 
 /// A member of a table: a pointer to the function `name` that the header declares.
 #define OV_SYSTEM_FUNCTION(name) decltype(&::name) name = nullptr;
@@ -29,10 +30,10 @@ namespace ov::platform {
 
 /// The system library `soname` (found where the loader finds libraries), loaded with every
 /// symbol bound now and never closed; the loader's reason when it cannot be.
-[[nodiscard]] Expected<void*> openSystemLibrary(const char* soname);
+[[nodiscard]] OV_PLATFORM_EXPORT Expected<void*> openSystemLibrary(const char* soname);
 
 /// The address of the library's symbol `name`; null when it has none.
-[[nodiscard]] void* systemLibrarySymbol(void* library, const char* name);
+[[nodiscard]] OV_PLATFORM_EXPORT void* systemLibrarySymbol(void* library, const char* name);
 
 /// Sets function to the library's function `name`; false, with the reason in missing, when
 /// the library has none.

@@ -90,7 +90,7 @@ void runEachInParts(std::size_t count, std::size_t minimum, std::size_t parts, c
 
 /// The cores this process may run on now (its affinity, which taskset, a container or a
 /// scheduler may narrow below the machine's), at least 1.
-[[nodiscard]] std::size_t coresGiven();
+[[nodiscard]] OV_PLATFORM_EXPORT std::size_t coresGiven();
 
 /// How many parts the process runs at once on the cores it is given, at most limit (at
 /// least 1).
