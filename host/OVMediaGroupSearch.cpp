@@ -42,9 +42,15 @@ void foldAscii(std::string_view text, std::string& out) {
 // half-width forms into their plain letters), then the nonspacing marks go: what is left
 // compares equal across case, accents, width and NFC/NFD.
 void foldUnicode(std::string_view text, std::string& out) {
+    // ICU makes the instance lazily behind a lock of its own that the thread sanitizer
+    // cannot see into: fetched once behind a static's guard, which it does see.
+    static const icu::Normalizer2* const nfkd = [] {
+        UErrorCode made = U_ZERO_ERROR;
+        const icu::Normalizer2* instance = icu::Normalizer2::getNFKDInstance(made);
+        return U_SUCCESS(made) ? instance : nullptr;
+    }();
+    if (!nfkd) return;
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
-    if (U_FAILURE(status)) return;
     icu::UnicodeString s =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     s.foldCase(U_FOLD_CASE_DEFAULT);
