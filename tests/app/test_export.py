@@ -40,6 +40,8 @@ FILES = [
     ("Noël decomposed.mp3", "NFD"),
     ("say \"hi\" & 'bye'.mp3", "same"),
     ("a?b;c=d.mp3", "same"),
+    # A line that begins with '#' is a comment in M3U8, not a location.
+    ("#1 hit.mp3", "same"),
 ]
 # Playlist names that are no file name as they stand.
 AWKWARD_NAMES = ["../up", ".hidden", "a/b", "ctl\x01x", "Dup", "Dup", "é" * 150, ""]
@@ -124,9 +126,10 @@ class Export(unittest.TestCase):
 
     def test_m3u8_and_xspf_read_back_to_the_same_files_in_order(self):
         for fmt in ("m3u8", "xspf"):
-            for relative in (False, True):
-                with self.subTest(format=fmt, relative=relative):
-                    out = os.path.join(self.dir, f"out-{relative}", "Mix." + fmt)
+            # Relative to a folder of its own, and beside the files (no "../" before a name).
+            for relative, folder in ((False, "out"), (True, "out-relative"), (True, "Music")):
+                with self.subTest(format=fmt, relative=relative, folder=folder):
+                    out = os.path.join(self.dir, folder, "Mix." + fmt)
                     os.makedirs(os.path.dirname(out), exist_ok=True)
                     extra = ["--relative-to", os.path.dirname(out)] if relative else []
                     self.export("Mix", "--format", fmt, "-o", out, *extra)

@@ -75,7 +75,9 @@ Entry entryOf(const OVMediaObject& object, PlaylistFormat format, const std::opt
         const std::string text = relative.string();
         // A path with a line break would end the entry in M3U8: a URI it is.
         if (!text.empty() && !(format == PlaylistFormat::M3u8 && hasLineBreak(text))) {
-            entry.location = format == PlaylistFormat::Xspf ? relativeReference(text) : text;
+            if (format == PlaylistFormat::Xspf) entry.location = relativeReference(text);
+            // An M3U8 line that begins with '#' is a comment: "./" keeps "#1 Hit.mp3" a file.
+            else entry.location = text.front() == '#' ? "./" + text : text;
             return entry;
         }
     }
