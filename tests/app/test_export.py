@@ -44,7 +44,10 @@ FILES = [
     ("#1 hit.mp3", "same"),
 ]
 # Playlist names that are no file name as they stand.
-AWKWARD_NAMES = ["../up", ".hidden", "a/b", "ctl\x01x", "Dup", "Dup", "é" * 150, ""]
+# Twins by case or Unicode form are one file where the folder is copied to a player's card
+# (FAT, exFAT) or a Mac: they get names of their own too.
+AWKWARD_NAMES = ["../up", ".hidden", "a/b", "ctl\x01x", "Dup", "Dup", "DUP", "é" * 150, "",
+                 "Caf\u00e9", "Cafe\u0301"]
 
 
 def ovbrowse(*args):
@@ -173,8 +176,10 @@ class Export(unittest.TestCase):
                 self.assertFalse(any(ord(c) < 0x20 for c in name))
                 self.assertLessEqual(len(name.encode()), 200)
                 self.assertEqual(len(parse(os.path.join(out, name))), 2)
+        self.assertEqual(len({unicodedata.normalize("NFC", n).casefold() for n in names}), len(names))
         self.assertIn("Dup.m3u8", names)
         self.assertIn("Dup (2).m3u8", names)
+        self.assertIn("DUP (3).m3u8", names)
         # Nothing is replaced without --force, and a refusal writes nothing at all.
         before = {n: os.stat(os.path.join(out, n)).st_mtime_ns for n in names}
         r = self.export("Box", "--format", "m3u8", "-o", out, status=1)

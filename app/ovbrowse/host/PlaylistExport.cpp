@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include "app/ovbrowse/host/CopyOut.h"
 #include "app/ovbrowse/host/LibraryPreference.h"
 #include "app/ovbrowse/host/TrackFacts.h"
@@ -152,6 +155,19 @@ std::string xspf(const std::string& title, const std::vector<Entry>& entries) {
     return out;
 }
 
+// A file name as the loosest of the file systems a playlist folder is copied to compares
+// it: a player's card (FAT, exFAT) ignores case, a Mac the Unicode form too.
+std::string fileNameKey(const std::string& name) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(status);
+    if (U_FAILURE(status)) return name;
+    const icu::UnicodeString folded = fold->normalize(icu::UnicodeString::fromUTF8(name), status);
+    if (U_FAILURE(status)) return name;
+    std::string key;
+    folded.toUTF8String(key);
+    return key;
+}
+
 }  // namespace
 
 std::optional<PlaylistFormat> playlistFormatNamed(std::string_view name) {
@@ -212,9 +228,12 @@ std::string playlistFileName(std::string_view name, std::string_view extension, 
     }
     if (base.empty()) base = "Playlist";
     std::string file = base + std::string(extension);
-    for (int n = 2; std::find(taken.begin(), taken.end(), file) != taken.end(); ++n)
+    std::string key = fileNameKey(file);
+    for (int n = 2; std::find(taken.begin(), taken.end(), key) != taken.end(); ++n) {
         file = base + " (" + std::to_string(n) + ")" + std::string(extension);
-    taken.push_back(file);
+        key = fileNameKey(file);
+    }
+    taken.push_back(std::move(key));
     return file;
 }
 
