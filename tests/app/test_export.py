@@ -13,6 +13,7 @@ import argparse
 import os
 import plistlib
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -187,6 +188,35 @@ class Export(unittest.TestCase):
         self.assertEqual(len(r.stderr.decode().splitlines()), 1)
         self.assertEqual({n: os.stat(os.path.join(out, n)).st_mtime_ns for n in os.listdir(out)}, before)
         self.export("Box", "--format", "m3u8", "-o", out, "--force")
+
+    def test_what_is_not_a_file_is_never_replaced(self):
+        # Not even with --force: a pipe, a device or a folder at the name is the user's.
+        pipe = os.path.join(self.dir, "pipe.m3u8")
+        os.mkfifo(pipe)
+        out = os.path.join(self.dir, "box-blocked")
+        os.makedirs(os.path.join(out, "Dup (2).m3u8"))  # the last but one name of the folder
+        for args, blocked in ((("Mix", "-o", pipe), pipe), (("Box", "-o", out), os.path.join(out, "Dup (2).m3u8"))):
+            with self.subTest(args=args):
+                r = self.export(*args, "--format", "m3u8", "--force", status=1)
+                self.assertIn("not a regular file", r.stderr.decode())
+                self.assertEqual(len(r.stderr.decode().splitlines()), 1)
+                self.assertEqual(r.stdout, b"")
+        self.assertTrue(stat.S_ISFIFO(os.lstat(pipe).st_mode))
+        self.assertEqual(os.listdir(out), ["Dup (2).m3u8"])
+        # A link planted at a name is refused, and with --force replaced itself: the file it
+        # names is never written through it.
+        out = os.path.join(self.dir, "box-linked")
+        os.makedirs(out)
+        victim = os.path.join(self.dir, "victim")
+        with open(victim, "w") as f:
+            f.write("precious")
+        os.symlink(victim, os.path.join(out, "Dup.m3u8"))
+        r = self.export("Box", "--format", "m3u8", "-o", out, status=1)
+        self.assertIn("--force", r.stderr.decode())
+        self.export("Box", "--format", "m3u8", "-o", out, "--force")
+        self.assertFalse(os.path.islink(os.path.join(out, "Dup.m3u8")))
+        with open(victim) as f:
+            self.assertEqual(f.read(), "precious")
 
     def test_plist_is_a_library_of_the_playlist(self):
         out = os.path.join(self.dir, "Mix.plist")
