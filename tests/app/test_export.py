@@ -48,7 +48,7 @@ FILES = [
 # Twins by case or Unicode form are one file where the folder is copied to a player's card
 # (FAT, exFAT) or a Mac: they get names of their own too.
 AWKWARD_NAMES = ["../up", ".hidden", "a/b", "ctl\x01x", "Dup", "Dup", "DUP", "é" * 150, "",
-                 "Caf\u00e9", "Cafe\u0301"]
+                 "Caf\u00e9", "Cafe\u0301", "non\ufffecharacters\uffff"]
 
 
 def ovbrowse(*args):
@@ -188,6 +188,12 @@ class Export(unittest.TestCase):
         self.assertEqual(len(r.stderr.decode().splitlines()), 1)
         self.assertEqual({n: os.stat(os.path.join(out, n)).st_mtime_ns for n in os.listdir(out)}, before)
         self.export("Box", "--format", "m3u8", "-o", out, "--force")
+        # Each name is the playlist's title in XSPF: every file is XML all the same.
+        out = os.path.join(self.dir, "box-xspf")
+        self.export("Box", "--format", "xspf", "-o", out)
+        for name in os.listdir(out):
+            with self.subTest(name=name):
+                self.assertEqual(len(list(ET.parse(os.path.join(out, name)).getroot().iter(XSPF + "track"))), 2)
 
     def test_what_is_not_a_file_is_never_replaced(self):
         # Not even with --force: a pipe, a device or a folder at the name is the user's.

@@ -109,10 +109,17 @@ std::string m3u8(const std::vector<Entry>& entries) {
     return out;
 }
 
-// Text as XML character data; the characters XML 1.0 cannot hold are left out.
+// Text as XML character data; the characters XML 1.0 cannot hold are left out: one of
+// them, and a reader refuses the whole playlist.
 void appendXmlText(std::string& out, std::string_view text) {
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
+        const std::string_view three = text.substr(i, 3);
+        if (three == "\xEF\xBF\xBE" || three == "\xEF\xBF\xBF") {  // U+FFFE, U+FFFF
+            i += 2;
+            continue;
+        }
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
