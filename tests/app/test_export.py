@@ -43,6 +43,8 @@ FILES = [
     ("a?b;c=d.mp3", "same"),
     # A line that begins with '#' is a comment in M3U8, not a location.
     ("#1 hit.mp3", "same"),
+    # Relative, "AC:DC…" would be a URI of the scheme "ac".
+    ("AC:DC live.mp3", "same"),
 ]
 # Playlist names that are no file name as they stand.
 # Twins by case or Unicode form are one file where the folder is copied to a player's card

@@ -52,9 +52,12 @@ std::optional<std::string> sourceText(const OVMediaObject& object, std::string_v
     return std::nullopt;
 }
 
-// A path relative to a folder, as a URI reference: each segment percent-encoded.
+// A path relative to a folder, as a URI reference: each segment percent-encoded, and
+// "./" before a first segment with a ':', which would make "AC:DC.mp3" a URI of scheme "ac".
 std::string relativeReference(const std::string& relative) {
-    return ov::platform::percentEncoded(relative, "/-._~!$&'()*+,;=:@");
+    std::string reference = ov::platform::percentEncoded(relative, "/-._~!$&'()*+,;=:@");
+    if (reference.find(':') < reference.find('/')) reference.insert(0, "./");
+    return reference;
 }
 
 bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
