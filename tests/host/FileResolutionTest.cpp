@@ -125,12 +125,9 @@ TEST(OVFileResolution, MediaObjectsUseTheRunsMappingsThenTheHostsPreference) {
 // a file below whatever folder the host happens to run in.
 TEST(OVFileResolution, OnlyAnAbsolutePathIsAFile) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"file:///music/a.mp3", "/music/a.mp3"},
-        {"file://localhost/music/a.mp3", "/music/a.mp3"},
-        {"file:relative.mp3", std::nullopt},
-        {"file:../up.mp3", std::nullopt},
-        {"file:///a%00b.mp3", std::nullopt},
-        {"http://example.org/a.mp3", std::nullopt},
+        {"file:///music/a.mp3", "/music/a.mp3"}, {"file://localhost/music/a.mp3", "/music/a.mp3"},
+        {"file:relative.mp3", std::nullopt},     {"file:../up.mp3", std::nullopt},
+        {"file:///a%00b.mp3", std::nullopt},     {"http://example.org/a.mp3", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
