@@ -133,6 +133,7 @@ std::string OVFileResolution::resolvedPath(std::string_view path) const {
 std::optional<std::string> OVFileResolution::resolvedPathForURL(const ov::platform::URL& url) const {
     if (!url.isFileURL()) return std::nullopt;
     std::optional<std::string> path = url.path();
-    if (!path) return std::nullopt;
+    // "file:a.mp3" names no folder: it would be found below whatever folder the host runs in.
+    if (!path || !path->starts_with('/')) return std::nullopt;
     return resolvedPath(*path);
 }

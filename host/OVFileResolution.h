@@ -45,7 +45,7 @@ public:
     /// The existing file a path names (see the file comment); the path unchanged when
     /// nothing exists under any of its forms.
     [[nodiscard]] std::string resolvedPath(std::string_view path) const;
-    /// resolvedPath of a file URL's decoded path; none for another URL or no path.
+    /// resolvedPath of a file URL's decoded path; none for another URL, no path or a relative one.
     [[nodiscard]] std::optional<std::string> resolvedPathForURL(const ov::platform::URL& url) const;
 
 private:

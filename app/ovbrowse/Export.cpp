@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/common/TerminalText.h"
@@ -28,6 +29,18 @@ bool isFolder(const std::string& path) {
 bool exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Why path may not be written: it is there and --force was not given, or it is something
+// --force does not replace either (a pipe, a device, a folder: the user's). A link is a
+// file here: the new file takes its place, never that of what it names.
+std::optional<std::string> whyNotWritten(const std::string& path, bool force) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return ov::app::terminalSafe(path) + " is not a regular file; not replaced";
+    if (!force) return ov::app::terminalSafe(path) + " exists (--force replaces it)";
+    return std::nullopt;
 }
 
 }  // namespace
@@ -78,8 +91,7 @@ int runExport(const CommandOptions& options) {
                 return failure("export", std::string("cannot write the output: ") + std::strerror(errno));
             return kExitSuccess;
         }
-        if (!force && exists(*output))
-            return failure("export", ov::app::terminalSafe(*output) + " exists (--force replaces it)");
+        if (std::optional<std::string> why = whyNotWritten(*output, force)) return failure("export", *why);
         if (!ov::platform::writeFileAtomically(*output, *text))
             return failure("export", "cannot write " + ov::app::terminalSafe(*output) + ": " + std::strerror(errno));
         return kExitSuccess;
@@ -98,8 +110,7 @@ int runExport(const CommandOptions& options) {
     for (const OVMediaGroupPtr& playlist : playlists) {
         const std::string name = playlistFileName(playlist->name().value_or(""), playlistExtension(*format), taken);
         paths.push_back((std::filesystem::path(*output) / name).string());
-        if (!force && exists(paths.back()))
-            return failure("export", ov::app::terminalSafe(paths.back()) + " exists (--force replaces it)");
+        if (std::optional<std::string> why = whyNotWritten(paths.back(), force)) return failure("export", *why);
     }
     for (std::size_t i = 0; i < playlists.size(); ++i) {
         auto text = exportPlaylist(host.manager(), playlists[i], *format, relativeTo);

@@ -9,6 +9,7 @@ Run: test_docs.py --bin DIR --share DIR --desktop FILE --example LIBRARY"""
 
 import argparse
 import os
+import plistlib
 import re
 import shutil
 import struct
@@ -273,6 +274,35 @@ class ZshCompletionTest(ShellTest):
              ["Mixtapes/Summer/Beach\\ Day", "Mixtapes/Summer/Summer\\ Hits"]),
             ("ovbrowse --library=%s copy Mixtapes/R" % EXAMPLE, ["Mixtapes/Road\\ Trip"]),
         ], self.complete)
+
+
+class HostileGroupNamesTest(ShellTest):
+    """Group names are the library's, which anybody may have written: each shell offers them
+    as text, quoted where it inserts them, and never runs what they hold."""
+
+    def test_names_are_offered_and_never_run(self):
+        marker = os.path.join(self.dir, "ran")
+        names = ["$(touch %s1)" % marker, "`touch %s2`" % marker, "a; touch %s3" % marker, "$HOME",
+                 "q'uote\"d"]
+        playlists = [{"Name": "Library", "Master": True, "Playlist ID": 1, "Playlist Persistent ID": "00000000000000FF",
+                      "Visible": False, "All Items": True, "Playlist Items": []}]
+        for i, name in enumerate(names):
+            playlists.append({"Name": name, "Playlist ID": 10 + i, "Playlist Persistent ID": "%016X" % (0xB00 + i),
+                              "Playlist Items": []})
+        library = os.path.join(self.dir, "Library.xml")
+        with open(library, "wb") as f:
+            plistlib.dump({"Major Version": 1, "Minor Version": 1, "Tracks": {}, "Playlists": playlists}, f)
+        offered = {"bash": BashCompletionTest.complete(self, "ovbrowse", "--library", library, "menu", "")}
+        if shutil.which("fish"):
+            offered["fish"] = FishCompletionTest.complete(self, "ovbrowse --library %s menu " % library)
+        if shutil.which("zsh"):
+            # zsh quotes each match as it will insert it.
+            offered["zsh"] = [re.sub(r"\\(.)", r"\1", m)
+                              for m in ZshCompletionTest.complete(self, "ovbrowse --library %s menu " % library)]
+        for shell, matches in offered.items():
+            with self.subTest(shell=shell):
+                self.assertEqual(sorted(matches), sorted(names + ["Library"]))
+        self.assertEqual([n for n in os.listdir(self.dir) if n.startswith("ran")], [])
 
 
 def shlex_quote(text):

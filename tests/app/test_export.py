@@ -13,6 +13,7 @@ import argparse
 import os
 import plistlib
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -40,9 +41,16 @@ FILES = [
     ("Noël decomposed.mp3", "NFD"),
     ("say \"hi\" & 'bye'.mp3", "same"),
     ("a?b;c=d.mp3", "same"),
+    # A line that begins with '#' is a comment in M3U8, not a location.
+    ("#1 hit.mp3", "same"),
+    # Relative, "AC:DC…" would be a URI of the scheme "ac".
+    ("AC:DC live.mp3", "same"),
 ]
 # Playlist names that are no file name as they stand.
-AWKWARD_NAMES = ["../up", ".hidden", "a/b", "ctl\x01x", "Dup", "Dup", "é" * 150, ""]
+# Twins by case or Unicode form are one file where the folder is copied to a player's card
+# (FAT, exFAT) or a Mac: they get names of their own too.
+AWKWARD_NAMES = ["../up", ".hidden", "a/b", "ctl\x01x", "Dup", "Dup", "DUP", "é" * 150, "",
+                 "Caf\u00e9", "Cafe\u0301", "non\ufffecharacters\uffff"]
 
 
 def ovbrowse(*args):
@@ -124,9 +132,10 @@ class Export(unittest.TestCase):
 
     def test_m3u8_and_xspf_read_back_to_the_same_files_in_order(self):
         for fmt in ("m3u8", "xspf"):
-            for relative in (False, True):
-                with self.subTest(format=fmt, relative=relative):
-                    out = os.path.join(self.dir, f"out-{relative}", "Mix." + fmt)
+            # Relative to a folder of its own, and beside the files (no "../" before a name).
+            for relative, folder in ((False, "out"), (True, "out-relative"), (True, "Music")):
+                with self.subTest(format=fmt, relative=relative, folder=folder):
+                    out = os.path.join(self.dir, folder, "Mix." + fmt)
                     os.makedirs(os.path.dirname(out), exist_ok=True)
                     extra = ["--relative-to", os.path.dirname(out)] if relative else []
                     self.export("Mix", "--format", fmt, "-o", out, *extra)
@@ -170,8 +179,10 @@ class Export(unittest.TestCase):
                 self.assertFalse(any(ord(c) < 0x20 for c in name))
                 self.assertLessEqual(len(name.encode()), 200)
                 self.assertEqual(len(parse(os.path.join(out, name))), 2)
+        self.assertEqual(len({unicodedata.normalize("NFC", n).casefold() for n in names}), len(names))
         self.assertIn("Dup.m3u8", names)
         self.assertIn("Dup (2).m3u8", names)
+        self.assertIn("DUP (3).m3u8", names)
         # Nothing is replaced without --force, and a refusal writes nothing at all.
         before = {n: os.stat(os.path.join(out, n)).st_mtime_ns for n in names}
         r = self.export("Box", "--format", "m3u8", "-o", out, status=1)
@@ -179,6 +190,41 @@ class Export(unittest.TestCase):
         self.assertEqual(len(r.stderr.decode().splitlines()), 1)
         self.assertEqual({n: os.stat(os.path.join(out, n)).st_mtime_ns for n in os.listdir(out)}, before)
         self.export("Box", "--format", "m3u8", "-o", out, "--force")
+        # Each name is the playlist's title in XSPF: every file is XML all the same.
+        out = os.path.join(self.dir, "box-xspf")
+        self.export("Box", "--format", "xspf", "-o", out)
+        for name in os.listdir(out):
+            with self.subTest(name=name):
+                self.assertEqual(len(list(ET.parse(os.path.join(out, name)).getroot().iter(XSPF + "track"))), 2)
+
+    def test_what_is_not_a_file_is_never_replaced(self):
+        # Not even with --force: a pipe, a device or a folder at the name is the user's.
+        pipe = os.path.join(self.dir, "pipe.m3u8")
+        os.mkfifo(pipe)
+        out = os.path.join(self.dir, "box-blocked")
+        os.makedirs(os.path.join(out, "Dup (2).m3u8"))  # the last but one name of the folder
+        for args, blocked in ((("Mix", "-o", pipe), pipe), (("Box", "-o", out), os.path.join(out, "Dup (2).m3u8"))):
+            with self.subTest(args=args):
+                r = self.export(*args, "--format", "m3u8", "--force", status=1)
+                self.assertIn("not a regular file", r.stderr.decode())
+                self.assertEqual(len(r.stderr.decode().splitlines()), 1)
+                self.assertEqual(r.stdout, b"")
+        self.assertTrue(stat.S_ISFIFO(os.lstat(pipe).st_mode))
+        self.assertEqual(os.listdir(out), ["Dup (2).m3u8"])
+        # A link planted at a name is refused, and with --force replaced itself: the file it
+        # names is never written through it.
+        out = os.path.join(self.dir, "box-linked")
+        os.makedirs(out)
+        victim = os.path.join(self.dir, "victim")
+        with open(victim, "w") as f:
+            f.write("precious")
+        os.symlink(victim, os.path.join(out, "Dup.m3u8"))
+        r = self.export("Box", "--format", "m3u8", "-o", out, status=1)
+        self.assertIn("--force", r.stderr.decode())
+        self.export("Box", "--format", "m3u8", "-o", out, "--force")
+        self.assertFalse(os.path.islink(os.path.join(out, "Dup.m3u8")))
+        with open(victim) as f:
+            self.assertEqual(f.read(), "precious")
 
     def test_plist_is_a_library_of_the_playlist(self):
         out = os.path.join(self.dir, "Mix.plist")

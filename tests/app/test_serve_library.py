@@ -128,6 +128,10 @@ class ServedLibrary(unittest.TestCase):
             # Nobody has one: by album alone.
             ("&sort=director", ["108", "109", "103", "105", "104", "102", "101", "107", "106"]),
             ("&sort=name&limit=2&offset=1", ["104", "108"]),
+            # Past the end, however far: no rows, never the first page again.
+            ("&sort=name&offset=9", []),
+            ("&sort=name&offset=99999999999999999999999", []),
+            ("&sort=name&limit=99999999999999999999999&offset=8", ["107"]),
         ]
         for query, expected in cases:
             with self.subTest(query):
@@ -138,7 +142,8 @@ class ServedLibrary(unittest.TestCase):
         self.assertEqual(len(answer["rows"][0]), len(answer["columns"]))
         plain = self.get_json("/api/objects?group=%s" % self.group)
         self.assertEqual((plain["sort"], plain["order"]), (None, None))
-        for query in ("&sort=id", "&sort=bogus", "&sort=name&order=up"):
+        for query in ("&sort=id", "&sort=bogus", "&sort=name&order=up", "&offset=-1", "&limit=-5", "&limit=abc",
+                      "&offset=1e3", "&limit="):
             with self.subTest(query):
                 self.get_json("/api/objects?group=%s%s" % (self.group, query), status=400)
 
@@ -253,6 +258,12 @@ class ServedLibrary(unittest.TestCase):
         self.assertNotEqual(res.getheader("ETag"), tag)
         res, _ = self.s.request("GET", "/artwork/106.png")
         self.assertEqual((res.status, res.getheader("Cache-Control")), (404, "no-store"))
+        for size in ("-1", "abc", ""):
+            with self.subTest(size=size):
+                res, _ = self.s.request("GET", "/artwork/103.png?size=" + size)
+                self.assertEqual(res.status, 400)
+        res, body = self.s.request("GET", "/artwork/103.png?size=99999999999999999999999")
+        self.assertEqual((res.status, body[:8]), (200, b"\x89PNG\r\n\x1a\n"))
 
 
 class NewTree(unittest.TestCase):

@@ -121,4 +121,20 @@ TEST(OVFileResolution, MediaObjectsUseTheRunsMappingsThenTheHostsPreference) {
     store.synchronize();
 }
 
+// A location is a file on this machine only by an absolute path: a relative one would name
+// a file below whatever folder the host happens to run in.
+TEST(OVFileResolution, OnlyAnAbsolutePathIsAFile) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"file:///music/a.mp3", "/music/a.mp3"}, {"file://localhost/music/a.mp3", "/music/a.mp3"},
+        {"file:relative.mp3", std::nullopt},     {"file:../up.mp3", std::nullopt},
+        {"file:///a%00b.mp3", std::nullopt},     {"http://example.org/a.mp3", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        const std::optional<ov::platform::URL> url = ov::platform::URL::parse(text);
+        ASSERT_TRUE(url);
+        EXPECT_EQ(OVFileResolution::shared().resolvedPathForURL(*url), expected);
+    }
+}
+
 }  // namespace

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include "app/ovbrowse/host/CopyOut.h"
 #include "app/ovbrowse/host/LibraryPreference.h"
 #include "app/ovbrowse/host/TrackFacts.h"
@@ -49,9 +52,12 @@ std::optional<std::string> sourceText(const OVMediaObject& object, std::string_v
     return std::nullopt;
 }
 
-// A path relative to a folder, as a URI reference: each segment percent-encoded.
+// A path relative to a folder, as a URI reference: each segment percent-encoded, and
+// "./" before a first segment with a ':', which would make "AC:DC.mp3" a URI of scheme "ac".
 std::string relativeReference(const std::string& relative) {
-    return ov::platform::percentEncoded(relative, "/-._~!$&'()*+,;=:@");
+    std::string reference = ov::platform::percentEncoded(relative, "/-._~!$&'()*+,;=:@");
+    if (reference.find(':') < reference.find('/')) reference.insert(0, "./");
+    return reference;
 }
 
 bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
@@ -75,7 +81,9 @@ Entry entryOf(const OVMediaObject& object, PlaylistFormat format, const std::opt
         const std::string text = relative.string();
         // A path with a line break would end the entry in M3U8: a URI it is.
         if (!text.empty() && !(format == PlaylistFormat::M3u8 && hasLineBreak(text))) {
-            entry.location = format == PlaylistFormat::Xspf ? relativeReference(text) : text;
+            if (format == PlaylistFormat::Xspf) entry.location = relativeReference(text);
+            // An M3U8 line that begins with '#' is a comment: "./" keeps "#1 Hit.mp3" a file.
+            else entry.location = text.front() == '#' ? "./" + text : text;
             return entry;
         }
     }
@@ -104,10 +112,17 @@ std::string m3u8(const std::vector<Entry>& entries) {
     return out;
 }
 
-// Text as XML character data; the characters XML 1.0 cannot hold are left out.
+// Text as XML character data; the characters XML 1.0 cannot hold are left out: one of
+// them, and a reader refuses the whole playlist.
 void appendXmlText(std::string& out, std::string_view text) {
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
+        const std::string_view three = text.substr(i, 3);
+        if (three == "\xEF\xBF\xBE" || three == "\xEF\xBF\xBF") {  // U+FFFE, U+FFFF
+            i += 2;
+            continue;
+        }
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -148,6 +163,19 @@ std::string xspf(const std::string& title, const std::vector<Entry>& entries) {
     }
     out += "  </trackList>\n</playlist>\n";
     return out;
+}
+
+// A file name as the loosest of the file systems a playlist folder is copied to compares
+// it: a player's card (FAT, exFAT) ignores case, a Mac the Unicode form too.
+std::string fileNameKey(const std::string& name) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(status);
+    if (U_FAILURE(status)) return name;
+    const icu::UnicodeString folded = fold->normalize(icu::UnicodeString::fromUTF8(name), status);
+    if (U_FAILURE(status)) return name;
+    std::string key;
+    folded.toUTF8String(key);
+    return key;
 }
 
 }  // namespace
@@ -210,9 +238,12 @@ std::string playlistFileName(std::string_view name, std::string_view extension, 
     }
     if (base.empty()) base = "Playlist";
     std::string file = base + std::string(extension);
-    for (int n = 2; std::find(taken.begin(), taken.end(), file) != taken.end(); ++n)
+    std::string key = fileNameKey(file);
+    for (int n = 2; std::find(taken.begin(), taken.end(), key) != taken.end(); ++n) {
         file = base + " (" + std::to_string(n) + ")" + std::string(extension);
-    taken.push_back(file);
+        key = fileNameKey(file);
+    }
+    taken.push_back(std::move(key));
     return file;
 }
 

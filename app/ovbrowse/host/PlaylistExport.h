@@ -42,7 +42,8 @@ enum class PlaylistFormat { M3u8, Xspf, Plist };
 
 /// A file name for a playlist's name: no '/', no control character, no leading dot, at
 /// most 180 bytes of whole UTF-8 characters before the extension, never empty; taken
-/// names (the names given so far, compared as they are) get " (2)", " (3)"... added.
+/// names (the names given so far, without regard to case or Unicode form, which many file
+/// systems ignore) get " (2)", " (3)"... added. taken holds the names' folded forms.
 [[nodiscard]] std::string playlistFileName(std::string_view name, std::string_view extension,
                                            std::vector<std::string>& taken);
 

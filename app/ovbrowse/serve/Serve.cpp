@@ -153,10 +153,15 @@ HttpAnswer toHttp(ServeAnswer answer) {
 
 HttpAnswer errorHttp(int status, std::string_view why) { return toHttp(errorAnswer(status, why)); }
 
-std::size_t numberParam(const HttpRequest& req, const char* name, std::size_t fallback, std::size_t most) {
+// The parameter's value, at most most; fallback when absent, none when it is not digits.
+// Digits past what a number holds are most: an offset that far is past every row, not 0.
+std::optional<std::size_t> numberParam(const HttpRequest& req, const char* name, std::size_t fallback,
+                                       std::size_t most) {
     if (!req.hasParam(name)) return fallback;
-    std::optional<long> v = wholeNumber(req.param(name));
-    return v ? std::min<std::size_t>(static_cast<std::size_t>(*v), most) : fallback;
+    const std::string text = req.param(name);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    std::optional<long> v = wholeNumber(text);
+    return v ? std::min<std::size_t>(static_cast<std::size_t>(*v), most) : most;
 }
 
 // NAME of "PREFIXNAME.png" when NAME is 1 to most letters and digits (for an icon, also
@@ -188,8 +193,14 @@ std::optional<ObjectsQuestion> objectsQuestion(const HttpRequest& req, std::stri
     q.group = req.param("group");
     q.query = req.param("q");
     q.album = req.param("album");
-    q.offset = numberParam(req, "offset", 0, SIZE_MAX / 2);
-    q.limit = numberParam(req, "limit", 200, kMaxRowsPerPage);
+    const std::optional<std::size_t> offset = numberParam(req, "offset", 0, SIZE_MAX / 2),
+                                     limit = numberParam(req, "limit", 200, kMaxRowsPerPage);
+    if (!offset || !limit) {
+        why = "offset and limit are whole numbers";
+        return std::nullopt;
+    }
+    q.offset = *offset;
+    q.limit = *limit;
     if (req.hasParam("sort")) {
         q.sort = sortColumnNamed(req.param("sort"));
         if (!q.sort) {
@@ -393,8 +404,12 @@ private:
         }
         std::optional<std::string> track = pngName(path, "/artwork/", 32, false);
         if (!track) return false;
-        const auto size = static_cast<std::uint32_t>(
-            std::max<std::size_t>(numberParam(req, "size", kArtworkSize, kMostArtworkSize), 16));
+        const std::optional<std::size_t> asked = numberParam(req, "size", kArtworkSize, kMostArtworkSize);
+        if (!asked) {
+            reply.send(errorHttp(400, "the size is a whole number"));
+            return true;
+        }
+        const auto size = static_cast<std::uint32_t>(std::max<std::size_t>(*asked, 16));
         if (!_artwork) {
             reply.send(errorHttp(404, "no artwork library is bound"));
             return true;
