@@ -15,6 +15,7 @@
 #include "platform/image/PNGText.h"
 #include "platform/system/ChildProcess.h"
 #include "platform/system/Files.h"
+#include "platform/system/HexText.h"
 #include "platform/system/SystemLibrary.h"
 #include "platform/system/URL.h"
 
@@ -63,13 +64,7 @@ std::optional<std::string> md5Hex(std::string_view text) {
     md5->nettle_md5_update(&context, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
     std::uint8_t digest[MD5_DIGEST_SIZE];
     md5->nettle_md5_digest(&context, sizeof digest, digest);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (std::uint8_t byte : digest) {
-        hex += kHex[byte >> 4];
-        hex += kHex[byte & 0xF];
-    }
-    return hex;
+    return hexText(digest);
 }
 
 const std::string* textEntry(const PNGTextEntries& entries, std::string_view key) {

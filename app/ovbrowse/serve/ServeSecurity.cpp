@@ -12,21 +12,13 @@
 #include <cstring>
 #include <span>
 
+#include "platform/system/HexText.h"
+
 namespace ov::app::browse {
 namespace {
 
 // The same time whatever the first differing digit: a token cannot be guessed a digit
 // at a time.
-std::string hexText(std::span<const std::uint8_t> bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (std::uint8_t b : bytes) {
-        hex += kHex[b >> 4];
-        hex += kHex[b & 15];
-    }
-    return hex;
-}
-
 bool sameToken(std::string_view candidate, std::string_view token) noexcept {
     if (candidate.size() != token.size() || token.empty()) return false;
     unsigned char diff = 0;
@@ -58,7 +50,7 @@ std::string ServeAccess::mediaKey(std::string_view trackID) const {
     hmac_sha256_update(&context, trackID.size(), reinterpret_cast<const std::uint8_t*>(trackID.data()));
     std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
     hmac_sha256_digest(&context, digest.size(), digest.data());
-    return hexText(digest);
+    return ov::platform::hexText(digest);
 }
 
 std::string ServeAccess::mediaAddress(std::string_view trackID) const {
@@ -88,7 +80,7 @@ std::optional<std::string> randomToken() {
         if (n <= 0) return std::nullopt;
         got += static_cast<std::size_t>(n);
     }
-    return hexText(bytes);
+    return ov::platform::hexText(bytes);
 }
 
 PrivateRedirect::~PrivateRedirect() {
