@@ -1,0 +1,399 @@
+//===- PlistXmlRanges.cpp - the XML reader on several threads ---*- C++ -*-===//
+//
+// The ranges are read at once, one thread each; then, on the calling thread, their keys
+// are numbered into one table, their texts moved together, and their unknown-level
+// values and closing tags replayed, in order, against the containers still open (those
+// that span ranges get their children here, in a block after the ranges' nodes). Last,
+// each range's nodes are moved into the document's array on its own thread, shifted by
+// where its nodes and text now begin.
+//===----------------------------------------------------------------------------===//
+#include "platform/plist/PlistXmlRanges.h"
+
+#include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+namespace ov::plist::detail {
+
+namespace {
+
+std::size_t usableCores() noexcept {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<std::size_t>(CPU_COUNT(&set));
+}
+
+// How far after a point its range's start is looked for.
+constexpr std::size_t kStartSearch = std::size_t{64} << 10;
+
+// Where a range's nodes and text moved to: added to a container's first child,
+// taken from a text's offset, and its key numbers' new values.
+struct Shift {
+    std::uint32_t nodes = 0;
+    std::uint32_t text = 0;
+    const std::vector<std::uint32_t>* keys = nullptr;  // null: unchanged
+};
+
+inline Node shifted(Node n, const Shift& s) noexcept {
+    switch (nodeType(n)) {
+    case Type::String:
+    case Type::Data: n.a = n.b ? n.a - s.text : 0; break;
+    case Type::Array:
+    case Type::Dictionary: n.a += s.nodes; break;
+    default: break;
+    }
+    return n;
+}
+
+// A value or key of a range's stack, as the document numbers it (a key still marked).
+inline Node joined(const Node& n, const Shift& s) noexcept {
+    if (n.word & kLevelKey) return Node{n.word, s.keys ? (*s.keys)[n.a] : n.a, n.b};
+    return shifted(n, s);
+}
+
+void renumberEntries(Node* nodes, const Node& dict, const std::vector<std::uint32_t>& keys) noexcept {
+    for (std::uint32_t j = dict.a; j < dict.a + dict.b; ++j) nodes[j] = withKey(nodes[j], keys[entryKey(nodes[j])]);
+}
+
+// Moves a range's nodes to `out`, last first: a container's entries lie before it, so
+// their key numbers are renewed before they are moved. What has been moved is given
+// back as it goes, so that the range's array and the document's are not both whole.
+void moveNodes(RangeRead& r, Node* out, const Shift& s) noexcept {
+    Node* src = r.arena.data();
+    const std::size_t n = r.arena.size();
+    if (s.keys)
+        for (const Node& v : r.stack)
+            if (!(v.word & kLevelKey) && nodeType(v) == Type::Dictionary) renumberEntries(src, v, *s.keys);
+    std::vector<Node>().swap(r.stack);
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    constexpr std::size_t kGiveBack = (std::size_t{256} << 10) / sizeof(Node);
+    std::uintptr_t freedFrom = (reinterpret_cast<std::uintptr_t>(src + n) + page - 1) & ~(page - 1);
+    for (std::size_t j = n; j-- > 0;) {
+        const Node v = src[j];
+        if (s.keys && nodeType(v) == Type::Dictionary) renumberEntries(src, v, *s.keys);
+        out[j] = shifted(v, s);
+        if (j % kGiveBack == 0) {
+            const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(src + j) + page - 1) & ~(page - 1);
+            if (from < freedFrom) {
+                madvise(reinterpret_cast<void*>(from), freedFrom - from, MADV_DONTNEED);
+                freedFrom = from;
+            }
+        }
+    }
+}
+
+// The containers open at the join's point, with the children they have so far.
+struct OpenFrame {
+    RangeFrame kind;
+    bool haveKey;
+    std::vector<Node> children;
+};
+
+class Join {
+public:
+    explicit Join(std::span<RangeRead> ranges) : _ranges(ranges) {}
+    /// False when the ranges do not make one document as the one-thread read makes it.
+    bool run(ReadResult& out, const XmlInput& in, TextArena& text);
+
+private:
+    bool place(const Node& n);
+    bool close(RangeFrame kind);
+    bool replay(std::size_t i, const Shift& s);
+
+    std::span<RangeRead> _ranges;
+    std::vector<OpenFrame> _frames;
+    std::vector<Node> _spanning;  // children of the containers that span ranges
+    std::uint64_t _spanningBase = 0;
+    KeyTable _keys;
+    KeyMerger _merger;
+    bool _plistClosed = false;
+};
+
+// What the one-thread reader checks when a value or key comes (its place check).
+bool Join::place(const Node& n) {
+    if (_frames.empty() || _plistClosed) return false;
+    OpenFrame& f = _frames.back();
+    const bool key = n.word & kLevelKey;
+    switch (f.kind) {
+    case RangeFrame::Dict:
+        if (key == f.haveKey) return false;
+        f.haveKey = key;
+        break;
+    case RangeFrame::Array:
+        if (key) return false;
+        break;
+    case RangeFrame::Plist:
+    case RangeFrame::Bare:
+        if (key || !f.children.empty()) return false;
+        break;
+    }
+    f.children.push_back(Node{n.word & ~kLevelKey, n.a, n.b});
+    return true;
+}
+
+// What it checks at a closing tag, and the commit of a spanning container.
+bool Join::close(RangeFrame kind) {
+    if (_frames.empty() || _plistClosed) return false;
+    OpenFrame& f = _frames.back();
+    if (f.kind != kind || (kind == RangeFrame::Dict && f.haveKey)) return false;
+    if (kind == RangeFrame::Plist) {
+        if (f.children.empty() || _frames.size() != 1) return false;
+        _plistClosed = true;
+        return true;
+    }
+    std::size_t count = f.children.size();
+    if (kind == RangeFrame::Dict) {
+        count = _merger.merge(f.children.data(), count / 2, _keys.size());
+        packEntries(f.children.data(), count);
+    }
+    const std::uint64_t first = _spanningBase + _spanning.size();
+    if (first + count >= (std::uint64_t{1} << 32)) return false;
+    _spanning.insert(_spanning.end(), f.children.begin(), f.children.begin() + static_cast<std::ptrdiff_t>(count));
+    const Node value = makeSpan(kind == RangeFrame::Dict ? Type::Dictionary : Type::Array,
+                                static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count));
+    _frames.pop_back();
+    return place(value);
+}
+
+// A range's unknown-level values and closing tags, then the frames it left open.
+bool Join::replay(std::size_t i, const Shift& s) {
+    RangeRead& r = _ranges[i];
+    std::size_t at = 0;
+    const std::size_t levelEnd = r.open.empty() ? r.stack.size() : r.open.front().base;
+    auto values = [&](std::size_t to, std::uint32_t depth) {
+        // The depth the one-thread read reached here, judged with room to spare.
+        if (_frames.size() + depth > kMaxDepth) return false;
+        for (; at < to; ++at)
+            if (!place(joined(r.stack[at], s))) return false;
+        return true;
+    };
+    for (const RangeRead::Close& c : r.closes) {
+        if (c.at > levelEnd || !values(c.at, c.depth) || !close(c.kind)) return false;
+    }
+    if (!values(levelEnd, r.depthAfter)) return false;
+    for (std::size_t k = 0; k < r.open.size(); ++k) {
+        const RangeRead::Open& o = r.open[k];
+        // The outermost was opened where the range's unknown level stood: placed as a
+        // value there (its node comes when it closes).
+        if (k == 0 && !r.first) {
+            if (_frames.empty() || _plistClosed) return false;
+            const OpenFrame& f = _frames.back();
+            if ((f.kind == RangeFrame::Dict && !f.haveKey) ||
+                ((f.kind == RangeFrame::Plist || f.kind == RangeFrame::Bare) && !f.children.empty()))
+                return false;
+        }
+        const std::size_t to = k + 1 < r.open.size() ? r.open[k + 1].base : r.stack.size();
+        OpenFrame f{o.kind, o.haveKey, {}};
+        f.children.reserve(to - o.base);
+        for (std::size_t j = o.base; j < to; ++j) {
+            const Node v = joined(r.stack[j], s);
+            f.children.push_back(Node{v.word & ~kLevelKey, v.a, v.b});
+        }
+        _frames.push_back(std::move(f));
+    }
+    return true;
+}
+
+bool Join::run(ReadResult& out, const XmlInput& in, TextArena& text) {
+    const std::size_t k = _ranges.size();
+    for (std::size_t i = 0; i < k; ++i) {
+        const RangeRead& r = _ranges[i];
+        if (!r.ok || (i + 1 < k && r.stoppedAt != _ranges[i + 1].start)) return false;
+    }
+    // Keys: the first range's table, then each range's new keys in its order of first
+    // appearance, which is the document's.
+    std::vector<std::vector<std::uint32_t>> renumber(k);
+    _keys = std::move(_ranges[0].keys);
+    for (std::size_t i = 1; i < k; ++i) {
+        const KeyTable& local = _ranges[i].keys;
+        bool same = true;
+        renumber[i].resize(local.size());
+        for (std::uint32_t id = 0; id < local.size(); ++id) {
+            const std::uint32_t global = _keys.intern(local.text(id));
+            if (global >= kMaxKeys) return false;
+            renumber[i][id] = global;
+            same = same && global == id;
+        }
+        if (same) renumber[i].clear();
+    }
+    // Nodes and texts: each range's after the ones before it.
+    std::vector<Shift> shifts(k);
+    std::uint64_t nodes = 0, textAt = 0;
+    for (std::size_t i = 0; i < k; ++i) {
+        const RangeRead& r = _ranges[i];
+        shifts[i].nodes = static_cast<std::uint32_t>(nodes);
+        shifts[i].text = static_cast<std::uint32_t>(r.start - textAt);
+        shifts[i].keys = renumber[i].empty() ? nullptr : &renumber[i];
+        nodes += r.arena.size();
+        textAt += r.textEnd - r.start;
+        if (nodes >= (std::uint64_t{1} << 32)) return false;
+    }
+    _spanningBase = nodes;
+    // Every spanning container's children come from the ranges' stacks: room for them
+    // at once, not doubling copies.
+    std::size_t stacked = 0;
+    for (const RangeRead& r : _ranges) stacked += r.stack.size();
+    _spanning.reserve(stacked);
+    for (std::size_t i = 0; i < k; ++i)
+        if (!replay(i, shifts[i])) return false;
+    const RangeRead& last = _ranges[k - 1];
+    if (!(_plistClosed || (last.ended && _frames.size() == 1 && _frames[0].kind == RangeFrame::Bare &&
+                           _frames[0].children.size() == 1)))
+        return false;
+    const Node root = _frames[0].children[0];
+    std::vector<OpenFrame>().swap(_frames);
+
+    // From here on the ranges make the document.
+    char* base = text.base();
+    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    for (std::size_t i = 1; i < k; ++i) {
+        const RangeRead& r = _ranges[i];
+        if (!shifts[i].text) continue;
+        const std::uint64_t to = r.start - shifts[i].text;
+        std::memmove(base + to, base + r.start, r.textEnd - r.start);
+        // The pages it left, so that the texts are not held twice while they move.
+        const std::uint64_t from = (std::max(to + (r.textEnd - r.start), r.start) + page - 1) / page * page;
+        const std::uint64_t end = r.textEnd / page * page;
+        if (from < end) madvise(base + from, end - from, MADV_DONTNEED);
+    }
+    text.setUsed(static_cast<std::size_t>(textAt));
+
+    NodeArena arena;
+    const std::size_t total = static_cast<std::size_t>(nodes) + _spanning.size();
+    // Small pages: with huge ones each mover would hold a part-written one ahead of what
+    // it has given back, a dozen at once.
+    if (!arena.reserve(total, false)) return false;
+    Node* all = arena.extend(total);
+    if (!_spanning.empty()) std::memcpy(all + nodes, _spanning.data(), _spanning.size() * sizeof(Node));
+    std::vector<Node>().swap(_spanning);
+    {
+        std::vector<std::jthread> movers;
+        try {
+            for (std::size_t i = 1; i < k; ++i)
+                movers.emplace_back([&, i] { moveNodes(_ranges[i], all + shifts[i].nodes, shifts[i]); });
+        } catch (const std::system_error&) {
+            for (std::size_t i = movers.size() + 1; i < k; ++i) moveNodes(_ranges[i], all + shifts[i].nodes, shifts[i]);
+        }
+        moveNodes(_ranges[0], all, shifts[0]);
+    }
+    all[0] = root;
+    auto doc = DocumentAccess::make();
+    text.handTo(*doc, in.size);
+    DocumentAccess::setKeys(*doc, std::move(_keys));
+    arena.handTo(*doc);
+    out.document = std::move(doc);
+    return true;
+}
+
+std::uint64_t findStart(const XmlInput& in, std::uint64_t point, bool lineStart, std::vector<char>& buf) {
+    const long long got = in.readAt(buf.data(), buf.size(), point);
+    if (got <= 0) return 0;
+    const std::string_view s(buf.data(), static_cast<std::size_t>(got));
+    for (std::size_t at = lineStart ? s.find('\n') : 0; at < s.size(); ++at) {
+        if (lineStart) {
+            // The markup a line of a written list begins with: a step boundary nearly
+            // always (not inside a text, comment or CDATA section).
+            at = s.find_first_not_of(" \t\r\n", at);
+            if (at == std::string_view::npos) return 0;
+            if (s[at] == '<' && at + 1 < s.size() && s[at + 1] != '!' && s[at + 1] != '?') return point + at;
+            at = s.find('\n', at);
+            if (at == std::string_view::npos) return 0;
+        } else {
+            at = s.find('<', at);
+            if (at == std::string_view::npos) return 0;
+            return point + at;
+        }
+    }
+    return 0;
+}
+
+std::vector<std::uint64_t> starts(const XmlInput& in, std::span<const std::uint64_t> points, bool lineStart) {
+    std::vector<std::uint64_t> out;
+    std::vector<char> buf(kStartSearch);
+    for (std::uint64_t p : points) {
+        if (p >= in.size) continue;
+        const std::uint64_t s = findStart(in, p, lineStart, buf);
+        if (s > 0 && (out.empty() || s > out.back())) out.push_back(s);
+    }
+    return out;
+}
+
+void readRange(const XmlInput& in, RangeRead& r) noexcept {
+    try {
+        readXmlRange(in, r);
+    } catch (...) {
+        r.ok = false;  // out of memory for its tables: the one-thread read says what it says
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> rangeStarts(const XmlInput& in, std::span<const std::uint64_t> points) {
+    return starts(in, points, false);
+}
+
+RangesOutcome readXmlRanges(const XmlInput& in, std::span<const std::uint64_t> at) {
+    RangesOutcome o;
+    if (at.empty()) return o;
+    TextArena text;
+    // Each range writes its text from its own start on: decoded text is never longer.
+    if (!text.reserve(in.size + 1, false)) return o;
+#ifdef MADV_NOHUGEPAGE
+    // Small pages: the ranges write a little at many places, and their texts move.
+    madvise(text.base(), in.size + 1, MADV_NOHUGEPAGE);
+#endif
+    std::vector<RangeRead> ranges(at.size() + 1);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        ranges[i].start = i ? at[i - 1] : 0;
+        ranges[i].stop = i < at.size() ? at[i] : UINT64_MAX;
+        ranges[i].first = i == 0;
+        ranges[i].sharedText = &text;
+    }
+    {
+        std::vector<std::jthread> readers;
+        try {
+            for (std::size_t i = 1; i < ranges.size(); ++i) readers.emplace_back([&, i] { readRange(in, ranges[i]); });
+        } catch (const std::system_error&) {
+            return o;  // the threads made so far are joined on the way out
+        }
+        readRange(in, ranges[0]);
+    }
+    Join join(ranges);
+    o.joined = join.run(o.result, in, text);
+    if (!o.joined) o.result = ReadResult{};
+    return o;
+}
+
+ReadResult readXmlAuto(const XmlInput& in) {
+    if (in.size >= kParallelXmlBytes) {
+        const std::size_t k = std::min({usableCores(), in.size / kMinRangeBytes, std::size_t{64}});
+        if (k >= 2) {
+            std::vector<std::uint64_t> points;
+            for (std::size_t i = 1; i < k; ++i) points.push_back(in.size / k * i);
+            const std::vector<std::uint64_t> at = starts(in, points, true);
+            RangesOutcome o = readXmlRanges(in, at);
+            if (o.joined) return std::move(o.result);
+        }
+    }
+    return readXml(in);
+}
+
+RangesOutcome readXmlSplitForTesting(std::string_view bytes, std::span<const std::uint64_t> points,
+                                     std::size_t pieceBytes) {
+    XmlInput in;
+    in.bytes = bytes;
+    in.size = bytes.size();
+    in.pieceBytes = pieceBytes;
+    RangesOutcome o = readXmlRanges(in, rangeStarts(in, points));
+    if (!o.joined) o.result = readXml(in);
+    return o;
+}
+
+}  // namespace ov::plist::detail
