@@ -2,7 +2,7 @@
 #include "platform/plist/PlistReader.h"
 
 #include "platform/plist/PlistInternal.h"
-#include "platform/plist/PlistXmlRanges.h"
+#include "platform/plist/PlistXmlRangesInternal.h"
 #include "platform/system/Files.h"
 
 #include <fcntl.h>

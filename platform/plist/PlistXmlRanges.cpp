@@ -7,7 +7,7 @@
 // each range's nodes are moved into the document's array on its own thread, shifted by
 // where its nodes and text now begin.
 //===----------------------------------------------------------------------------===//
-#include "platform/plist/PlistXmlRanges.h"
+#include "platform/plist/PlistXmlRangesInternal.h"
 
 #include <sched.h>
 #include <sys/mman.h>

@@ -20,7 +20,7 @@
 //===----------------------------------------------------------------------------===//
 #include "platform/plist/PlistInternal.h"
 #include "platform/plist/PlistReader.h"
-#include "platform/plist/PlistXmlRanges.h"
+#include "platform/plist/PlistXmlRangesInternal.h"
 
 #include <algorithm>
 #include <bit>

@@ -8,7 +8,7 @@
 //===----------------------------------------------------------------------------===//
 #include "platform/plist/PlistJson.h"
 #include "platform/plist/PlistReader.h"
-#include "platform/plist/PlistXmlRanges.h"
+#include "platform/plist/PlistXmlRangesInternal.h"
 
 #include <gtest/gtest.h>
 

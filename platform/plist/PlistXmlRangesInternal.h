@@ -1,4 +1,4 @@
-//===- PlistXmlRanges.h - the XML reader on several threads ---*- C++ -*-===//
+//===- PlistXmlRangesInternal.h - the XML reader on several threads ---*- C++ -*-===//
 //
 // Internal to platform/plist. A large XML input is cut into ranges, each read on a
 // thread of its own from a guessed step boundary (a '<' where the reader would begin a
