@@ -4,7 +4,8 @@
 // taken from it (each alone, then all at once) must give what the one-thread read gave:
 // the same values, key table and node count, or the same error at the same place.
 //
-// Owns: nothing. Threads: each read runs its ranges on threads of its own.
+// Owns: nothing. Threads: the ranges are read one after another, for the fuzzer's pace
+// (the tests run them on threads).
 //===----------------------------------------------------------------------------===//
 #pragma once
 
@@ -33,7 +34,7 @@ inline void compareSplitReads(std::string_view xml, const ov::plist::ReadResult&
         const std::uint64_t at = xml.size() * j / (kPoints + 1);
         all.push_back(at);
         const std::uint64_t one[] = {at};
-        if (!same(ov::plist::detail::readXmlSplitForTesting(xml, one, pieceBytes).result)) std::abort();
+        if (!same(ov::plist::detail::readXmlSplitForTesting(xml, one, pieceBytes, false).result)) std::abort();
     }
-    if (!same(ov::plist::detail::readXmlSplitForTesting(xml, all, pieceBytes).result)) std::abort();
+    if (!same(ov::plist::detail::readXmlSplitForTesting(xml, all, pieceBytes, false).result)) std::abort();
 }

@@ -339,7 +339,7 @@ std::vector<std::uint64_t> rangeStarts(const XmlInput& in, std::span<const std::
     return starts(in, points, false);
 }
 
-RangesOutcome readXmlRanges(const XmlInput& in, std::span<const std::uint64_t> at) {
+RangesOutcome readXmlRanges(const XmlInput& in, std::span<const std::uint64_t> at, bool threads) {
     RangesOutcome o;
     if (at.empty()) return o;
     TextArena text;
@@ -359,7 +359,10 @@ RangesOutcome readXmlRanges(const XmlInput& in, std::span<const std::uint64_t> a
     {
         std::vector<std::jthread> readers;
         try {
-            for (std::size_t i = 1; i < ranges.size(); ++i) readers.emplace_back([&, i] { readRange(in, ranges[i]); });
+            for (std::size_t i = 1; i < ranges.size(); ++i) {
+                if (threads) readers.emplace_back([&, i] { readRange(in, ranges[i]); });
+                else readRange(in, ranges[i]);
+            }
         } catch (const std::system_error&) {
             return o;  // the threads made so far are joined on the way out
         }
@@ -386,12 +389,12 @@ ReadResult readXmlAuto(const XmlInput& in) {
 }
 
 RangesOutcome readXmlSplitForTesting(std::string_view bytes, std::span<const std::uint64_t> points,
-                                     std::size_t pieceBytes) {
+                                     std::size_t pieceBytes, bool threads) {
     XmlInput in;
     in.bytes = bytes;
     in.size = bytes.size();
     in.pieceBytes = pieceBytes;
-    RangesOutcome o = readXmlRanges(in, rangeStarts(in, points));
+    RangesOutcome o = readXmlRanges(in, rangeStarts(in, points), threads);
     if (!o.joined) o.result = readXml(in);
     return o;
 }

@@ -79,7 +79,9 @@ struct RangesOutcome {
     ReadResult result;
     bool joined = false;
 };
-RangesOutcome readXmlRanges(const XmlInput& in, std::span<const std::uint64_t> starts);
+/// Without `threads` the ranges are read one after another (the same result, for a
+/// fuzzer's pace).
+RangesOutcome readXmlRanges(const XmlInput& in, std::span<const std::uint64_t> starts, bool threads = true);
 
 /// The XML read: on several threads when the input is large and the process may run on
 /// more than one core, else (or when the ranges cannot be joined) on one.
@@ -88,6 +90,6 @@ ReadResult readXmlAuto(const XmlInput& in);
 /// For tests and fuzzing: the read split before the first '<' at or after each of
 /// `points`, whatever the input's size; `joined` says whether the ranges' result was used.
 RangesOutcome readXmlSplitForTesting(std::string_view bytes, std::span<const std::uint64_t> points,
-                                     std::size_t pieceBytes = kDefaultPieceBytes);
+                                     std::size_t pieceBytes = kDefaultPieceBytes, bool threads = true);
 
 }  // namespace ov::plist::detail
