@@ -34,7 +34,7 @@ inline void compareSplitReads(std::string_view xml, const ov::plist::ReadResult&
         const std::uint64_t at = xml.size() * j / (kPoints + 1);
         all.push_back(at);
         const std::uint64_t one[] = {at};
-        if (!same(ov::plist::detail::readXmlSplitForTesting(xml, one, pieceBytes, false).result)) std::abort();
+        if (!same(ov::plist::detail::readXmlSplitForTesting(xml, one, pieceBytes, 1).result)) std::abort();
     }
-    if (!same(ov::plist::detail::readXmlSplitForTesting(xml, all, pieceBytes, false).result)) std::abort();
+    if (!same(ov::plist::detail::readXmlSplitForTesting(xml, all, pieceBytes, 1).result)) std::abort();
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -28,6 +29,25 @@ std::size_t usableCores() noexcept {
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
     return static_cast<std::size_t>(CPU_COUNT(&set));
+}
+
+// Runs work(i) for every i below count on up to `threads` threads, the calling one
+// among them, each taking the next i when it is done with one: a range that reads
+// slowly (a busy core) holds up only its own thread. Without a second thread the
+// calling one does it all.
+template <class Work>
+void forEach(std::size_t count, std::size_t threads, Work work) {
+    std::atomic<std::size_t> next{0};
+    auto take = [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(i);
+    };
+    std::vector<std::jthread> helpers;
+    try {
+        for (std::size_t t = 1; t < std::min(threads, count); ++t) helpers.emplace_back(take);
+    } catch (const std::system_error&) {
+        // Fewer threads: the others take what it would have.
+    }
+    take();
 }
 
 // How far after a point its range's start is looked for.
@@ -71,7 +91,6 @@ void moveNodes(RangeRead& r, Node* out, const Shift& s) noexcept {
     if (s.keys)
         for (const Node& v : r.stack)
             if (!(v.word & kLevelKey) && nodeType(v) == Type::Dictionary) renumberEntries(src, v, *s.keys);
-    std::vector<Node>().swap(r.stack);
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     constexpr std::size_t kGiveBack = (std::size_t{256} << 10) / sizeof(Node);
     std::uintptr_t freedFrom = (reinterpret_cast<std::uintptr_t>(src + n) + page - 1) & ~(page - 1);
@@ -89,35 +108,39 @@ void moveNodes(RangeRead& r, Node* out, const Shift& s) noexcept {
     }
 }
 
-// The containers open at the join's point, with the children they have so far.
+// The containers open at the join's point; their children wait on the join's stack, as
+// the one-thread reader's do, and go into the document's array when they close.
 struct OpenFrame {
     RangeFrame kind;
     bool haveKey;
-    std::vector<Node> children;
+    std::size_t base;  // first child on the stack
 };
 
 class Join {
 public:
-    explicit Join(std::span<RangeRead> ranges) : _ranges(ranges) {}
+    Join(std::span<RangeRead> ranges, std::size_t threads) : _ranges(ranges), _threads(threads) {}
     /// False when the ranges do not make one document as the one-thread read makes it.
     bool run(ReadResult& out, const XmlInput& in, TextArena& text);
 
 private:
-    bool place(const Node& n);
+    bool place(const Node& n, const Shift& s);
     bool close(RangeFrame kind);
     bool replay(std::size_t i, const Shift& s);
 
     std::span<RangeRead> _ranges;
+    std::size_t _threads;
     std::vector<OpenFrame> _frames;
-    std::vector<Node> _spanning;  // children of the containers that span ranges
-    std::uint64_t _spanningBase = 0;
+    std::vector<Node> _stack;
+    Node* _spanning = nullptr;  // where the next spanning container's children go
+    std::size_t _spanningRoom = 0;
+    std::uint64_t _spanningAt = 0;  // its index in the document's array
     KeyTable _keys;
     KeyMerger _merger;
     bool _plistClosed = false;
 };
 
 // What the one-thread reader checks when a value or key comes (its place check).
-bool Join::place(const Node& n) {
+bool Join::place(const Node& n, const Shift& s) {
     if (_frames.empty() || _plistClosed) return false;
     OpenFrame& f = _frames.back();
     const bool key = n.word & kLevelKey;
@@ -131,35 +154,40 @@ bool Join::place(const Node& n) {
         break;
     case RangeFrame::Plist:
     case RangeFrame::Bare:
-        if (key || !f.children.empty()) return false;
+        if (key || _stack.size() > f.base) return false;
         break;
     }
-    f.children.push_back(Node{n.word & ~kLevelKey, n.a, n.b});
+    const Node v = joined(n, s);
+    _stack.push_back(Node{v.word & ~kLevelKey, v.a, v.b});
     return true;
 }
 
 // What it checks at a closing tag, and the commit of a spanning container.
 bool Join::close(RangeFrame kind) {
     if (_frames.empty() || _plistClosed) return false;
-    OpenFrame& f = _frames.back();
+    const OpenFrame f = _frames.back();
     if (f.kind != kind || (kind == RangeFrame::Dict && f.haveKey)) return false;
     if (kind == RangeFrame::Plist) {
-        if (f.children.empty() || _frames.size() != 1) return false;
+        if (_stack.size() == f.base || _frames.size() != 1) return false;
         _plistClosed = true;
         return true;
     }
-    std::size_t count = f.children.size();
+    Node* children = _stack.data() + f.base;
+    std::size_t count = _stack.size() - f.base;
     if (kind == RangeFrame::Dict) {
-        count = _merger.merge(f.children.data(), count / 2, _keys.size());
-        packEntries(f.children.data(), count);
+        count = _merger.merge(children, count / 2, _keys.size());
+        packEntries(children, count);
     }
-    const std::uint64_t first = _spanningBase + _spanning.size();
-    if (first + count >= (std::uint64_t{1} << 32)) return false;
-    _spanning.insert(_spanning.end(), f.children.begin(), f.children.begin() + static_cast<std::ptrdiff_t>(count));
+    if (count > _spanningRoom || _spanningAt + count >= (std::uint64_t{1} << 32)) return false;
+    if (count) std::memcpy(_spanning, children, count * sizeof(Node));
     const Node value = makeSpan(kind == RangeFrame::Dict ? Type::Dictionary : Type::Array,
-                                static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count));
+                                static_cast<std::uint32_t>(_spanningAt), static_cast<std::uint32_t>(count));
+    _spanning += count;
+    _spanningRoom -= count;
+    _spanningAt += count;
+    _stack.resize(f.base);
     _frames.pop_back();
-    return place(value);
+    return place(value, Shift{});
 }
 
 // A range's unknown-level values and closing tags, then the frames it left open.
@@ -171,7 +199,7 @@ bool Join::replay(std::size_t i, const Shift& s) {
         // The depth the one-thread read reached here, judged with room to spare.
         if (_frames.size() + depth > kMaxDepth) return false;
         for (; at < to; ++at)
-            if (!place(joined(r.stack[at], s))) return false;
+            if (!place(r.stack[at], s)) return false;
         return true;
     };
     for (const RangeRead::Close& c : r.closes) {
@@ -186,18 +214,17 @@ bool Join::replay(std::size_t i, const Shift& s) {
             if (_frames.empty() || _plistClosed) return false;
             const OpenFrame& f = _frames.back();
             if ((f.kind == RangeFrame::Dict && !f.haveKey) ||
-                ((f.kind == RangeFrame::Plist || f.kind == RangeFrame::Bare) && !f.children.empty()))
+                ((f.kind == RangeFrame::Plist || f.kind == RangeFrame::Bare) && _stack.size() > f.base))
                 return false;
         }
         const std::size_t to = k + 1 < r.open.size() ? r.open[k + 1].base : r.stack.size();
-        OpenFrame f{o.kind, o.haveKey, {}};
-        f.children.reserve(to - o.base);
+        _frames.push_back(OpenFrame{o.kind, o.haveKey, _stack.size()});
         for (std::size_t j = o.base; j < to; ++j) {
             const Node v = joined(r.stack[j], s);
-            f.children.push_back(Node{v.word & ~kLevelKey, v.a, v.b});
+            _stack.push_back(Node{v.word & ~kLevelKey, v.a, v.b});
         }
-        _frames.push_back(std::move(f));
     }
+    r.stack.release();  // on the join's stack now, or in the document
     return true;
 }
 
@@ -235,20 +262,31 @@ bool Join::run(ReadResult& out, const XmlInput& in, TextArena& text) {
         textAt += r.textEnd - r.start;
         if (nodes >= (std::uint64_t{1} << 32)) return false;
     }
-    _spanningBase = nodes;
-    // Every spanning container's children come from the ranges' stacks: room for them
-    // at once, not doubling copies.
-    std::size_t stacked = 0;
-    for (const RangeRead& r : _ranges) stacked += r.stack.size();
-    _spanning.reserve(stacked);
+    // The spanning containers' children go after the ranges' nodes: each comes from a
+    // range's stack or is a container the join closed, so this bounds them.
+    std::size_t spanning = 0;
+    for (const RangeRead& r : _ranges) spanning += r.stack.size() + r.closes.size();
+    NodeArena arena;
+    // Small pages: with huge ones each mover would hold a part-written one ahead of what
+    // it has given back, a dozen at once.
+    if (!arena.reserve(static_cast<std::size_t>(nodes) + spanning, false)) return false;
+    // The ranges' nodes first, on the threads: where they go is known now, and their
+    // arrays are given back as they move.
+    Node* all = arena.data();
+    forEach(k, _threads, [&](std::size_t i) { moveNodes(_ranges[i], all + shifts[i].nodes, shifts[i]); });
+    _spanning = all + nodes;
+    _spanningRoom = spanning;
+    _spanningAt = nodes;
+    _stack.reserve(spanning);
     for (std::size_t i = 0; i < k; ++i)
         if (!replay(i, shifts[i])) return false;
     const RangeRead& last = _ranges[k - 1];
     if (!(_plistClosed || (last.ended && _frames.size() == 1 && _frames[0].kind == RangeFrame::Bare &&
-                           _frames[0].children.size() == 1)))
+                           _stack.size() == 1)))
         return false;
-    const Node root = _frames[0].children[0];
+    all[0] = _stack[_frames[0].base];
     std::vector<OpenFrame>().swap(_frames);
+    std::vector<Node>().swap(_stack);
 
     // From here on the ranges make the document.
     char* base = text.base();
@@ -265,25 +303,7 @@ bool Join::run(ReadResult& out, const XmlInput& in, TextArena& text) {
     }
     text.setUsed(static_cast<std::size_t>(textAt));
 
-    NodeArena arena;
-    const std::size_t total = static_cast<std::size_t>(nodes) + _spanning.size();
-    // Small pages: with huge ones each mover would hold a part-written one ahead of what
-    // it has given back, a dozen at once.
-    if (!arena.reserve(total, false)) return false;
-    Node* all = arena.extend(total);
-    if (!_spanning.empty()) std::memcpy(all + nodes, _spanning.data(), _spanning.size() * sizeof(Node));
-    std::vector<Node>().swap(_spanning);
-    {
-        std::vector<std::jthread> movers;
-        try {
-            for (std::size_t i = 1; i < k; ++i)
-                movers.emplace_back([&, i] { moveNodes(_ranges[i], all + shifts[i].nodes, shifts[i]); });
-        } catch (const std::system_error&) {
-            for (std::size_t i = movers.size() + 1; i < k; ++i) moveNodes(_ranges[i], all + shifts[i].nodes, shifts[i]);
-        }
-        moveNodes(_ranges[0], all, shifts[0]);
-    }
-    all[0] = root;
+    arena.extend(static_cast<std::size_t>(_spanningAt));
     auto doc = DocumentAccess::make();
     text.handTo(*doc, in.size);
     DocumentAccess::setKeys(*doc, std::move(_keys));
@@ -339,7 +359,7 @@ std::vector<std::uint64_t> rangeStarts(const XmlInput& in, std::span<const std::
     return starts(in, points, false);
 }
 
-RangesOutcome readXmlRanges(const XmlInput& in, std::span<const std::uint64_t> at, bool threads) {
+RangesOutcome readXmlRanges(const XmlInput& in, std::span<const std::uint64_t> at, std::size_t threads) {
     RangesOutcome o;
     if (at.empty()) return o;
     TextArena text;
@@ -356,19 +376,8 @@ RangesOutcome readXmlRanges(const XmlInput& in, std::span<const std::uint64_t> a
         ranges[i].first = i == 0;
         ranges[i].sharedText = &text;
     }
-    {
-        std::vector<std::jthread> readers;
-        try {
-            for (std::size_t i = 1; i < ranges.size(); ++i) {
-                if (threads) readers.emplace_back([&, i] { readRange(in, ranges[i]); });
-                else readRange(in, ranges[i]);
-            }
-        } catch (const std::system_error&) {
-            return o;  // the threads made so far are joined on the way out
-        }
-        readRange(in, ranges[0]);
-    }
-    Join join(ranges);
+    forEach(ranges.size(), threads, [&](std::size_t i) { readRange(in, ranges[i]); });
+    Join join(ranges, threads);
     o.joined = join.run(o.result, in, text);
     if (!o.joined) o.result = ReadResult{};
     return o;
@@ -376,12 +385,14 @@ RangesOutcome readXmlRanges(const XmlInput& in, std::span<const std::uint64_t> a
 
 ReadResult readXmlAuto(const XmlInput& in) {
     if (in.size >= kParallelXmlBytes) {
-        const std::size_t k = std::min({usableCores(), in.size / kMinRangeBytes, std::size_t{64}});
-        if (k >= 2) {
+        const std::size_t cores = usableCores();
+        // A few ranges per thread, so that the threads finish together on a busy machine.
+        const std::size_t k = std::min({kRangesPerThread * cores, in.size / kMinRangeBytes, kMaxRanges});
+        if (cores >= 2 && k >= 2) {
             std::vector<std::uint64_t> points;
             for (std::size_t i = 1; i < k; ++i) points.push_back(in.size / k * i);
             const std::vector<std::uint64_t> at = starts(in, points, true);
-            RangesOutcome o = readXmlRanges(in, at);
+            RangesOutcome o = readXmlRanges(in, at, std::min(cores, k));
             if (o.joined) return std::move(o.result);
         }
     }
@@ -389,7 +400,7 @@ ReadResult readXmlAuto(const XmlInput& in) {
 }
 
 RangesOutcome readXmlSplitForTesting(std::string_view bytes, std::span<const std::uint64_t> points,
-                                     std::size_t pieceBytes, bool threads) {
+                                     std::size_t pieceBytes, std::size_t threads) {
     XmlInput in;
     in.bytes = bytes;
     in.size = bytes.size();

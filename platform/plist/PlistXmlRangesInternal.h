@@ -9,14 +9,16 @@
 // instead, so the document and every error are those of that read.
 //
 // Owns: a RangeRead owns its range's nodes and keys until joined; the ranges' texts
-// are written straight into one shared text arena. Threads: one thread per range;
-// the join runs after every range has been joined (std::thread::join), no spinning.
+// are written straight into one shared text arena. Threads: up to one per core the
+// process may run on, each taking the next range when done with one; the join runs
+// once every thread has been joined (std::jthread), no spinning.
 //===----------------------------------------------------------------------------===//
 #pragma once
 
 #include "platform/plist/PlistInternal.h"
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,8 @@ namespace ov::plist::detail {
 inline constexpr std::size_t kParallelXmlBytes = std::size_t{16} << 20;
 /// No range is cut smaller, so that a thread's start-up and the join stay small beside it.
 inline constexpr std::size_t kMinRangeBytes = std::size_t{4} << 20;
+inline constexpr std::size_t kRangesPerThread = 3;
+inline constexpr std::size_t kMaxRanges = 256;
 
 /// The window a range is read in (smaller pieces are kept, for tests).
 inline constexpr std::size_t kRangePieceBytes = std::size_t{256} << 10;
@@ -35,6 +39,42 @@ inline constexpr std::size_t kRangePieceBytes = std::size_t{256} << 10;
 inline constexpr std::uint32_t kLevelKey = 0x10;
 
 enum class RangeFrame : std::uint8_t { Bare, Plist, Array, Dict };
+
+/// Nodes copied into a mapping of their own, so that freeing them gives the memory
+/// back at once (a heap keeps what a dozen threads freed).
+class MappedNodes {
+public:
+    MappedNodes() = default;
+    MappedNodes(const MappedNodes&) = delete;
+    MappedNodes& operator=(const MappedNodes&) = delete;
+    ~MappedNodes() { release(); }
+    /// False when the mapping cannot be had.
+    [[nodiscard]] bool assign(const Node* from, std::size_t n) noexcept {
+        release();
+        std::size_t bytes = n * sizeof(Node);
+        if (!n) return true;
+        _nodes = static_cast<Node*>(mapAnonymous(bytes, false));
+        if (!_nodes) return false;
+        std::memcpy(_nodes, from, n * sizeof(Node));
+        _size = n;
+        _bytes = bytes;
+        return true;
+    }
+    void release() noexcept {
+        unmapAnonymous(_nodes, _bytes);
+        _nodes = nullptr;
+        _size = _bytes = 0;
+    }
+    [[nodiscard]] std::size_t size() const noexcept { return _size; }
+    const Node& operator[](std::size_t i) const noexcept { return _nodes[i]; }
+    [[nodiscard]] const Node* begin() const noexcept { return _nodes; }
+    [[nodiscard]] const Node* end() const noexcept { return _nodes + _size; }
+
+private:
+    Node* _nodes = nullptr;
+    std::size_t _size = 0;
+    std::size_t _bytes = 0;
+};
 
 struct RangeRead {
     // What the reader is asked.
@@ -50,7 +90,7 @@ struct RangeRead {
     std::uint64_t textEnd = 0;     // the shared text arena's bytes [start, textEnd)
     NodeArena arena;               // the containers closed inside the range (the first: the root's slot too)
     KeyTable keys;                 // numbered in order of first appearance in the range
-    std::vector<Node> stack;       // unknown-level values, then each open frame's children
+    MappedNodes stack;             // unknown-level values, then each open frame's children
     struct Open {
         RangeFrame kind;
         bool haveKey;
@@ -79,9 +119,9 @@ struct RangesOutcome {
     ReadResult result;
     bool joined = false;
 };
-/// Without `threads` the ranges are read one after another (the same result, for a
-/// fuzzer's pace).
-RangesOutcome readXmlRanges(const XmlInput& in, std::span<const std::uint64_t> starts, bool threads = true);
+/// On up to `threads` threads; with one, the ranges are read one after another (the same
+/// result, at a fuzzer's pace).
+RangesOutcome readXmlRanges(const XmlInput& in, std::span<const std::uint64_t> starts, std::size_t threads);
 
 /// The XML read: on several threads when the input is large and the process may run on
 /// more than one core, else (or when the ranges cannot be joined) on one.
@@ -90,6 +130,6 @@ ReadResult readXmlAuto(const XmlInput& in);
 /// For tests and fuzzing: the read split before the first '<' at or after each of
 /// `points`, whatever the input's size; `joined` says whether the ranges' result was used.
 RangesOutcome readXmlSplitForTesting(std::string_view bytes, std::span<const std::uint64_t> points,
-                                     std::size_t pieceBytes = kDefaultPieceBytes, bool threads = true);
+                                     std::size_t pieceBytes = kDefaultPieceBytes, std::size_t threads = 64);
 
 }  // namespace ov::plist::detail

@@ -1386,7 +1386,7 @@ void XmlReader::giveRange() {
     RangeRead& r = *_range;
     r.textEnd = _text.used();
     r.keys = std::move(_keys);
-    r.stack.assign(_stack.data(), _stack.data() + _stack.size());
+    if (!r.stack.assign(_stack.data(), _stack.size())) r.ok = false;
     const std::size_t own = r.first ? 0 : 1;
     for (std::size_t i = own; i < _frames.size(); ++i) {
         const Frame& f = _frames[i];
@@ -1404,7 +1404,7 @@ void XmlReader::giveRange() {
 void readXmlRange(const XmlInput& in, RangeRead& range) {
     XmlReader reader(in, &range);
     range.ok = reader.run();
-    if (range.ok) reader.giveRange();
+    if (range.ok) reader.giveRange();  // may find no memory for the stack's copy
 }
 
 ReadResult readXml(const XmlInput& in) {

@@ -39,8 +39,8 @@ std::string fullOutcome(const ReadResult& r) {
 }
 
 std::string splitOutcome(const std::string& text, std::vector<std::uint64_t> points, std::size_t piece,
-                         bool* joined = nullptr) {
-    detail::RangesOutcome o = detail::readXmlSplitForTesting(text, points, piece);
+                         bool* joined = nullptr, std::size_t threads = 64) {
+    detail::RangesOutcome o = detail::readXmlSplitForTesting(text, points, piece, threads);
     if (joined) *joined = o.joined;
     return fullOutcome(o.result);
 }
@@ -164,7 +164,9 @@ TEST(PlistPieces, MalformedInputFailsAlikeInPiecesOfEverySize) {
 // Every document of the tables split at every byte, alone and with a second split
 // further on: the same values or the same error. A split that lands where no step
 // begins falls back to the one-thread read; a well-formed document must also have
-// been joined from its ranges somewhere, or the ranges' path was never taken.
+// been joined from its ranges somewhere, or the ranges' path was never taken. The
+// ranges are read one after another here (the same result; the tests below run them
+// on threads).
 TEST(PlistPieces, EveryDocumentSplitAtEveryByteReadsAsWhole) {
     std::vector<std::string> documents(std::begin(kWellFormed), std::end(kWellFormed));
     const std::size_t wellFormed = documents.size();
@@ -178,9 +180,9 @@ TEST(PlistPieces, EveryDocumentSplitAtEveryByteReadsAsWhole) {
                 SCOPED_TRACE("document " + std::to_string(d) + " split at " + std::to_string(at) + ", pieces of " +
                              std::to_string(piece) + ": " + text);
                 bool joined = false;
-                EXPECT_EQ(splitOutcome(text, {at}, piece, &joined), expected);
+                EXPECT_EQ(splitOutcome(text, {at}, piece, &joined, 1), expected);
                 joins += joined;
-                EXPECT_EQ(splitOutcome(text, {at, at + 1 + (at * 7) % 37}, piece), expected);
+                EXPECT_EQ(splitOutcome(text, {at, at + 1 + (at * 7) % 37}, piece, nullptr, 1), expected);
             }
         }
         if (d < wellFormed) {
