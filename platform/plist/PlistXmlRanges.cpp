@@ -50,6 +50,10 @@ void forEach(std::size_t count, std::size_t threads, Work work) {
     take();
 }
 
+// Threads that move the ranges' nodes and texts into the document's arrays: the moves
+// are bounded by memory's speed, not the cores'.
+constexpr std::size_t kMovers = 4;
+
 // How far after a point its range's start is looked for.
 constexpr std::size_t kStartSearch = std::size_t{64} << 10;
 
@@ -108,6 +112,21 @@ void moveNodes(RangeRead& r, Node* out, const Shift& s) noexcept {
     }
 }
 
+// Copies a range's text to where the document keeps it, giving back the pages it
+// leaves as it goes.
+void moveText(char* from, char* to, std::size_t n) noexcept {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    constexpr std::size_t kPiece = std::size_t{256} << 10;
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t piece = std::min(kPiece, n - done);
+        std::memcpy(to + done, from + done, piece);
+        const auto first = (reinterpret_cast<std::uintptr_t>(from + done) + page - 1) & ~(page - 1);
+        done += piece;
+        const auto last = reinterpret_cast<std::uintptr_t>(from + done) & ~(page - 1);
+        if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    }
+}
+
 // The containers open at the join's point; their children wait on the join's stack, as
 // the one-thread reader's do, and go into the document's array when they close.
 struct OpenFrame {
@@ -120,7 +139,7 @@ class Join {
 public:
     Join(std::span<RangeRead> ranges, std::size_t threads) : _ranges(ranges), _threads(threads) {}
     /// False when the ranges do not make one document as the one-thread read makes it.
-    bool run(ReadResult& out, const XmlInput& in, TextArena& text);
+    bool run(ReadResult& out, const XmlInput& in, TextArena& sharedText);
 
 private:
     bool place(const Node& n, const Shift& s);
@@ -228,7 +247,8 @@ bool Join::replay(std::size_t i, const Shift& s) {
     return true;
 }
 
-bool Join::run(ReadResult& out, const XmlInput& in, TextArena& text) {
+bool Join::run(ReadResult& out, const XmlInput& in, TextArena& sharedText) {
+    TextArena text;
     const std::size_t k = _ranges.size();
     for (std::size_t i = 0; i < k; ++i) {
         const RangeRead& r = _ranges[i];
@@ -267,13 +287,19 @@ bool Join::run(ReadResult& out, const XmlInput& in, TextArena& text) {
     std::size_t spanning = 0;
     for (const RangeRead& r : _ranges) spanning += r.stack.size() + r.closes.size();
     NodeArena arena;
-    // Small pages: with huge ones each mover would hold a part-written one ahead of what
-    // it has given back, a dozen at once.
-    if (!arena.reserve(static_cast<std::size_t>(nodes) + spanning, false)) return false;
-    // The ranges' nodes first, on the threads: where they go is known now, and their
-    // arrays are given back as they move.
+    if (!arena.reserve(static_cast<std::size_t>(nodes) + spanning)) return false;
+    // The ranges' nodes and texts first, on the threads: where they go is known now, and
+    // what they leave is given back as they move. The document's arrays are in huge
+    // pages, so a few movers only: each may hold one part-written ahead of what it gave back.
     Node* all = arena.data();
-    forEach(k, _threads, [&](std::size_t i) { moveNodes(_ranges[i], all + shifts[i].nodes, shifts[i]); });
+    char* const shared = sharedText.base();
+    if (!text.reserve(static_cast<std::size_t>(textAt) + 1, true)) return false;
+    char* const to = text.base();
+    forEach(k, std::min(_threads, kMovers), [&](std::size_t i) {
+        const RangeRead& r = _ranges[i];
+        moveText(shared + r.start, to + (r.start - shifts[i].text), r.textEnd - r.start);
+        moveNodes(_ranges[i], all + shifts[i].nodes, shifts[i]);
+    });
     _spanning = all + nodes;
     _spanningRoom = spanning;
     _spanningAt = nodes;
@@ -288,19 +314,6 @@ bool Join::run(ReadResult& out, const XmlInput& in, TextArena& text) {
     std::vector<OpenFrame>().swap(_frames);
     std::vector<Node>().swap(_stack);
 
-    // From here on the ranges make the document.
-    char* base = text.base();
-    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-    for (std::size_t i = 1; i < k; ++i) {
-        const RangeRead& r = _ranges[i];
-        if (!shifts[i].text) continue;
-        const std::uint64_t to = r.start - shifts[i].text;
-        std::memmove(base + to, base + r.start, r.textEnd - r.start);
-        // The pages it left, so that the texts are not held twice while they move.
-        const std::uint64_t from = (std::max(to + (r.textEnd - r.start), r.start) + page - 1) / page * page;
-        const std::uint64_t end = r.textEnd / page * page;
-        if (from < end) madvise(base + from, end - from, MADV_DONTNEED);
-    }
     text.setUsed(static_cast<std::size_t>(textAt));
 
     arena.extend(static_cast<std::size_t>(_spanningAt));
@@ -388,7 +401,9 @@ ReadResult readXmlAuto(const XmlInput& in) {
         const std::size_t cores = usableCores();
         // A few ranges per thread, so that the threads finish together on a busy machine.
         const std::size_t k = std::min({kRangesPerThread * cores, in.size / kMinRangeBytes, kMaxRanges});
-        if (cores >= 2 && k >= 2) {
+        // On two cores the ranges' extra work (their page faults, the join) costs about
+        // what the second core gains: the one-thread read there.
+        if (cores >= kMinCores && k >= 2) {
             std::vector<std::uint64_t> points;
             for (std::size_t i = 1; i < k; ++i) points.push_back(in.size / k * i);
             const std::vector<std::uint64_t> at = starts(in, points, true);

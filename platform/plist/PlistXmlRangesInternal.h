@@ -30,6 +30,8 @@ inline constexpr std::size_t kParallelXmlBytes = std::size_t{16} << 20;
 /// No range is cut smaller, so that a thread's start-up and the join stay small beside it.
 inline constexpr std::size_t kMinRangeBytes = std::size_t{4} << 20;
 inline constexpr std::size_t kRangesPerThread = 3;
+/// Fewer usable cores than this read on one thread.
+inline constexpr std::size_t kMinCores = 3;
 inline constexpr std::size_t kMaxRanges = 256;
 
 /// The window a range is read in (smaller pieces are kept, for tests).
