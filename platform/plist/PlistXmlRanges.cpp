@@ -1,11 +1,11 @@
 //===- PlistXmlRanges.cpp - the XML reader on several threads ---*- C++ -*-===//
 //
-// The ranges are read at once, one thread each; then, on the calling thread, their keys
-// are numbered into one table, their texts moved together, and their unknown-level
-// values and closing tags replayed, in order, against the containers still open (those
-// that span ranges get their children here, in a block after the ranges' nodes). Last,
-// each range's nodes are moved into the document's array on its own thread, shifted by
-// where its nodes and text now begin.
+// The ranges are read on a pool of threads; then their keys are numbered into one
+// table, and their nodes and texts moved (a few threads) into the document's arrays,
+// shifted by where each range's now begin; last, on the calling thread, their
+// unknown-level values and closing tags are replayed, in order, against the containers
+// still open, whose children (those of a container that spans ranges) go after the
+// ranges' nodes.
 //===----------------------------------------------------------------------------===//
 #include "platform/plist/PlistXmlRangesInternal.h"
 
