@@ -18,7 +18,6 @@
 #include "platform/plist/PlistInternal.h"
 
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -42,25 +41,20 @@ inline constexpr std::uint32_t kLevelKey = 0x10;
 
 enum class RangeFrame : std::uint8_t { Bare, Plist, Array, Dict };
 
-/// Nodes copied into a mapping of their own, so that freeing them gives the memory
-/// back at once (a heap keeps what a dozen threads freed).
+/// A range reader's stack, its mapping handed over as it was left (only the pages it
+/// reached count), so that freeing it gives the memory back at once.
 class MappedNodes {
 public:
     MappedNodes() = default;
     MappedNodes(const MappedNodes&) = delete;
     MappedNodes& operator=(const MappedNodes&) = delete;
     ~MappedNodes() { release(); }
-    /// False when the mapping cannot be had.
-    [[nodiscard]] bool assign(const Node* from, std::size_t n) noexcept {
+    /// Takes a mapping made by mapAnonymous of `bytes`, holding `n` nodes.
+    void adopt(Node* nodes, std::size_t n, std::size_t bytes) noexcept {
         release();
-        std::size_t bytes = n * sizeof(Node);
-        if (!n) return true;
-        _nodes = static_cast<Node*>(mapAnonymous(bytes, false));
-        if (!_nodes) return false;
-        std::memcpy(_nodes, from, n * sizeof(Node));
+        _nodes = nodes;
         _size = n;
         _bytes = bytes;
-        return true;
     }
     void release() noexcept {
         unmapAnonymous(_nodes, _bytes);

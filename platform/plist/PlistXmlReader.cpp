@@ -164,6 +164,12 @@ public:
     }
     [[nodiscard]] std::size_t size() const noexcept { return static_cast<std::size_t>(_top - _base); }
     [[nodiscard]] bool empty() const noexcept { return _top == _base; }
+    /// Hands the mapping over to `to`, this stack left empty and unmapped.
+    void giveTo(MappedNodes& to) noexcept {
+        to.adopt(_base, size(), _bytes);
+        _base = _top = _limit = nullptr;
+        _bytes = 0;
+    }
     Node* data() noexcept { return _base; }
     const Node& operator[](std::size_t i) const noexcept { return _base[i]; }
     void resize(std::size_t n) noexcept {
@@ -1386,7 +1392,7 @@ void XmlReader::giveRange() {
     RangeRead& r = *_range;
     r.textEnd = _text.used();
     r.keys = std::move(_keys);
-    if (!r.stack.assign(_stack.data(), _stack.size())) r.ok = false;
+    _stack.giveTo(r.stack);
     const std::size_t own = r.first ? 0 : 1;
     for (std::size_t i = own; i < _frames.size(); ++i) {
         const Frame& f = _frames[i];
@@ -1404,7 +1410,7 @@ void XmlReader::giveRange() {
 void readXmlRange(const XmlInput& in, RangeRead& range) {
     XmlReader reader(in, &range);
     range.ok = reader.run();
-    if (range.ok) reader.giveRange();  // may find no memory for the stack's copy
+    if (range.ok) reader.giveRange();
 }
 
 ReadResult readXml(const XmlInput& in) {
