@@ -338,6 +338,8 @@ private:
     template <class Step>
     bool retrying(Step step);
     bool begin();
+    template <bool kRange>
+    bool steps(std::ptrdiff_t low, bool& stopped);
     bool topLevelStep();
     bool trailerStep(bool& end);
     std::uint32_t storeText(const char* from, std::size_t len, bool decode, std::uint32_t& outLen);
@@ -1280,7 +1282,9 @@ bool XmlReader::begin() {
     return true;
 }
 
-bool XmlReader::topLevelStep() {
+// Inlined into the loop of steps, as it was when there was one loop: a call per step
+// costs the whole read about a tenth.
+[[gnu::always_inline]] inline bool XmlReader::topLevelStep() {
     if (*_p != '<') {
         if (_p == _end) {
             if (_frames.size() == 1 && _frames[0].kind == FrameKind::Unknown) {
@@ -1361,17 +1365,9 @@ bool XmlReader::run() {
     // Each step gets at least this much ahead of it, so that few run twice; no more,
     // since what is left is moved to the window's front each time.
     const auto low = static_cast<std::ptrdiff_t>(std::clamp<std::size_t>(_windowBytes / 4, 1, kStepRoom));
-    while (!_done) {
-        if (!_eof && _end - _p < low && !refill(_p, false)) return false;
-        skipWs();
-        if (_p == _end && !_eof) continue;
-        if (_range && offsetOf(_p) >= _range->stop) {
-            // The next range's reader takes it from here, if it began here.
-            _range->stoppedAt = offsetOf(_p);
-            return true;
-        }
-        if (!retrying([&] { return topLevelStep(); })) return false;
-    }
+    bool stopped = false;
+    if (!(_range ? steps<true>(low, stopped) : steps<false>(low, stopped))) return false;
+    if (stopped) return true;
     if (_frames.back().kind != FrameKind::Bare) {
         for (bool end = false; !end;) {
             if (!_eof && _end - _p < low && !refill(_p, false)) return false;
@@ -1385,6 +1381,27 @@ bool XmlReader::run() {
         }
     }
     if (!_range) _arena.data()[0] = _stack[0];
+    return true;
+}
+
+// The value's steps; a range's stop is checked only in a range's reader, so that the
+// whole input's loop carries nothing of it.
+template <bool kRange>
+bool XmlReader::steps(std::ptrdiff_t low, bool& stopped) {
+    while (!_done) {
+        if (!_eof && _end - _p < low && !refill(_p, false)) return false;
+        skipWs();
+        if (_p == _end && !_eof) continue;
+        if constexpr (kRange) {
+            if (offsetOf(_p) >= _range->stop) {
+                // The next range's reader takes it from here, if it began here.
+                _range->stoppedAt = offsetOf(_p);
+                stopped = true;
+                return true;
+            }
+        }
+        if (!retrying([&] { return topLevelStep(); })) return false;
+    }
     return true;
 }
 
