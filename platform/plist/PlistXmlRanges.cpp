@@ -307,8 +307,8 @@ bool Join::run(ReadResult& out, const XmlInput& in, TextArena& sharedText) {
     for (std::size_t i = 0; i < k; ++i)
         if (!replay(i, shifts[i])) return false;
     const RangeRead& last = _ranges[k - 1];
-    if (!(_plistClosed || (last.ended && _frames.size() == 1 && _frames[0].kind == RangeFrame::Bare &&
-                           _stack.size() == 1)))
+    if (!(_plistClosed ||
+          (last.ended && _frames.size() == 1 && _frames[0].kind == RangeFrame::Bare && _stack.size() == 1)))
         return false;
     all[0] = _stack[_frames[0].base];
     std::vector<OpenFrame>().swap(_frames);

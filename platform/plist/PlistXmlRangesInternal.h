@@ -80,13 +80,13 @@ struct RangeRead {
     TextArena* sharedText = nullptr;  // written from offset `start` on
 
     // What it gives back.
-    bool ok = false;               // read without an error, through `stop` or the input's end
-    std::uint64_t stoppedAt = 0;   // where the step after the last one began
-    bool ended = false;            // the input ended after a bare value's unknown level
-    std::uint64_t textEnd = 0;     // the shared text arena's bytes [start, textEnd)
-    NodeArena arena;               // the containers closed inside the range (the first: the root's slot too)
-    KeyTable keys;                 // numbered in order of first appearance in the range
-    MappedNodes stack;             // unknown-level values, then each open frame's children
+    bool ok = false;              // read without an error, through `stop` or the input's end
+    std::uint64_t stoppedAt = 0;  // where the step after the last one began
+    bool ended = false;           // the input ended after a bare value's unknown level
+    std::uint64_t textEnd = 0;    // the shared text arena's bytes [start, textEnd)
+    NodeArena arena;              // the containers closed inside the range (the first: the root's slot too)
+    KeyTable keys;                // numbered in order of first appearance in the range
+    MappedNodes stack;            // unknown-level values, then each open frame's children
     struct Open {
         RangeFrame kind;
         bool haveKey;
@@ -98,7 +98,7 @@ struct RangeRead {
         std::uint32_t at;     // unknown-level values in `stack` before it
         std::uint32_t depth;  // deepest nesting of the range's own frames before it
     };
-    std::vector<Close> closes;  // closing tags of containers opened before the range
+    std::vector<Close> closes;     // closing tags of containers opened before the range
     std::uint32_t depthAfter = 0;  // the same after the last close
 };
 

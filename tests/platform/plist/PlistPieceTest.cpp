@@ -200,8 +200,8 @@ struct SplitRow {
 };
 
 const SplitRow kSplitRows[] = {
-    {"inside a comment", "<plist><dict><key>a</key><!-- <key>b</key><string>x</string> --><string>1</string></dict></plist>",
-     "<!-- "},
+    {"inside a comment",
+     "<plist><dict><key>a</key><!-- <key>b</key><string>x</string> --><string>1</string></dict></plist>", "<!-- "},
     {"inside a comment of a text", "<plist><array><string>a<!-- <string>b</string> -->c</string></array></plist>",
      "a<!-"},
     {"inside CDATA", "<plist><array><string><![CDATA[ <string>no</string> ]]></string><true/></array></plist>",
@@ -211,13 +211,13 @@ const SplitRow kSplitRows[] = {
     {"inside a processing instruction", "<plist><array><?pi <string>x</string> ?><integer>1</integer></array></plist>",
      "<?p"},
     {"inside a string", "<plist><array><string>one <two> three</string><string>x</string></array></plist>", "one"},
-    {"inside an entity", "<plist><array><string>a &#60;b&gt; c</string><string>&lt;x</string></array></plist>",
-     "&#6"},
+    {"inside an entity", "<plist><array><string>a &#60;b&gt; c</string><string>&lt;x</string></array></plist>", "&#6"},
     {"inside a key", "<plist><dict><key>Track<</key><string>1</string></dict></plist>", "<key>Tr"},
     {"between '<' and the name", "<plist><array><string>a</string><string>b</string></array></plist>", "</string><"},
     {"at a multi-byte character", "<plist><array><string>Ã©<x</string><string>â¬</string></array></plist>",
      "<string>Ã"},
-    {"before a repeated key", "<plist><dict><key>a</key><string>1</string><key>b</key><true/><key>a</key><string>2</string></dict></plist>",
+    {"before a repeated key",
+     "<plist><dict><key>a</key><string>1</string><key>b</key><true/><key>a</key><string>2</string></dict></plist>",
      "<true/>"},
     {"inside the DOCTYPE", "<!DOCTYPE plist [ <!ENTITY x \"<string>\"> ]><plist><string>x</string></plist>", "ENTITY"},
     {"after the value", "<plist><string>x</string></plist><!-- <string>y</string> -->", "</plist>"},
@@ -247,14 +247,16 @@ std::string manyTracks(int tracks) {
     for (int i = 1; i <= tracks; ++i) {
         const std::string id = std::to_string(i);
         t += "\t\t<key>" + id + "</key>\n\t\t<dict>\n\t\t\t<key>Track ID</key><integer>" + id +
-             "</integer>\n\t\t\t<key>Name</key><string>Song &#38; " + id + "</string>\n\t\t\t<key>Kind</key><string>MPEG</string>\n";
+             "</integer>\n\t\t\t<key>Name</key><string>Song &#38; " + id +
+             "</string>\n\t\t\t<key>Kind</key><string>MPEG</string>\n";
         if (i % 7 == 0) t += "\t\t\t<key>Rare " + std::to_string(i % 3) + "</key><true/>\n";
         if (i % 11 == 0) t += "\t\t\t<key>Name</key><string>Renamed \xC3\xA9</string>\n";
         t += "\t\t\t<key>Added</key><date>2021-07-15T07:00:49Z</date>\n\t\t</dict>\n";
     }
     t += "\t</dict>\n\t<key>Playlists</key>\n\t<array>\n\t\t<dict>\n\t\t\t<key>Playlist Items</key>\n\t\t\t<array>\n";
     for (int i = 1; i <= tracks; ++i)
-        t += "\t\t\t\t<dict>\n\t\t\t\t\t<key>Track ID</key><integer>" + std::to_string(i) + "</integer>\n\t\t\t\t</dict>\n";
+        t += "\t\t\t\t<dict>\n\t\t\t\t\t<key>Track ID</key><integer>" + std::to_string(i) +
+             "</integer>\n\t\t\t\t</dict>\n";
     t += "\t\t\t</array>\n\t\t</dict>\n\t</array>\n\t<key>Tracks</key><string>replaced</string>\n</dict>\n</plist>\n";
     return t;
 }
@@ -275,8 +277,8 @@ TEST(PlistPieces, ManyRangesJoinAsOneDocument) {
     };
     const Case cases[] = {
         {"library", library, true},
-        {"library with an error late", library.substr(0, library.size() - 200) + "<oops/>" +
-                                           library.substr(library.size() - 200), false},
+        {"library with an error late",
+         library.substr(0, library.size() - 200) + "<oops/>" + library.substr(library.size() - 200), false},
         {"library cut short", library.substr(0, library.size() * 3 / 4), false},
         {"nesting at the limit", nested(detail::kMaxDepth - 2), false},
         {"nesting past the limit", nested(detail::kMaxDepth + 1), false},
@@ -304,8 +306,9 @@ TEST(PlistPieces, LargeInputReadOnSeveralThreadsAsOnOne) {
     std::string library = manyTracks(1);
     std::string tracks;
     for (int i = 0; tracks.size() < detail::kParallelXmlBytes + (1 << 20); ++i)
-        tracks += "\t\t<key>" + std::to_string(i) + "</key>\n\t\t<dict><key>Name</key><string>Track " + std::to_string(i) +
-                  " &amp; more</string><key>Size</key><integer>" + std::to_string(i * 977) + "</integer></dict>\n";
+        tracks += "\t\t<key>" + std::to_string(i) + "</key>\n\t\t<dict><key>Name</key><string>Track " +
+                  std::to_string(i) + " &amp; more</string><key>Size</key><integer>" + std::to_string(i * 977) +
+                  "</integer></dict>\n";
     library.insert(library.find("\t</dict>\n\t<key>Playlists"), tracks);
     const std::string expected = splitOutcome(library, {}, kDefaultPieceBytes);
     EXPECT_EQ(fullOutcome(readMemory(library)), expected);
