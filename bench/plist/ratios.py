@@ -13,6 +13,7 @@ its ratio to the floor's median and the largest peak of each, and the load (upti
 import argparse
 import hashlib
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -58,6 +59,13 @@ def main():
     args = ap.parse_args()
 
     home = tempfile.mkdtemp(prefix="ov-ratios-")
+    try:
+        measure(args, home)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def measure(args, home):
     env = {k: v for k, v in os.environ.items() if k != "OV_PREFERENCES_DIR" and not k.startswith("XDG_")}
     env["HOME"] = home
     pin = ["taskset", "-c", args.pin] if args.pin else []
