@@ -5,11 +5,13 @@
 // size taken from the input), a list must give the same values or the same error at the
 // same place. The document holds each object once whatever the sharing; what is read
 // must be written as XML that reads back, as binary that reads back equal, and as JSON
-// that reads back to the same JSON.
+// that reads back to the same JSON. The XML written from it reads alike in ranges on
+// several threads, split at points taken from it, as on one.
 //===----------------------------------------------------------------------------===//
 #include "platform/plist/PlistJson.h"
 #include "platform/plist/PlistReader.h"
 #include "platform/plist/PlistWriter.h"
+#include "split_compare.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -45,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fromJson || ov::plist::toJson(fromJson.root()) != json) std::abort();
     if (!r.root().deepEquals(ov::plist::readMemory(ov::plist::writeBinary(r.root())).root())) std::abort();
     // Dates may carry fractions the XML form drops, so only readability is checked.
-    if (!ov::plist::readMemory(ov::plist::writeXml(r.root()))) std::abort();
+    const std::string xml = ov::plist::writeXml(r.root());
+    const ov::plist::ReadResult fromXml = ov::plist::readMemory(xml);
+    if (!fromXml) std::abort();
+    compareSplitReads(xml, fromXml, std::size_t{1} + (size ? data[0] % 7u : 0u));
     return 0;
 }

@@ -2,11 +2,13 @@
 //
 // Any input must be read or refused without a fault; what is read must survive a
 // round trip through the writer unchanged; read in small pieces (a size taken from the
-// input), it must give the same values or the same error at the same place.
+// input), it must give the same values or the same error at the same place; so must it
+// read in ranges on several threads, split at points taken from it.
 //===----------------------------------------------------------------------------===//
 #include "platform/plist/PlistJson.h"
 #include "platform/plist/PlistReader.h"
 #include "platform/plist/PlistWriter.h"
+#include "split_compare.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (static_cast<bool>(pieces) != static_cast<bool>(r)) std::abort();
     if (!r && (pieces.error.code != r.error.code || pieces.error.describe() != r.error.describe())) std::abort();
     if (r && !pieces.root().deepEquals(r.root())) std::abort();
+    compareSplitReads(in, r, std::size_t{1} + (size ? data[0] % 7u : 0u));
     if (!r) {
         if (r.error.code == ov::plist::ReadErrorCode::None || r.error.byteOffset > size) std::abort();
         (void)r.error.describe();

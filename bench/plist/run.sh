@@ -4,11 +4,15 @@
 # libplist and Python's plistlib, one process at a time, and
 # prints median time of 3, MB/s and peak memory against the file's size.
 #   bench/plist/run.sh [BENCH_BINARY]
+#   bench/plist/run.sh --ratios BIN_DIR LIBRARY.xml... [--before DIR] [--rounds N] [--pin CPUS]
+#       the ratio table: the read, ovplist json and ovbrowse tree --json against the
+#       streaming floor, in alternating rounds, optionally beside another build (ratios.py)
 # Env: MAKE_LIBRARY (default ../shared/tools/make-library from the repo root),
 #      BENCH_DIR (where libraries are written; default a temp folder),
 #      TRACKS ("10000 100000 200000"), RUNS (3), PLISTLIB_RUNS (RUNS), SKIP_PLISTLIB=1.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+if [ "${1:-}" = --ratios ]; then shift; exec python3 "$here/ratios.py" "$@"; fi
 root=$(cd "$here/../.." && pwd)
 bench=${1:-}
 if [ -z "$bench" ]; then

@@ -125,12 +125,15 @@ void NodeArena::stopPrefault() noexcept {
     _prefaulter.join();
 }
 
-bool NodeArena::reserve(std::size_t nodes) noexcept {
+bool NodeArena::reserve(std::size_t nodes, bool huge) noexcept {
     if (nodes == 0) nodes = 1;
     if (nodes > (std::size_t{1} << 32)) return false;  // indices are 32-bit
     std::size_t bytes = nodes * sizeof(Node);
-    void* p = mapAnonymous(bytes, true);
+    void* p = mapAnonymous(bytes, huge);
     if (!p) return false;
+#ifdef MADV_NOHUGEPAGE
+    if (!huge) madvise(p, bytes, MADV_NOHUGEPAGE);  // even where huge pages are the default
+#endif
     _nodes = static_cast<Node*>(p);
     _cap = bytes / sizeof(Node);
     _count = 0;
@@ -187,6 +190,15 @@ bool TextArena::grow(std::size_t n) noexcept {
     _text = static_cast<char*>(p);
     _mapBytes = bytes;
     return true;
+}
+
+void TextArena::setUsed(std::size_t used) noexcept {
+    _used = used;
+    // What lies past it was written by other writers: zero up to the next page, and
+    // give the rest of what they wrote back (handTo unmaps past the NUL's page).
+    std::size_t page = pageSize();
+    std::size_t pageEnd = std::min(_mapBytes, (used + 1 + page - 1) / page * page);
+    if (pageEnd > used) std::memset(_text + used, 0, pageEnd - used);
 }
 
 void TextArena::handTo(Document& doc, std::size_t inputSize) noexcept {

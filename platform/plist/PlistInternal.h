@@ -42,14 +42,22 @@ public:
     NodeArena& operator=(const NodeArena&) = delete;
     ~NodeArena();
 
-    /// Maps room for `nodes` nodes; false when the mapping fails.
-    [[nodiscard]] bool reserve(std::size_t nodes) noexcept;
+    /// Maps room for `nodes` nodes (in huge pages when large and `huge`); false when the
+    /// mapping fails.
+    [[nodiscard]] bool reserve(std::size_t nodes, bool huge = true) noexcept;
     [[nodiscard]] std::size_t capacity() const noexcept { return _cap; }
     [[nodiscard]] std::size_t size() const noexcept { return _count; }
     [[nodiscard]] Node* data() noexcept { return _nodes; }
     [[nodiscard]] bool hasRoom(std::size_t n) const noexcept { return _cap - _count >= n; }
     /// Appends n nodes (the caller checked hasRoom) and returns the index of the first.
     std::uint32_t append(const Node* src, std::size_t n) noexcept;
+    /// Appends n nodes (the caller checked hasRoom) for the caller to write, from any
+    /// thread, before the arena is handed over.
+    Node* extend(std::size_t n) noexcept {
+        Node* first = _nodes + _count;
+        _count += n;
+        return first;
+    }
     std::uint32_t appendOne(const Node& n) noexcept {
         _nodes[_count] = n;
         return static_cast<std::uint32_t>(_count++);
@@ -109,7 +117,9 @@ public:
     TextArena() = default;
     TextArena(const TextArena&) = delete;
     TextArena& operator=(const TextArena&) = delete;
-    ~TextArena() { unmapAnonymous(_text, _mapBytes); }
+    ~TextArena() {
+        if (!_borrowed) unmapAnonymous(_text, _mapBytes);
+    }
 
     /// Maps `bytes` at once, for a reader that knows its bound and writes without asking
     /// for room; false when they cannot be had.
@@ -127,9 +137,21 @@ public:
     }
     /// Moves the mapping into doc, read from an input of `inputSize` bytes.
     void handTo(Document& doc, std::size_t inputSize) noexcept;
+    /// Writes into `whole`'s mapping from `offset` on, never growing it (its reserve
+    /// covers every writer) and never unmapping it.
+    void borrow(TextArena& whole, std::size_t offset) noexcept {
+        _text = whole._text;
+        _mapBytes = whole._mapBytes;
+        _used = offset;
+        _borrowed = true;
+    }
+    [[nodiscard]] char* base() noexcept { return _text; }
+    /// Keeps the first `used` bytes (the caller moved what it keeps there), a NUL after them.
+    void setUsed(std::size_t used) noexcept;
 
 private:
     bool grow(std::size_t n) noexcept;
+    bool _borrowed = false;
     char* _text = nullptr;
     std::size_t _mapBytes = 0;
     std::size_t _used = 0;

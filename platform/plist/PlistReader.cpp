@@ -2,6 +2,7 @@
 #include "platform/plist/PlistReader.h"
 
 #include "platform/plist/PlistInternal.h"
+#include "platform/plist/PlistXmlRangesInternal.h"
 #include "platform/system/Files.h"
 
 #include <fcntl.h>
@@ -98,7 +99,7 @@ ReadResult readInput(const detail::XmlInput& in, bool binary, const ReadOptions&
     return guarded([&] {
         if (binary) return detail::readBinary(in, options.maxExpandedBytes);
         if (options.json && !startsAsXml(in)) return detail::readJson(in);
-        return detail::readXml(in);
+        return detail::readXmlAuto(in);
     });
 }
 

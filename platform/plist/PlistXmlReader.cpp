@@ -20,6 +20,7 @@
 //===----------------------------------------------------------------------------===//
 #include "platform/plist/PlistInternal.h"
 #include "platform/plist/PlistReader.h"
+#include "platform/plist/PlistXmlRangesInternal.h"
 
 #include <algorithm>
 #include <bit>
@@ -127,7 +128,9 @@ Tag tagOf(const char* n, std::size_t len) {
     return Tag::Unknown;
 }
 
-enum class FrameKind : std::uint8_t { Bare, Plist, Array, Dict };
+// Unknown: what a range that does not start at the input's start holds before its
+// first container opens, the containers around it not known until the ranges are joined.
+enum class FrameKind : std::uint8_t { Bare, Plist, Array, Dict, Unknown };
 
 struct Frame {
     FrameKind kind;
@@ -161,6 +164,12 @@ public:
     }
     [[nodiscard]] std::size_t size() const noexcept { return static_cast<std::size_t>(_top - _base); }
     [[nodiscard]] bool empty() const noexcept { return _top == _base; }
+    /// Hands the mapping over to `to`, this stack left empty and unmapped.
+    void giveTo(MappedNodes& to) noexcept {
+        to.adopt(_base, size(), _bytes);
+        _base = _top = _limit = nullptr;
+        _bytes = 0;
+    }
     Node* data() noexcept { return _base; }
     const Node& operator[](std::size_t i) const noexcept { return _base[i]; }
     void resize(std::size_t n) noexcept {
@@ -292,7 +301,8 @@ constexpr std::size_t kRemembered = 4096;
 
 class XmlReader {
 public:
-    explicit XmlReader(const XmlInput& in) : _in(in) {}
+    explicit XmlReader(const XmlInput& in, RangeRead* range = nullptr)
+        : _in(in), _arena(range ? range->arena : _ownArena), _range(range) {}
     ~XmlReader() { _arena.stopPrefault(); }  // it may be faulting in the text's pages
 
     bool run();
@@ -303,6 +313,8 @@ public:
     void handTextTo(Document& doc) noexcept;
     /// Counts the error's line and column on the input (only when reporting).
     void locateError();
+    /// Gives a range's keys, values and frames to it (after run).
+    void giveRange();
 
 private:
     bool fail(ReadErrorCode code, const char* at, std::string msg) {
@@ -326,6 +338,8 @@ private:
     template <class Step>
     bool retrying(Step step);
     bool begin();
+    template <bool kRange>
+    bool steps(std::ptrdiff_t low, bool& stopped);
     bool topLevelStep();
     bool trailerStep(bool& end);
     std::uint32_t storeText(const char* from, std::size_t len, bool decode, std::uint32_t& outLen);
@@ -335,6 +349,7 @@ private:
     Successors& successorsOf(std::uint32_t key) noexcept {
         return _successors[(key == kMaxKeys ? 0 : key + 1) & (kRemembered - 1)];
     }
+    [[nodiscard]] bool textFits(std::size_t n) const noexcept { return _text.used() + n <= _textLimit; }
     bool startsWith(const char* q, std::string_view lit) const {
         return static_cast<std::size_t>(_end - q) >= lit.size() && !std::memcmp(q, lit.data(), lit.size());
     }
@@ -415,7 +430,13 @@ private:
     bool _eof = false;  // the window's end is the input's
     TextArena _text;    // one mapping as large as the input
     KeyTable _keys;
-    NodeArena _arena;
+    NodeArena _ownArena;
+    NodeArena& _arena;
+    RangeRead* _range;  // null for the whole input
+    // A range writes text only below where the next begins: a step that runs past it
+    // fails the range, before its text could reach the next range's.
+    std::uint64_t _textLimit = UINT64_MAX;
+    std::uint32_t _depthSeen = 0;  // a range's own frames, deepest since its last unknown-level close
     NodeStack _stack;
     std::vector<Frame> _frames;
     struct Successors {
@@ -541,6 +562,7 @@ bool XmlReader::retrying(Step step) {
 // by key number modulo a small table: a key sharing a slot only costs a repeat's saving.
 std::uint32_t XmlReader::storeText(const char* from, std::size_t len, bool decode, std::uint32_t& outLen) {
     const Frame& f = _frames.back();
+    if (!textFits(len)) return UINT32_MAX;
     Span* last =
         f.kind == FrameKind::Dict && f.haveKey ? &_lastText[_stack[_stack.size() - 1].a & (kRemembered - 1)] : nullptr;
     // Compared before the copy when there is nothing to decode, after it otherwise.
@@ -565,6 +587,7 @@ std::uint32_t XmlReader::storeText(const char* from, std::size_t len, bool decod
 // that followed the previous one lately are tried first (see knownKey), without a hash.
 std::uint32_t XmlReader::internKey(const char* from, std::size_t len, bool decode) {
     std::string_view key(from, len);
+    if (decode && !textFits(len)) return kMaxKeys + 1;
     if (decode) {
         char* out = _text.end();
         std::memcpy(out, from, len);
@@ -917,7 +940,8 @@ inline bool XmlReader::pushValue(const Node& n) {
 inline bool XmlReader::pushKey(const Node& n) {
     Frame& f = _frames.back();
     f.haveKey = true;
-    if (!_stack.push(n)) return fail(ReadErrorCode::TooLarge, _p, "too many values");
+    // Marked, so that a range's unknown-level keys are known from strings (packing drops it).
+    if (!_stack.push(Node{n.word | kLevelKey, n.a, n.b})) return fail(ReadErrorCode::TooLarge, _p, "too many values");
     return true;
 }
 
@@ -925,6 +949,7 @@ bool XmlReader::openContainer(FrameKind kind, const char* at) {
     if (_frames.size() > kMaxDepth)
         return fail(ReadErrorCode::TooDeep, at, "nesting deeper than " + std::to_string(kMaxDepth));
     _frames.push_back(Frame{kind, false, static_cast<std::uint32_t>(_stack.size()), offsetOf(at), 0});
+    _depthSeen = std::max(_depthSeen, static_cast<std::uint32_t>(_frames.size() - 1));
     if (kind == FrameKind::Dict) _prevKey = kMaxKeys;
     return true;
 }
@@ -960,6 +985,11 @@ inline bool XmlReader::placeCheck(Tag tag, const char* at, const char* name, std
 
 bool XmlReader::placeCheckSlow(Tag tag, const char* at, const char* name, std::size_t nl) {
     Frame& f = _frames.back();
+    if (f.kind == FrameKind::Unknown) {
+        // Judged when the ranges are joined; <plist> never fits inside a value.
+        if (tag == Tag::Plist) return fail(ReadErrorCode::Syntax, at, "<plist> inside a value");
+        return true;
+    }
     if (f.kind == FrameKind::Dict) {
         if (tag == Tag::Key) {
             if (f.haveKey) return fail(ReadErrorCode::KeyWithoutValue, at, "key without a value");
@@ -1065,6 +1095,7 @@ bool XmlReader::element() {
         }
         std::uint32_t stored = 0, storedLen = 0;
         if (len) stored = storeText(_b + off, len, pending, storedLen);
+        if (stored == UINT32_MAX) return fail(ReadErrorCode::TooLarge, _p, "text past the range");
         return pushValue(makeSpan(Type::String, stored, storedLen));
     }
     case Tag::True:
@@ -1085,6 +1116,8 @@ bool XmlReader::element() {
         if (!base64DecodedLength(std::string_view(from, static_cast<std::size_t>(to - from)), length, badAt))
             return fail(ReadErrorCode::BadBase64, from + badAt, "bad base64 data");
         if (!expectClose(name, nl)) return false;
+        if (!textFits(static_cast<std::size_t>(to - from)))
+            return fail(ReadErrorCode::TooLarge, _p, "text past the range");
         char* out = _text.end();
         std::memcpy(out, from, static_cast<std::size_t>(to - from));
         const std::size_t decoded = base64Decode(std::string_view(out, static_cast<std::size_t>(to - from)), out);
@@ -1210,6 +1243,15 @@ bool XmlReader::closeTag() {
         if (_stack.empty()) return fail(ReadErrorCode::Empty, at, "<plist> holds no value");
         _done = true;
         return true;
+    case FrameKind::Unknown:
+        if (tag != Tag::Dict && tag != Tag::Array && tag != Tag::Plist) break;
+        _range->closes.push_back(RangeRead::Close{tag == Tag::Dict    ? RangeFrame::Dict
+                                                  : tag == Tag::Array ? RangeFrame::Array
+                                                                      : RangeFrame::Plist,
+                                                  static_cast<std::uint32_t>(_stack.size()), _depthSeen});
+        _depthSeen = 0;
+        _done = tag == Tag::Plist;
+        return true;
     case FrameKind::Bare: break;
     }
     return fail(ReadErrorCode::UnbalancedTag, at, "unexpected closing tag " + closing);
@@ -1219,6 +1261,10 @@ bool XmlReader::closeTag() {
 // first byte): one step, since what it decides depends on what follows.
 bool XmlReader::begin() {
     _frames.clear();
+    if (_range && !_range->first) {
+        _frames.push_back(Frame{FrameKind::Unknown, false, 0, offsetOf(_p), 0});
+        return true;
+    }
     if (!prolog()) return false;
     if (_p == _end) return _eof ? fail(ReadErrorCode::Empty, _p, "no value") : failEnd("the prolog", _p);
     if (startsWith(_p, "<plist") && !(cls(_p + 6) & kName)) {
@@ -1236,9 +1282,17 @@ bool XmlReader::begin() {
     return true;
 }
 
-bool XmlReader::topLevelStep() {
+// Inlined into the loop of steps, as it was when there was one loop: a call per step
+// costs the whole read about a tenth.
+[[gnu::always_inline]] inline bool XmlReader::topLevelStep() {
     if (*_p != '<') {
         if (_p == _end) {
+            if (_frames.size() == 1 && _frames[0].kind == FrameKind::Unknown) {
+                // Only a bare value may end so; the join tells.
+                _range->ended = true;
+                _done = true;
+                return true;
+            }
             if (_frames.size() == 1 && _frames[0].kind == FrameKind::Bare && !_stack.empty()) {
                 _done = true;
                 return true;
@@ -1280,18 +1334,28 @@ bool XmlReader::trailerStep(bool& end) {
 }
 
 bool XmlReader::run() {
-    const std::size_t size = _in.size;
+    const std::size_t size =
+        _range ? static_cast<std::size_t>(std::min<std::uint64_t>(_range->stop, _in.size) - _range->start) : _in.size;
     // Every value needs at least 6 bytes of markup ("<key/>"), so this bound holds.
-    if (!_arena.reserve(size / 6 + 16) || !_stack.reserve(_arena.capacity()))
+    // A range's nodes are moved into the document's array at the end: in small pages, so
+    // that a dozen ranges do not each hold a part-filled huge page.
+    if (!_arena.reserve(size / 6 + 16, !_range) || !_stack.reserve(_arena.capacity()))
         return failAt(ReadErrorCode::OutOfMemory, 0, "out of memory");
-    // Decoded text is never longer than it was in the input.
-    if (!_text.reserve(size + 1, false)) return failAt(ReadErrorCode::OutOfMemory, 0, "out of memory");
-    // A library file holds a node per 50 bytes (an entry is one node) and 8-12% of its
-    // bytes in text; low estimates keep the pages faulted ahead within what the document
-    // keeps.
-    _arena.prefault(size / 64, std::span<char>(_text.end(), size / 16));
-    _arena.appendOne(Node{});  // the root's slot
-    _windowBytes = std::max<std::size_t>(_in.pieceBytes, 1);
+    if (_range) {
+        _text.borrow(*_range->sharedText, _range->start);
+        _textLimit = std::min<std::uint64_t>(_range->stop, _in.size);
+        _abs = _range->start;
+    } else {
+        // Decoded text is never longer than it was in the input.
+        if (!_text.reserve(size + 1, false)) return failAt(ReadErrorCode::OutOfMemory, 0, "out of memory");
+        // A library file holds a node per 50 bytes (an entry is one node) and 8-12% of its
+        // bytes in text; low estimates keep the pages faulted ahead within what the document
+        // keeps.
+        _arena.prefault(size / 64, std::span<char>(_text.end(), size / 16));
+    }
+    if (!_range || _range->first) _arena.appendOne(Node{});  // the root's slot
+    // A range's window is smaller: there is one per thread.
+    _windowBytes = std::max<std::size_t>(_range ? std::min(_in.pieceBytes, kRangePieceBytes) : _in.pieceBytes, 1);
     _window = std::make_unique<char[]>(_windowBytes + kWindowTail);
     _b = _window.get();
     _end = _b;
@@ -1301,12 +1365,9 @@ bool XmlReader::run() {
     // Each step gets at least this much ahead of it, so that few run twice; no more,
     // since what is left is moved to the window's front each time.
     const auto low = static_cast<std::ptrdiff_t>(std::clamp<std::size_t>(_windowBytes / 4, 1, kStepRoom));
-    while (!_done) {
-        if (!_eof && _end - _p < low && !refill(_p, false)) return false;
-        skipWs();
-        if (_p == _end && !_eof) continue;
-        if (!retrying([&] { return topLevelStep(); })) return false;
-    }
+    bool stopped = false;
+    if (!(_range ? steps<true>(low, stopped) : steps<false>(low, stopped))) return false;
+    if (stopped) return true;
     if (_frames.back().kind != FrameKind::Bare) {
         for (bool end = false; !end;) {
             if (!_eof && _end - _p < low && !refill(_p, false)) return false;
@@ -1319,11 +1380,55 @@ bool XmlReader::run() {
                 return false;
         }
     }
-    _arena.data()[0] = _stack[0];
+    if (!_range) _arena.data()[0] = _stack[0];
     return true;
 }
 
+// The value's steps; a range's stop is checked only in a range's reader, so that the
+// whole input's loop carries nothing of it.
+template <bool kRange>
+bool XmlReader::steps(std::ptrdiff_t low, bool& stopped) {
+    while (!_done) {
+        if (!_eof && _end - _p < low && !refill(_p, false)) return false;
+        skipWs();
+        if (_p == _end && !_eof) continue;
+        if constexpr (kRange) {
+            if (offsetOf(_p) >= _range->stop) {
+                // The next range's reader takes it from here, if it began here.
+                _range->stoppedAt = offsetOf(_p);
+                stopped = true;
+                return true;
+            }
+        }
+        if (!retrying([&] { return topLevelStep(); })) return false;
+    }
+    return true;
+}
+
+void XmlReader::giveRange() {
+    RangeRead& r = *_range;
+    r.textEnd = _text.used();
+    r.keys = std::move(_keys);
+    _stack.giveTo(r.stack);
+    const std::size_t own = r.first ? 0 : 1;
+    for (std::size_t i = own; i < _frames.size(); ++i) {
+        const Frame& f = _frames[i];
+        const RangeFrame kind = f.kind == FrameKind::Bare    ? RangeFrame::Bare
+                                : f.kind == FrameKind::Plist ? RangeFrame::Plist
+                                : f.kind == FrameKind::Array ? RangeFrame::Array
+                                                             : RangeFrame::Dict;
+        r.open.push_back(RangeRead::Open{kind, f.haveKey, f.base});
+    }
+    r.depthAfter = _depthSeen;
+}
+
 }  // namespace
+
+void readXmlRange(const XmlInput& in, RangeRead& range) {
+    XmlReader reader(in, &range);
+    range.ok = reader.run();
+    if (range.ok) reader.giveRange();
+}
 
 ReadResult readXml(const XmlInput& in) {
     XmlReader reader(in);

@@ -3,15 +3,18 @@
 // The reader sees its input a piece at a time; whatever a piece boundary cuts (a tag,
 // a text, an entity, a character reference, a UTF-8 sequence, a comment, the end of the
 // input) must read exactly as the whole input read at once: the same values, or the
-// same error at the same line and column.
+// same error at the same line and column. So must a large input read in ranges on
+// several threads, wherever a range begins.
 //===----------------------------------------------------------------------------===//
 #include "platform/plist/PlistJson.h"
 #include "platform/plist/PlistReader.h"
+#include "platform/plist/PlistXmlRangesInternal.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -24,6 +27,22 @@ namespace {
 std::string outcome(const ReadResult& r) {
     if (!r) return std::string("error ") + readErrorCodeName(r.error.code) + ": " + r.error.describe();
     return toJson(r.root());
+}
+
+// The values, the key table's order and the node count: a join that numbered keys or
+// placed nodes differently shows here.
+std::string fullOutcome(const ReadResult& r) {
+    if (!r) return outcome(r);
+    std::string keys;
+    for (std::uint32_t i = 0; i < r.document->keys().size(); ++i) keys += std::string(r.document->keys().text(i)) + "|";
+    return outcome(r) + "\nkeys " + keys + "\nnodes " + std::to_string(r.document->nodeCount());
+}
+
+std::string splitOutcome(const std::string& text, std::vector<std::uint64_t> points, std::size_t piece,
+                         bool* joined = nullptr, std::size_t threads = 64) {
+    detail::RangesOutcome o = detail::readXmlSplitForTesting(text, points, piece, threads);
+    if (joined) *joined = o.joined;
+    return fullOutcome(o.result);
 }
 
 const std::size_t kPieces[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 16, 17, 31, 64, 100, 4096};
@@ -140,6 +159,166 @@ TEST(PlistPieces, MalformedInputFailsAlikeInPiecesOfEverySize) {
             }
         }
     }
+}
+
+// Every document of the tables split at every byte, alone and with a second split
+// further on: the same values or the same error. A split that lands where no step
+// begins falls back to the one-thread read; a well-formed document must also have
+// been joined from its ranges somewhere, or the ranges' path was never taken. The
+// ranges are read one after another here (the same result; the tests below run them
+// on threads).
+TEST(PlistPieces, EveryDocumentSplitAtEveryByteReadsAsWhole) {
+    std::vector<std::string> documents(std::begin(kWellFormed), std::end(kWellFormed));
+    const std::size_t wellFormed = documents.size();
+    documents.insert(documents.end(), std::begin(kMalformed), std::end(kMalformed));
+    for (std::size_t d = 0; d < documents.size(); ++d) {
+        const std::string& text = documents[d];
+        const std::string expected = fullOutcome(readMemory(text));
+        std::size_t joins = 0;
+        for (std::uint64_t at = 0; at <= text.size(); ++at) {
+            for (std::size_t piece : {std::size_t{1}, std::size_t{7}, kDefaultPieceBytes}) {
+                SCOPED_TRACE("document " + std::to_string(d) + " split at " + std::to_string(at) + ", pieces of " +
+                             std::to_string(piece) + ": " + text);
+                bool joined = false;
+                EXPECT_EQ(splitOutcome(text, {at}, piece, &joined, 1), expected);
+                joins += joined;
+                EXPECT_EQ(splitOutcome(text, {at, at + 1 + (at * 7) % 37}, piece, nullptr, 1), expected);
+            }
+        }
+        if (d < wellFormed) {
+            EXPECT_GT(joins, 0u) << text;
+        }
+    }
+}
+
+// Where a range may begin by mistake: the split lies inside each of these, and the
+// range begins at the next '<' after it.
+struct SplitRow {
+    const char* what;
+    const char* document;
+    const char* at;  // the split is just after the first occurrence of this
+};
+
+const SplitRow kSplitRows[] = {
+    {"inside a comment",
+     "<plist><dict><key>a</key><!-- <key>b</key><string>x</string> --><string>1</string></dict></plist>", "<!-- "},
+    {"inside a comment of a text", "<plist><array><string>a<!-- <string>b</string> -->c</string></array></plist>",
+     "a<!-"},
+    {"inside CDATA", "<plist><array><string><![CDATA[ <string>no</string> ]]></string><true/></array></plist>",
+     "CDATA[ "},
+    {"inside a CDATA opener", "<plist><array><string>x<![CDATA[<integer>1</integer>]]></string></array></plist>",
+     "<![CD"},
+    {"inside a processing instruction", "<plist><array><?pi <string>x</string> ?><integer>1</integer></array></plist>",
+     "<?p"},
+    {"inside a string", "<plist><array><string>one <two> three</string><string>x</string></array></plist>", "one"},
+    {"inside an entity", "<plist><array><string>a &#60;b&gt; c</string><string>&lt;x</string></array></plist>", "&#6"},
+    {"inside a key", "<plist><dict><key>Track<</key><string>1</string></dict></plist>", "<key>Tr"},
+    {"between '<' and the name", "<plist><array><string>a</string><string>b</string></array></plist>", "</string><"},
+    {"at a multi-byte character", "<plist><array><string>Ã©<x</string><string>â¬</string></array></plist>",
+     "<string>Ã"},
+    {"before a repeated key",
+     "<plist><dict><key>a</key><string>1</string><key>b</key><true/><key>a</key><string>2</string></dict></plist>",
+     "<true/>"},
+    {"inside the DOCTYPE", "<!DOCTYPE plist [ <!ENTITY x \"<string>\"> ]><plist><string>x</string></plist>", "ENTITY"},
+    {"after the value", "<plist><string>x</string></plist><!-- <string>y</string> -->", "</plist>"},
+    {"inside a bare value's trailer", "<string>x</string><!-- c --><string>y</string>", "<!-- c -->"},
+};
+
+TEST(PlistPieces, SplitInsideMarkupReadsAsWhole) {
+    for (const SplitRow& row : kSplitRows) {
+        const std::string text = row.document;
+        const std::size_t found = text.find(row.at);
+        ASSERT_NE(found, std::string::npos) << row.what;
+        const std::uint64_t at = found + std::string_view(row.at).size();
+        const std::string expected = fullOutcome(readMemory(text));
+        for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{16}, kDefaultPieceBytes}) {
+            SCOPED_TRACE(std::string(row.what) + ", pieces of " + std::to_string(piece));
+            EXPECT_EQ(splitOutcome(text, {at}, piece), expected);
+            EXPECT_EQ(splitOutcome(text, {at - 1, at, at + 2}, piece), expected);
+        }
+    }
+}
+
+// A library-like list cut into many ranges: containers that span several of them (the
+// tracks dictionary, playlists, a dictionary whose key repeats), keys met first in a
+// later range, texts that repeat, nesting as deep as the reader allows and one deeper.
+std::string manyTracks(int tracks) {
+    std::string t = "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>Tracks</key>\n\t<dict>\n";
+    for (int i = 1; i <= tracks; ++i) {
+        const std::string id = std::to_string(i);
+        t += "\t\t<key>" + id + "</key>\n\t\t<dict>\n\t\t\t<key>Track ID</key><integer>" + id +
+             "</integer>\n\t\t\t<key>Name</key><string>Song &#38; " + id +
+             "</string>\n\t\t\t<key>Kind</key><string>MPEG</string>\n";
+        if (i % 7 == 0) t += "\t\t\t<key>Rare " + std::to_string(i % 3) + "</key><true/>\n";
+        if (i % 11 == 0) t += "\t\t\t<key>Name</key><string>Renamed \xC3\xA9</string>\n";
+        t += "\t\t\t<key>Added</key><date>2021-07-15T07:00:49Z</date>\n\t\t</dict>\n";
+    }
+    t += "\t</dict>\n\t<key>Playlists</key>\n\t<array>\n\t\t<dict>\n\t\t\t<key>Playlist Items</key>\n\t\t\t<array>\n";
+    for (int i = 1; i <= tracks; ++i)
+        t += "\t\t\t\t<dict>\n\t\t\t\t\t<key>Track ID</key><integer>" + std::to_string(i) +
+             "</integer>\n\t\t\t\t</dict>\n";
+    t += "\t\t\t</array>\n\t\t</dict>\n\t</array>\n\t<key>Tracks</key><string>replaced</string>\n</dict>\n</plist>\n";
+    return t;
+}
+
+std::string nested(std::size_t depth) {
+    std::string t = "<plist>\n";
+    for (std::size_t i = 0; i < depth; ++i) t += "<array>\n";
+    t += "<string>deep</string>\n";
+    for (std::size_t i = 0; i < depth; ++i) t += "</array>\n";
+    return t + "</plist>\n";
+}
+
+TEST(PlistPieces, ManyRangesJoinAsOneDocument) {
+    const std::string library = manyTracks(300);
+    struct Case {
+        std::string what, text;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"library", library, true},
+        {"library with an error late",
+         library.substr(0, library.size() - 200) + "<oops/>" + library.substr(library.size() - 200), false},
+        {"library cut short", library.substr(0, library.size() * 3 / 4), false},
+        {"nesting at the limit", nested(detail::kMaxDepth - 2), false},
+        {"nesting past the limit", nested(detail::kMaxDepth + 1), false},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = fullOutcome(readMemory(c.text));
+        for (std::size_t ranges : {2, 3, 8, 33}) {
+            std::vector<std::uint64_t> points;
+            // At line starts, as a large input is split: the '<' there begins a step.
+            for (std::size_t i = 1; i < ranges; ++i) points.push_back(c.text.find('\n', c.text.size() / ranges * i));
+            for (std::size_t piece : {std::size_t{5}, kDefaultPieceBytes}) {
+                SCOPED_TRACE(c.what + " in " + std::to_string(ranges) + " ranges, pieces of " + std::to_string(piece));
+                bool joined = false;
+                EXPECT_EQ(splitOutcome(c.text, points, piece, &joined), expected);
+                if (c.joins) {
+                    EXPECT_TRUE(joined);
+                }
+            }
+        }
+    }
+}
+
+// Large enough that readMemory and readFile take the ranges' path of their own accord.
+TEST(PlistPieces, LargeInputReadOnSeveralThreadsAsOnOne) {
+    std::string library = manyTracks(1);
+    std::string tracks;
+    for (int i = 0; tracks.size() < detail::kParallelXmlBytes + (1 << 20); ++i)
+        tracks += "\t\t<key>" + std::to_string(i) + "</key>\n\t\t<dict><key>Name</key><string>Track " +
+                  std::to_string(i) + " &amp; more</string><key>Size</key><integer>" + std::to_string(i * 977) +
+                  "</integer></dict>\n";
+    library.insert(library.find("\t</dict>\n\t<key>Playlists"), tracks);
+    const std::string expected = splitOutcome(library, {}, kDefaultPieceBytes);
+    EXPECT_EQ(fullOutcome(readMemory(library)), expected);
+    char dir[] = "/tmp/plist_ranges_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/large.xml";
+    std::ofstream(path, std::ios::binary) << library;
+    EXPECT_EQ(fullOutcome(readFile(path)), expected);
+    std::remove(path.c_str());
+    rmdir(dir);
 }
 
 // A file that ends anywhere, inside a piece or at its end.

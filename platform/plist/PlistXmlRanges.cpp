@@ -1,0 +1,428 @@
+//===- PlistXmlRanges.cpp - the XML reader on several threads ---*- C++ -*-===//
+//
+// The ranges are read on a pool of threads; then their keys are numbered into one
+// table, and their nodes and texts moved (a few threads) into the document's arrays,
+// shifted by where each range's now begin; last, on the calling thread, their
+// unknown-level values and closing tags are replayed, in order, against the containers
+// still open, whose children (those of a container that spans ranges) go after the
+// ranges' nodes.
+//===----------------------------------------------------------------------------===//
+#include "platform/plist/PlistXmlRangesInternal.h"
+
+#include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+namespace ov::plist::detail {
+
+namespace {
+
+std::size_t usableCores() noexcept {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<std::size_t>(CPU_COUNT(&set));
+}
+
+// Runs work(i) for every i below count on up to `threads` threads, the calling one
+// among them, each taking the next i when it is done with one: a range that reads
+// slowly (a busy core) holds up only its own thread. Without a second thread the
+// calling one does it all.
+template <class Work>
+void forEach(std::size_t count, std::size_t threads, Work work) {
+    std::atomic<std::size_t> next{0};
+    auto take = [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(i);
+    };
+    std::vector<std::jthread> helpers;
+    try {
+        for (std::size_t t = 1; t < std::min(threads, count); ++t) helpers.emplace_back(take);
+    } catch (const std::system_error&) {
+        // Fewer threads: the others take what it would have.
+    }
+    take();
+}
+
+// Threads that move the ranges' nodes and texts into the document's arrays: the moves
+// are bounded by memory's speed, not the cores'.
+constexpr std::size_t kMovers = 4;
+
+// How far after a point its range's start is looked for.
+constexpr std::size_t kStartSearch = std::size_t{64} << 10;
+
+// Where a range's nodes and text moved to: added to a container's first child,
+// taken from a text's offset, and its key numbers' new values.
+struct Shift {
+    std::uint32_t nodes = 0;
+    std::uint32_t text = 0;
+    const std::vector<std::uint32_t>* keys = nullptr;  // null: unchanged
+};
+
+inline Node shifted(Node n, const Shift& s) noexcept {
+    switch (nodeType(n)) {
+    case Type::String:
+    case Type::Data: n.a = n.b ? n.a - s.text : 0; break;
+    case Type::Array:
+    case Type::Dictionary: n.a += s.nodes; break;
+    default: break;
+    }
+    return n;
+}
+
+// A value or key of a range's stack, as the document numbers it (a key still marked).
+inline Node joined(const Node& n, const Shift& s) noexcept {
+    if (n.word & kLevelKey) return Node{n.word, s.keys ? (*s.keys)[n.a] : n.a, n.b};
+    return shifted(n, s);
+}
+
+void renumberEntries(Node* nodes, const Node& dict, const std::vector<std::uint32_t>& keys) noexcept {
+    for (std::uint32_t j = dict.a; j < dict.a + dict.b; ++j) nodes[j] = withKey(nodes[j], keys[entryKey(nodes[j])]);
+}
+
+// Moves a range's nodes to `out`, last first: a container's entries lie before it, so
+// their key numbers are renewed before they are moved. What has been moved is given
+// back as it goes, so that the range's array and the document's are not both whole.
+void moveNodes(RangeRead& r, Node* out, const Shift& s) noexcept {
+    Node* src = r.arena.data();
+    const std::size_t n = r.arena.size();
+    if (s.keys)
+        for (const Node& v : r.stack)
+            if (!(v.word & kLevelKey) && nodeType(v) == Type::Dictionary) renumberEntries(src, v, *s.keys);
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    constexpr std::size_t kGiveBack = (std::size_t{256} << 10) / sizeof(Node);
+    std::uintptr_t freedFrom = (reinterpret_cast<std::uintptr_t>(src + n) + page - 1) & ~(page - 1);
+    for (std::size_t j = n; j-- > 0;) {
+        const Node v = src[j];
+        if (s.keys && nodeType(v) == Type::Dictionary) renumberEntries(src, v, *s.keys);
+        out[j] = shifted(v, s);
+        if (j % kGiveBack == 0) {
+            const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(src + j) + page - 1) & ~(page - 1);
+            if (from < freedFrom) {
+                madvise(reinterpret_cast<void*>(from), freedFrom - from, MADV_DONTNEED);
+                freedFrom = from;
+            }
+        }
+    }
+}
+
+// Copies a range's text to where the document keeps it, giving back the pages it
+// leaves as it goes.
+void moveText(char* from, char* to, std::size_t n) noexcept {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    constexpr std::size_t kPiece = std::size_t{256} << 10;
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t piece = std::min(kPiece, n - done);
+        std::memcpy(to + done, from + done, piece);
+        const auto first = (reinterpret_cast<std::uintptr_t>(from + done) + page - 1) & ~(page - 1);
+        done += piece;
+        const auto last = reinterpret_cast<std::uintptr_t>(from + done) & ~(page - 1);
+        if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    }
+}
+
+// The containers open at the join's point; their children wait on the join's stack, as
+// the one-thread reader's do, and go into the document's array when they close.
+struct OpenFrame {
+    RangeFrame kind;
+    bool haveKey;
+    std::size_t base;  // first child on the stack
+};
+
+class Join {
+public:
+    Join(std::span<RangeRead> ranges, std::size_t threads) : _ranges(ranges), _threads(threads) {}
+    /// False when the ranges do not make one document as the one-thread read makes it.
+    bool run(ReadResult& out, const XmlInput& in, TextArena& sharedText);
+
+private:
+    bool place(const Node& n, const Shift& s);
+    bool close(RangeFrame kind);
+    bool replay(std::size_t i, const Shift& s);
+
+    std::span<RangeRead> _ranges;
+    std::size_t _threads;
+    std::vector<OpenFrame> _frames;
+    std::vector<Node> _stack;
+    Node* _spanning = nullptr;  // where the next spanning container's children go
+    std::size_t _spanningRoom = 0;
+    std::uint64_t _spanningAt = 0;  // its index in the document's array
+    KeyTable _keys;
+    KeyMerger _merger;
+    bool _plistClosed = false;
+};
+
+// What the one-thread reader checks when a value or key comes (its place check).
+bool Join::place(const Node& n, const Shift& s) {
+    if (_frames.empty() || _plistClosed) return false;
+    OpenFrame& f = _frames.back();
+    const bool key = n.word & kLevelKey;
+    switch (f.kind) {
+    case RangeFrame::Dict:
+        if (key == f.haveKey) return false;
+        f.haveKey = key;
+        break;
+    case RangeFrame::Array:
+        if (key) return false;
+        break;
+    case RangeFrame::Plist:
+    case RangeFrame::Bare:
+        if (key || _stack.size() > f.base) return false;
+        break;
+    }
+    const Node v = joined(n, s);
+    _stack.push_back(Node{v.word & ~kLevelKey, v.a, v.b});
+    return true;
+}
+
+// What it checks at a closing tag, and the commit of a spanning container.
+bool Join::close(RangeFrame kind) {
+    if (_frames.empty() || _plistClosed) return false;
+    const OpenFrame f = _frames.back();
+    if (f.kind != kind || (kind == RangeFrame::Dict && f.haveKey)) return false;
+    if (kind == RangeFrame::Plist) {
+        if (_stack.size() == f.base || _frames.size() != 1) return false;
+        _plistClosed = true;
+        return true;
+    }
+    Node* children = _stack.data() + f.base;
+    std::size_t count = _stack.size() - f.base;
+    if (kind == RangeFrame::Dict) {
+        count = _merger.merge(children, count / 2, _keys.size());
+        packEntries(children, count);
+    }
+    if (count > _spanningRoom || _spanningAt + count >= (std::uint64_t{1} << 32)) return false;
+    if (count) std::memcpy(_spanning, children, count * sizeof(Node));
+    const Node value = makeSpan(kind == RangeFrame::Dict ? Type::Dictionary : Type::Array,
+                                static_cast<std::uint32_t>(_spanningAt), static_cast<std::uint32_t>(count));
+    _spanning += count;
+    _spanningRoom -= count;
+    _spanningAt += count;
+    _stack.resize(f.base);
+    _frames.pop_back();
+    return place(value, Shift{});
+}
+
+// A range's unknown-level values and closing tags, then the frames it left open.
+bool Join::replay(std::size_t i, const Shift& s) {
+    RangeRead& r = _ranges[i];
+    std::size_t at = 0;
+    const std::size_t levelEnd = r.open.empty() ? r.stack.size() : r.open.front().base;
+    auto values = [&](std::size_t to, std::uint32_t depth) {
+        // The depth the one-thread read reached here, judged with room to spare.
+        if (_frames.size() + depth > kMaxDepth) return false;
+        for (; at < to; ++at)
+            if (!place(r.stack[at], s)) return false;
+        return true;
+    };
+    for (const RangeRead::Close& c : r.closes) {
+        if (c.at > levelEnd || !values(c.at, c.depth) || !close(c.kind)) return false;
+    }
+    if (!values(levelEnd, r.depthAfter)) return false;
+    for (std::size_t k = 0; k < r.open.size(); ++k) {
+        const RangeRead::Open& o = r.open[k];
+        // The outermost was opened where the range's unknown level stood: placed as a
+        // value there (its node comes when it closes).
+        if (k == 0 && !r.first) {
+            if (_frames.empty() || _plistClosed) return false;
+            const OpenFrame& f = _frames.back();
+            if ((f.kind == RangeFrame::Dict && !f.haveKey) ||
+                ((f.kind == RangeFrame::Plist || f.kind == RangeFrame::Bare) && _stack.size() > f.base))
+                return false;
+        }
+        const std::size_t to = k + 1 < r.open.size() ? r.open[k + 1].base : r.stack.size();
+        _frames.push_back(OpenFrame{o.kind, o.haveKey, _stack.size()});
+        for (std::size_t j = o.base; j < to; ++j) {
+            const Node v = joined(r.stack[j], s);
+            _stack.push_back(Node{v.word & ~kLevelKey, v.a, v.b});
+        }
+    }
+    r.stack.release();  // on the join's stack now, or in the document
+    return true;
+}
+
+bool Join::run(ReadResult& out, const XmlInput& in, TextArena& sharedText) {
+    TextArena text;
+    const std::size_t k = _ranges.size();
+    for (std::size_t i = 0; i < k; ++i) {
+        const RangeRead& r = _ranges[i];
+        if (!r.ok || (i + 1 < k && r.stoppedAt != _ranges[i + 1].start)) return false;
+    }
+    // Keys: the first range's table, then each range's new keys in its order of first
+    // appearance, which is the document's.
+    std::vector<std::vector<std::uint32_t>> renumber(k);
+    _keys = std::move(_ranges[0].keys);
+    for (std::size_t i = 1; i < k; ++i) {
+        const KeyTable& local = _ranges[i].keys;
+        bool same = true;
+        renumber[i].resize(local.size());
+        for (std::uint32_t id = 0; id < local.size(); ++id) {
+            const std::uint32_t global = _keys.intern(local.text(id));
+            if (global >= kMaxKeys) return false;
+            renumber[i][id] = global;
+            same = same && global == id;
+        }
+        if (same) renumber[i].clear();
+    }
+    // Nodes and texts: each range's after the ones before it.
+    std::vector<Shift> shifts(k);
+    std::uint64_t nodes = 0, textAt = 0;
+    for (std::size_t i = 0; i < k; ++i) {
+        const RangeRead& r = _ranges[i];
+        shifts[i].nodes = static_cast<std::uint32_t>(nodes);
+        shifts[i].text = static_cast<std::uint32_t>(r.start - textAt);
+        shifts[i].keys = renumber[i].empty() ? nullptr : &renumber[i];
+        nodes += r.arena.size();
+        textAt += r.textEnd - r.start;
+        if (nodes >= (std::uint64_t{1} << 32)) return false;
+    }
+    // The spanning containers' children go after the ranges' nodes: each comes from a
+    // range's stack or is a container the join closed, so this bounds them.
+    std::size_t spanning = 0;
+    for (const RangeRead& r : _ranges) spanning += r.stack.size() + r.closes.size();
+    NodeArena arena;
+    if (!arena.reserve(static_cast<std::size_t>(nodes) + spanning)) return false;
+    // The ranges' nodes and texts first, on the threads: where they go is known now, and
+    // what they leave is given back as they move. The document's arrays are in huge
+    // pages, so a few movers only: each may hold one part-written ahead of what it gave back.
+    Node* all = arena.data();
+    char* const shared = sharedText.base();
+    if (!text.reserve(static_cast<std::size_t>(textAt) + 1, true)) return false;
+    char* const to = text.base();
+    forEach(k, std::min(_threads, kMovers), [&](std::size_t i) {
+        const RangeRead& r = _ranges[i];
+        moveText(shared + r.start, to + (r.start - shifts[i].text), r.textEnd - r.start);
+        moveNodes(_ranges[i], all + shifts[i].nodes, shifts[i]);
+    });
+    _spanning = all + nodes;
+    _spanningRoom = spanning;
+    _spanningAt = nodes;
+    _stack.reserve(spanning);
+    for (std::size_t i = 0; i < k; ++i)
+        if (!replay(i, shifts[i])) return false;
+    const RangeRead& last = _ranges[k - 1];
+    if (!(_plistClosed ||
+          (last.ended && _frames.size() == 1 && _frames[0].kind == RangeFrame::Bare && _stack.size() == 1)))
+        return false;
+    all[0] = _stack[_frames[0].base];
+    std::vector<OpenFrame>().swap(_frames);
+    std::vector<Node>().swap(_stack);
+
+    text.setUsed(static_cast<std::size_t>(textAt));
+
+    arena.extend(static_cast<std::size_t>(_spanningAt));
+    auto doc = DocumentAccess::make();
+    text.handTo(*doc, in.size);
+    DocumentAccess::setKeys(*doc, std::move(_keys));
+    arena.handTo(*doc);
+    out.document = std::move(doc);
+    return true;
+}
+
+std::uint64_t findStart(const XmlInput& in, std::uint64_t point, bool lineStart, std::vector<char>& buf) {
+    const long long got = in.readAt(buf.data(), buf.size(), point);
+    if (got <= 0) return 0;
+    const std::string_view s(buf.data(), static_cast<std::size_t>(got));
+    for (std::size_t at = lineStart ? s.find('\n') : 0; at < s.size(); ++at) {
+        if (lineStart) {
+            // The markup a line of a written list begins with: a step boundary nearly
+            // always (not inside a text, comment or CDATA section).
+            at = s.find_first_not_of(" \t\r\n", at);
+            if (at == std::string_view::npos) return 0;
+            if (s[at] == '<' && at + 1 < s.size() && s[at + 1] != '!' && s[at + 1] != '?') return point + at;
+            at = s.find('\n', at);
+            if (at == std::string_view::npos) return 0;
+        } else {
+            at = s.find('<', at);
+            if (at == std::string_view::npos) return 0;
+            return point + at;
+        }
+    }
+    return 0;
+}
+
+std::vector<std::uint64_t> starts(const XmlInput& in, std::span<const std::uint64_t> points, bool lineStart) {
+    std::vector<std::uint64_t> out;
+    std::vector<char> buf(kStartSearch);
+    for (std::uint64_t p : points) {
+        if (p >= in.size) continue;
+        const std::uint64_t s = findStart(in, p, lineStart, buf);
+        if (s > 0 && (out.empty() || s > out.back())) out.push_back(s);
+    }
+    return out;
+}
+
+void readRange(const XmlInput& in, RangeRead& r) noexcept {
+    try {
+        readXmlRange(in, r);
+    } catch (...) {
+        r.ok = false;  // out of memory for its tables: the one-thread read says what it says
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> rangeStarts(const XmlInput& in, std::span<const std::uint64_t> points) {
+    return starts(in, points, false);
+}
+
+RangesOutcome readXmlRanges(const XmlInput& in, std::span<const std::uint64_t> at, std::size_t threads) {
+    RangesOutcome o;
+    if (at.empty()) return o;
+    TextArena text;
+    // Each range writes its text from its own start on: decoded text is never longer.
+    if (!text.reserve(in.size + 1, false)) return o;
+#ifdef MADV_NOHUGEPAGE
+    // Small pages: the ranges write a little at many places, and their texts move.
+    madvise(text.base(), in.size + 1, MADV_NOHUGEPAGE);
+#endif
+    std::vector<RangeRead> ranges(at.size() + 1);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        ranges[i].start = i ? at[i - 1] : 0;
+        ranges[i].stop = i < at.size() ? at[i] : UINT64_MAX;
+        ranges[i].first = i == 0;
+        ranges[i].sharedText = &text;
+    }
+    forEach(ranges.size(), threads, [&](std::size_t i) { readRange(in, ranges[i]); });
+    Join join(ranges, threads);
+    o.joined = join.run(o.result, in, text);
+    if (!o.joined) o.result = ReadResult{};
+    return o;
+}
+
+ReadResult readXmlAuto(const XmlInput& in) {
+    if (in.size >= kParallelXmlBytes) {
+        const std::size_t cores = usableCores();
+        // A few ranges per thread, so that the threads finish together on a busy machine.
+        const std::size_t k = std::min({kRangesPerThread * cores, in.size / kMinRangeBytes, kMaxRanges});
+        // On two cores the ranges' extra work (their page faults, the join) costs about
+        // what the second core gains: the one-thread read there.
+        if (cores >= kMinCores && k >= 2) {
+            std::vector<std::uint64_t> points;
+            for (std::size_t i = 1; i < k; ++i) points.push_back(in.size / k * i);
+            const std::vector<std::uint64_t> at = starts(in, points, true);
+            RangesOutcome o = readXmlRanges(in, at, std::min(cores, k));
+            if (o.joined) return std::move(o.result);
+        }
+    }
+    return readXml(in);
+}
+
+RangesOutcome readXmlSplitForTesting(std::string_view bytes, std::span<const std::uint64_t> points,
+                                     std::size_t pieceBytes, std::size_t threads) {
+    XmlInput in;
+    in.bytes = bytes;
+    in.size = bytes.size();
+    in.pieceBytes = pieceBytes;
+    RangesOutcome o = readXmlRanges(in, rangeStarts(in, points), threads);
+    if (!o.joined) o.result = readXml(in);
+    return o;
+}
+
+}  // namespace ov::plist::detail
