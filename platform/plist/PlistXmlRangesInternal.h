@@ -16,6 +16,7 @@
 #pragma once
 
 #include "platform/plist/PlistInternal.h"
+#include "platform/system/Export.h"
 
 #include <cstdint>
 #include <span>
@@ -125,7 +126,8 @@ ReadResult readXmlAuto(const XmlInput& in);
 
 /// For tests and fuzzing: the read split before the first '<' at or after each of
 /// `points`, whatever the input's size; `joined` says whether the ranges' result was used.
-RangesOutcome readXmlSplitForTesting(std::string_view bytes, std::span<const std::uint64_t> points,
-                                     std::size_t pieceBytes = kDefaultPieceBytes, std::size_t threads = 64);
+OV_PLATFORM_EXPORT RangesOutcome readXmlSplitForTesting(std::string_view bytes, std::span<const std::uint64_t> points,
+                                                        std::size_t pieceBytes = kDefaultPieceBytes,
+                                                        std::size_t threads = 64);
 
 }  // namespace ov::plist::detail
