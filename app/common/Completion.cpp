@@ -19,7 +19,7 @@ struct Candidates {
 
 Kind kindOfName(std::string_view name) {
     if (name == "GROUP") return Kind::Groups;
-    if (name == "PATH" || name == "OUT" || name.substr(0, 4) == "FILE") return Kind::Files;
+    if (name == "PATH" || name == "OUT" || name == "DIR" || name.substr(0, 4) == "FILE") return Kind::Files;
     return Kind::Nothing;
 }
 
@@ -37,8 +37,17 @@ std::vector<std::string> split(std::string_view text, char by) {
 
 Candidates valueCandidates(const OptionEntry& o) {
     Candidates c;
-    if (o.value.find('|') != std::string_view::npos) c.words = split(o.value, '|');
-    else c.kind = kindOfName(o.value);
+    if (o.value.find('|') == std::string_view::npos) {
+        c.kind = kindOfName(o.value);
+        return c;
+    }
+    // "xml|binary|json" are the words themselves; "FILE|DIR" names what is completed.
+    for (const std::string& alternative : split(o.value, '|')) {
+        const bool placeholder =
+            std::any_of(alternative.begin(), alternative.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; });
+        if (!placeholder) c.words.push_back(alternative);
+        else if (Kind kind = kindOfName(alternative); kind != Kind::Nothing) c.kind = kind;
+    }
     return c;
 }
 

@@ -209,7 +209,7 @@ const ov::app::ToolTable& tool() {
                          "GROUP...",
                          1,
                          ov::app::kAnyNumber,
-                         {OptionEntry{"format", 0, "FORMAT", "m3u8, xspf or plist"},
+                         {OptionEntry{"format", 0, "m3u8|xspf|plist", "the playlist format"},
                           OptionEntry{"output", 'o', "FILE|DIR",
                                       "write to FILE (- for standard output), or one file per playlist into DIR"},
                           OptionEntry{"relative-to", 0, "DIR", "write paths relative to DIR instead of file URIs"},

@@ -212,6 +212,10 @@ class BashCompletionTest(ShellTest):
             (("ovbrowse", "library", "set", "lists/b"), ["lists/b.plist"]),
             (("ovbrowse", "--library", "lists/a.xml", "tree", "--depth", ""), []),
             (("ovbrowse", "tree", "--", "--j"), []),
+            # A value named by its words offers them; one named FILE|DIR offers files.
+            (("ovbrowse", "export", "Music", "--format", ""), ["m3u8", "xspf", "plist"]),
+            (("ovbrowse", "export", "Music", "-o", "lists/a"), ["lists/a.xml"]),
+            (("ovbrowse", "export", "Music", "--relative-to", "lists/b"), ["lists/b.plist"]),
         ]
         for words, expected in cases:
             with self.subTest(words=words):
