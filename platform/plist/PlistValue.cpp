@@ -104,6 +104,18 @@ std::string_view Value::keyAt(std::size_t i) const noexcept {
     return _doc->keys().text(detail::entryKey(_doc->node(n.a + static_cast<std::uint32_t>(i))));
 }
 
+std::uint32_t Value::keyNumberAt(std::size_t i) const noexcept {
+    if (!is(Type::Dictionary)) return detail::kMaxKeys;
+    const Node& n = _doc->node(_index);
+    if (i >= n.b) return detail::kMaxKeys;
+    return detail::entryKey(_doc->node(n.a + static_cast<std::uint32_t>(i)));
+}
+
+std::optional<std::uint32_t> Value::keyNumber(std::string_view key) const noexcept {
+    if (!_doc) return std::nullopt;
+    return _doc->keys().find(key);
+}
+
 Value Value::valueAt(std::size_t i) const noexcept {
     if (!is(Type::Dictionary)) return {};
     const Node& n = _doc->node(_index);

@@ -71,6 +71,13 @@ public:
     /// Dictionary entry i, in file order (i < size()).
     [[nodiscard]] std::string_view keyAt(std::size_t i) const noexcept;
     [[nodiscard]] Value valueAt(std::size_t i) const noexcept;
+    /// The number of entry i's key in the document's key table (one no key has when i is out
+    /// of range or this is no dictionary): entries of one document have the same key exactly
+    /// when their numbers are equal, which spares a reader of many dictionaries comparing
+    /// key texts.
+    [[nodiscard]] std::uint32_t keyNumberAt(std::size_t i) const noexcept;
+    /// The number this value's document gives key; none when none of its dictionaries has it.
+    [[nodiscard]] std::optional<std::uint32_t> keyNumber(std::string_view key) const noexcept;
     /// Value under key in a dictionary; none when absent or not a dictionary.
     [[nodiscard]] Value get(std::string_view key) const noexcept;
 

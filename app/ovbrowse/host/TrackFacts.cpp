@@ -19,19 +19,36 @@ bool hasType(const ov::plist::Value& value, FactType type) {
 
 }  // namespace
 
-TrackFactValues trackFacts(const OVMediaObject& object) noexcept {
+TrackFactValues trackFacts(const OVMediaObject& object) {
+    TrackFactReader reader;
+    return reader.read(object);
+}
+
+void TrackFactReader::learn(const ov::plist::Handle& record) {
+    _document = record.document();
+    _factOfKey.clear();
+    for (std::size_t f = 0; f < kTrackFactCount; ++f) {
+        const std::optional<std::uint32_t> number = record->keyNumber(kTrackFacts[f].libraryKey);
+        if (!number) continue;
+        if (*number >= _factOfKey.size()) _factOfKey.resize(*number + 1, 0);
+        _factOfKey[*number] = static_cast<std::uint8_t>(f + 1);
+    }
+}
+
+TrackFactValues TrackFactReader::read(const OVMediaObject& object) {
     TrackFactValues values{};
-    const ov::plist::Value record = object.sourceProperties().value();
-    // A record has some thirty keys and the table thirteen: one walk over the record
-    // costs less than thirteen lookups, each a walk of its own.
+    const ov::plist::Handle& handle = object.sourceProperties();
+    const ov::plist::Value record = handle.value();
+    if (!record) return values;
+    if (handle.document() != _document) learn(handle);
+    // A record has some thirty keys and the table thirteen: one walk over the record,
+    // each key matched by its number, costs less than thirteen lookups.
     for (std::size_t i = 0, n = record.size(); i < n; ++i) {
-        const std::string_view key = record.keyAt(i);
-        for (std::size_t f = 0; f < kTrackFactCount; ++f) {
-            if (key != kTrackFacts[f].libraryKey) continue;
-            const ov::plist::Value value = record.valueAt(i);
-            if (hasType(value, kTrackFacts[f].type)) values[f] = value;
-            break;
-        }
+        const std::uint32_t number = record.keyNumberAt(i);
+        if (number >= _factOfKey.size() || !_factOfKey[number]) continue;
+        const std::size_t f = _factOfKey[number] - 1u;
+        const ov::plist::Value value = record.valueAt(i);
+        if (hasType(value, kTrackFacts[f].type)) values[f] = value;
     }
     return values;
 }

@@ -4,7 +4,8 @@
 // "dateAdded") beside the host's own keys; each is a key of the track's library record.
 // One table, so that tree, search, ls, show and export name and read them alike.
 //
-// Owns: nothing; the values are views into the track's document. Threads: any (reads only).
+// Owns: nothing; the values are views into the track's document. Threads: any (reads only);
+// a TrackFactReader, one thread at a time.
 //===----------------------------------------------------------------------------===//
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "host/OVMediaObject.h"
 #include "platform/plist/PlistValue.h"
@@ -49,7 +51,19 @@ inline constexpr std::size_t kTrackFactCount = std::size(kTrackFacts);
 /// The track's value for each fact of kTrackFacts, at the same index; none where the
 /// record lacks it or holds another type. One pass over the record.
 using TrackFactValues = std::array<ov::plist::Value, kTrackFactCount>;
-[[nodiscard]] TrackFactValues trackFacts(const OVMediaObject& object) noexcept;
+[[nodiscard]] TrackFactValues trackFacts(const OVMediaObject& object);
+
+/// trackFacts for many tracks in turn, one reader per thread: the facts' key numbers are
+/// looked up once per document, so that a record's keys are matched by number.
+class TrackFactReader {
+public:
+    [[nodiscard]] TrackFactValues read(const OVMediaObject& object);
+
+private:
+    void learn(const ov::plist::Handle& record);
+    std::shared_ptr<const ov::plist::Document> _document;  // kept, so its address stays its own
+    std::vector<std::uint8_t> _factOfKey;                  // key number -> fact index + 1; 0 none
+};
 
 /// The object's length in seconds: its own, else its duration attribute; none when unknown.
 [[nodiscard]] std::optional<double> durationSeconds(const OVMediaObject& object);

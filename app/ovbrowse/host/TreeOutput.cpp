@@ -400,7 +400,14 @@ private:
     std::unordered_map<std::int64_t, std::string> _days;
 };
 
-void appendObject(JsonOut& out, const OVMediaObject& object, DateWriter& dates) {
+// What a thread that formats objects keeps from one object to the next.
+struct ObjectWriter {
+    DateWriter dates;
+    TrackFactReader facts;
+};
+
+void appendObject(JsonOut& out, const OVMediaObject& object, ObjectWriter& writer) {
+    DateWriter& dates = writer.dates;
     out += "{\"mediaType\":";
     appendInteger(out, object.mediaType());
     out += ",\"type\":\"";
@@ -434,7 +441,7 @@ void appendObject(JsonOut& out, const OVMediaObject& object, DateWriter& dates) 
     }
     out += ",\"icon\":";
     appendImageName(out, object.icon());
-    const TrackFactValues facts = trackFacts(object);
+    const TrackFactValues facts = writer.facts.read(object);
     for (std::size_t f = 0; f < kTrackFactCount; ++f) {
         const ov::plist::Value& value = facts[f];
         if (!value) continue;
@@ -476,7 +483,7 @@ public:
 
     /// Appends every block to out in order, spilling as appendTreeJson does.
     void write(std::string& out, const JsonSpill& spill) {
-        DateWriter dates;
+        ObjectWriter writer;
         for (std::size_t block = 0; block < _count; ++block) {
             Slot& slot = _slots[block % kBlocksAhead];
             {
@@ -486,7 +493,7 @@ public:
                     if (_next < _count && _next < _written + kBlocksAhead) {
                         std::size_t mine = _next++;
                         lock.unlock();
-                        format(mine, dates);  // the helpers are behind: do one here
+                        format(mine, writer);  // the helpers are behind: do one here
                         lock.lock();
                         _slots[mine % kBlocksAhead].ready = true;
                         _changed.notify_all();
@@ -517,7 +524,7 @@ private:
     };
 
     void help() {
-        DateWriter dates;
+        ObjectWriter writer;
         std::unique_lock lock(_mutex);
         for (;;) {
             _changed.wait(lock, [&] { return _stopping || _next >= _count || _next < _written + kBlocksAhead; });
@@ -525,7 +532,7 @@ private:
             std::size_t block = _next++;
             lock.unlock();
             try {
-                format(block, dates);
+                format(block, writer);
             } catch (...) {
                 lock.lock();
                 _failure = std::current_exception();
@@ -539,7 +546,7 @@ private:
     }
 
     // Only the thread that claimed the block touches its slot's text until it is ready.
-    void format(std::size_t block, DateWriter& dates) {
+    void format(std::size_t block, ObjectWriter& writer) {
         std::string& text = _slots[block % kBlocksAhead].text;
         text.clear();
         text.reserve(kObjectsPerBlock * kBytesPerObject);
@@ -552,7 +559,7 @@ private:
             if (i) out += ',';
             appendText(out, *object.ID());
             out += ':';
-            appendObject(out, object, dates);
+            appendObject(out, object, writer);
         }
     }
 
@@ -708,8 +715,8 @@ void appendTreeJson(std::string& text, const TreeView& view, const JsonSpill& sp
 
 void appendMediaObjectJson(std::string& text, const OVMediaObject& object) {
     JsonOut out(text);
-    DateWriter dates;
-    appendObject(out, object, dates);
+    ObjectWriter writer;
+    appendObject(out, object, writer);
 }
 
 void appendTreeOutline(std::string& out, const TreeView& view, const OutlineOptions& options) {
