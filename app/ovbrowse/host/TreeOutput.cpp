@@ -30,7 +30,7 @@ namespace {
 // Roughly what each part takes in the output, so that the string grows at most a few
 // times.
 constexpr std::size_t kBytesPerReference = 10;
-constexpr std::size_t kBytesPerObject = 320;
+constexpr std::size_t kBytesPerObject = 560;
 constexpr std::size_t kBytesPerGroup = 200;
 constexpr std::size_t kCollectorReserveLimit = 1u << 22;
 // With a spill, what out may hold before it is handed over.
