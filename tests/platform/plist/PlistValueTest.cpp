@@ -49,6 +49,26 @@ TEST(PlistValue, TypedAccessorsAnswerOnlyForTheirType) {
     EXPECT_FALSE(none.retain());
 }
 
+// A reader of many records matches keys by number: one key, one number, in every dictionary.
+TEST(PlistValue, KeyNumbersNameTheSameKeyInEveryDictionary) {
+    ReadResult r = readMemory(
+        "<plist><array><dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer></dict>"
+        "<dict><key>b</key><integer>3</integer><key>c</key><integer>4</integer><key>a</key><integer>5</integer>"
+        "</dict></array></plist>");
+    ASSERT_TRUE(r) << r.error.describe();
+    const Value first = r.root().at(0), second = r.root().at(1);
+    for (Value d : {first, second})
+        for (std::size_t i = 0; i < d.size(); ++i) EXPECT_EQ(d.keyNumberAt(i), d.keyNumber(d.keyAt(i))) << d.keyAt(i);
+    EXPECT_EQ(first.keyNumberAt(0), second.keyNumberAt(2));  // "a"
+    EXPECT_EQ(first.keyNumberAt(1), second.keyNumberAt(0));  // "b"
+    EXPECT_NE(first.keyNumberAt(0), first.keyNumberAt(1));
+    EXPECT_FALSE(first.keyNumber("d"));
+    // Out of range, or no dictionary: a number that no key has.
+    for (std::uint32_t number : {first.keyNumberAt(2), r.root().keyNumberAt(0), Value{}.keyNumberAt(0)})
+        for (std::string_view key : {"a", "b", "c"}) EXPECT_NE(number, first.keyNumber(key));
+    EXPECT_FALSE(Value{}.keyNumber("a"));
+}
+
 TEST(PlistValue, HandleKeepsItsDocumentAlive) {
     Handle h;
     {
