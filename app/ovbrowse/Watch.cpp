@@ -227,6 +227,9 @@ private:
 int runWatch(const OutlineCommandOptions& options) {
     // A closed pipe shows as a failed write, which ends the command cleanly.
     ::signal(SIGPIPE, SIG_IGN);
+    // A watch holds its tree for long: with one arena per walk thread it kept ~15 MB more
+    // of the 100,000-track tree's heap resident; two cost the load ~6 %, one ~60 %.
+    ov::platform::limitHeapArenas(2);
     StopRequests stop;  // first: before any thread starts
     if (ov::platform::Expected<void> started = stop.start(); !started) {
         std::fprintf(stderr, "ovbrowse watch: %s\n", started.message().c_str());

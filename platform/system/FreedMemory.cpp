@@ -15,4 +15,12 @@ void returnFreedMemory() noexcept {
 #endif
 }
 
+void limitHeapArenas(int arenas) noexcept {
+#if defined(__GLIBC__)
+    (void)mallopt(M_ARENA_MAX, arenas);
+#else
+    (void)arenas;
+#endif
+}
+
 }  // namespace ov::platform

@@ -15,4 +15,10 @@ namespace ov::platform {
 /// library cannot.
 OV_PLATFORM_EXPORT void returnFreedMemory() noexcept;
 
+/// Lets the threads started from now on share at most `arenas` heap arenas (where the C
+/// library has them). Each arena keeps the part-used pages its threads left, so a process
+/// that holds a tree for long holds less with few; the threads wait a little more on each
+/// other's allocations. Call it before the threads start.
+OV_PLATFORM_EXPORT void limitHeapArenas(int arenas) noexcept;
+
 }  // namespace ov::platform
