@@ -1,17 +1,11 @@
 //===- OVRevealScriptReader.cpp - the only scripts the host's runner carries out ---*- C++ -*-===//
 #include "host/OVRevealScriptReader.h"
 
+#include "host/OVRevealScriptText.h"
+
 namespace {
 
-constexpr std::string_view kShowBrowserWindow =
-    " if (collapsed of browser window 1) is true then \n"
-    " set visible of browser window 1 to true \n"
-    " end if \n"
-    " activate \n";
-constexpr std::string_view kEnd = "\nend tell";
-
-bool isDecimal(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDecimal(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+using namespace OVRevealScriptText;
 
 /// Consumes literal from the front of text.
 bool take(std::string_view& text, std::string_view literal) {
@@ -32,7 +26,7 @@ std::optional<std::string> takeRun(std::string_view& text, std::size_t maxLength
 
 std::optional<std::string> takePlaylistID(std::string_view& text) {
     const bool negative = take(text, "-");
-    std::optional<std::string> digits = takeRun(text, 19, isDecimal);
+    std::optional<std::string> digits = takeRun(text, kMaxPlaylistIDDigits, isDecimal);
     if (!digits) return std::nullopt;
     return negative ? "-" + *digits : *digits;
 }
@@ -41,18 +35,18 @@ std::optional<std::string> takePlaylistID(std::string_view& text) {
 
 std::optional<OVRevealRequest> parseRevealScript(std::string_view script) {
     std::string_view text = script;
-    if (take(text, "tell application \"Melvano\" \n")) {
-        if (!take(text, kShowBrowserWindow) || !take(text, " reveal playlist id ")) return std::nullopt;
+    if (take(text, kPlaylistTell)) {
+        if (!take(text, kShowBrowserWindow) || !take(text, kRevealPlaylist)) return std::nullopt;
         std::optional<std::string> playlist = takePlaylistID(text);
         if (!playlist || text != kEnd) return std::nullopt;
         return OVRevealRequest{*playlist, std::nullopt};
     }
-    if (!take(text, "tell application \"Melvano\"\n") || !take(text, kShowBrowserWindow) ||
-        !take(text, " reveal (first track of (playlist id "))
+    if (!take(text, kTrackTell) || !take(text, kShowBrowserWindow) ||
+        !take(text, kRevealTrackOfPlaylist))
         return std::nullopt;
     std::optional<std::string> playlist = takePlaylistID(text);
-    if (!playlist || !take(text, ") whose persistent ID is \"")) return std::nullopt;
-    std::optional<std::string> track = takeRun(text, 16, isHex);
-    if (!track || !take(text, "\")") || text != kEnd) return std::nullopt;
+    if (!playlist || !take(text, kWhosePersistentID)) return std::nullopt;
+    std::optional<std::string> track = takeRun(text, kMaxPersistentIDDigits, isHex);
+    if (!track || !take(text, kTrackClose) || text != kEnd) return std::nullopt;
     return OVRevealRequest{*playlist, *track};
 }

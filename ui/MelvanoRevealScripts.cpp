@@ -3,23 +3,16 @@
 
 #include <algorithm>
 
+#include "host/OVRevealScriptText.h"
+
 namespace ov::ui {
 namespace {
 
-// Lines 2 to 5 of both scripts. Their leading and trailing blanks are part of the texts
-// the player has always been sent.
-constexpr std::string_view kShowBrowserWindow =
-    " if (collapsed of browser window 1) is true then \n"
-    " set visible of browser window 1 to true \n"
-    " end if \n"
-    " activate \n";
+using namespace OVRevealScriptText;
 
 bool allOf(std::string_view text, std::size_t maxLength, bool (*accept)(char)) {
     return !text.empty() && text.size() <= maxLength && std::all_of(text.begin(), text.end(), accept);
 }
-
-bool isDecimal(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDecimal(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 }  // namespace
 
@@ -39,22 +32,23 @@ std::optional<std::string> scriptPersistentID(std::optional<std::string_view> te
 }
 
 std::string playlistRevealScript(std::string_view playlistID) {
-    std::string script = "tell application \"Melvano\" \n";
+    std::string script(kPlaylistTell);
     script += kShowBrowserWindow;
-    script += " reveal playlist id ";
+    script += kRevealPlaylist;
     script += playlistID;
-    script += "\nend tell";
+    script += kEnd;
     return script;
 }
 
 std::string trackRevealScript(std::string_view playlistID, std::string_view persistentID) {
-    std::string script = "tell application \"Melvano\"\n";
+    std::string script(kTrackTell);
     script += kShowBrowserWindow;
-    script += " reveal (first track of (playlist id ";
+    script += kRevealTrackOfPlaylist;
     script += playlistID;
-    script += ") whose persistent ID is \"";
+    script += kWhosePersistentID;
     script += persistentID;
-    script += "\")\nend tell";
+    script += kTrackClose;
+    script += kEnd;
     return script;
 }
 

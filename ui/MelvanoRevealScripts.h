@@ -17,8 +17,6 @@
 
 namespace ov::ui {
 
-inline constexpr std::size_t kMaxPlaylistIDDigits = 19;
-inline constexpr std::size_t kMaxPersistentIDDigits = 16;
 
 /// The playlist ID as it is written into a script, or none when value is not one.
 [[nodiscard]] std::optional<std::string> scriptPlaylistID(ov::plist::Value value);
