@@ -291,6 +291,13 @@ std::size_t decodeText(char* s, std::size_t n) {
 // at any byte up to the NUL (what lies past the NUL is never used).
 constexpr std::size_t kWindowTail = 16;
 
+// The bytes are written by each refill before they are read; only the tail is cleared.
+std::unique_ptr<char[]> newWindow(std::size_t bytes) {
+    auto w = std::make_unique_for_overwrite<char[]>(bytes + kWindowTail);
+    std::memset(w.get() + bytes, 0, kWindowTail);
+    return w;
+}
+
 // Room left ahead of each step: a library's steps (a tag with its text) are far shorter;
 // a longer one is run again on more input.
 constexpr std::size_t kStepRoom = std::size_t{16} << 10;
@@ -505,7 +512,7 @@ bool XmlReader::refill(const char* keep, bool grow) {
     const std::size_t kept = static_cast<std::size_t>(_end - keep);
     if (grow && kept * 2 > _windowBytes) {
         std::size_t bytes = _windowBytes * 2;
-        auto bigger = std::make_unique<char[]>(bytes + kWindowTail);
+        auto bigger = newWindow(bytes);
         std::memcpy(bigger.get(), keep, kept);
         _window = std::move(bigger);
         _windowBytes = bytes;
@@ -1356,7 +1363,10 @@ bool XmlReader::run() {
     if (!_range || _range->first) _arena.appendOne(Node{});  // the root's slot
     // A range's window is smaller: there is one per thread.
     _windowBytes = std::max<std::size_t>(_range ? std::min(_in.pieceBytes, kRangePieceBytes) : _in.pieceBytes, 1);
-    _window = std::make_unique<char[]>(_windowBytes + kWindowTail);
+    // A small file (a bundle's Info.plist, a preferences domain) needs a window of its own
+    // size, not a whole piece zeroed and faulted in at every read.
+    _windowBytes = std::min<std::size_t>(_windowBytes, std::max<std::size_t>(size, 1));
+    _window = newWindow(_windowBytes);
     _b = _window.get();
     _end = _b;
     if (!refill(_b, false)) return false;
