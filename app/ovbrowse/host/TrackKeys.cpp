@@ -40,7 +40,7 @@ void TrackKeyReader::read(const OVMediaObject& object, std::span<ov::plist::Valu
     const ov::plist::Value record = handle.value();
     if (!record) return;
     if (handle.document() != _document) learn(handle);
-    // A record has some thirty keys and a choice up to twenty: one walk over the record,
+    // A record has some thirty keys and the choice a dozen or so: one walk over the record,
     // each key matched by its number, costs less than a lookup for each.
     for (std::size_t i = 0, n = record.size(); i < n; ++i) {
         const std::uint32_t number = record.keyNumberAt(i);

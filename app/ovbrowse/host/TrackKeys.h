@@ -88,8 +88,9 @@ static_assert([] {
 /// of another kind. One lookup: for a fact or two of a track.
 [[nodiscard]] ov::plist::Value trackKeyValue(const OVMediaObject& object, TrackKey key) noexcept;
 
-/// Reads a choice of facts from many tracks in turn: the keys' numbers are looked up once
-/// per document, and each record is walked once, its keys matched by number.
+/// Reads a choice of many facts from many tracks in turn: the keys' numbers are looked up
+/// once per document, and each record is walked once, its keys matched by number. For one
+/// or two facts, trackKeyValue's lookup costs less than the walk.
 class TrackKeyReader {
 public:
     /// The facts read, in the order their values are given; at most 255. The span must
