@@ -1,8 +1,9 @@
 //===- TrackFacts.h - what a script reads of a track, under the names ovbrowse's JSON gives ---*- C++ -*-===//
 //
 // The documented JSON of ovbrowse names a track's facts in plain camel case ("albumArtist",
-// "dateAdded") beside the host's own keys; each is a key of the track's library record.
-// One table, so that tree, search, ls, show and export name and read them alike.
+// "dateAdded") beside the host's own keys; each is a fact of TrackKeys, which the JSON
+// chooses here in its documented order. One table, so that tree, search, ls, show and
+// export name and read them alike.
 //
 // Owns: nothing; the values are views into the track's document. Threads: any (reads only);
 // a TrackFactReader, one thread at a time.
@@ -13,8 +14,8 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
-#include <vector>
 
+#include "app/ovbrowse/host/TrackKeys.h"
 #include "host/OVMediaObject.h"
 #include "platform/plist/PlistValue.h"
 
@@ -23,28 +24,31 @@ namespace ov::app::browse {
 /// The document kinds' version: the first key of every --json document, "ovbrowse/1".
 inline constexpr std::string_view kJsonFormat = "ovbrowse/1";
 
-enum class FactType { Text, Integer, Date };
+using FactType = TrackValueKind;
 
 struct TrackFact {
-    std::string_view name;        // the JSON key
-    std::string_view libraryKey;  // the key of the track's record
-    FactType type;
+    std::string_view name;  // the JSON key
+    TrackKey key;
+    FactType type;  // the key's own kind
+
+    constexpr TrackFact(std::string_view name, TrackKey key) noexcept
+        : name(name), key(key), type(trackKeyInfo(key).kind) {}
 };
 
 inline constexpr TrackFact kTrackFacts[] = {
-    {"artist", "Artist", FactType::Text},
-    {"albumArtist", "Album Artist", FactType::Text},
-    {"album", "Album", FactType::Text},
-    {"genre", "Genre", FactType::Text},
-    {"composer", "Composer", FactType::Text},
-    {"year", "Year", FactType::Integer},
-    {"trackNumber", "Track Number", FactType::Integer},
-    {"discNumber", "Disc Number", FactType::Integer},
-    {"rating", "Rating", FactType::Integer},
-    {"playCount", "Play Count", FactType::Integer},
-    {"dateAdded", "Date Added", FactType::Date},
-    {"size", "Size", FactType::Integer},
-    {"kind", "Kind", FactType::Text},
+    {"artist", TrackKey::Artist},
+    {"albumArtist", TrackKey::AlbumArtist},
+    {"album", TrackKey::Album},
+    {"genre", TrackKey::Genre},
+    {"composer", TrackKey::Composer},
+    {"year", TrackKey::Year},
+    {"trackNumber", TrackKey::TrackNumber},
+    {"discNumber", TrackKey::DiscNumber},
+    {"rating", TrackKey::Rating},
+    {"playCount", TrackKey::PlayCount},
+    {"dateAdded", TrackKey::DateAdded},
+    {"size", TrackKey::Size},
+    {"kind", TrackKey::Kind},
 };
 inline constexpr std::size_t kTrackFactCount = std::size(kTrackFacts);
 
@@ -53,16 +57,15 @@ inline constexpr std::size_t kTrackFactCount = std::size(kTrackFacts);
 using TrackFactValues = std::array<ov::plist::Value, kTrackFactCount>;
 [[nodiscard]] TrackFactValues trackFacts(const OVMediaObject& object);
 
-/// trackFacts for many tracks in turn, one reader per thread: the facts' key numbers are
-/// looked up once per document, so that a record's keys are matched by number.
+/// trackFacts for many tracks in turn, one reader per thread (a TrackKeyReader of the
+/// facts' keys).
 class TrackFactReader {
 public:
+    TrackFactReader() noexcept;
     [[nodiscard]] TrackFactValues read(const OVMediaObject& object);
 
 private:
-    void learn(const ov::plist::Handle& record);
-    std::shared_ptr<const ov::plist::Document> _document;  // kept, so its address stays its own
-    std::vector<std::uint8_t> _factOfKey;                  // key number -> fact index + 1; 0 none
+    TrackKeyReader _reader;
 };
 
 /// The object's length in seconds: its own, else its duration attribute; none when unknown.

@@ -8,6 +8,7 @@
 #include "app/ovbrowse/host/CopyOut.h"
 #include "app/ovbrowse/host/HostReporters.h"
 #include "app/ovbrowse/host/PlaylistExport.h"
+#include "app/ovbrowse/host/TrackKeys.h"
 #include "app/ovbrowse/host/TreeOutput.h"
 #include "app/ovbrowse/serve/ServedMedia.h"
 #include "host/OVMediaArtworkProvider.h"
@@ -286,7 +287,8 @@ ServeAnswer ServedLibrary::track(std::string_view id,
     field("time", TrackColumn::Time);
     field("kind", TrackColumn::Kind);
     out += "\"size\":";
-    std::optional<double> size = t.sourceProperties().value().get("Size").asNumber();
+    std::optional<double> size;
+    if (std::optional<std::int64_t> bytes = trackKeyValue(t, TrackKey::Size).asInteger()) size = *bytes;
     appendJsonNumber(out, size);
     out += ',';
     field("rating", TrackColumn::Rating);

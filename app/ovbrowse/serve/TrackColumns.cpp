@@ -4,50 +4,70 @@
 #include <array>
 #include <cmath>
 
+#include "app/ovbrowse/host/TrackKeys.h"
 #include "platform/plist/PlistJson.h"
 
 namespace ov::app::browse {
 namespace {
 
+// A column is a fact of the track's record (TrackKeys), or else a field of the object
+// itself, which has a type of its own.
 struct ColumnInfo {
     std::string_view name;
-    ColumnType type;
-    std::string_view key;  // of the track's record; empty for a field of the object itself
+    std::optional<TrackKey> key;
+    ColumnType ownType;
     bool sortable;
 };
 
+constexpr ColumnInfo fact(std::string_view name, TrackKey key, bool sortable) {
+    return {name, key, ColumnType::Text, sortable};
+}
+constexpr ColumnInfo field(std::string_view name, ColumnType type, bool sortable) {
+    return {name, std::nullopt, type, sortable};
+}
+
 constexpr std::array<ColumnInfo, kRowColumnCount + 1> kColumns{{
-    {"id", ColumnType::Text, "", false},
-    {"name", ColumnType::Text, "", true},
-    {"artist", ColumnType::Text, "Artist", true},
-    {"album", ColumnType::Text, "Album", true},
-    {"time", ColumnType::Number, "", true},
-    {"kind", ColumnType::Text, "Kind", true},
-    {"genre", ColumnType::Text, "Genre", true},
-    {"year", ColumnType::Number, "Year", true},
-    {"rating", ColumnType::Number, "Rating", true},
-    {"plays", ColumnType::Number, "Play Count", true},
-    {"added", ColumnType::Date, "Date Added", true},
-    {"albumArtist", ColumnType::Text, "Album Artist", false},
-    {"trackNumber", ColumnType::Number, "Track Number", false},
-    {"discNumber", ColumnType::Number, "Disc Number", false},
-    {"show", ColumnType::Text, "Series", true},
-    {"season", ColumnType::Number, "Season", true},
-    {"episode", ColumnType::Text, "Episode", true},
-    {"director", ColumnType::Text, "Director", true},
-    {"", ColumnType::Text, "", false},
+    field("id", ColumnType::Text, false),
+    field("name", ColumnType::Text, true),
+    fact("artist", TrackKey::Artist, true),
+    fact("album", TrackKey::Album, true),
+    field("time", ColumnType::Number, true),
+    fact("kind", TrackKey::Kind, true),
+    fact("genre", TrackKey::Genre, true),
+    fact("year", TrackKey::Year, true),
+    fact("rating", TrackKey::Rating, true),
+    fact("plays", TrackKey::PlayCount, true),
+    fact("added", TrackKey::DateAdded, true),
+    fact("albumArtist", TrackKey::AlbumArtist, false),
+    fact("trackNumber", TrackKey::TrackNumber, false),
+    fact("discNumber", TrackKey::DiscNumber, false),
+    fact("show", TrackKey::Series, true),
+    fact("season", TrackKey::Season, true),
+    fact("episode", TrackKey::Episode, true),
+    fact("director", TrackKey::Director, true),
+    field("", ColumnType::Text, false),
 }};
 
 const ColumnInfo& info(TrackColumn column) noexcept { return kColumns[static_cast<std::size_t>(column)]; }
 
-ov::plist::Value recordValue(const OVMediaObject& track, std::string_view key) {
-    return track.sourceProperties().value().get(key);
+constexpr ColumnType typeOf(const ColumnInfo& c) noexcept {
+    if (!c.key) return c.ownType;
+    switch (trackKeyInfo(*c.key).kind) {
+    case TrackValueKind::Text: return ColumnType::Text;
+    case TrackValueKind::Integer: return ColumnType::Number;
+    case TrackValueKind::Date: return ColumnType::Date;
+    }
+    return ColumnType::Text;
+}
+
+std::optional<std::string_view> text(const OVMediaObject& track, TrackKey key) {
+    return trackKeyValue(track, key).asString();
 }
 
 }  // namespace
 
 std::string_view columnName(TrackColumn column) noexcept { return info(column).name; }
-ColumnType columnType(TrackColumn column) noexcept { return info(column).type; }
+ColumnType columnType(TrackColumn column) noexcept { return typeOf(info(column)); }
 
 std::optional<TrackColumn> sortColumnNamed(std::string_view name) noexcept {
     for (std::size_t i = 0; i < kRowColumnCount; ++i)
@@ -60,24 +80,28 @@ std::optional<std::string_view> columnText(const OVMediaObject& track, TrackColu
     case TrackColumn::ID: return track.ID();
     case TrackColumn::Name: return track.name();
     case TrackColumn::AlbumArtistOrArtist: {
-        std::optional<std::string_view> by = track.textForKey("Album Artist");
-        return by && !by->empty() ? by : track.textForKey("Artist");
+        std::optional<std::string_view> by = text(track, TrackKey::AlbumArtist);
+        return by && !by->empty() ? by : text(track, TrackKey::Artist);
     }
-    default: return info(column).type == ColumnType::Text ? track.textForKey(info(column).key) : std::nullopt;
+    default: return typeOf(info(column)) == ColumnType::Text ? text(track, *info(column).key) : std::nullopt;
     }
 }
 
 std::optional<double> columnNumber(const OVMediaObject& track, TrackColumn column) {
     if (column == TrackColumn::Time) return track.duration();
     const ColumnInfo& c = info(column);
-    if (c.type == ColumnType::Date) {
-        if (std::optional<ov::plist::Date> d = recordValue(track, c.key).asDate()) return d->secondsSince1970;
+    if (!c.key) return std::nullopt;
+    const ov::plist::Value value = trackKeyValue(track, *c.key);
+    switch (typeOf(c)) {
+    case ColumnType::Number:
+        if (std::optional<std::int64_t> n = value.asInteger()) return static_cast<double>(*n);
         return std::nullopt;
+    case ColumnType::Date:
+        if (std::optional<ov::plist::Date> d = value.asDate()) return d->secondsSince1970;
+        return std::nullopt;
+    case ColumnType::Text: return std::nullopt;
     }
-    if (c.type != ColumnType::Number) return std::nullopt;
-    std::optional<double> n = recordValue(track, c.key).asNumber();
-    if (n && std::isnan(*n)) return std::nullopt;
-    return n;
+    return std::nullopt;
 }
 
 void appendJsonNumber(std::string& out, std::optional<double> value) {

@@ -1,9 +1,10 @@
 //===- TrackColumns.h - the fields of a track the page shows and sorts by ---*- C++ -*-===//
 //
 // A row of the page's track table is an array whose positions are these columns, in this
-// order; the page is told their names with every page of rows. Each column is read from
-// the track's own record under the key the library uses, and is none when the track lacks
-// it (or holds a value of another type there).
+// order; the page is told their names with every page of rows. Each column but the
+// object's own fields (id, name, time) is a fact of TrackKeys, read from the track's record
+// as the JSON reads it, and is none when the track lacks it (or holds a value of another
+// kind there).
 //
 // Owns: nothing. Threads: any; the objects read must not change.
 //===----------------------------------------------------------------------------===//
