@@ -74,8 +74,10 @@ ov_relative_runpath(ovhost ${CMAKE_INSTALL_LIBDIR})
 # Both layouts put the bundle and the framework two folders below their root.
 ov_relative_runpath(OVMBMelvanoPlugin PlugIns/OVMBMelvanoPlugin.ovplugin
   ${CMAKE_INSTALL_LIBDIR}/${OV_INSTALL_PRIVATE_FOLDER}/PlugIns/OVMBMelvanoPlugin.ovplugin)
-ov_relative_runpath(MelvanoAccess Frameworks/MelvanoAccess.framework
-  ${CMAKE_INSTALL_LIBDIR}/${OV_INSTALL_PRIVATE_FOLDER}/Frameworks/MelvanoAccess.framework)
+foreach(_access MelvanoAccess MelvanoAccessTags)
+  ov_relative_runpath(${_access} Frameworks/MelvanoAccess.framework
+    ${CMAKE_INSTALL_LIBDIR}/${OV_INSTALL_PRIVATE_FOLDER}/Frameworks/MelvanoAccess.framework)
+endforeach()
 # The host looks for both folders from its own library.
 file(RELATIVE_PATH OV_PREFIX_FROM_LIBDIR /${CMAKE_INSTALL_LIBDIR} /)
 target_compile_definitions(ovhost PRIVATE OV_INSTALL_PRIVATE_FOLDER="${OV_INSTALL_PRIVATE_FOLDER}"
@@ -103,7 +105,7 @@ install(TARGETS OVMBMelvanoPlugin LIBRARY DESTINATION ${OV_INSTALL_BUNDLEDIR} CO
 # with its RUNPATH rewritten.
 install(DIRECTORY ${OV_PLUGINS_DIR}/OVMBMelvanoPlugin.ovplugin/ DESTINATION ${OV_INSTALL_BUNDLEDIR}
   COMPONENT runtime PATTERN "*.so" EXCLUDE)
-install(TARGETS MelvanoAccess LIBRARY DESTINATION ${OV_INSTALL_ACCESSDIR} COMPONENT runtime)
+install(TARGETS MelvanoAccess MelvanoAccessTags LIBRARY DESTINATION ${OV_INSTALL_ACCESSDIR} COMPONENT runtime)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/Library.xml DESTINATION ${OV_INSTALL_EXAMPLEDIR} COMPONENT runtime)
 # The tools' pages (gzipped, as the build writes them) and completions, the page's
 # desktop entry and its icons.
