@@ -65,7 +65,10 @@ function(ov_relative_runpath target)
       list(APPEND runpath "$ORIGIN/${up}")
     endif()
   endforeach()
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${runpath}")
+  # The build lays these out as an install does, so the build uses the same RUNPATH: no
+  # build folder for the loader to search first, and none of the empty entries (the
+  # current folder, to the loader) that the padding kept for rewriting at install leaves.
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${runpath}" BUILD_WITH_INSTALL_RPATH ON)
 endfunction()
 ov_relative_runpath(ovbrowse ${CMAKE_INSTALL_BINDIR})
 ov_relative_runpath(ovplist ${CMAKE_INSTALL_BINDIR})
@@ -163,6 +166,8 @@ endif()
 # grl-melvano in Grilo's plug-ins folder, under this prefix.
 if(TARGET grlmelvano)
   ov_relative_runpath(grlmelvano ${OV_INSTALL_GRILODIR})
+  # The build keeps it in a folder of its own, not where Grilo's folder lies to LIBDIR.
+  set_target_properties(grlmelvano PROPERTIES BUILD_WITH_INSTALL_RPATH OFF)
   install(TARGETS grlmelvano LIBRARY DESTINATION ${OV_INSTALL_GRILODIR} COMPONENT runtime)
 endif()
 
