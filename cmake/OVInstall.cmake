@@ -65,9 +65,9 @@ function(ov_relative_runpath target)
       list(APPEND runpath "$ORIGIN/${up}")
     endif()
   endforeach()
-  # The build lays these out as an install does, so the build uses the same RUNPATH: no
-  # build folder for the loader to search first, and none of the empty entries (the
-  # current folder, to the loader) that the padding kept for rewriting at install leaves.
+  # The build lays these out as an install does, so it uses the same RUNPATH: no build
+  # folder for the loader to search first, and no empty entries, which the loader reads
+  # as the current folder (the build's own RUNPATH ended in some, room for the rewrite).
   set_target_properties(${target} PROPERTIES INSTALL_RPATH "${runpath}" BUILD_WITH_INSTALL_RPATH ON)
 endfunction()
 ov_relative_runpath(ovbrowse ${CMAKE_INSTALL_BINDIR})
