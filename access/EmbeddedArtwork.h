@@ -1,8 +1,7 @@
 //===- EmbeddedArtwork.h - the picture stored in a song's file ---*- C++ -*-===//
 //
-// Reads tags only (never the audio properties): ID3v2 APIC (MP3, AIFF, WAV), MP4 "covr",
-// FLAC picture blocks, METADATA_BLOCK_PICTURE of Ogg Vorbis, Opus and Ogg FLAC, ASF
-// "WM/Picture". Of several pictures the front cover, else the first.
+// The tags are read by the tag reader module (TagReader.h), which the first call loads
+// from the folder of the library that holds this code.
 //
 // Owns: results pass to the caller. Threads: any (reentrant).
 //===----------------------------------------------------------------------------===//
@@ -19,8 +18,9 @@ namespace ov::access {
 /// Pictures and cover files larger than this are refused.
 inline constexpr std::uint64_t kMaximumArtworkBytes = std::uint64_t{16} << 20;
 
-/// The embedded picture's bytes; none when the file is not a format TagLib knows, holds
-/// no picture or only one over kMaximumArtworkBytes.
+/// The embedded picture's bytes (pictureInTags); none when the file is not a format TagLib
+/// knows, holds no picture or only one over kMaximumArtworkBytes, or the tag reader module
+/// cannot be loaded.
 [[nodiscard]] std::optional<std::string> embeddedArtwork(const RegularFile& file);
 
 }  // namespace ov::access

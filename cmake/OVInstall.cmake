@@ -65,7 +65,10 @@ function(ov_relative_runpath target)
       list(APPEND runpath "$ORIGIN/${up}")
     endif()
   endforeach()
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${runpath}")
+  # The build lays these out as an install does, so it uses the same RUNPATH: no build
+  # folder for the loader to search first, and no empty entries, which the loader reads
+  # as the current folder (the build's own RUNPATH ended in some, room for the rewrite).
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${runpath}" BUILD_WITH_INSTALL_RPATH ON)
 endfunction()
 ov_relative_runpath(ovbrowse ${CMAKE_INSTALL_BINDIR})
 ov_relative_runpath(ovplist ${CMAKE_INSTALL_BINDIR})
@@ -74,8 +77,10 @@ ov_relative_runpath(ovhost ${CMAKE_INSTALL_LIBDIR})
 # Both layouts put the bundle and the framework two folders below their root.
 ov_relative_runpath(OVMBMelvanoPlugin PlugIns/OVMBMelvanoPlugin.ovplugin
   ${CMAKE_INSTALL_LIBDIR}/${OV_INSTALL_PRIVATE_FOLDER}/PlugIns/OVMBMelvanoPlugin.ovplugin)
-ov_relative_runpath(MelvanoAccess Frameworks/MelvanoAccess.framework
-  ${CMAKE_INSTALL_LIBDIR}/${OV_INSTALL_PRIVATE_FOLDER}/Frameworks/MelvanoAccess.framework)
+foreach(_access MelvanoAccess MelvanoAccessTags)
+  ov_relative_runpath(${_access} Frameworks/MelvanoAccess.framework
+    ${CMAKE_INSTALL_LIBDIR}/${OV_INSTALL_PRIVATE_FOLDER}/Frameworks/MelvanoAccess.framework)
+endforeach()
 # The host looks for both folders from its own library.
 file(RELATIVE_PATH OV_PREFIX_FROM_LIBDIR /${CMAKE_INSTALL_LIBDIR} /)
 target_compile_definitions(ovhost PRIVATE OV_INSTALL_PRIVATE_FOLDER="${OV_INSTALL_PRIVATE_FOLDER}"
@@ -103,7 +108,7 @@ install(TARGETS OVMBMelvanoPlugin LIBRARY DESTINATION ${OV_INSTALL_BUNDLEDIR} CO
 # with its RUNPATH rewritten.
 install(DIRECTORY ${OV_PLUGINS_DIR}/OVMBMelvanoPlugin.ovplugin/ DESTINATION ${OV_INSTALL_BUNDLEDIR}
   COMPONENT runtime PATTERN "*.so" EXCLUDE)
-install(TARGETS MelvanoAccess LIBRARY DESTINATION ${OV_INSTALL_ACCESSDIR} COMPONENT runtime)
+install(TARGETS MelvanoAccess MelvanoAccessTags LIBRARY DESTINATION ${OV_INSTALL_ACCESSDIR} COMPONENT runtime)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/Library.xml DESTINATION ${OV_INSTALL_EXAMPLEDIR} COMPONENT runtime)
 # The tools' pages (gzipped, as the build writes them) and completions, the page's
 # desktop entry and its icons.
@@ -161,6 +166,8 @@ endif()
 # grl-melvano in Grilo's plug-ins folder, under this prefix.
 if(TARGET grlmelvano)
   ov_relative_runpath(grlmelvano ${OV_INSTALL_GRILODIR})
+  # The build keeps it in a folder of its own, not where Grilo's folder lies to LIBDIR.
+  set_target_properties(grlmelvano PROPERTIES BUILD_WITH_INSTALL_RPATH OFF)
   install(TARGETS grlmelvano LIBRARY DESTINATION ${OV_INSTALL_GRILODIR} COMPONENT runtime)
 endif()
 

@@ -24,12 +24,9 @@ OVImagePtr OVMediaBrowserImageManager::imageNamed(std::string_view name,
         std::lock_guard guard(_lock);
         if (auto it = _cache.find(key); it != _cache.end()) return it->second;
     }
-    // Decoded without the lock, so one large image does not hold up every other lookup.
+    // Read without the lock, so one large image does not hold up every other lookup.
     OVImagePtr image;
-    if (auto path = bundle->pathForResource(name, "png")) {
-        if (auto bitmap = ov::platform::decodePNGFile(*path))
-            image = std::make_shared<ov::platform::Image>(std::string(name), std::move(bitmap));
-    }
+    if (auto path = bundle->pathForResource(name, "png")) image = ov::platform::imageWithPNGFile(*path, std::string(name));
     std::lock_guard guard(_lock);
     // The first image stored wins, so every caller holds the same object.
     return _cache.try_emplace(std::move(key), std::move(image)).first->second;

@@ -1,8 +1,8 @@
 //===- OVMediaBrowserImageManager.h - named images of bundles ---*- C++ -*-===//
 //
-// An image NAME of a bundle is its Resources/NAME.png, decoded once and cached: every
-// later request returns the same image object, which callers must not change (copy it
-// to give it another size).
+// An image NAME of a bundle is its Resources/NAME.png, read and checked once and cached
+// (its pixels decoded when first needed): every later request returns the same image
+// object, which callers must not change (copy it to give it another size).
 //
 // Owns: the cache of decoded images. Threads: any; a short lock guards the cache.
 //===----------------------------------------------------------------------------===//

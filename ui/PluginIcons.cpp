@@ -38,8 +38,8 @@ OVImagePtr RootIcon::icon(const PluginView& view) {
     if (!icon) return nullptr;  // nothing cached: the next call tries both sources again
 
     // The image manager hands the same image to every caller: size a copy of our own,
-    // which shares the pixels.
-    auto own = std::make_shared<ov::platform::Image>(icon->name(), icon->bitmap());
+    // which shares the pixels (and decodes them only when they are asked for).
+    auto own = std::make_shared<ov::platform::Image>(*icon);
     own->setScalesWhenResized(true);
     own->setSize(kRootIconSize);
     _icon = std::move(own);

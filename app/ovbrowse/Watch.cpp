@@ -235,7 +235,7 @@ int runWatch(const OutlineCommandOptions& options) {
         std::fprintf(stderr, "ovbrowse watch: %s\n", started.message().c_str());
         return kExitFailure;
     }
-    BrowseHost host("watch");
+    BrowseHost host("watch", HostLifetime::Lasting);
     if (!host.start(options.library, /*showExample=*/!options.json, /*keepPreferences=*/true)) {
         if (options.json) writeFailedTreeDocument(TreeView{}, host.startFailure());
         return kExitFailure;

@@ -138,6 +138,38 @@ TEST_F(ArtworkLibrary, EmbeddedPicturesAndCoverFiles) {
     }
 }
 
+// The tags are read by a module beside the library, loaded with the first song: a copy of
+// the library without it still finds cover files, and finds no embedded picture.
+TEST_F(ArtworkLibrary, WithoutItsTagReaderOnlyCoverFilesAreFound) {
+    const auto& m = *media();
+    ovtest::TempFolder folder("ovtest_access");
+    const std::string framework = folder / "MelvanoAccess.framework";
+    std::filesystem::create_directories(framework);
+    std::filesystem::copy_file(OVTEST_ACCESS_FRAMEWORK "MelvanoAccess.so", framework + "/MelvanoAccess.so");
+    auto alone = ov::platform::LoadedLibrary::openFrameworkBundle(framework);
+    ASSERT_TRUE(alone) << alone.message();
+    const auto create = reinterpret_cast<MVAccessContextCreateFunction>((*alone)->symbol("MVAccessContextCreate"));
+    const auto release = reinterpret_cast<MVAccessContextReleaseFunction>((*alone)->symbol("MVAccessContextRelease"));
+    const auto copyURL =
+        reinterpret_cast<MVAccessCopyArtworkWithURLFunction>((*alone)->symbol("MVAccessCopyArtworkWithURL"));
+    ASSERT_TRUE(create && release && copyURL);
+    void* context = nullptr;
+    ASSERT_EQ(create(nullptr, &context), 0);
+    const auto at = [&](const std::string& path) {
+        void* block = nullptr;
+        std::int32_t info = 0;
+        const std::int32_t result = copyURL(context, fileURL(path).c_str(), 0, &block, &info);
+        return take(result, block);
+    };
+    // A song with a picture in its tags, alone in its folder.
+    const std::string song = folder.write("alone/two.mp3", readBytes(m / "two.mp3"));
+    EXPECT_EQ(at(m / "withcover/plain.mp3"), readBytes(m / "withcover/Cover.JPG"));
+    EXPECT_EQ(at(song), std::nullopt);
+    release(context);
+    // The library beside its reader reads the same song's tags.
+    EXPECT_EQ(byURL(fileURL(song)), readBytes(m / "front.jpg"));
+}
+
 TEST_F(ArtworkLibrary, CoverFilesByNameOrderCaseAndSize) {
     struct Case {
         std::vector<std::string> names;

@@ -14,6 +14,11 @@ protected:
     void SetUp() override {
         _folder.write("Icons.ovplugin/Resources/playlist.png", kTinyPNG);
         _folder.write("Icons.ovplugin/Resources/broken.png", "not a png at all");
+        // Damage that only a read of the whole file finds: its pixels are decoded later.
+        _folder.write("Icons.ovplugin/Resources/cut.png", kTinyPNG.substr(0, kTinyPNG.size() - 20));
+        std::string flipped(kTinyPNG);
+        flipped[45] ^= 0x04;  // inside the compressed pixels
+        _folder.write("Icons.ovplugin/Resources/flipped.png", flipped);
         _folder.write("Icons.ovplugin/outside.png", kTinyPNG);  // beside Resources/, not in it
         _folder.write("Icons.ovplugin/Resources/Sub/inner.png", kTinyPNG);
         _bundle = ov::platform::Bundle::atPath(_folder.path() + "/Icons.ovplugin");
@@ -38,7 +43,7 @@ TEST_F(OVMediaBrowserImageManagerTest, AnImageIsDecodedOnceAndSharedByEveryCalle
 }
 
 TEST_F(OVMediaBrowserImageManagerTest, MissesAreNone) {
-    const std::string_view names[] = {"missing",    "broken",       "",
+    const std::string_view names[] = {"missing",    "broken",       "cut", "flipped", "",
                                       "../outside", "Sub/inner",    "/etc/passwd",
                                       "..",         "playlist.png", std::string_view("playlist\0x", 10)};
     for (std::string_view name : names) {

@@ -41,7 +41,7 @@ check_tree() {
   [ -e "$absent" ] && fail "$absent exists"
   local bundle=$plugins/OVMBMelvanoPlugin.ovplugin access=$frameworks/MelvanoAccess.framework
   for binary in "$root/bin/ovbrowse" "$root/bin/ovplist" "$root/$libexecdir/ovbrowse/ovbrowse-serve" \
-                "$bundle/OVMBMelvanoPlugin.so" "$access/MelvanoAccess.so"; do
+                "$bundle/OVMBMelvanoPlugin.so" "$access/MelvanoAccess.so" "$access/MelvanoAccessTags.so"; do
     [ -f "$binary" ] || fail "$binary is missing"
     runpath=$(readelf -d "$binary" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
     case "$runpath" in

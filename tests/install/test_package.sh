@@ -30,6 +30,8 @@ grep -q '^E: ' "$work/lintian.txt" && fail "lintian reports errors"
 # Dependencies come from the binaries; -dev needs the very same version of the tools.
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ "$depends" == *libc6* && "$depends" == *libpng16-16* ]] || fail "Depends: $depends"
+# TagLib only through the artwork library's tag reader module, loaded when first needed.
+[[ "$depends" == *libtag* ]] || fail "Depends (the tag reader module): $depends"
 [ "$(dpkg-deb -f "$dev" Depends)" = "ovbrowse (= $version)" ] || fail "-dev Depends: $(dpkg-deb -f "$dev" Depends)"
 [ "$(dpkg-deb -f "$deb" Section)" = sound ] && [ "$(dpkg-deb -f "$dev" Section)" = libdevel ] || fail "sections"
 

@@ -42,6 +42,16 @@ std::optional<std::string> programFolder() {
     return exe.parent_path().string();
 }
 
+// The watcher of a process that ends after one load.
+class UnwatchingPathWatcher final : public OVPathWatcher {
+public:
+    void watchPath(const OVOptionalPath&, OVPathWatcherObserver*) override {}
+    void removePath(const OVOptionalPath&, OVPathWatcherObserver*) override {}
+    void refreshPath(const OVOptionalPath&, OVPathWatcherObserver*) override {}
+    void removeAllPaths(OVPathWatcherObserver*) override {}
+    void refreshAllPaths(OVPathWatcherObserver*) override {}
+};
+
 }  // namespace
 
 std::optional<std::string> exampleLibraryPath() {
@@ -60,7 +70,8 @@ std::optional<std::string> exampleLibraryPath() {
     return std::nullopt;
 }
 
-BrowseHost::BrowseHost(std::string command) : _command(std::move(command)) {}
+BrowseHost::BrowseHost(std::string command, HostLifetime lifetime)
+    : _command(std::move(command)), _lifetime(lifetime) {}
 
 bool BrowseHost::start(const std::optional<std::string>& library, bool showExample, bool keepPreferences) {
     const ov::platform::Expected<void> prepared = preparePreferences(library, showExample);
@@ -156,6 +167,7 @@ ov::platform::Expected<void> BrowseHost::preparePreferences(const std::optional<
 
 ov::platform::Expected<void> BrowseHost::loadPlugin() {
     ov::platform::PreferencesStore::standard().setApplicationDomain("org.ovbrowse");
+    if (_lifetime == HostLifetime::OneLoad) OVPathWatcher::setSharedPathWatcher(std::make_shared<UnwatchingPathWatcher>());
     ov::platform::Expected<OVMediaManagerPtr> loaded = OVPluginHosting::loadPlugin(kPluginIdentifier, std::nullopt);
     if (!loaded) return ov::platform::fail(ov::platform::ErrorCode::NotFound, "ovbrowse: " + loaded.message());
     _manager = std::move(*loaded);

@@ -8,6 +8,10 @@
 // and SIGINT, SIGTERM, SIGHUP and SIGQUIT wait while it exists: whatever ends the
 // process, nothing stays in the temporary folder.
 //
+// A command that ends after one load gives the plug-in a path watcher that watches
+// nothing: no report could reach it before it exits, so no kernel watches or delivery
+// thread are made for it. Lasting commands (watch, serve) get the process's real one.
+//
 // Owns: the private preferences folder and a reference to the manager. Threads: the
 // main thread only.
 //===----------------------------------------------------------------------------===//
@@ -31,10 +35,13 @@ namespace ov::app::browse {
 inline constexpr std::string_view kPluginIdentifier = "org.ovbrowse.OVMBMelvanoPlugin";
 inline constexpr std::chrono::milliseconds kLoadTimeLimit = std::chrono::minutes(10);
 
+/// Whether the command ends after its load (most) or follows the library (watch, serve).
+enum class HostLifetime { OneLoad, Lasting };
+
 class BrowseHost {
 public:
     /// command names the subcommand in messages ("tree").
-    explicit BrowseHost(std::string command);
+    explicit BrowseHost(std::string command, HostLifetime lifetime = HostLifetime::OneLoad);
     ~BrowseHost();
     BrowseHost(const BrowseHost&) = delete;
     BrowseHost& operator=(const BrowseHost&) = delete;
@@ -87,6 +94,7 @@ public:
 
 private:
     std::string _command;
+    HostLifetime _lifetime;
     std::string _privateFolder;
     LibraryPreference _preference;
     CommandFailure _startFailure;

@@ -46,20 +46,19 @@ LibraryPreference readLibraryPreference() {
         found.problem = "the preferences file " + found.file + " does not exist";
         return found;
     }
-    // The store reads a damaged file as no domain; the reader says where it is damaged.
-    ov::plist::ReadResult read = ov::plist::readFile(file);
-    if (!read || !read.root().is(ov::plist::Type::Dictionary)) {
-        found.state = LibraryPreference::State::Malformed;
-        found.problem =
-            found.file + ": " + (read ? std::string("not a dictionary of preferences") : read.error.describe());
-        return found;
-    }
-
-    ov::platform::PreferencesStore& store = ov::platform::PreferencesStore::standard();
-    store.synchronize();
-    const OVLibraryEntry entry = OVReadLibraryEntry(store);
+    // The entry as the store has it (as the plug-in read it, when it has been made); the
+    // store reads a damaged file as no domain, so only then is the file read again, for
+    // the reader to say where it is damaged.
+    const OVLibraryEntry entry = OVReadLibraryEntry(ov::platform::PreferencesStore::standard());
     using Kind = OVLibraryEntry::Kind;
     if (entry.kind == Kind::Missing) {
+        ov::plist::ReadResult read = ov::plist::readFile(file);
+        if (!read || !read.root().is(ov::plist::Type::Dictionary)) {
+            found.state = LibraryPreference::State::Malformed;
+            found.problem =
+                found.file + ": " + (read ? std::string("not a dictionary of preferences") : read.error.describe());
+            return found;
+        }
         found.state = LibraryPreference::State::NoEntry;
         found.problem = found.file + " has no " + key + " list with a text first";
         return found;

@@ -31,7 +31,8 @@ struct LibraryPreference {
     std::string problem;               ///< why it is not usable, one line; empty when Usable
 };
 
-/// The shared preferences as the store sees them now.
+/// The shared preferences as the store sees them now: the domain it has cached (what the
+/// plug-in read when it was made), read afresh only to describe a damaged file.
 [[nodiscard]] LibraryPreference readLibraryPreference();
 
 /// The correctly encoded file URL of path (made absolute).

@@ -562,7 +562,7 @@ int runServe(const CommandOptions& options) {
     ::signal(SIGPIPE, SIG_IGN);
     StopRequests stop;  // first: before any thread starts
     if (ov::platform::Expected<void> started = stop.start(); !started) return failure("serve", started.message());
-    BrowseHost host("serve");
+    BrowseHost host("serve", HostLifetime::Lasting);
     // The private preferences stay while the server runs: the plug-in reads them again at
     // each reload, and the artwork library at each new library file.
     if (!host.start(a.library, /*showExample=*/true, /*keepPreferences=*/true)) return kExitFailure;

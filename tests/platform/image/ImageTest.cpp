@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
+#include "platform/image/PNGText.h"
+
 #include "PlatformTestSupport.h"
 
 namespace ov::platform {
@@ -64,12 +69,65 @@ TEST(Image, BadDataGivesNone) {
     }
 }
 
+// An image read on demand is refused up front exactly when the decoder would refuse it:
+// every cut and every single-byte change of a few small files, ancillary chunks included.
+TEST(Image, ReadOnDemandRefusesWhatTheDecoderRefuses) {
+    const png_color palette[2] = {{200, 100, 50}, {1, 2, 3}};
+    std::vector<std::uint8_t> stripes(6 * 5 * 4);
+    for (std::size_t i = 0; i < stripes.size(); ++i) stripes[i] = static_cast<std::uint8_t>(i * 37);
+    const std::string rgba = encodePNG(2, 2, PNG_FORMAT_RGBA, twoByTwoRGBA);
+    const std::string sources[] = {
+        rgba,
+        encodePNG(2, 1, PNG_FORMAT_RGB_COLORMAP, {1, 0}, palette, 2),
+        encodePNG(6, 5, PNG_FORMAT_RGBA, stripes),
+        *pngWithTextEntries(rgba, {{"Thumb::URI", "file:///x"}}),
+    };
+    for (const std::string& source : sources) {
+        std::vector<std::string> variants;
+        for (std::size_t cut = 0; cut < source.size(); ++cut) variants.push_back(source.substr(0, cut));
+        for (std::size_t at = 0; at < source.size(); ++at) {
+            for (unsigned char mask : {0x01, 0x20, 0x80}) {
+                variants.push_back(source);
+                variants.back()[at] = static_cast<char>(variants.back()[at] ^ mask);
+            }
+        }
+        variants.push_back(source + "trailing bytes");
+        for (const std::string& bytes : variants) {
+            const auto decoded = decodePNG(bytes);
+            const auto image = imageWithPNGData(bytes, "icon");
+            ASSERT_EQ(static_cast<bool>(image), static_cast<bool>(decoded)) << testing::PrintToString(bytes);
+            if (!image) continue;
+            ASSERT_TRUE(image->bitmap());
+            EXPECT_EQ(image->bitmap()->rgba, decoded->rgba);
+            EXPECT_EQ(image->size(), (Size{static_cast<double>(decoded->width), static_cast<double>(decoded->height)}));
+        }
+    }
+}
+
+TEST(Image, CopiesOfAnImageReadOnDemandDecodeOnce) {
+    const auto image = imageWithPNGData(encodePNG(2, 2, PNG_FORMAT_RGBA, twoByTwoRGBA), "icon");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->name(), "icon");
+    EXPECT_EQ(image->size(), (Size{2, 2}));
+    std::vector<Image> copies(4, *image);
+    std::vector<std::shared_ptr<const Bitmap>> seen(copies.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < copies.size(); ++i) threads.emplace_back([&, i] { seen[i] = copies[i].bitmap(); });
+    for (auto& thread : threads) thread.join();
+    ASSERT_TRUE(seen[0]);
+    EXPECT_EQ(seen[0]->rgba, twoByTwoRGBA);
+    for (const auto& bitmap : seen) EXPECT_EQ(bitmap, seen[0]);
+    EXPECT_EQ(image->bitmap(), seen[0]);
+}
+
 TEST(Image, FilesAndFolderIcons) {
     test::TempFolder tmp;
     tmp.write("Player.app/icon.png", encodePNG(2, 2, PNG_FORMAT_RGBA, twoByTwoRGBA));
     tmp.write("NoIcon.app/readme", "x");
     EXPECT_EQ(decodePNGFile(tmp.file("Player.app/icon.png"))->rgba, twoByTwoRGBA);
     EXPECT_FALSE(decodePNGFile(tmp.file("missing.png")));
+    EXPECT_EQ(imageWithPNGFile(tmp.file("Player.app/icon.png"), "player")->bitmap()->rgba, twoByTwoRGBA);
+    EXPECT_FALSE(imageWithPNGFile(tmp.file("missing.png"), "missing"));
 
     const auto icon = iconForFile(tmp.file("Player.app"));
     ASSERT_TRUE(icon);
