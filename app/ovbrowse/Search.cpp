@@ -12,6 +12,7 @@
 #include "app/ovbrowse/host/LibraryLookup.h"
 #include "app/ovbrowse/host/Output.h"
 #include "app/ovbrowse/host/TrackFacts.h"
+#include "app/ovbrowse/host/TrackKeys.h"
 #include "app/ovbrowse/host/TreeOutput.h"
 #include "host/OVMediaGroupSearch.h"
 #include "host/OVMediaManagerExchange.h"
@@ -85,9 +86,9 @@ std::string resultsJson(const OVMediaGroup& group, const std::string& query, con
         out += ',';
         ov::plist::appendJsonKeyText(out, "name", object.name());
         out += ',';
-        ov::plist::appendJsonKeyText(out, "artist", sourceText(object, "Artist"));
+        ov::plist::appendJsonKeyText(out, "artist", trackKeyValue(object, TrackKey::Artist).asString());
         out += ',';
-        ov::plist::appendJsonKeyText(out, "album", sourceText(object, "Album"));
+        ov::plist::appendJsonKeyText(out, "album", trackKeyValue(object, TrackKey::Album).asString());
         out += ",\"type\":";
         ov::plist::appendJsonString(out, mediaTypeWord(object.mediaType()));
         // The other facts of the track, as tree --json gives them (artist and album are above).

@@ -12,6 +12,7 @@
 #include "app/ovbrowse/host/CopyOut.h"
 #include "app/ovbrowse/host/LibraryPreference.h"
 #include "app/ovbrowse/host/TrackFacts.h"
+#include "app/ovbrowse/host/TrackKeys.h"
 #include "host/OVConstants.h"
 #include "host/OVMelvanoMediaManager.h"
 #include "platform/services/Pasteboard.h"
@@ -47,8 +48,8 @@ struct Entry {
     std::optional<std::int64_t> trackNumber;
 };
 
-std::optional<std::string> sourceText(const OVMediaObject& object, std::string_view key) {
-    if (auto text = object.sourceProperties().value().get(key).asString()) return std::string(*text);
+std::optional<std::string> factText(const OVMediaObject& object, TrackKey key) {
+    if (auto text = trackKeyValue(object, key).asString()) return std::string(*text);
     return std::nullopt;
 }
 
@@ -65,10 +66,10 @@ bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != 
 Entry entryOf(const OVMediaObject& object, PlaylistFormat format, const std::optional<std::string>& relativeTo) {
     Entry entry;
     entry.title = std::string(object.name().value_or(""));
-    entry.artist = sourceText(object, "Artist");
-    entry.album = sourceText(object, "Album");
+    entry.artist = factText(object, TrackKey::Artist);
+    entry.album = factText(object, TrackKey::Album);
     entry.seconds = durationSeconds(object);
-    entry.trackNumber = object.sourceProperties().value().get("Track Number").asInteger();
+    entry.trackNumber = trackKeyValue(object, TrackKey::TrackNumber).asInteger();
     const std::optional<std::string> path = object.aliasResolvedPath();
     if (!path) {
         // Not a file: the URL as the library gives it.
