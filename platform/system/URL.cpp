@@ -39,12 +39,25 @@ std::optional<std::size_t> URL::schemeLengthOf(std::string_view text) noexcept {
     while (i < text.size() && is(text[i], SchemeRest)) ++i;
     if (i == text.size() || text[i] != ':') return std::nullopt;
     const std::size_t schemeLength = i;
-    for (++i; i < text.size(); ++i) {
+    const std::size_t n = text.size();
+    for (++i; i < n;) {
+        // A library's every track location passes here: eight allowed bytes are taken at
+        // once, and a byte that ends such a run is looked at on its own.
+        if (n - i >= 8) {
+            std::uint8_t all = Allowed;
+            for (std::size_t k = 0; k < 8; ++k) all &= classes[static_cast<unsigned char>(text[i + k])];
+            if (all) {
+                i += 8;
+                continue;
+            }
+        }
         if (text[i] == '%') {
-            if (i + 2 >= text.size() || !is(text[i + 1], Hex) || !is(text[i + 2], Hex)) return std::nullopt;
-            i += 2;
+            if (i + 2 >= n || !is(text[i + 1], Hex) || !is(text[i + 2], Hex)) return std::nullopt;
+            i += 3;
         } else if (!is(text[i], Allowed)) {
             return std::nullopt;
+        } else {
+            ++i;
         }
     }
     return schemeLength;

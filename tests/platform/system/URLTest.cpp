@@ -48,6 +48,14 @@ const ParseCase parseCases[] = {
     {"file:///a\\b", false, false, std::nullopt},
     {"fi le:///a", false, false, std::nullopt},
     {std::string_view("file:///a\0b", 11), false, false, std::nullopt},
+    // Long enough to be checked in runs of eight, with the one bad byte at every kind of place.
+    {"file:///Music/Some%20Artist/An%20Album/01%20A%20Song.mp3", true, true,
+     "/Music/Some Artist/An Album/01 A Song.mp3"},
+    {"file:///Music/abcdefgh/ijklmnop%41", true, true, "/Music/abcdefgh/ijklmnopA"},
+    {"file:///Music/abcdefgh/ijklmno p", false, false, std::nullopt},
+    {"file:///Music/abcdefgh/ijklmnop%4", false, false, std::nullopt},
+    {"file:///Music/abc\x7F/ijklmnop", false, false, std::nullopt},
+    {"file:///Music/abcdefgh/ijklmnop\xC3\xA9.mp3", false, false, std::nullopt},
 };
 
 TEST(URL, ParseTable) {
