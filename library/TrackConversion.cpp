@@ -36,13 +36,18 @@ OVMediaObjectPtr TrackConverter::playlistTrackFromDictionary(const ov::plist::Ha
 
 ConvertedTrack TrackConverter::convert(ov::plist::Value track) {
     ConvertedTrack converted;
-    if (_fields.document() != track.document()) _fields.learn(track);
+    if (_fields.document() != track.document()) {
+        _fields.learn(track);
+        _lastLocation = {};
+    }
     const TrackFields fields = _fields.read(track);
     converted.key = trackKey(fields.trackID);
     converted.podcast = isMarkerValue(fields.podcast);
     const auto location = fields.location.asString();
     if (!location) return converted;
-    const auto schemeLength = ov::platform::URL::schemeLengthOf(*location);
+    const auto schemeLength = _lastLocation.empty() ? ov::platform::URL::schemeLengthOf(*location)
+                                                    : ov::platform::URL::schemeLengthOf(*location, _lastLocation,
+                                                                                        _lastSchemeLength);
     if (!schemeLength || !ov::platform::URL::isFileScheme(location->substr(0, *schemeLength))) return converted;
     // Audible books and the player's own video format are never offered.
     if (location->ends_with(".aa") || location->ends_with(".nvf")) return converted;
@@ -65,6 +70,9 @@ ConvertedTrack TrackConverter::convert(ov::plist::Value track) {
     if (const auto date = fields.dateModified.asDate())
         object->setModificationDate(ov::platform::Timestamp::fromSecondsSince1970(date->secondsSince1970));
     object->setSourceProperties(ov::plist::Handle(shareOf(track), track));
+    // Kept while the share keeps its document.
+    _lastLocation = *location;
+    _lastSchemeLength = *schemeLength;
     object->setAttribute(fields.totalTime.asNumber().value_or(0.0) / kMillisecondsPerSecond, OVMediaObjectDurationKey);
 
     // The host's own test (the "Protected" marker of the source properties), read in the same pass.

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "host/OVMediaObject.h"
 #include "library/LibraryContext.h"
@@ -48,6 +49,10 @@ private:
     // for a whole load, raised by every thread for every track, kept a cache line
     // passing between the cores.
     std::shared_ptr<const ov::plist::Document> _share;
+    // The last location accepted, in _share's document: the next track's location shares
+    // its folders, which need no second check.
+    std::string_view _lastLocation;
+    std::size_t _lastSchemeLength = 0;
 };
 
 }  // namespace ov::library
