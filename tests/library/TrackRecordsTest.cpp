@@ -246,7 +246,8 @@ TEST(TrackRecords, EachLocationCheckedWholeAfterTheLastAccepted) {
     std::vector<std::string> kept;
     for (std::size_t i = 0; i < std::size(locations); ++i) {
         const auto id = static_cast<std::int64_t>(i + 1);
-        lib.add(Dict()("Track ID", integer(id))("Name", text("t"))("Location", text(locations[i].first)));
+        lib.add(Dict()("Track ID", integer(id))("Name", text("t"))("Location", text(locations[i].first)),
+                "t" + std::to_string(id));
         all.push_back(id);
         if (locations[i].second) kept.push_back(std::to_string(id));
     }
