@@ -31,8 +31,9 @@ OVMediaGroupPtr playlistWithTracks(const ov::plist::Handle& playlist, const Find
     // counts are fetched a few items ahead (make_shared puts each next to its object).
     std::vector<const OVMediaObjectPtr*> found;
     found.reserve(count);
+    const std::optional<std::uint32_t> trackIDNumber = items.keyNumber(OVMelvanoTrackIDKey);
     for (std::size_t i = 0; i < count; ++i)
-        if (const OVMediaObjectPtr* object = find(trackIDOf(items.at(i)))) found.push_back(object);
+        if (const OVMediaObjectPtr* object = find(trackIDOf(items.at(i), trackIDNumber))) found.push_back(object);
     std::vector<OVMediaObjectPtr> objects;
     objects.reserve(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {

@@ -62,11 +62,11 @@ TrackIndex indexTracks(Value tracks, bool showPodcasts, std::size_t parts, const
             for (std::size_t j = from; j < to; ++j) {
                 const Value track = tracks.valueAt(j);
                 if (!track.is(Type::Dictionary)) continue;
-                OVMediaObjectPtr object = converter.playlistTrackFromDictionary(track.retain());
-                if (!object || !object->ID()) continue;
-                if (!showPodcasts && isMarkerSet(track, OVMelvanoPodcastKey)) continue;
+                ConvertedTrack made = converter.convert(track);
+                if (!made.object || !made.object->ID()) continue;
+                if (!showPodcasts && made.podcast) continue;
                 // The object's ID is the decimal text of this integer: the index keys the integer.
-                converted[j] = {std::move(object), trackKey(trackIDOf(track))};
+                converted[j] = {std::move(made.object), made.key};
             }
         });
         for (Converted& track : converted)

@@ -22,14 +22,35 @@ ov::platform::Size float32Size(double width, double height) noexcept {
 
 }  // namespace
 
+const std::shared_ptr<const ov::plist::Document>& TrackConverter::shareOf(ov::plist::Value track) {
+    if (_share.get() != track.document()) {
+        auto owner = std::make_shared<std::shared_ptr<const ov::plist::Document>>(track.retain().document());
+        _share = std::shared_ptr<const ov::plist::Document>(owner, owner->get());
+    }
+    return _share;
+}
+
 OVMediaObjectPtr TrackConverter::playlistTrackFromDictionary(const ov::plist::Handle& track) {
-    const TrackFields fields = readTrackFields(track.value());
+    return convert(track.value()).object;
+}
+
+ConvertedTrack TrackConverter::convert(ov::plist::Value track) {
+    ConvertedTrack converted;
+    if (_fields.document() != track.document()) {
+        _fields.learn(track);
+        _lastLocation = {};
+    }
+    const TrackFields fields = _fields.read(track);
+    converted.key = trackKey(fields.trackID);
+    converted.podcast = isMarkerValue(fields.podcast);
     const auto location = fields.location.asString();
-    if (!location) return nullptr;
-    const auto schemeLength = ov::platform::URL::schemeLengthOf(*location);
-    if (!schemeLength || !ov::platform::URL::isFileScheme(location->substr(0, *schemeLength))) return nullptr;
+    if (!location) return converted;
+    const auto schemeLength = _lastLocation.empty() ? ov::platform::URL::schemeLengthOf(*location)
+                                                    : ov::platform::URL::schemeLengthOf(*location, _lastLocation,
+                                                                                        _lastSchemeLength);
+    if (!schemeLength || !ov::platform::URL::isFileScheme(location->substr(0, *schemeLength))) return converted;
     // Audible books and the player's own video format are never offered.
-    if (location->ends_with(".aa") || location->ends_with(".nvf")) return nullptr;
+    if (location->ends_with(".aa") || location->ends_with(".nvf")) return converted;
 
     // The name and the location stay in the track's document, which the source
     // properties keep alive for as long as the object.
@@ -44,11 +65,14 @@ OVMediaObjectPtr TrackConverter::playlistTrackFromDictionary(const ov::plist::Ha
     }
 
     IntegerTextBuffer buf;
-    object->setID(integerText(fields.trackID, buf));
+    if (converted.key) object->setID(keyText(*converted.key, buf));
     object->setURLText(OVText::borrowed(*location));
     if (const auto date = fields.dateModified.asDate())
         object->setModificationDate(ov::platform::Timestamp::fromSecondsSince1970(date->secondsSince1970));
-    object->setSourceProperties(track);
+    object->setSourceProperties(ov::plist::Handle(shareOf(track), track));
+    // Kept while the share keeps its document.
+    _lastLocation = *location;
+    _lastSchemeLength = *schemeLength;
     object->setAttribute(fields.totalTime.asNumber().value_or(0.0) / kMillisecondsPerSecond, OVMediaObjectDurationKey);
 
     // The host's own test (the "Protected" marker of the source properties), read in the same pass.
@@ -59,7 +83,8 @@ OVMediaObjectPtr TrackConverter::playlistTrackFromDictionary(const ov::plist::Ha
         common = std::make_shared<const OVMediaObjectCommon>(
             OVMediaObjectCommon{_context.trackIcon(isProtected), _context.pluginIdentifier});
     object->setCommon(common);
-    return object;
+    converted.object = std::move(object);
+    return converted;
 }
 
 }  // namespace ov::library

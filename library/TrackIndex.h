@@ -11,13 +11,16 @@
 #pragma once
 
 #include <bit>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "host/OVConstants.h"
 #include "host/OVMediaObject.h"
+#include "library/LibraryValues.h"
 #include "platform/plist/PlistValue.h"
 
 namespace ov::library {
@@ -32,16 +35,28 @@ struct TrackKey {
 
 /// The key of an integer value; none for any other type, as integerText gives.
 [[nodiscard]] inline std::optional<TrackKey> trackKey(ov::plist::Value v) noexcept {
-    if (!v.is(ov::plist::Type::Integer)) return std::nullopt;
+    // asInteger answers every integer but one above the signed range: one call for nearly all.
+    if (const auto integer = v.asInteger()) return TrackKey{static_cast<std::uint64_t>(*integer), false};
     if (v.isBigUnsigned()) return TrackKey{v.asUnsigned().value_or(0), true};
-    return TrackKey{static_cast<std::uint64_t>(v.asInteger().value_or(0)), false};
+    return std::nullopt;
+}
+
+/// The decimal text of the key's integer, written into buf: what integerText gives for its value.
+[[nodiscard]] inline std::string_view keyText(TrackKey key, IntegerTextBuffer& buf) noexcept {
+    const std::to_chars_result r = key.bigUnsigned
+                                       ? std::to_chars(buf, buf + sizeof buf, key.bits)
+                                       : std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(key.bits));
+    return std::string_view(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 /// The "Track ID" of a track or playlist item dictionary: what get gives, found without a
 /// look-up of the key when it is the first entry, as the player writes it (get gives the
-/// first entry under a key, so the two agree on any dictionary).
-[[nodiscard]] inline ov::plist::Value trackIDOf(ov::plist::Value dictionary) noexcept {
-    if (dictionary.size() != 0 && dictionary.keyAt(0) == OVMelvanoTrackIDKey) return dictionary.valueAt(0);
+/// first entry under a key, so the two agree on any dictionary). trackIDNumber is the key's
+/// number in the dictionary's document (Value::keyNumber), none when no dictionary there has it.
+[[nodiscard]] inline ov::plist::Value trackIDOf(ov::plist::Value dictionary,
+                                                std::optional<std::uint32_t> trackIDNumber) noexcept {
+    if (!trackIDNumber) return {};
+    if (dictionary.keyNumberAt(0) == *trackIDNumber) return dictionary.valueAt(0);
     return dictionary.get(OVMelvanoTrackIDKey);
 }
 

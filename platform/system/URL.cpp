@@ -1,8 +1,10 @@
 //===- URL.cpp - absolute URIs and file URLs ---*- C++ -*-===//
 #include "platform/system/URL.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace ov::platform {
 
@@ -31,6 +33,34 @@ int hexValue(char c) {
     return c - 'A' + 10;
 }
 
+// Whether text[from...] holds only allowed characters and "%" with two hex digits; from
+// is where one of those begins.
+bool restIsAllowed(std::string_view text, std::size_t from) noexcept {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '%') {
+            if (i + 2 >= text.size() || !is(text[i + 1], Hex) || !is(text[i + 2], Hex)) return false;
+            i += 2;
+        } else if (!is(text[i], Allowed)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The length of the bytes a and b begin with, compared eight at a time.
+std::size_t commonPrefixLength(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) break;
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
 }  // namespace
 
 std::optional<std::size_t> URL::schemeLengthOf(std::string_view text) noexcept {
@@ -38,16 +68,21 @@ std::optional<std::size_t> URL::schemeLengthOf(std::string_view text) noexcept {
     std::size_t i = 1;
     while (i < text.size() && is(text[i], SchemeRest)) ++i;
     if (i == text.size() || text[i] != ':') return std::nullopt;
-    const std::size_t schemeLength = i;
-    for (++i; i < text.size(); ++i) {
-        if (text[i] == '%') {
-            if (i + 2 >= text.size() || !is(text[i + 1], Hex) || !is(text[i + 2], Hex)) return std::nullopt;
-            i += 2;
-        } else if (!is(text[i], Allowed)) {
-            return std::nullopt;
-        }
-    }
-    return schemeLength;
+    if (!restIsAllowed(text, i + 1)) return std::nullopt;
+    return i;
+}
+
+std::optional<std::size_t> URL::schemeLengthOf(std::string_view text, std::string_view accepted,
+                                               std::size_t acceptedSchemeLength) noexcept {
+    std::size_t from = commonPrefixLength(text, accepted);
+    // A "%" among the last two shared bytes has its digits checked again; no "%" of an
+    // accepted text stands where a digit does, so from is where a character begins.
+    if (from >= 1 && text[from - 1] == '%') from -= 1;
+    else if (from >= 2 && text[from - 2] == '%') from -= 2;
+    // The scheme and its ":" shared: the same scheme, and the shared characters allowed.
+    if (from <= acceptedSchemeLength) return schemeLengthOf(text);
+    if (!restIsAllowed(text, from)) return std::nullopt;
+    return acceptedSchemeLength;
 }
 
 std::optional<URL> URL::parse(std::string_view text) {

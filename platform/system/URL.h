@@ -25,6 +25,10 @@ public:
     [[nodiscard]] static std::optional<URL> parse(std::string_view text);
     /// The length of text's scheme when parse() would accept it; checks without a copy.
     [[nodiscard]] static std::optional<std::size_t> schemeLengthOf(std::string_view text) noexcept;
+    /// schemeLengthOf(text), given a text it accepted with that scheme length: the bytes
+    /// the two begin with are not checked again (a library's locations share long folders).
+    [[nodiscard]] static std::optional<std::size_t> schemeLengthOf(std::string_view text, std::string_view accepted,
+                                                                   std::size_t acceptedSchemeLength) noexcept;
     /// True for "file" in any letter case.
     [[nodiscard]] static bool isFileScheme(std::string_view scheme) noexcept;
     /// "file://" followed by the percent-encoded absolute path.

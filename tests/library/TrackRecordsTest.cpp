@@ -224,3 +224,37 @@ TEST(TrackRecords, TextsOutliveTheLibrarysOtherHolders) {
     object.reset();
     EXPECT_EQ(copy.name(), "A name longer than sixteen bytes & an entity");
 }
+
+// One walk checks each location after the one accepted before it: what the two share is
+// not checked again, so a bad byte or a cut "%" just past the shared folders must still
+// keep a track out, and a good location after a refused one must still come in.
+TEST(TrackRecords, EachLocationCheckedWholeAfterTheLastAccepted) {
+    const std::pair<const char*, bool> locations[] = {
+        {"file:///music/Some%20Artist/a.m4a", true},
+        {"file:///music/Some%20Artist/b c.m4a", false},
+        {"file:///music/Some%20Artist/b%2", false},
+        {"file:///music/Some%2", false},
+        {"file:///music/Some%20Artist/b.m4a", true},
+        {"http://music/Some%20Artist/b.m4a", false},
+        {"file:///music/Some%20Artist/b.m4a%zz", false},
+        {"file:///music/Some%20Artist/c.m4a", true},
+    };
+    auto plugin = fx::makePlugin();
+    ASSERT_TRUE(plugin);
+    fx::Library lib;
+    std::vector<std::int64_t> all;
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < std::size(locations); ++i) {
+        const auto id = static_cast<std::int64_t>(i + 1);
+        lib.add(Dict()("Track ID", integer(id))("Name", text("t"))("Location", text(locations[i].first)),
+                "t" + std::to_string(id));
+        all.push_back(id);
+        if (locations[i].second) kept.push_back(std::to_string(id));
+    }
+    lib.list(fx::playlist("All", all));
+    const auto list = plugin->playlistsInDictionary(lib.handle().value());
+    ASSERT_EQ(list.size(), 1u);
+    std::vector<std::string> ids;
+    for (const auto& object : list[0]->mediaObjects()) ids.emplace_back(*object->ID());
+    EXPECT_EQ(ids, kept);
+}

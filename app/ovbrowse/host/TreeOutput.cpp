@@ -45,6 +45,20 @@ constexpr std::size_t kMostFormatters = 4;
 constexpr std::size_t kObjectsPerBlock = 1024;
 constexpr std::size_t kBlocksAhead = 12;
 
+// Whether one of eight bytes is a control character, a quote, a backslash or not ASCII:
+// what sends a text to the escaping writer. Exact for the eight bytes as a whole.
+bool needsEscaping(std::uint64_t bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    // Seven-bit bytes plus 0x60 reach the high bit exactly from 0x20 on, with no carry.
+    const std::uint64_t control = ~((bytes & ~kHighs) + 0x60 * kOnes) & kHighs;
+    return ((bytes & kHighs) | control | hasZero(bytes ^ ('"' * kOnes)) | hasZero(bytes ^ ('\\' * kOnes))) != 0;
+}
+
+// A byte that a JSON string holds as it is.
+bool isPlainByte(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && c < 0x80; }
+
 // The JSON text goes out in small pieces, a few bytes each; gathered here, they reach the
 // string a few kilobytes at a time, so that each piece costs a copy and not a call.
 class JsonOut {
@@ -72,6 +86,36 @@ public:
         return *this;
     }
     void append(std::string_view piece) { *this += piece; }
+    /// Puts text in quotes when no byte of it needs escaping, else puts nothing and says so.
+    bool appendQuotedIfPlain(std::string_view text) {
+        const std::size_t n = text.size();
+        if (n + 2 > kBytes - _used) {
+            flush();
+            if (n + 2 > kBytes) return appendLongIfPlain(text);
+        }
+        char* to = _buffer + _used;
+        const char* from = text.data();
+        to[0] = '"';
+        if (n < 8) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!isPlainByte(static_cast<unsigned char>(from[i]))) return false;
+                to[1 + i] = from[i];
+            }
+        } else {
+            // The last eight bytes overlap the words before them rather than go one by one.
+            for (std::size_t i = 0;; i += 8) {
+                if (i + 8 > n) i = n - 8;
+                std::uint64_t bytes;
+                std::memcpy(&bytes, from + i, 8);
+                if (needsEscaping(bytes)) return false;
+                std::memcpy(to + 1 + i, &bytes, 8);
+                if (i + 8 == n) break;
+            }
+        }
+        to[1 + n] = '"';
+        _used += n + 2;
+        return true;
+    }
     [[nodiscard]] std::size_t size() const { return _text.size() + _used; }
     /// The text with everything put so far, for a writer of its own or a spill.
     std::string& text() {
@@ -81,6 +125,22 @@ public:
 
 private:
     static constexpr std::size_t kBytes = 4096;
+    // Too long for the buffer: checked whole, then put straight into the text.
+    bool appendLongIfPlain(std::string_view text) {
+        const char* p = text.data();
+        const char* end = p + text.size();
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, p, 8);
+            if (needsEscaping(bytes)) return false;
+        }
+        for (; p < end; ++p)
+            if (!isPlainByte(static_cast<unsigned char>(*p))) return false;
+        _text += '"';
+        _text.append(text);
+        _text += '"';
+        return true;
+    }
     void flush() {
         _text.append(_buffer, _used);
         _used = 0;
@@ -241,39 +301,10 @@ std::vector<const OVMediaObject*> gatherObjects(std::initializer_list<const OVMe
     return objects;
 }
 
-// Whether one of eight bytes is a control character, a quote, a backslash or not ASCII:
-// what sends a text to the escaping writer. Exact for the eight bytes as a whole.
-bool needsEscaping(std::uint64_t bytes) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-    // Seven-bit bytes plus 0x60 reach the high bit exactly from 0x20 on, with no carry.
-    const std::uint64_t control = ~((bytes & ~kHighs) + 0x60 * kOnes) & kHighs;
-    return ((bytes & kHighs) | control | hasZero(bytes ^ ('"' * kOnes)) | hasZero(bytes ^ ('\\' * kOnes))) != 0;
-}
-
-// Track IDs are digits and URLs are percent-encoded: most texts need no escaping, and
-// checking them eight bytes at a time leaves copying them as the cost.
+// Track IDs are digits and URLs are percent-encoded: most texts need no escaping. They are
+// checked eight bytes at a time as they are copied, so that each is read once.
 void appendText(JsonOut& out, std::string_view text) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    bool plain = true;
-    for (; plain && end - p >= 8; p += 8) {
-        std::uint64_t bytes;
-        std::memcpy(&bytes, p, 8);
-        plain = !needsEscaping(bytes);
-    }
-    for (; plain && p < end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        plain = c >= 0x20 && c != '"' && c != '\\' && c < 0x80;
-    }
-    if (!plain) {
-        ov::plist::appendJsonString(out.text(), text);
-        return;
-    }
-    out += '"';
-    out += text;
-    out += '"';
+    if (!out.appendQuotedIfPlain(text)) ov::plist::appendJsonString(out.text(), text);
 }
 
 // The IDs of objects[from, to) of a group's "objects" array, each after a comma but the

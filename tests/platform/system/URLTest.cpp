@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace ov::platform {
 namespace {
 
@@ -48,6 +51,14 @@ const ParseCase parseCases[] = {
     {"file:///a\\b", false, false, std::nullopt},
     {"fi le:///a", false, false, std::nullopt},
     {std::string_view("file:///a\0b", 11), false, false, std::nullopt},
+    // Long enough to be checked in runs of eight, with the one bad byte at every kind of place.
+    {"file:///Music/Some%20Artist/An%20Album/01%20A%20Song.mp3", true, true,
+     "/Music/Some Artist/An Album/01 A Song.mp3"},
+    {"file:///Music/abcdefgh/ijklmnop%41", true, true, "/Music/abcdefgh/ijklmnopA"},
+    {"file:///Music/abcdefgh/ijklmno p", false, false, std::nullopt},
+    {"file:///Music/abcdefgh/ijklmnop%4", false, false, std::nullopt},
+    {"file:///Music/abc\x7F/ijklmnop", false, false, std::nullopt},
+    {"file:///Music/abcdefgh/ijklmnop\xC3\xA9.mp3", false, false, std::nullopt},
 };
 
 TEST(URL, ParseTable) {
@@ -62,6 +73,28 @@ TEST(URL, ParseTable) {
         ASSERT_EQ(path.has_value(), c.path.has_value());
         if (path) {
             EXPECT_EQ(*path, *c.path);
+        }
+    }
+}
+
+// Given any text it accepted, the check answers for every other text exactly as alone,
+// however much of the accepted text the other shares (up to a "%" and its digits).
+TEST(URL, CheckAfterAnAcceptedTextAgreesWithTheWholeCheck) {
+    std::vector<std::string> texts;
+    for (const auto& c : parseCases) texts.emplace_back(c.text);
+    const std::string base = "file:///Music/Some%20Artist/An%20Album/";
+    for (const char* tail : {"01%20A.mp3", "01.mp3", "%", "%2", "%2G", "%41", "a b", "\xC3\xA9", "", "x%20y"})
+        for (std::size_t cut : {base.size(), base.size() - 1, base.size() - 2, base.size() - 3, std::size_t{5},
+                                std::size_t{4}, std::size_t{3}})
+            texts.push_back(base.substr(0, cut) + tail);
+    texts.push_back("http://example.org/Some%20Artist/");
+    texts.push_back("file:/");
+    for (const std::string& accepted : texts) {
+        const auto acceptedScheme = URL::schemeLengthOf(accepted);
+        if (!acceptedScheme) continue;
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(accepted + " then " + text);
+            EXPECT_EQ(URL::schemeLengthOf(text, accepted, *acceptedScheme), URL::schemeLengthOf(text));
         }
     }
 }
