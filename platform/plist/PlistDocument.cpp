@@ -84,7 +84,7 @@ constexpr std::size_t kPrefaultChunk = std::size_t{2} << 20;
 
 NodeArena::~NodeArena() {
     stopPrefault();
-    if (_nodes) munmap(_nodes, _mapBytes);
+    if (_nodes && !_borrowed) munmap(_nodes, _mapBytes);
 }
 
 void NodeArena::prefault(std::size_t nodes, std::span<char> alongside) noexcept {
@@ -148,7 +148,7 @@ std::uint32_t NodeArena::append(const Node* src, std::size_t n) noexcept {
     return first;
 }
 
-void NodeArena::handTo(Document& doc) noexcept {
+void NodeArena::handTo(Document& doc, std::size_t held) noexcept {
     stopPrefault();
     std::size_t page = pageSize();
     std::size_t used = (_count * sizeof(Node) + page - 1) / page * page;
@@ -157,7 +157,7 @@ void NodeArena::handTo(Document& doc) noexcept {
         munmap(reinterpret_cast<char*>(_nodes) + used, _mapBytes - used);
         _mapBytes = used;
     }
-    DocumentAccess::setNodes(doc, _nodes, _count, _mapBytes);
+    DocumentAccess::setNodes(doc, _nodes, std::min(held, _count), _mapBytes);
     _nodes = nullptr;
     _cap = _count = _mapBytes = 0;
 }
@@ -201,14 +201,14 @@ void TextArena::setUsed(std::size_t used) noexcept {
     if (pageEnd > used) std::memset(_text + used, 0, pageEnd - used);
 }
 
-void TextArena::handTo(Document& doc, std::size_t inputSize) noexcept {
+void TextArena::handTo(Document& doc, std::size_t inputSize, std::size_t held) noexcept {
     std::size_t page = pageSize();
     std::size_t used = (_used + 1 + page - 1) / page * page;
     if (used < _mapBytes) {
         munmap(_text + used, _mapBytes - used);
         _mapBytes = used;
     }
-    DocumentAccess::setText(doc, _text, _mapBytes, _used, inputSize);
+    DocumentAccess::setText(doc, _text, _mapBytes, _used, std::min(held, _used), inputSize);
     _text = nullptr;
     _mapBytes = _used = 0;
 }
@@ -336,8 +336,10 @@ void DocumentAccess::setInputString(Document& d, std::string&& s) {
     d._size = d._inputSize = d._owned.size();
 }
 
-void DocumentAccess::setText(Document& d, char* map, std::size_t mapBytes, std::size_t used, std::size_t inputSize) {
+void DocumentAccess::setText(Document& d, char* map, std::size_t mapBytes, std::size_t used, std::size_t held,
+                             std::size_t inputSize) {
     setInputMap(d, map, mapBytes, used);
+    d._size = held;
     d._inputSize = inputSize;
 }
 
