@@ -9,6 +9,8 @@
 //===----------------------------------------------------------------------------===//
 #include "platform/plist/PlistXmlRangesInternal.h"
 
+#include "platform/system/FreedMemory.h"
+
 #include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -216,6 +218,11 @@ bool Join::run(ReadResult& out, const XmlInput& in, TextArena& sharedText, NodeA
             same = same && global == id;
         }
         if (same) renumber[i].clear();
+        // A dictionary keyed by IDs gives each range a table of its own IDs: the heap
+        // they took goes back before the next is merged, so the tables and the merged
+        // one are not all held at once.
+        _ranges[i].keys = KeyTable{};
+        ov::platform::returnFreedMemory();
     }
     // The ranges' nodes are in their places already, their texts too: only their
     // entries' key numbers change.
@@ -346,8 +353,7 @@ ReadResult readXmlAuto(const XmlInput& in) {
         const std::size_t cores = usableCores();
         // A few ranges per thread, so that the threads finish together on a busy machine.
         const std::size_t k = std::min({kRangesPerThread * cores, in.size / kMinRangeBytes, kMaxRanges});
-        // On two cores the ranges' extra work (their page faults, the join) costs about
-        // what the second core gains: the one-thread read there.
+        // With nothing moved at the join, a second core pays already.
         if (cores >= kMinCores && k >= 2) {
             std::vector<std::uint64_t> points;
             for (std::size_t i = 1; i < k; ++i) points.push_back(in.size / k * i);

@@ -32,7 +32,7 @@ inline constexpr std::size_t kParallelXmlBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMinRangeBytes = std::size_t{4} << 20;
 inline constexpr std::size_t kRangesPerThread = 3;
 /// Fewer usable cores than this read on one thread.
-inline constexpr std::size_t kMinCores = 3;
+inline constexpr std::size_t kMinCores = 2;
 inline constexpr std::size_t kMaxRanges = 256;
 
 /// The window a range is read in (smaller pieces are kept, for tests).
