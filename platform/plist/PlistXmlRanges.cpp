@@ -52,6 +52,9 @@ void forEach(std::size_t count, std::size_t threads, Work work) {
     take();
 }
 
+// A range's key table this large is given back to the system once merged.
+constexpr std::size_t kLargeKeyTable = std::size_t{256} << 10;
+
 // How far after a point its range's start is looked for.
 constexpr std::size_t kStartSearch = std::size_t{64} << 10;
 
@@ -218,11 +221,12 @@ bool Join::run(ReadResult& out, const XmlInput& in, TextArena& sharedText, NodeA
             same = same && global == id;
         }
         if (same) renumber[i].clear();
-        // A dictionary keyed by IDs gives each range a table of its own IDs: the heap
-        // they took goes back before the next is merged, so the tables and the merged
+        // A dictionary keyed by IDs gives each range a large table of its own IDs: its
+        // heap goes back before the next is merged, so that the tables and the merged
         // one are not all held at once.
+        const bool large = local.bytes() >= kLargeKeyTable;
         _ranges[i].keys = KeyTable{};
-        ov::platform::returnFreedMemory();
+        if (large) ov::platform::returnFreedMemory();
     }
     // The ranges' nodes are in their places already, their texts too: only their
     // entries' key numbers change.
