@@ -290,12 +290,39 @@ std::optional<std::uint32_t> KeyTable::find(std::string_view key) const noexcept
     }
 }
 
-std::size_t KeyMerger::merge(Node* pairs, std::size_t entries, std::size_t keyCount) {
-    if (entries < 2) return entries;
+void KeyMerger::fit(std::size_t keyCount) {
     if (_seenIn.size() < keyCount) {
         _seenIn.resize(keyCount * 2, 0);
         _seenAt.resize(_seenIn.size(), 0);
     }
+}
+
+std::size_t KeyMerger::mergeEntries(Node* entries, std::size_t count, std::size_t keyCount) {
+    if (count < 2) return count;
+    fit(keyCount);
+    const std::uint32_t dict = ++_dictionaries;
+    bool any = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t id = entryKey(entries[i]);
+        if (_seenIn[id] != dict) {
+            _seenIn[id] = dict;
+            _seenAt[id] = static_cast<std::uint32_t>(i);
+            continue;
+        }
+        entries[_seenAt[id]] = entries[i];
+        any = true;
+    }
+    if (!any) return count;
+    // An entry is kept where its key was first seen.
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (_seenAt[entryKey(entries[i])] == i) entries[out++] = entries[i];
+    return out;
+}
+
+std::size_t KeyMerger::merge(Node* pairs, std::size_t entries, std::size_t keyCount) {
+    if (entries < 2) return entries;
+    fit(keyCount);
     const std::uint32_t dict = ++_dictionaries;
     bool any = false;
     for (std::size_t i = 0; i < entries; ++i) {

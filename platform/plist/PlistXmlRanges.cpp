@@ -96,6 +96,7 @@ public:
 
 private:
     bool place(const Node& n, Renumber keys);
+    void push(RangeFrame kind, const Node& joinedNode);
     bool close(RangeFrame kind);
     bool replay(std::size_t i, Renumber keys);
 
@@ -129,9 +130,15 @@ bool Join::place(const Node& n, Renumber keys) {
         if (key || _stack.size() > f.base) return false;
         break;
     }
-    const Node v = joined(n, keys);
-    _stack.push_back(Node{v.word & ~kLevelKey, v.a, v.b});
+    push(f.kind, joined(n, keys));
     return true;
+}
+
+// A dictionary's entry is one node from its value on (the value with its key's number),
+// so that the stack of a dictionary spanning ranges (a library's tracks) is half as large.
+void Join::push(RangeFrame kind, const Node& v) {
+    if (kind == RangeFrame::Dict && !(v.word & kLevelKey)) _stack.back() = withKey(v, _stack.back().a);
+    else _stack.push_back(Node{v.word & ~kLevelKey, v.a, v.b});
 }
 
 // What it checks at a closing tag, and the commit of a spanning container.
@@ -146,10 +153,7 @@ bool Join::close(RangeFrame kind) {
     }
     Node* children = _stack.data() + f.base;
     std::size_t count = _stack.size() - f.base;
-    if (kind == RangeFrame::Dict) {
-        count = _merger.merge(children, count / 2, _keys.size());
-        packEntries(children, count);
-    }
+    if (kind == RangeFrame::Dict) count = _merger.mergeEntries(children, count, _keys.size());
     if (count > _spanningRoom || _spanningAt + count >= (std::uint64_t{1} << 32)) return false;
     if (count) std::memcpy(_spanning, children, count * sizeof(Node));
     const Node value = makeSpan(kind == RangeFrame::Dict ? Type::Dictionary : Type::Array,
@@ -191,10 +195,7 @@ bool Join::replay(std::size_t i, Renumber keys) {
         }
         const std::size_t to = k + 1 < r.open.size() ? r.open[k + 1].base : r.stack.size();
         _frames.push_back(OpenFrame{o.kind, o.haveKey, _stack.size()});
-        for (std::size_t j = o.base; j < to; ++j) {
-            const Node v = joined(r.stack[j], keys);
-            _stack.push_back(Node{v.word & ~kLevelKey, v.a, v.b});
-        }
+        for (std::size_t j = o.base; j < to; ++j) push(o.kind, joined(r.stack[j], keys));
     }
     r.stack.release();  // on the join's stack now, or in the document
     return true;
