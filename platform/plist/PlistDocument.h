@@ -40,6 +40,9 @@ public:
         return _text.capacity() + _refs.capacity() * sizeof(Ref) + _slots.capacity() * sizeof(std::uint64_t);
     }
     [[nodiscard]] bool full() const noexcept { return _full; }
+    /// Drops what intern and find look keys up by, keeping the texts by number: for a
+    /// table only read by number from now on (intern must not be called again).
+    void dropLookup() noexcept { std::vector<std::uint64_t>().swap(_slots); }
     static std::uint32_t hash(std::string_view k) noexcept;
 
 private:

@@ -52,9 +52,6 @@ void forEach(std::size_t count, std::size_t threads, Work work) {
     take();
 }
 
-// A range's key table this large is given back to the system once merged.
-constexpr std::size_t kLargeKeyTable = std::size_t{256} << 10;
-
 // How far after a point its range's start is looked for.
 constexpr std::size_t kStartSearch = std::size_t{64} << 10;
 

@@ -38,6 +38,9 @@ inline constexpr std::size_t kMaxRanges = 256;
 /// The window a range is read in (smaller pieces are kept, for tests).
 inline constexpr std::size_t kRangePieceBytes = std::size_t{256} << 10;
 
+/// A range's key table this large is given back to the system as soon as it is done with.
+inline constexpr std::size_t kLargeKeyTable = std::size_t{256} << 10;
+
 /// Marks a key among a range's unknown-level values (a key node is otherwise a string).
 inline constexpr std::uint32_t kLevelKey = 0x10;
 

@@ -21,6 +21,7 @@
 #include "platform/plist/PlistInternal.h"
 #include "platform/plist/PlistReader.h"
 #include "platform/plist/PlistXmlRangesInternal.h"
+#include "platform/system/FreedMemory.h"
 
 #include <algorithm>
 #include <bit>
@@ -1419,6 +1420,13 @@ void XmlReader::giveRange() {
     RangeRead& r = *_range;
     r.textEnd = _text.used();
     r.keys = std::move(_keys);
+    // After the first range's, a range's keys are only read by number, into the first's
+    // table: a dictionary keyed by IDs makes their lookup a few MB each.
+    if (!r.first) {
+        const bool large = r.keys.bytes() >= kLargeKeyTable;
+        r.keys.dropLookup();
+        if (large) ov::platform::returnFreedMemory();
+    }
     _stack.giveTo(r.stack);
     const std::size_t own = r.first ? 0 : 1;
     for (std::size_t i = own; i < _frames.size(); ++i) {
