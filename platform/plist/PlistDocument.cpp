@@ -266,8 +266,14 @@ std::uint32_t KeyTable::intern(std::string_view key) {
     return id;
 }
 
-void KeyTable::grow() {
-    std::vector<std::uint64_t> slots(_slots.size() * 2, 0);
+void KeyTable::reserve(std::size_t keys) {
+    std::size_t slots = std::max<std::size_t>(_slots.size(), 256);
+    while (keys * 2 > slots) slots *= 2;
+    if (slots != _slots.size()) rehash(slots);
+}
+
+void KeyTable::rehash(std::size_t size) {
+    std::vector<std::uint64_t> slots(size, 0);
     const std::size_t mask = slots.size() - 1;
     for (std::uint64_t slot : _slots) {
         if (!slot) continue;

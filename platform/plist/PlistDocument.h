@@ -31,6 +31,9 @@ public:
     /// The key's number; kMaxKeys when the table is full.
     std::uint32_t intern(std::string_view key);
     [[nodiscard]] std::optional<std::uint32_t> find(std::string_view key) const noexcept;
+    /// Looks up `keys` keys without growing: a table merged from others would otherwise
+    /// hold its old and new lookup at once, late in a read.
+    void reserve(std::size_t keys);
     [[nodiscard]] std::string_view text(std::uint32_t id) const noexcept {
         const Ref& r = _refs[id];
         return {_text.data() + r.offset, r.length};
@@ -49,7 +52,8 @@ private:
     struct Ref {
         std::uint32_t offset, length;
     };
-    void grow();
+    void grow() { rehash(_slots.size() * 2); }
+    void rehash(std::size_t slots);
     std::string _text;
     std::vector<Ref> _refs;
     std::vector<std::uint64_t> _slots;  // hash << 32 | (number + 1); 0 is empty

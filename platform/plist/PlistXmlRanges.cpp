@@ -208,6 +208,9 @@ bool Join::run(ReadResult& out, const XmlInput& in, TextArena& sharedText, NodeA
     // appearance, which is the document's.
     std::vector<std::vector<std::uint32_t>> renumber(k);
     _keys = std::move(_ranges[0].keys);
+    std::size_t allKeys = _keys.size();
+    for (std::size_t i = 1; i < k; ++i) allKeys += _ranges[i].keys.size();
+    _keys.reserve(allKeys);
     for (std::size_t i = 1; i < k; ++i) {
         const KeyTable& local = _ranges[i].keys;
         bool same = true;
