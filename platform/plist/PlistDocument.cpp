@@ -296,60 +296,54 @@ std::optional<std::uint32_t> KeyTable::find(std::string_view key) const noexcept
     }
 }
 
-void KeyMerger::fit(std::size_t keyCount) {
+// Numbers each key's first entry, a repeat's value going to it; true when any repeats.
+// An entry is kept after it where its key was first seen (_seenAt).
+template <class KeyOf, class Replace>
+bool KeyMerger::findRepeats(std::size_t count, std::size_t keyCount, KeyOf keyOf, Replace replace) {
     if (_seenIn.size() < keyCount) {
         _seenIn.resize(keyCount * 2, 0);
         _seenAt.resize(_seenIn.size(), 0);
     }
-}
-
-std::size_t KeyMerger::mergeEntries(Node* entries, std::size_t count, std::size_t keyCount) {
-    if (count < 2) return count;
-    fit(keyCount);
     const std::uint32_t dict = ++_dictionaries;
     bool any = false;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t id = entryKey(entries[i]);
+        const std::uint32_t id = keyOf(i);
         if (_seenIn[id] != dict) {
             _seenIn[id] = dict;
             _seenAt[id] = static_cast<std::uint32_t>(i);
             continue;
         }
-        entries[_seenAt[id]] = entries[i];
+        replace(_seenAt[id], i);
         any = true;
     }
-    if (!any) return count;
-    // An entry is kept where its key was first seen.
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        if (_seenAt[entryKey(entries[i])] == i) entries[out++] = entries[i];
-    return out;
+    return any;
 }
 
 std::size_t KeyMerger::merge(Node* pairs, std::size_t entries, std::size_t keyCount) {
     if (entries < 2) return entries;
-    fit(keyCount);
-    const std::uint32_t dict = ++_dictionaries;
-    bool any = false;
-    for (std::size_t i = 0; i < entries; ++i) {
-        const std::uint32_t id = pairs[2 * i].a;
-        if (_seenIn[id] != dict) {
-            _seenIn[id] = dict;
-            _seenAt[id] = static_cast<std::uint32_t>(i);
-            continue;
-        }
-        pairs[2 * _seenAt[id] + 1] = pairs[2 * i + 1];
-        pairs[2 * i].word |= kPending;  // dropped: a key node never carries it here
-        any = true;
-    }
-    if (!any) return entries;
+    auto keyOf = [&](std::size_t i) { return pairs[2 * i].a; };
+    if (!findRepeats(entries, keyCount, keyOf, [&](std::size_t to, std::size_t from) {
+            pairs[2 * to + 1] = pairs[2 * from + 1];
+        }))
+        return entries;
     std::size_t out = 0;
     for (std::size_t i = 0; i < entries; ++i) {
-        if (pairs[2 * i].word & kPending) continue;
+        if (_seenAt[keyOf(i)] != i) continue;
         pairs[2 * out] = pairs[2 * i];
         pairs[2 * out + 1] = pairs[2 * i + 1];
         ++out;
     }
+    return out;
+}
+
+std::size_t KeyMerger::mergeEntries(Node* entries, std::size_t count, std::size_t keyCount) {
+    if (count < 2) return count;
+    auto keyOf = [&](std::size_t i) { return entryKey(entries[i]); };
+    if (!findRepeats(count, keyCount, keyOf, [&](std::size_t to, std::size_t from) { entries[to] = entries[from]; }))
+        return count;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (_seenAt[keyOf(i)] == i) entries[out++] = entries[i];
     return out;
 }
 

@@ -106,7 +106,8 @@ public:
     std::size_t mergeEntries(Node* entries, std::size_t count, std::size_t keyCount);
 
 private:
-    void fit(std::size_t keyCount);
+    template <class KeyOf, class Replace>
+    bool findRepeats(std::size_t count, std::size_t keyCount, KeyOf keyOf, Replace replace);
     std::vector<std::uint32_t> _seenIn, _seenAt;  // per key number: last dictionary merged, entry there
     std::uint32_t _dictionaries = 0;
 };
