@@ -299,9 +299,9 @@ std::optional<std::uint32_t> KeyTable::find(std::string_view key) const noexcept
 // Numbers each key's first entry, a repeat's value going to it; true when any repeats.
 // An entry is kept after it where its key was first seen (_seenAt).
 template <class KeyOf, class Replace>
-bool KeyMerger::findRepeats(std::size_t count, std::size_t keyCount, KeyOf keyOf, Replace replace) {
+bool KeyMerger::findRepeats(std::size_t count, std::size_t keyCount, std::size_t room, KeyOf keyOf, Replace replace) {
     if (_seenIn.size() < keyCount) {
-        _seenIn.resize(keyCount * 2, 0);
+        _seenIn.resize(room, 0);
         _seenAt.resize(_seenIn.size(), 0);
     }
     const std::uint32_t dict = ++_dictionaries;
@@ -322,7 +322,8 @@ bool KeyMerger::findRepeats(std::size_t count, std::size_t keyCount, KeyOf keyOf
 std::size_t KeyMerger::merge(Node* pairs, std::size_t entries, std::size_t keyCount) {
     if (entries < 2) return entries;
     auto keyOf = [&](std::size_t i) { return pairs[2 * i].a; };
-    if (!findRepeats(entries, keyCount, keyOf, [&](std::size_t to, std::size_t from) {
+    // Room to spare: a reader's key table grows.
+    if (!findRepeats(entries, keyCount, keyCount * 2, keyOf, [&](std::size_t to, std::size_t from) {
             pairs[2 * to + 1] = pairs[2 * from + 1];
         }))
         return entries;
@@ -336,10 +337,14 @@ std::size_t KeyMerger::merge(Node* pairs, std::size_t entries, std::size_t keyCo
     return out;
 }
 
-std::size_t KeyMerger::mergeEntries(Node* entries, std::size_t count, std::size_t keyCount) {
+std::size_t KeyMerger::mergeEntries(Node* entries, std::size_t count) {
     if (count < 2) return count;
     auto keyOf = [&](std::size_t i) { return entryKey(entries[i]); };
-    if (!findRepeats(count, keyCount, keyOf, [&](std::size_t to, std::size_t from) { entries[to] = entries[from]; }))
+    // Tables as large as this dictionary's largest key number needs: one keyed by IDs
+    // makes it large, and it is met once.
+    std::uint32_t keyCount = 0;
+    for (std::size_t i = 0; i < count; ++i) keyCount = std::max(keyCount, keyOf(i) + 1);
+    if (!findRepeats(count, keyCount, keyCount, keyOf, [&](std::size_t to, std::size_t from) { entries[to] = entries[from]; }))
         return count;
     std::size_t out = 0;
     for (std::size_t i = 0; i < count; ++i)

@@ -103,11 +103,11 @@ public:
     /// kept; the kept entries are compacted to the front of `pairs` (2 nodes each).
     std::size_t merge(Node* pairs, std::size_t entries, std::size_t keyCount);
     /// The same for entries already packed (one node each, its key's number in it).
-    std::size_t mergeEntries(Node* entries, std::size_t count, std::size_t keyCount);
+    std::size_t mergeEntries(Node* entries, std::size_t count);
 
 private:
     template <class KeyOf, class Replace>
-    bool findRepeats(std::size_t count, std::size_t keyCount, KeyOf keyOf, Replace replace);
+    bool findRepeats(std::size_t count, std::size_t keyCount, std::size_t room, KeyOf keyOf, Replace replace);
     std::vector<std::uint32_t> _seenIn, _seenAt;  // per key number: last dictionary merged, entry there
     std::uint32_t _dictionaries = 0;
 };

@@ -77,6 +77,23 @@ void renumberRange(const RangeRead& r, Node* all, const std::vector<std::uint32_
         if (!(v.word & kLevelKey) && nodeType(v) == Type::Dictionary) renumberEntries(all, v, keys);
 }
 
+// Copies n nodes out of the join's stack, giving its pages back as they are copied: the
+// tracks of a library close last, when the rest of the document is all there, and their
+// stack would otherwise be held twice at its peak. What is given back reads as zeros
+// when the stack grows over it again.
+void copyGivingBack(Node* from, Node* to, std::size_t n) noexcept {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    constexpr std::size_t kPiece = (std::size_t{256} << 10) / sizeof(Node);
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t piece = std::min(kPiece, n - done);
+        std::memcpy(to + done, from + done, piece * sizeof(Node));
+        const auto first = (reinterpret_cast<std::uintptr_t>(from + done) + page - 1) & ~(page - 1);
+        done += piece;
+        const auto last = reinterpret_cast<std::uintptr_t>(from + done) & ~(page - 1);
+        if (n >= kPiece && first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    }
+}
+
 // The containers open at the join's point; their children wait on the join's stack, as
 // the one-thread reader's do, and go into the document's array when they close.
 struct OpenFrame {
@@ -150,9 +167,9 @@ bool Join::close(RangeFrame kind) {
     }
     Node* children = _stack.data() + f.base;
     std::size_t count = _stack.size() - f.base;
-    if (kind == RangeFrame::Dict) count = _merger.mergeEntries(children, count, _keys.size());
+    if (kind == RangeFrame::Dict) count = _merger.mergeEntries(children, count);
     if (count > _spanningRoom || _spanningAt + count >= (std::uint64_t{1} << 32)) return false;
-    if (count) std::memcpy(_spanning, children, count * sizeof(Node));
+    copyGivingBack(children, _spanning, count);
     const Node value = makeSpan(kind == RangeFrame::Dict ? Type::Dictionary : Type::Array,
                                 static_cast<std::uint32_t>(_spanningAt), static_cast<std::uint32_t>(count));
     _spanning += count;
@@ -252,8 +269,13 @@ bool Join::run(ReadResult& out, const XmlInput& in, TextArena& sharedText, NodeA
     _spanningRoom = spanning;
     _spanningAt = spanFrom;
     _stack.reserve(spanning);
-    for (std::size_t i = 0; i < k; ++i)
+    for (std::size_t i = 0; i < k; ++i) {
         if (!replay(i, renumber[i].empty() ? nullptr : &renumber[i])) return false;
+        // As large as the range's keys, and the document's largest containers close late.
+        const bool large = renumber[i].size() * sizeof(std::uint32_t) >= kLargeKeyTable;
+        std::vector<std::uint32_t>().swap(renumber[i]);
+        if (large) ov::platform::returnFreedMemory();
+    }
     if (!(_plistClosed ||
           (last.ended && _frames.size() == 1 && _frames[0].kind == RangeFrame::Bare && _stack.size() == 1)))
         return false;
