@@ -5,7 +5,8 @@
 // dictionaries and the packing of their entries, the hand-over at the end of a read,
 // the XML reader's input, and text helpers (UTF-8 checks and escaping, base64, dates).
 //
-// Owns: a NodeArena owns its mapping until handed to a Document. Threads: one reader
+// Owns: a NodeArena owns its mapping until handed to a Document (a borrowing one owns
+// nothing). Threads: one reader
 // per instance; a NodeArena may run one prefault thread of its own, joined before its
 // mapping is handed over or unmapped.
 //===----------------------------------------------------------------------------===//
