@@ -6,9 +6,9 @@
 // the XML reader's input, and text helpers (UTF-8 checks and escaping, base64, dates).
 //
 // Owns: a NodeArena owns its mapping until handed to a Document (a borrowing one owns
-// nothing). Threads: one reader
-// per instance; a NodeArena may run one prefault thread of its own, joined before its
-// mapping is handed over or unmapped.
+// nothing). Threads: one reader per instance; a NodeArena may run one prefault thread
+// of its own, joined before its mapping is handed over or unmapped; the arenas that
+// borrow windows of one mapping write apart, each on its own thread.
 //===----------------------------------------------------------------------------===//
 #pragma once
 
