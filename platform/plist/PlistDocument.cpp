@@ -84,7 +84,7 @@ constexpr std::size_t kPrefaultChunk = std::size_t{2} << 20;
 
 NodeArena::~NodeArena() {
     stopPrefault();
-    if (_nodes) munmap(_nodes, _mapBytes);
+    if (_nodes && !_borrowed) munmap(_nodes, _mapBytes);
 }
 
 void NodeArena::prefault(std::size_t nodes, std::span<char> alongside) noexcept {
@@ -148,7 +148,7 @@ std::uint32_t NodeArena::append(const Node* src, std::size_t n) noexcept {
     return first;
 }
 
-void NodeArena::handTo(Document& doc) noexcept {
+void NodeArena::handTo(Document& doc, std::size_t held) noexcept {
     stopPrefault();
     std::size_t page = pageSize();
     std::size_t used = (_count * sizeof(Node) + page - 1) / page * page;
@@ -157,7 +157,7 @@ void NodeArena::handTo(Document& doc) noexcept {
         munmap(reinterpret_cast<char*>(_nodes) + used, _mapBytes - used);
         _mapBytes = used;
     }
-    DocumentAccess::setNodes(doc, _nodes, _count, _mapBytes);
+    DocumentAccess::setNodes(doc, _nodes, std::min(held, _count), _mapBytes);
     _nodes = nullptr;
     _cap = _count = _mapBytes = 0;
 }
@@ -201,14 +201,14 @@ void TextArena::setUsed(std::size_t used) noexcept {
     if (pageEnd > used) std::memset(_text + used, 0, pageEnd - used);
 }
 
-void TextArena::handTo(Document& doc, std::size_t inputSize) noexcept {
+void TextArena::handTo(Document& doc, std::size_t inputSize, std::size_t held) noexcept {
     std::size_t page = pageSize();
     std::size_t used = (_used + 1 + page - 1) / page * page;
     if (used < _mapBytes) {
         munmap(_text + used, _mapBytes - used);
         _mapBytes = used;
     }
-    DocumentAccess::setText(doc, _text, _mapBytes, _used, inputSize);
+    DocumentAccess::setText(doc, _text, _mapBytes, _used, std::min(held, _used), inputSize);
     _text = nullptr;
     _mapBytes = _used = 0;
 }
@@ -266,8 +266,14 @@ std::uint32_t KeyTable::intern(std::string_view key) {
     return id;
 }
 
-void KeyTable::grow() {
-    std::vector<std::uint64_t> slots(_slots.size() * 2, 0);
+void KeyTable::reserve(std::size_t keys) {
+    std::size_t slots = std::max<std::size_t>(_slots.size(), 256);
+    while (keys * 2 > slots) slots *= 2;
+    if (slots != _slots.size()) rehash(slots);
+}
+
+void KeyTable::rehash(std::size_t size) {
+    std::vector<std::uint64_t> slots(size, 0);
     const std::size_t mask = slots.size() - 1;
     for (std::uint64_t slot : _slots) {
         if (!slot) continue;
@@ -290,33 +296,59 @@ std::optional<std::uint32_t> KeyTable::find(std::string_view key) const noexcept
     }
 }
 
-std::size_t KeyMerger::merge(Node* pairs, std::size_t entries, std::size_t keyCount) {
-    if (entries < 2) return entries;
+// Numbers each key's first entry, a repeat's value going to it; true when any repeats.
+// An entry is kept after it where its key was first seen (_seenAt).
+template <class KeyOf, class Replace>
+bool KeyMerger::findRepeats(std::size_t count, std::size_t keyCount, std::size_t room, KeyOf keyOf, Replace replace) {
     if (_seenIn.size() < keyCount) {
-        _seenIn.resize(keyCount * 2, 0);
+        _seenIn.resize(room, 0);
         _seenAt.resize(_seenIn.size(), 0);
     }
     const std::uint32_t dict = ++_dictionaries;
     bool any = false;
-    for (std::size_t i = 0; i < entries; ++i) {
-        const std::uint32_t id = pairs[2 * i].a;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t id = keyOf(i);
         if (_seenIn[id] != dict) {
             _seenIn[id] = dict;
             _seenAt[id] = static_cast<std::uint32_t>(i);
             continue;
         }
-        pairs[2 * _seenAt[id] + 1] = pairs[2 * i + 1];
-        pairs[2 * i].word |= kPending;  // dropped: a key node never carries it here
+        replace(_seenAt[id], i);
         any = true;
     }
-    if (!any) return entries;
+    return any;
+}
+
+std::size_t KeyMerger::merge(Node* pairs, std::size_t entries, std::size_t keyCount) {
+    if (entries < 2) return entries;
+    auto keyOf = [&](std::size_t i) { return pairs[2 * i].a; };
+    // Room to spare: a reader's key table grows.
+    if (!findRepeats(entries, keyCount, keyCount * 2, keyOf, [&](std::size_t to, std::size_t from) {
+            pairs[2 * to + 1] = pairs[2 * from + 1];
+        }))
+        return entries;
     std::size_t out = 0;
     for (std::size_t i = 0; i < entries; ++i) {
-        if (pairs[2 * i].word & kPending) continue;
+        if (_seenAt[keyOf(i)] != i) continue;
         pairs[2 * out] = pairs[2 * i];
         pairs[2 * out + 1] = pairs[2 * i + 1];
         ++out;
     }
+    return out;
+}
+
+std::size_t KeyMerger::mergeEntries(Node* entries, std::size_t count) {
+    if (count < 2) return count;
+    auto keyOf = [&](std::size_t i) { return entryKey(entries[i]); };
+    // Tables as large as this dictionary's largest key number needs: one keyed by IDs
+    // makes it large, and it is met once.
+    std::uint32_t keyCount = 0;
+    for (std::size_t i = 0; i < count; ++i) keyCount = std::max(keyCount, keyOf(i) + 1);
+    if (!findRepeats(count, keyCount, keyCount, keyOf, [&](std::size_t to, std::size_t from) { entries[to] = entries[from]; }))
+        return count;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (_seenAt[keyOf(i)] == i) entries[out++] = entries[i];
     return out;
 }
 
@@ -336,8 +368,10 @@ void DocumentAccess::setInputString(Document& d, std::string&& s) {
     d._size = d._inputSize = d._owned.size();
 }
 
-void DocumentAccess::setText(Document& d, char* map, std::size_t mapBytes, std::size_t used, std::size_t inputSize) {
+void DocumentAccess::setText(Document& d, char* map, std::size_t mapBytes, std::size_t used, std::size_t held,
+                             std::size_t inputSize) {
     setInputMap(d, map, mapBytes, used);
+    d._size = held;
     d._inputSize = inputSize;
 }
 

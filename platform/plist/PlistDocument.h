@@ -31,6 +31,9 @@ public:
     /// The key's number; kMaxKeys when the table is full.
     std::uint32_t intern(std::string_view key);
     [[nodiscard]] std::optional<std::uint32_t> find(std::string_view key) const noexcept;
+    /// Looks up `keys` keys without growing: a table merged from others would otherwise
+    /// hold its old and new lookup at once, late in a read.
+    void reserve(std::size_t keys);
     [[nodiscard]] std::string_view text(std::uint32_t id) const noexcept {
         const Ref& r = _refs[id];
         return {_text.data() + r.offset, r.length};
@@ -40,13 +43,17 @@ public:
         return _text.capacity() + _refs.capacity() * sizeof(Ref) + _slots.capacity() * sizeof(std::uint64_t);
     }
     [[nodiscard]] bool full() const noexcept { return _full; }
+    /// Drops what intern and find look keys up by, keeping the texts by number: for a
+    /// table only read by number from now on (intern must not be called again).
+    void dropLookup() noexcept { std::vector<std::uint64_t>().swap(_slots); }
     static std::uint32_t hash(std::string_view k) noexcept;
 
 private:
     struct Ref {
         std::uint32_t offset, length;
     };
-    void grow();
+    void grow() { rehash(_slots.size() * 2); }
+    void rehash(std::size_t slots);
     std::string _text;
     std::vector<Ref> _refs;
     std::vector<std::uint64_t> _slots;  // hash << 32 | (number + 1); 0 is empty

@@ -5,9 +5,10 @@
 // dictionaries and the packing of their entries, the hand-over at the end of a read,
 // the XML reader's input, and text helpers (UTF-8 checks and escaping, base64, dates).
 //
-// Owns: a NodeArena owns its mapping until handed to a Document. Threads: one reader
-// per instance; a NodeArena may run one prefault thread of its own, joined before its
-// mapping is handed over or unmapped.
+// Owns: a NodeArena owns its mapping until handed to a Document (a borrowing one owns
+// nothing). Threads: one reader per instance; a NodeArena may run one prefault thread
+// of its own, joined before its mapping is handed over or unmapped; the arenas that
+// borrow windows of one mapping write apart, each on its own thread.
 //===----------------------------------------------------------------------------===//
 #pragma once
 
@@ -70,10 +71,21 @@ public:
     void prefault(std::size_t nodes, std::span<char> alongside = {}) noexcept;
     /// Stops and joins the prefault thread (if any).
     void stopPrefault() noexcept;
-    /// Gives the mapping's unused tail back and moves it into the document.
-    void handTo(Document& doc) noexcept;
+    /// Appends into `whole`'s mapping at indices [first, first + count) only, never
+    /// mapping or unmapping: one of the windows that readers on several threads fill at
+    /// once. Indices it gives are the mapping's.
+    void borrow(NodeArena& whole, std::size_t first, std::size_t count) noexcept {
+        _nodes = whole._nodes;
+        _count = first;
+        _cap = first + count;
+        _borrowed = true;
+    }
+    /// Gives the mapping's unused tail back and moves it into the document, which counts
+    /// `held` nodes in it (fewer than its size when windows filled it with gaps between).
+    void handTo(Document& doc, std::size_t held = SIZE_MAX) noexcept;
 
 private:
+    bool _borrowed = false;
     std::thread _prefaulter;
     std::atomic<bool> _stopPrefault{false};
     Node* _nodes = nullptr;
@@ -91,8 +103,12 @@ public:
     /// keyCount is above every key number of the entries. Returns the number of entries
     /// kept; the kept entries are compacted to the front of `pairs` (2 nodes each).
     std::size_t merge(Node* pairs, std::size_t entries, std::size_t keyCount);
+    /// The same for entries already packed (one node each, its key's number in it).
+    std::size_t mergeEntries(Node* entries, std::size_t count);
 
 private:
+    template <class KeyOf, class Replace>
+    bool findRepeats(std::size_t count, std::size_t keyCount, std::size_t room, KeyOf keyOf, Replace replace);
     std::vector<std::uint32_t> _seenIn, _seenAt;  // per key number: last dictionary merged, entry there
     std::uint32_t _dictionaries = 0;
 };
@@ -135,8 +151,9 @@ public:
         _used += n;
         return offset;
     }
-    /// Moves the mapping into doc, read from an input of `inputSize` bytes.
-    void handTo(Document& doc, std::size_t inputSize) noexcept;
+    /// Moves the mapping into doc, read from an input of `inputSize` bytes, which counts
+    /// `held` bytes of text in it (fewer than used when writers left gaps between theirs).
+    void handTo(Document& doc, std::size_t inputSize, std::size_t held = SIZE_MAX) noexcept;
     /// Writes into `whole`'s mapping from `offset` on, never growing it (its reserve
     /// covers every writer) and never unmapping it.
     void borrow(TextArena& whole, std::size_t offset) noexcept {
@@ -166,9 +183,10 @@ struct DocumentAccess {
     static KeyTable& keys(Document& d) { return d._keys; }
     static void setKeys(Document& d, KeyTable&& keys);
     static void setNodes(Document& d, Node* nodes, std::size_t count, std::size_t mapBytes);
-    /// Takes a mapping made by mapAnonymous holding `used` bytes of text, read from an
-    /// input of `inputSize` bytes that the document does not keep.
-    static void setText(Document& d, char* map, std::size_t mapBytes, std::size_t used, std::size_t inputSize);
+    /// Takes a mapping made by mapAnonymous holding `used` bytes of text (`held` of them
+    /// kept), read from an input of `inputSize` bytes that the document does not keep.
+    static void setText(Document& d, char* map, std::size_t mapBytes, std::size_t used, std::size_t held,
+                        std::size_t inputSize);
 };
 
 /// Where a reader takes its bytes from: a file (read at offsets, never mapped)

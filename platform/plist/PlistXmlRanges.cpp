@@ -1,13 +1,15 @@
 //===- PlistXmlRanges.cpp - the XML reader on several threads ---*- C++ -*-===//
 //
-// The ranges are read on a pool of threads; then their keys are numbered into one
-// table, and their nodes and texts moved (a few threads) into the document's arrays,
-// shifted by where each range's now begin; last, on the calling thread, their
-// unknown-level values and closing tags are replayed, in order, against the containers
-// still open, whose children (those of a container that spans ranges) go after the
-// ranges' nodes.
+// The ranges are read on a pool of threads, each writing its nodes at their places in
+// the document's array and its texts in the document's text; then their keys are
+// numbered into one table (their entries' numbers renewed on the threads), and last,
+// on the calling thread, their unknown-level values and closing tags are replayed, in
+// order, against the containers still open, whose children (those of a container that
+// spans ranges) go after the ranges' windows.
 //===----------------------------------------------------------------------------===//
 #include "platform/plist/PlistXmlRangesInternal.h"
+
+#include "platform/system/FreedMemory.h"
 
 #include <sched.h>
 #include <sys/mman.h>
@@ -50,80 +52,45 @@ void forEach(std::size_t count, std::size_t threads, Work work) {
     take();
 }
 
-// Threads that move the ranges' nodes and texts into the document's arrays: the moves
-// are bounded by memory's speed, not the cores'.
-constexpr std::size_t kMovers = 4;
-
 // How far after a point its range's start is looked for.
 constexpr std::size_t kStartSearch = std::size_t{64} << 10;
 
-// Where a range's nodes and text moved to: added to a container's first child,
-// taken from a text's offset, and its key numbers' new values.
-struct Shift {
-    std::uint32_t nodes = 0;
-    std::uint32_t text = 0;
-    const std::vector<std::uint32_t>* keys = nullptr;  // null: unchanged
-};
-
-inline Node shifted(Node n, const Shift& s) noexcept {
-    switch (nodeType(n)) {
-    case Type::String:
-    case Type::Data: n.a = n.b ? n.a - s.text : 0; break;
-    case Type::Array:
-    case Type::Dictionary: n.a += s.nodes; break;
-    default: break;
-    }
-    return n;
-}
+// A range's key numbers in the document's table; null when they are the same.
+using Renumber = const std::vector<std::uint32_t>*;
 
 // A value or key of a range's stack, as the document numbers it (a key still marked).
-inline Node joined(const Node& n, const Shift& s) noexcept {
-    if (n.word & kLevelKey) return Node{n.word, s.keys ? (*s.keys)[n.a] : n.a, n.b};
-    return shifted(n, s);
+inline Node joined(const Node& n, Renumber keys) noexcept {
+    if (keys && (n.word & kLevelKey)) return Node{n.word, (*keys)[n.a], n.b};
+    return n;
 }
 
 void renumberEntries(Node* nodes, const Node& dict, const std::vector<std::uint32_t>& keys) noexcept {
     for (std::uint32_t j = dict.a; j < dict.a + dict.b; ++j) nodes[j] = withKey(nodes[j], keys[entryKey(nodes[j])]);
 }
 
-// Moves a range's nodes to `out`, last first: a container's entries lie before it, so
-// their key numbers are renewed before they are moved. What has been moved is given
-// back as it goes, so that the range's array and the document's are not both whole.
-void moveNodes(RangeRead& r, Node* out, const Shift& s) noexcept {
-    Node* src = r.arena.data();
-    const std::size_t n = r.arena.size();
-    if (s.keys)
-        for (const Node& v : r.stack)
-            if (!(v.word & kLevelKey) && nodeType(v) == Type::Dictionary) renumberEntries(src, v, *s.keys);
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    constexpr std::size_t kGiveBack = (std::size_t{256} << 10) / sizeof(Node);
-    std::uintptr_t freedFrom = (reinterpret_cast<std::uintptr_t>(src + n) + page - 1) & ~(page - 1);
-    for (std::size_t j = n; j-- > 0;) {
-        const Node v = src[j];
-        if (s.keys && nodeType(v) == Type::Dictionary) renumberEntries(src, v, *s.keys);
-        out[j] = shifted(v, s);
-        if (j % kGiveBack == 0) {
-            const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(src + j) + page - 1) & ~(page - 1);
-            if (from < freedFrom) {
-                madvise(reinterpret_cast<void*>(from), freedFrom - from, MADV_DONTNEED);
-                freedFrom = from;
-            }
-        }
-    }
+// A range's dictionaries, each once: those in its window and those left on its stack.
+// Their entries all lie in its window.
+void renumberRange(const RangeRead& r, Node* all, const std::vector<std::uint32_t>& keys) noexcept {
+    for (std::size_t j = r.nodeBase; j < r.arena.size(); ++j)
+        if (nodeType(all[j]) == Type::Dictionary) renumberEntries(all, all[j], keys);
+    for (const Node& v : r.stack)
+        if (!(v.word & kLevelKey) && nodeType(v) == Type::Dictionary) renumberEntries(all, v, keys);
 }
 
-// Copies a range's text to where the document keeps it, giving back the pages it
-// leaves as it goes.
-void moveText(char* from, char* to, std::size_t n) noexcept {
+// Copies n nodes out of the join's stack, giving its pages back as they are copied: the
+// tracks of a library close last, when the rest of the document is all there, and their
+// stack would otherwise be held twice at its peak. What is given back reads as zeros
+// when the stack grows over it again.
+void copyGivingBack(Node* from, Node* to, std::size_t n) noexcept {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    constexpr std::size_t kPiece = std::size_t{256} << 10;
+    constexpr std::size_t kPiece = (std::size_t{256} << 10) / sizeof(Node);
     for (std::size_t done = 0; done < n;) {
         const std::size_t piece = std::min(kPiece, n - done);
-        std::memcpy(to + done, from + done, piece);
+        std::memcpy(to + done, from + done, piece * sizeof(Node));
         const auto first = (reinterpret_cast<std::uintptr_t>(from + done) + page - 1) & ~(page - 1);
         done += piece;
         const auto last = reinterpret_cast<std::uintptr_t>(from + done) & ~(page - 1);
-        if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+        if (n >= kPiece && first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
     }
 }
 
@@ -139,12 +106,13 @@ class Join {
 public:
     Join(std::span<RangeRead> ranges, std::size_t threads) : _ranges(ranges), _threads(threads) {}
     /// False when the ranges do not make one document as the one-thread read makes it.
-    bool run(ReadResult& out, const XmlInput& in, TextArena& sharedText);
+    bool run(ReadResult& out, const XmlInput& in, TextArena& sharedText, NodeArena& sharedNodes);
 
 private:
-    bool place(const Node& n, const Shift& s);
+    bool place(const Node& n, Renumber keys);
+    void push(RangeFrame kind, const Node& joinedNode);
     bool close(RangeFrame kind);
-    bool replay(std::size_t i, const Shift& s);
+    bool replay(std::size_t i, Renumber keys);
 
     std::span<RangeRead> _ranges;
     std::size_t _threads;
@@ -159,7 +127,7 @@ private:
 };
 
 // What the one-thread reader checks when a value or key comes (its place check).
-bool Join::place(const Node& n, const Shift& s) {
+bool Join::place(const Node& n, Renumber keys) {
     if (_frames.empty() || _plistClosed) return false;
     OpenFrame& f = _frames.back();
     const bool key = n.word & kLevelKey;
@@ -176,9 +144,15 @@ bool Join::place(const Node& n, const Shift& s) {
         if (key || _stack.size() > f.base) return false;
         break;
     }
-    const Node v = joined(n, s);
-    _stack.push_back(Node{v.word & ~kLevelKey, v.a, v.b});
+    push(f.kind, joined(n, keys));
     return true;
+}
+
+// A dictionary's entry is one node from its value on (the value with its key's number),
+// so that the stack of a dictionary spanning ranges (a library's tracks) is half as large.
+void Join::push(RangeFrame kind, const Node& v) {
+    if (kind == RangeFrame::Dict && !(v.word & kLevelKey)) _stack.back() = withKey(v, _stack.back().a);
+    else _stack.push_back(Node{v.word & ~kLevelKey, v.a, v.b});
 }
 
 // What it checks at a closing tag, and the commit of a spanning container.
@@ -193,12 +167,9 @@ bool Join::close(RangeFrame kind) {
     }
     Node* children = _stack.data() + f.base;
     std::size_t count = _stack.size() - f.base;
-    if (kind == RangeFrame::Dict) {
-        count = _merger.merge(children, count / 2, _keys.size());
-        packEntries(children, count);
-    }
+    if (kind == RangeFrame::Dict) count = _merger.mergeEntries(children, count);
     if (count > _spanningRoom || _spanningAt + count >= (std::uint64_t{1} << 32)) return false;
-    if (count) std::memcpy(_spanning, children, count * sizeof(Node));
+    copyGivingBack(children, _spanning, count);
     const Node value = makeSpan(kind == RangeFrame::Dict ? Type::Dictionary : Type::Array,
                                 static_cast<std::uint32_t>(_spanningAt), static_cast<std::uint32_t>(count));
     _spanning += count;
@@ -206,11 +177,11 @@ bool Join::close(RangeFrame kind) {
     _spanningAt += count;
     _stack.resize(f.base);
     _frames.pop_back();
-    return place(value, Shift{});
+    return place(value, nullptr);
 }
 
 // A range's unknown-level values and closing tags, then the frames it left open.
-bool Join::replay(std::size_t i, const Shift& s) {
+bool Join::replay(std::size_t i, Renumber keys) {
     RangeRead& r = _ranges[i];
     std::size_t at = 0;
     const std::size_t levelEnd = r.open.empty() ? r.stack.size() : r.open.front().base;
@@ -218,7 +189,7 @@ bool Join::replay(std::size_t i, const Shift& s) {
         // The depth the one-thread read reached here, judged with room to spare.
         if (_frames.size() + depth > kMaxDepth) return false;
         for (; at < to; ++at)
-            if (!place(r.stack[at], s)) return false;
+            if (!place(r.stack[at], keys)) return false;
         return true;
     };
     for (const RangeRead::Close& c : r.closes) {
@@ -238,17 +209,13 @@ bool Join::replay(std::size_t i, const Shift& s) {
         }
         const std::size_t to = k + 1 < r.open.size() ? r.open[k + 1].base : r.stack.size();
         _frames.push_back(OpenFrame{o.kind, o.haveKey, _stack.size()});
-        for (std::size_t j = o.base; j < to; ++j) {
-            const Node v = joined(r.stack[j], s);
-            _stack.push_back(Node{v.word & ~kLevelKey, v.a, v.b});
-        }
+        for (std::size_t j = o.base; j < to; ++j) push(o.kind, joined(r.stack[j], keys));
     }
     r.stack.release();  // on the join's stack now, or in the document
     return true;
 }
 
-bool Join::run(ReadResult& out, const XmlInput& in, TextArena& sharedText) {
-    TextArena text;
+bool Join::run(ReadResult& out, const XmlInput& in, TextArena& sharedText, NodeArena& sharedNodes) {
     const std::size_t k = _ranges.size();
     for (std::size_t i = 0; i < k; ++i) {
         const RangeRead& r = _ranges[i];
@@ -258,6 +225,9 @@ bool Join::run(ReadResult& out, const XmlInput& in, TextArena& sharedText) {
     // appearance, which is the document's.
     std::vector<std::vector<std::uint32_t>> renumber(k);
     _keys = std::move(_ranges[0].keys);
+    std::size_t allKeys = _keys.size();
+    for (std::size_t i = 1; i < k; ++i) allKeys += _ranges[i].keys.size();
+    _keys.reserve(allKeys);
     for (std::size_t i = 1; i < k; ++i) {
         const KeyTable& local = _ranges[i].keys;
         bool same = true;
@@ -269,44 +239,43 @@ bool Join::run(ReadResult& out, const XmlInput& in, TextArena& sharedText) {
             same = same && global == id;
         }
         if (same) renumber[i].clear();
+        // A dictionary keyed by IDs gives each range a large table of its own IDs: its
+        // heap goes back before the next is merged, so that the tables and the merged
+        // one are not all held at once.
+        const bool large = local.bytes() >= kLargeKeyTable;
+        _ranges[i].keys = KeyTable{};
+        if (large) ov::platform::returnFreedMemory();
     }
-    // Nodes and texts: each range's after the ones before it.
-    std::vector<Shift> shifts(k);
-    std::uint64_t nodes = 0, textAt = 0;
-    for (std::size_t i = 0; i < k; ++i) {
-        const RangeRead& r = _ranges[i];
-        shifts[i].nodes = static_cast<std::uint32_t>(nodes);
-        shifts[i].text = static_cast<std::uint32_t>(r.start - textAt);
-        shifts[i].keys = renumber[i].empty() ? nullptr : &renumber[i];
-        nodes += r.arena.size();
-        textAt += r.textEnd - r.start;
-        if (nodes >= (std::uint64_t{1} << 32)) return false;
+    // The ranges' nodes are in their places already, their texts too: only their
+    // entries' key numbers change.
+    Node* const all = sharedNodes.data();
+    forEach(k, _threads, [&](std::size_t i) {
+        if (!renumber[i].empty()) renumberRange(_ranges[i], all, renumber[i]);
+    });
+    std::uint64_t held = 0, text = 0;
+    for (const RangeRead& r : _ranges) {
+        held += r.arena.size() - r.nodeBase;
+        text += r.textEnd - r.start;
     }
-    // The spanning containers' children go after the ranges' nodes: each comes from a
+    // The spanning containers' children go after the last window: each comes from a
     // range's stack or is a container the join closed, so this bounds them.
     std::size_t spanning = 0;
     for (const RangeRead& r : _ranges) spanning += r.stack.size() + r.closes.size();
-    NodeArena arena;
-    if (!arena.reserve(static_cast<std::size_t>(nodes) + spanning)) return false;
-    // The ranges' nodes and texts first, on the threads: where they go is known now, and
-    // what they leave is given back as they move. The document's arrays are in huge
-    // pages, so a few movers only: each may hold one part-written ahead of what it gave back.
-    Node* all = arena.data();
-    char* const shared = sharedText.base();
-    if (!text.reserve(static_cast<std::size_t>(textAt) + 1, true)) return false;
-    char* const to = text.base();
-    forEach(k, std::min(_threads, kMovers), [&](std::size_t i) {
-        const RangeRead& r = _ranges[i];
-        moveText(shared + r.start, to + (r.start - shifts[i].text), r.textEnd - r.start);
-        moveNodes(_ranges[i], all + shifts[i].nodes, shifts[i]);
-    });
-    _spanning = all + nodes;
-    _spanningRoom = spanning;
-    _spanningAt = nodes;
-    _stack.reserve(spanning);
-    for (std::size_t i = 0; i < k; ++i)
-        if (!replay(i, shifts[i])) return false;
     const RangeRead& last = _ranges[k - 1];
+    const std::size_t spanFrom =
+        last.nodeBase + rangeNodeRoom(static_cast<std::size_t>(std::min<std::uint64_t>(last.stop, in.size) - last.start));
+    if (spanFrom > sharedNodes.capacity() || spanning > sharedNodes.capacity() - spanFrom) return false;
+    _spanning = all + spanFrom;
+    _spanningRoom = spanning;
+    _spanningAt = spanFrom;
+    _stack.reserve(spanning);
+    for (std::size_t i = 0; i < k; ++i) {
+        if (!replay(i, renumber[i].empty() ? nullptr : &renumber[i])) return false;
+        // As large as the range's keys, and the document's largest containers close late.
+        const bool large = renumber[i].size() * sizeof(std::uint32_t) >= kLargeKeyTable;
+        std::vector<std::uint32_t>().swap(renumber[i]);
+        if (large) ov::platform::returnFreedMemory();
+    }
     if (!(_plistClosed ||
           (last.ended && _frames.size() == 1 && _frames[0].kind == RangeFrame::Bare && _stack.size() == 1)))
         return false;
@@ -314,13 +283,12 @@ bool Join::run(ReadResult& out, const XmlInput& in, TextArena& sharedText) {
     std::vector<OpenFrame>().swap(_frames);
     std::vector<Node>().swap(_stack);
 
-    text.setUsed(static_cast<std::size_t>(textAt));
-
-    arena.extend(static_cast<std::size_t>(_spanningAt));
+    sharedText.setUsed(static_cast<std::size_t>(last.textEnd));
+    sharedNodes.extend(static_cast<std::size_t>(_spanningAt));
     auto doc = DocumentAccess::make();
-    text.handTo(*doc, in.size);
+    sharedText.handTo(*doc, in.size, static_cast<std::size_t>(text));
     DocumentAccess::setKeys(*doc, std::move(_keys));
-    arena.handTo(*doc);
+    sharedNodes.handTo(*doc, static_cast<std::size_t>(held + (_spanningAt - spanFrom)));
     out.document = std::move(doc);
     return true;
 }
@@ -379,19 +347,30 @@ RangesOutcome readXmlRanges(const XmlInput& in, std::span<const std::uint64_t> a
     // Each range writes its text from its own start on: decoded text is never longer.
     if (!text.reserve(in.size + 1, false)) return o;
 #ifdef MADV_NOHUGEPAGE
-    // Small pages: the ranges write a little at many places, and their texts move.
+    // Small pages: the ranges write a little at many places.
     madvise(text.base(), in.size + 1, MADV_NOHUGEPAGE);
 #endif
     std::vector<RangeRead> ranges(at.size() + 1);
+    // Each range writes its nodes in a window of its own bound in one mapping, followed
+    // by room for the children of containers that span ranges (the whole input's bound):
+    // nothing moves at the join, and the windows' unwritten parts are never faulted in.
+    std::size_t windows = 0;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
-        ranges[i].start = i ? at[i - 1] : 0;
-        ranges[i].stop = i < at.size() ? at[i] : UINT64_MAX;
-        ranges[i].first = i == 0;
-        ranges[i].sharedText = &text;
+        RangeRead& r = ranges[i];
+        r.start = i ? at[i - 1] : 0;
+        r.stop = i < at.size() ? at[i] : UINT64_MAX;
+        r.first = i == 0;
+        r.sharedText = &text;
+        r.nodeBase = windows;
+        windows += rangeNodeRoom(static_cast<std::size_t>(std::min<std::uint64_t>(r.stop, in.size) - r.start));
     }
+    NodeArena nodes;
+    // Small pages: a huge page at each window's end would be held mostly empty.
+    if (!nodes.reserve(windows + rangeNodeRoom(in.size), false)) return o;
+    for (RangeRead& r : ranges) r.sharedNodes = &nodes;
     forEach(ranges.size(), threads, [&](std::size_t i) { readRange(in, ranges[i]); });
     Join join(ranges, threads);
-    o.joined = join.run(o.result, in, text);
+    o.joined = join.run(o.result, in, text, nodes);
     if (!o.joined) o.result = ReadResult{};
     return o;
 }
@@ -401,8 +380,7 @@ ReadResult readXmlAuto(const XmlInput& in) {
         const std::size_t cores = usableCores();
         // A few ranges per thread, so that the threads finish together on a busy machine.
         const std::size_t k = std::min({kRangesPerThread * cores, in.size / kMinRangeBytes, kMaxRanges});
-        // On two cores the ranges' extra work (their page faults, the join) costs about
-        // what the second core gains: the one-thread read there.
+        // With nothing moved at the join, a second core pays already.
         if (cores >= kMinCores && k >= 2) {
             std::vector<std::uint64_t> points;
             for (std::size_t i = 1; i < k; ++i) points.push_back(in.size / k * i);

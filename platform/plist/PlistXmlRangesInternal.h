@@ -8,8 +8,9 @@
 // the one key table. Any error, doubt or wrong guess gives the one-thread read's result
 // instead, so the document and every error are those of that read.
 //
-// Owns: a RangeRead owns its range's nodes and keys until joined; the ranges' texts
-// are written straight into one shared text arena. Threads: up to one per core the
+// Owns: a RangeRead owns its range's keys and stack until joined; the ranges' nodes and
+// texts are written straight into one shared node mapping (a window each, gaps between)
+// and one shared text arena, which become the document's. Threads: up to one per core the
 // process may run on, each taking the next range when done with one; the join runs
 // once every thread has been joined (std::jthread), no spinning.
 //===----------------------------------------------------------------------------===//
@@ -31,14 +32,21 @@ inline constexpr std::size_t kParallelXmlBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMinRangeBytes = std::size_t{4} << 20;
 inline constexpr std::size_t kRangesPerThread = 3;
 /// Fewer usable cores than this read on one thread.
-inline constexpr std::size_t kMinCores = 3;
+inline constexpr std::size_t kMinCores = 2;
 inline constexpr std::size_t kMaxRanges = 256;
 
 /// The window a range is read in (smaller pieces are kept, for tests).
 inline constexpr std::size_t kRangePieceBytes = std::size_t{256} << 10;
 
+/// A range's key table this large is given back to the system as soon as it is done with.
+inline constexpr std::size_t kLargeKeyTable = std::size_t{256} << 10;
+
 /// Marks a key among a range's unknown-level values (a key node is otherwise a string).
 inline constexpr std::uint32_t kLevelKey = 0x10;
+
+/// The nodes a reader of `bytes` may make: every value takes at least 6 bytes of
+/// markup ("<key/>").
+constexpr std::size_t rangeNodeRoom(std::size_t bytes) noexcept { return bytes / 6 + 16; }
 
 enum class RangeFrame : std::uint8_t { Bare, Plist, Array, Dict };
 
@@ -79,13 +87,16 @@ struct RangeRead {
     std::uint64_t stop = UINT64_MAX;  // the next range's start; UINT64_MAX for the last range
     bool first = false;               // starts at the input's start, prolog and all
     TextArena* sharedText = nullptr;  // written from offset `start` on
+    NodeArena* sharedNodes = nullptr; // written from index `nodeBase` on, rangeNodeRoom nodes at most
+    std::size_t nodeBase = 0;
 
     // What it gives back.
     bool ok = false;              // read without an error, through `stop` or the input's end
     std::uint64_t stoppedAt = 0;  // where the step after the last one began
     bool ended = false;           // the input ended after a bare value's unknown level
     std::uint64_t textEnd = 0;    // the shared text arena's bytes [start, textEnd)
-    NodeArena arena;              // the containers closed inside the range (the first: the root's slot too)
+    NodeArena arena;              // its window of `sharedNodes`: the containers closed inside the range
+                                  // (the first: the root's slot too), in the document's places
     KeyTable keys;                // numbered in order of first appearance in the range
     MappedNodes stack;            // unknown-level values, then each open frame's children
     struct Open {

@@ -21,6 +21,7 @@
 #include "platform/plist/PlistInternal.h"
 #include "platform/plist/PlistReader.h"
 #include "platform/plist/PlistXmlRangesInternal.h"
+#include "platform/system/FreedMemory.h"
 
 #include <algorithm>
 #include <bit>
@@ -1344,9 +1345,9 @@ bool XmlReader::run() {
     const std::size_t size =
         _range ? static_cast<std::size_t>(std::min<std::uint64_t>(_range->stop, _in.size) - _range->start) : _in.size;
     // Every value needs at least 6 bytes of markup ("<key/>"), so this bound holds.
-    // A range's nodes are moved into the document's array at the end: in small pages, so
-    // that a dozen ranges do not each hold a part-filled huge page.
-    if (!_arena.reserve(size / 6 + 16, !_range) || !_stack.reserve(_arena.capacity()))
+    const std::size_t bound = rangeNodeRoom(size);
+    if (_range) _arena.borrow(*_range->sharedNodes, _range->nodeBase, bound);
+    if ((!_range && !_arena.reserve(bound)) || !_stack.reserve(bound))
         return failAt(ReadErrorCode::OutOfMemory, 0, "out of memory");
     if (_range) {
         _text.borrow(*_range->sharedText, _range->start);
@@ -1419,6 +1420,13 @@ void XmlReader::giveRange() {
     RangeRead& r = *_range;
     r.textEnd = _text.used();
     r.keys = std::move(_keys);
+    // After the first range's, a range's keys are only read by number, into the first's
+    // table: a dictionary keyed by IDs makes their lookup a few MB each.
+    if (!r.first) {
+        const bool large = r.keys.bytes() >= kLargeKeyTable;
+        r.keys.dropLookup();
+        if (large) ov::platform::returnFreedMemory();
+    }
     _stack.giveTo(r.stack);
     const std::size_t own = r.first ? 0 : 1;
     for (std::size_t i = own; i < _frames.size(); ++i) {
