@@ -20,11 +20,19 @@ std::string formatDate(Date d) {
     std::int64_t y;
     unsigned m, dd;
     detail::civilFromDays(days, y, m, dd);
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(y), m, dd,
-                  static_cast<long long>(rem / 3600), static_cast<long long>(rem / 60 % 60),
-                  static_cast<long long>(rem % 60));
-    return buf;
+    // Years 1 to 9999 after the clamp: every field has its fixed width, and a date is
+    // written for each of a library's tracks, where a formatted print costs more than this.
+    auto digits = [](char* at, unsigned value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+    };
+    char buf[] = "0000-00-00T00:00:00Z";
+    digits(buf, static_cast<unsigned>(y), 4);
+    digits(buf + 5, m, 2);
+    digits(buf + 8, dd, 2);
+    digits(buf + 11, static_cast<unsigned>(rem / 3600), 2);
+    digits(buf + 14, static_cast<unsigned>(rem / 60 % 60), 2);
+    digits(buf + 17, static_cast<unsigned>(rem % 60), 2);
+    return std::string(buf, sizeof buf - 1);
 }
 
 void appendJsonKeyText(std::string& out, std::string_view key, std::optional<std::string_view> utf8) {
