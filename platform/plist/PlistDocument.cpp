@@ -30,11 +30,12 @@ Document& Document::operator=(Document&& o) noexcept {
     _keys = std::move(o._keys);
     _nodes = o._nodes;
     _count = o._count;
+    _heads = o._heads;
     _mapBytes = o._mapBytes;
     o._base = nullptr;
     o._size = o._inputSize = 0;
     o._nodes = nullptr;
-    o._count = o._mapBytes = 0;
+    o._count = o._heads = o._mapBytes = 0;
     return *this;
 }
 
@@ -46,7 +47,7 @@ Document::~Document() {
 void Document::release() noexcept {
     if (_nodes && _mapBytes) munmap(_nodes, _mapBytes);
     _nodes = nullptr;
-    _count = _mapBytes = 0;
+    _count = _heads = _mapBytes = 0;
 }
 
 namespace detail {
@@ -136,7 +137,7 @@ bool NodeArena::reserve(std::size_t nodes, bool huge) noexcept {
 #endif
     _nodes = static_cast<Node*>(p);
     _cap = bytes / sizeof(Node);
-    _count = 0;
+    _count = _heads = 0;
     _mapBytes = bytes;
     return true;
 }
@@ -148,6 +149,13 @@ std::uint32_t NodeArena::append(const Node* src, std::size_t n) noexcept {
     return first;
 }
 
+std::uint32_t NodeArena::appendContainer(const Node* children, std::size_t n) noexcept {
+    const std::uint32_t head = appendOne(makeHead(n));
+    ++_heads;
+    append(children, n);
+    return head;
+}
+
 void NodeArena::handTo(Document& doc) noexcept {
     stopPrefault();
     std::size_t page = pageSize();
@@ -157,9 +165,9 @@ void NodeArena::handTo(Document& doc) noexcept {
         munmap(reinterpret_cast<char*>(_nodes) + used, _mapBytes - used);
         _mapBytes = used;
     }
-    DocumentAccess::setNodes(doc, _nodes, _count, _mapBytes);
+    DocumentAccess::setNodes(doc, _nodes, _count, _heads, _mapBytes);
     _nodes = nullptr;
-    _cap = _count = _mapBytes = 0;
+    _cap = _count = _heads = _mapBytes = 0;
 }
 
 bool TextArena::reserve(std::size_t bytes, bool huge) noexcept {
@@ -306,13 +314,13 @@ std::size_t KeyMerger::merge(Node* pairs, std::size_t entries, std::size_t keyCo
             continue;
         }
         pairs[2 * _seenAt[id] + 1] = pairs[2 * i + 1];
-        pairs[2 * i].word |= kPending;  // dropped: a key node never carries it here
+        pairs[2 * i].word |= kDropped;
         any = true;
     }
     if (!any) return entries;
     std::size_t out = 0;
     for (std::size_t i = 0; i < entries; ++i) {
-        if (pairs[2 * i].word & kPending) continue;
+        if (pairs[2 * i].word & kDropped) continue;
         pairs[2 * out] = pairs[2 * i];
         pairs[2 * out + 1] = pairs[2 * i + 1];
         ++out;
@@ -345,10 +353,11 @@ void DocumentAccess::setKeys(Document& d, KeyTable&& keys) { d._keys = std::move
 
 void DocumentAccess::markBuilt(Document& d) { d._inputSize = 0; }
 
-void DocumentAccess::setNodes(Document& d, Node* nodes, std::size_t count, std::size_t mapBytes) {
+void DocumentAccess::setNodes(Document& d, Node* nodes, std::size_t count, std::size_t heads, std::size_t mapBytes) {
     d.release();
     d._nodes = nodes;
     d._count = count;
+    d._heads = heads;
     d._mapBytes = mapBytes;
 }
 

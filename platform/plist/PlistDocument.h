@@ -13,6 +13,7 @@
 #include "platform/system/Export.h"
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,7 +64,8 @@ public:
     ~Document();
 
     [[nodiscard]] Value root() const noexcept { return Value(this, 0); }
-    [[nodiscard]] std::size_t nodeCount() const noexcept { return _count; }
+    /// The values and dictionary entries (containers' head nodes aside).
+    [[nodiscard]] std::size_t nodeCount() const noexcept { return _count - _heads; }
     [[nodiscard]] std::size_t nodeBytes() const noexcept { return _count * sizeof(detail::Node); }
     /// Size of the bytes the document was read from (0 for a built document).
     [[nodiscard]] std::size_t inputBytes() const noexcept { return _inputSize; }
@@ -74,9 +76,16 @@ public:
 
     // For the value views of this layer.
     [[nodiscard]] const detail::Node& node(std::uint32_t i) const noexcept { return _nodes[i]; }
-    [[nodiscard]] std::string_view bytes(const detail::Node& n) const noexcept {
-        return {_base + n.a, n.b};
+    [[nodiscard]] std::string_view bytes(const detail::Node& n) const noexcept { return detail::textAt(_base + n.a); }
+    /// The 64 bits of an integer, real or date.
+    [[nodiscard]] std::uint64_t bits(const detail::Node& n) const noexcept {
+        if (n.word & detail::kInline) return detail::inlineBits(n);
+        std::uint64_t v;
+        std::memcpy(&v, _base + n.a, sizeof v);
+        return v;
     }
+    /// A container's count; its children follow its head node.
+    [[nodiscard]] std::uint32_t count(const detail::Node& n) const noexcept { return _nodes[n.a].a; }
     [[nodiscard]] Value valueAt(std::uint32_t i) const noexcept { return Value(this, i); }
 
 private:
@@ -93,6 +102,7 @@ private:
     detail::KeyTable _keys;
     detail::Node* _nodes = nullptr;
     std::size_t _count = 0;
+    std::size_t _heads = 0;
     std::size_t _mapBytes = 0;  // 0 when _nodes is not a mapping of ours
 };
 

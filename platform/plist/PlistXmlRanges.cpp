@@ -66,24 +66,20 @@ struct Shift {
 };
 
 inline Node shifted(Node n, const Shift& s) noexcept {
-    switch (nodeType(n)) {
-    case Type::String:
-    case Type::Data: n.a = n.b ? n.a - s.text : 0; break;
-    case Type::Array:
-    case Type::Dictionary: n.a += s.nodes; break;
-    default: break;
-    }
+    if (inText(n)) n.a -= s.text;
+    else if (isContainer(n)) n.a += s.nodes;
     return n;
 }
 
 // A value or key of a range's stack, as the document numbers it (a key still marked).
 inline Node joined(const Node& n, const Shift& s) noexcept {
-    if (n.word & kLevelKey) return Node{n.word, s.keys ? (*s.keys)[n.a] : n.a, n.b};
+    if (n.word & kLevelKey) return Node{n.word, s.keys ? (*s.keys)[n.a] : n.a};
     return shifted(n, s);
 }
 
 void renumberEntries(Node* nodes, const Node& dict, const std::vector<std::uint32_t>& keys) noexcept {
-    for (std::uint32_t j = dict.a; j < dict.a + dict.b; ++j) nodes[j] = withKey(nodes[j], keys[entryKey(nodes[j])]);
+    const std::uint32_t first = dict.a + 1, end = first + nodes[dict.a].a;
+    for (std::uint32_t j = first; j < end; ++j) nodes[j] = withKey(nodes[j], keys[entryKey(nodes[j])]);
 }
 
 // Moves a range's nodes to `out`, last first: a container's entries lie before it, so
@@ -153,6 +149,7 @@ private:
     Node* _spanning = nullptr;  // where the next spanning container's children go
     std::size_t _spanningRoom = 0;
     std::uint64_t _spanningAt = 0;  // its index in the document's array
+    std::size_t _spanningHeads = 0;
     KeyTable _keys;
     KeyMerger _merger;
     bool _plistClosed = false;
@@ -177,7 +174,7 @@ bool Join::place(const Node& n, const Shift& s) {
         break;
     }
     const Node v = joined(n, s);
-    _stack.push_back(Node{v.word & ~kLevelKey, v.a, v.b});
+    _stack.push_back(Node{v.word & ~kLevelKey, v.a});
     return true;
 }
 
@@ -197,13 +194,15 @@ bool Join::close(RangeFrame kind) {
         count = _merger.merge(children, count / 2, _keys.size());
         packEntries(children, count);
     }
-    if (count > _spanningRoom || _spanningAt + count >= (std::uint64_t{1} << 32)) return false;
-    if (count) std::memcpy(_spanning, children, count * sizeof(Node));
-    const Node value = makeSpan(kind == RangeFrame::Dict ? Type::Dictionary : Type::Array,
-                                static_cast<std::uint32_t>(_spanningAt), static_cast<std::uint32_t>(count));
-    _spanning += count;
-    _spanningRoom -= count;
-    _spanningAt += count;
+    if (count + 1 > _spanningRoom || _spanningAt + count + 1 >= (std::uint64_t{1} << 32)) return false;
+    _spanning[0] = makeHead(count);
+    if (count) std::memcpy(_spanning + 1, children, count * sizeof(Node));
+    const Node value =
+        makeContainer(kind == RangeFrame::Dict ? Type::Dictionary : Type::Array, static_cast<std::uint32_t>(_spanningAt));
+    _spanning += count + 1;
+    _spanningRoom -= count + 1;
+    _spanningAt += count + 1;
+    ++_spanningHeads;
     _stack.resize(f.base);
     _frames.pop_back();
     return place(value, Shift{});
@@ -240,7 +239,7 @@ bool Join::replay(std::size_t i, const Shift& s) {
         _frames.push_back(OpenFrame{o.kind, o.haveKey, _stack.size()});
         for (std::size_t j = o.base; j < to; ++j) {
             const Node v = joined(r.stack[j], s);
-            _stack.push_back(Node{v.word & ~kLevelKey, v.a, v.b});
+            _stack.push_back(Node{v.word & ~kLevelKey, v.a});
         }
     }
     r.stack.release();  // on the join's stack now, or in the document
@@ -273,19 +272,22 @@ bool Join::run(ReadResult& out, const XmlInput& in, TextArena& sharedText) {
     // Nodes and texts: each range's after the ones before it.
     std::vector<Shift> shifts(k);
     std::uint64_t nodes = 0, textAt = 0;
+    std::size_t heads = 0;
     for (std::size_t i = 0; i < k; ++i) {
         const RangeRead& r = _ranges[i];
         shifts[i].nodes = static_cast<std::uint32_t>(nodes);
         shifts[i].text = static_cast<std::uint32_t>(r.start - textAt);
         shifts[i].keys = renumber[i].empty() ? nullptr : &renumber[i];
         nodes += r.arena.size();
+        heads += r.arena.heads();
         textAt += r.textEnd - r.start;
         if (nodes >= (std::uint64_t{1} << 32)) return false;
     }
     // The spanning containers' children go after the ranges' nodes: each comes from a
-    // range's stack or is a container the join closed, so this bounds them.
+    // range's stack or is a container the join closed (a head of its own besides), so
+    // this bounds them.
     std::size_t spanning = 0;
-    for (const RangeRead& r : _ranges) spanning += r.stack.size() + r.closes.size();
+    for (const RangeRead& r : _ranges) spanning += r.stack.size() + 2 * r.closes.size();
     NodeArena arena;
     if (!arena.reserve(static_cast<std::size_t>(nodes) + spanning)) return false;
     // The ranges' nodes and texts first, on the threads: where they go is known now, and
@@ -317,6 +319,7 @@ bool Join::run(ReadResult& out, const XmlInput& in, TextArena& sharedText) {
     text.setUsed(static_cast<std::size_t>(textAt));
 
     arena.extend(static_cast<std::size_t>(_spanningAt));
+    arena.addHeads(heads + _spanningHeads);
     auto doc = DocumentAccess::make();
     text.handTo(*doc, in.size);
     DocumentAccess::setKeys(*doc, std::move(_keys));
