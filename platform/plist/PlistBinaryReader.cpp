@@ -429,9 +429,8 @@ bool BinaryReader::container(std::uint64_t idx, std::uint64_t o, bool dictionary
     }
     // A node per reference, each container's once: never more than the file's references.
     if (!_arena.hasRoom(count + 1)) return fail(ReadErrorCode::TooLarge, o, "more values than a document can hold");
-    const std::uint32_t head = _arena.appendContainer(_stack.data() + base, count);
+    out = _arena.appendContainer(dictionary ? Type::Dictionary : Type::Array, _stack.data() + base, count);
     _stack.resize(base);
-    out = makeContainer(dictionary ? Type::Dictionary : Type::Array, head);
     meet(kValueBytes);
     const std::uint32_t number = _containers.next();
     _state[idx] = number | kContainer;

@@ -108,10 +108,10 @@ struct BuilderAccess {
         /// Appends a dictionary's (key, value) pairs as its entries.
         Node dictionary(std::vector<Node>& kids, std::size_t entries) {
             detail::packEntries(kids.data(), entries);
-            return detail::makeContainer(Type::Dictionary, arena.appendContainer(kids.data(), entries));
+            return arena.appendContainer(Type::Dictionary, kids.data(), entries);
         }
         Node array(const std::vector<Node>& kids) {
-            return detail::makeContainer(Type::Array, arena.appendContainer(kids.data(), kids.size()));
+            return arena.appendContainer(Type::Array, kids.data(), kids.size());
         }
         Node key(std::string_view k) { return detail::makeNode(Type::String, keys.intern(k)); }
         Node text(Type t, std::string_view s) {

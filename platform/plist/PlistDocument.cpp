@@ -149,11 +149,13 @@ std::uint32_t NodeArena::append(const Node* src, std::size_t n) noexcept {
     return first;
 }
 
-std::uint32_t NodeArena::appendContainer(const Node* children, std::size_t n) noexcept {
-    const std::uint32_t head = appendOne(makeHead(n));
-    ++_heads;
-    append(children, n);
-    return head;
+Node NodeArena::appendContainer(Type t, const Node* children, std::size_t n) noexcept {
+    Node container;
+    const std::size_t written =
+        placeContainer(_nodes + _count, static_cast<std::uint32_t>(_count), t, children, n, container);
+    _heads += written - n;
+    _count += written;
+    return container;
 }
 
 void NodeArena::handTo(Document& doc) noexcept {

@@ -64,7 +64,7 @@ public:
     ~Document();
 
     [[nodiscard]] Value root() const noexcept { return Value(this, 0); }
-    /// The values and dictionary entries (containers' head nodes aside).
+    /// The values and dictionary entries (large containers' head nodes aside).
     [[nodiscard]] std::size_t nodeCount() const noexcept { return _count - _heads; }
     [[nodiscard]] std::size_t nodeBytes() const noexcept { return _count * sizeof(detail::Node); }
     /// Size of the bytes the document was read from (0 for a built document).
@@ -76,6 +76,7 @@ public:
 
     // For the value views of this layer.
     [[nodiscard]] const detail::Node& node(std::uint32_t i) const noexcept { return _nodes[i]; }
+    [[nodiscard]] const detail::Node* nodeData() const noexcept { return _nodes; }
     [[nodiscard]] std::string_view bytes(const detail::Node& n) const noexcept { return detail::textAt(_base + n.a); }
     /// The 64 bits of an integer, real or date.
     [[nodiscard]] std::uint64_t bits(const detail::Node& n) const noexcept {
@@ -84,8 +85,7 @@ public:
         std::memcpy(&v, _base + n.a, sizeof v);
         return v;
     }
-    /// A container's count; its children follow its head node.
-    [[nodiscard]] std::uint32_t count(const detail::Node& n) const noexcept { return _nodes[n.a].a; }
+    [[nodiscard]] std::uint32_t count(const detail::Node& n) const noexcept { return detail::childCount(_nodes, n); }
     [[nodiscard]] Value valueAt(std::uint32_t i) const noexcept { return Value(this, i); }
 
 private:

@@ -63,9 +63,9 @@ public:
         _nodes[_count] = n;
         return static_cast<std::uint32_t>(_count++);
     }
-    /// Appends a container's head and its n children (the caller checked hasRoom(n + 1))
-    /// and returns the head's index.
-    std::uint32_t appendContainer(const Node* children, std::size_t n) noexcept;
+    /// Appends a container's n children, and its head when it needs one (the caller
+    /// checked hasRoom(n + 1)); returns the container's node.
+    Node appendContainer(Type t, const Node* children, std::size_t n) noexcept;
     /// Counts heads the caller wrote itself (through extend).
     void addHeads(std::size_t n) noexcept { _heads += n; }
     [[nodiscard]] std::size_t heads() const noexcept { return _heads; }

@@ -5,8 +5,9 @@
 // payload: a Boolean, an integer that fits in 32 bits, a date of whole seconds within
 // 32 bits, a real a float holds exactly; else the offset in the text arena of the 8
 // bytes of a number or date, or of a string's or data's length (a varint) and bytes;
-// or, for a container, the index of its head node, whose payload is the count and
-// after which its children lie. A dictionary's entry is one node: its value with its
+// or, for a container, the index of its first child; a container of more than a few
+// children has a head node there instead, its count, the children after it (a small
+// count rides in the type word). A dictionary's entry is one node: its value with its
 // key's number.
 //
 // Owns: nothing (plain data). Threads: immutable once a document is made.
@@ -35,6 +36,10 @@ inline constexpr std::uint32_t kInline = 0x8;
 inline constexpr std::uint32_t kDropped = 0x8;
 /// An integer above INT64_MAX, its 8 bytes read as uint64.
 inline constexpr std::uint32_t kBigUnsigned = 0x20;
+/// A container's count + 1 when it is at most kMaxInlineCount; 0: a head holds it.
+inline constexpr unsigned kCountShift = 3;
+inline constexpr std::uint32_t kCountBits = std::uint32_t{7} << kCountShift;
+inline constexpr std::uint32_t kMaxInlineCount = 6;
 /// The key's number sits above the type and flags.
 inline constexpr unsigned kKeyShift = 6;
 inline constexpr std::uint32_t kValueBits = (std::uint32_t{1} << kKeyShift) - 1;
@@ -69,12 +74,31 @@ inline bool inText(const Node& n) noexcept {
 inline Node makeNode(Type t, std::uint32_t payload, std::uint32_t flags = 0) noexcept {
     return Node{static_cast<std::uint32_t>(t) | flags, payload};
 }
-/// A container whose head node is `head`.
-inline Node makeContainer(Type t, std::uint32_t head) noexcept { return makeNode(t, head); }
-/// A head reads as a Boolean to what moves nodes: neither text nor container, its
-/// payload is left alone.
-inline Node makeHead(std::size_t count) noexcept {
-    return Node{static_cast<std::uint32_t>(Type::Boolean), static_cast<std::uint32_t>(count)};
+/// The index of a container's first child, and its count, in `nodes`.
+inline std::uint32_t firstChild(const Node& n) noexcept { return n.a + ((n.word & kCountBits) ? 0 : 1); }
+inline std::uint32_t childCount(const Node* nodes, const Node& n) noexcept {
+    const std::uint32_t c = (n.word & kCountBits) >> kCountShift;
+    return c ? c - 1 : nodes[n.a].a;
+}
+/// What names a container's run of children: two places that share it share this.
+inline std::uint64_t runOf(const Node* nodes, const Node& n) noexcept {
+    return std::uint64_t{firstChild(n)} << 32 | childCount(nodes, n);
+}
+/// Writes a container of `count` children at out (index `at`): a head when it needs
+/// one (it reads as a Boolean to what moves nodes: neither text nor container), then
+/// the children. Returns the nodes written; `container` is its node.
+inline std::size_t placeContainer(Node* out, std::uint32_t at, Type t, const Node* children, std::size_t count,
+                                  Node& container) noexcept {
+    std::size_t head = 0;
+    if (count <= kMaxInlineCount) {
+        container = makeNode(t, at, static_cast<std::uint32_t>(count + 1) << kCountShift);
+    } else {
+        container = makeNode(t, at);
+        out[0] = makeNode(Type::Boolean, static_cast<std::uint32_t>(count));
+        head = 1;
+    }
+    if (count) std::memcpy(out + head, children, count * sizeof(Node));
+    return head + count;
 }
 
 inline std::uint64_t doubleBits(double d) noexcept {

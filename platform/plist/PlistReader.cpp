@@ -181,7 +181,7 @@ std::uint64_t measure(Value v, std::uint64_t limit, std::unordered_map<std::uint
     if (v.is(Type::Data)) return kNode + v.asData()->size();
     if (!v.is(Type::Array) && !v.is(Type::Dictionary)) return kNode;
     const detail::Node& n = v.document()->node(v.index());
-    const std::uint64_t run = n.a;  // its head
+    const std::uint64_t run = detail::runOf(v.document()->nodeData(), n);
     if (auto it = seen.find(run); it != seen.end()) return it->second;
     const bool dictionary = v.is(Type::Dictionary);
     std::uint64_t total = kNode;

@@ -96,7 +96,7 @@ std::uint32_t Value::child(Type t, std::size_t i) const noexcept {
     if (!is(t)) return UINT32_MAX;
     const Node& n = _doc->node(_index);
     if (i >= _doc->count(n)) return UINT32_MAX;
-    return n.a + 1 + static_cast<std::uint32_t>(i);
+    return detail::firstChild(n) + static_cast<std::uint32_t>(i);
 }
 
 Value Value::at(std::size_t i) const noexcept {
@@ -130,7 +130,7 @@ Value Value::get(std::string_view key) const noexcept {
     // A key the document never names is in no dictionary; one it does is a number.
     std::optional<std::uint32_t> id = _doc->keys().find(key);
     if (!id) return {};
-    const std::uint32_t first = n.a + 1, end = first + _doc->count(n);
+    const std::uint32_t first = detail::firstChild(n), end = first + _doc->count(n);
     for (std::uint32_t i = first; i < end; ++i)
         if (detail::entryKey(_doc->node(i)) == *id) return Value(_doc, i);
     return {};

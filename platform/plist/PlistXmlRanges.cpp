@@ -78,7 +78,7 @@ inline Node joined(const Node& n, const Shift& s) noexcept {
 }
 
 void renumberEntries(Node* nodes, const Node& dict, const std::vector<std::uint32_t>& keys) noexcept {
-    const std::uint32_t first = dict.a + 1, end = first + nodes[dict.a].a;
+    const std::uint32_t first = firstChild(dict), end = first + childCount(nodes, dict);
     for (std::uint32_t j = first; j < end; ++j) nodes[j] = withKey(nodes[j], keys[entryKey(nodes[j])]);
 }
 
@@ -195,14 +195,14 @@ bool Join::close(RangeFrame kind) {
         packEntries(children, count);
     }
     if (count + 1 > _spanningRoom || _spanningAt + count + 1 >= (std::uint64_t{1} << 32)) return false;
-    _spanning[0] = makeHead(count);
-    if (count) std::memcpy(_spanning + 1, children, count * sizeof(Node));
-    const Node value =
-        makeContainer(kind == RangeFrame::Dict ? Type::Dictionary : Type::Array, static_cast<std::uint32_t>(_spanningAt));
-    _spanning += count + 1;
-    _spanningRoom -= count + 1;
-    _spanningAt += count + 1;
-    ++_spanningHeads;
+    Node value;
+    const std::size_t written = placeContainer(_spanning, static_cast<std::uint32_t>(_spanningAt),
+                                               kind == RangeFrame::Dict ? Type::Dictionary : Type::Array, children,
+                                               count, value);
+    _spanning += written;
+    _spanningRoom -= written;
+    _spanningAt += written;
+    _spanningHeads += written - count;
     _stack.resize(f.base);
     _frames.pop_back();
     return place(value, Shift{});

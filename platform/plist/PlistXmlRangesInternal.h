@@ -37,8 +37,9 @@ inline constexpr std::size_t kMaxRanges = 256;
 /// The window a range is read in (smaller pieces are kept, for tests).
 inline constexpr std::size_t kRangePieceBytes = std::size_t{256} << 10;
 
-/// Marks a key among a range's unknown-level values (a key node is otherwise a string).
-inline constexpr std::uint32_t kLevelKey = 0x10;
+/// Marks a key among a range's unknown-level values (a key node is otherwise a string):
+/// in the key number's bits, which no node on a stack carries yet.
+inline constexpr std::uint32_t kLevelKey = std::uint32_t{1} << 31;
 
 enum class RangeFrame : std::uint8_t { Bare, Plist, Array, Dict };
 

@@ -985,10 +985,10 @@ bool XmlReader::commit() {
         count = entries;
     }
     if (!_arena.hasRoom(count + 1)) return failAt(ReadErrorCode::TooLarge, f.open, "too many values");
-    const std::uint32_t head = _arena.appendContainer(children, count);
+    const Node container =
+        _arena.appendContainer(f.kind == FrameKind::Dict ? Type::Dictionary : Type::Array, children, count);
     _stack.resize(f.base);
-    Type t = f.kind == FrameKind::Dict ? Type::Dictionary : Type::Array;
-    return pushValue(makeContainer(t, head));
+    return pushValue(container);
 }
 
 // Whether an element `tag` may stand here; errors name it as written.
@@ -1121,11 +1121,8 @@ bool XmlReader::element() {
         return pushValue(makeNode(Type::Boolean, tag == Tag::True ? 1 : 0));
     case Tag::Dict:
     case Tag::Array:
-        if (selfClosing) {
-            if (!_arena.hasRoom(1)) return fail(ReadErrorCode::TooLarge, at, "too many values");
-            return pushValue(
-                makeContainer(tag == Tag::Dict ? Type::Dictionary : Type::Array, _arena.appendContainer(nullptr, 0)));
-        }
+        if (selfClosing)
+            return pushValue(_arena.appendContainer(tag == Tag::Dict ? Type::Dictionary : Type::Array, nullptr, 0));
         return openContainer(tag == Tag::Dict ? FrameKind::Dict : FrameKind::Array, at);
     case Tag::Data: {
         if (selfClosing) {
@@ -1357,11 +1354,11 @@ bool XmlReader::trailerStep(bool& end) {
 bool XmlReader::run() {
     const std::size_t size =
         _range ? static_cast<std::size_t>(std::min<std::uint64_t>(_range->stop, _in.size) - _range->start) : _in.size;
-    // Every value needs at least 6 bytes of markup ("<key/>"), a container's head at
-    // least 7 more ("<dict/>"), so this bound holds.
+    // Every value needs at least 6 bytes of markup ("<key/>"), a container's head
+    // more than 7 children's, so this bound holds.
     // A range's nodes are moved into the document's array at the end: in small pages, so
     // that a dozen ranges do not each hold a part-filled huge page.
-    if (!_arena.reserve(size / 3 + 16, !_range) || !_stack.reserve(_arena.capacity()))
+    if (!_arena.reserve(size / 5 + 16, !_range) || !_stack.reserve(_arena.capacity()))
         return failAt(ReadErrorCode::OutOfMemory, 0, "out of memory");
     if (_range) {
         _text.borrow(*_range->sharedText, _range->start);
