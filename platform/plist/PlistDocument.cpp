@@ -253,16 +253,22 @@ std::uint32_t KeyTable::hash(std::string_view k) noexcept {
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
+namespace {
+constexpr std::uint32_t kSlotNumber = kMaxKeys - 1;  // number + 1 is below kMaxKeys
+// The hash's bits mixed into the slot's top: a numeric key's hash has few high bits.
+inline std::uint32_t slotTag(std::uint32_t h) noexcept { return (h * 0x9E3779B1u) & ~kSlotNumber; }
+}  // namespace
+
 std::uint32_t KeyTable::intern(std::string_view key) {
     if (_slots.empty()) _slots.assign(256, 0);
-    const std::uint32_t h = hash(key);
+    const std::uint32_t h = hash(key), tag = slotTag(h);
     const std::size_t mask = _slots.size() - 1;
     std::size_t s = h & mask;
     for (;; s = (s + 1) & mask) {
-        std::uint64_t slot = _slots[s];
+        const std::uint32_t slot = _slots[s];
         if (slot == 0) break;
-        auto id = static_cast<std::uint32_t>(slot) - 1;
-        if ((slot >> 32) == h && text(id) == key) return id;
+        const std::uint32_t id = (slot & kSlotNumber) - 1;
+        if ((slot & ~kSlotNumber) == tag && text(id) == key) return id;
     }
     if (_refs.size() >= kMaxKeys - 1 || _text.size() + key.size() > 0xFFFFFFF0u) {
         _full = true;
@@ -271,32 +277,38 @@ std::uint32_t KeyTable::intern(std::string_view key) {
     auto id = static_cast<std::uint32_t>(_refs.size());
     _refs.push_back(Ref{static_cast<std::uint32_t>(_text.size()), static_cast<std::uint32_t>(key.size())});
     _text.append(key);
-    _slots[s] = static_cast<std::uint64_t>(h) << 32 | (static_cast<std::uint64_t>(id) + 1);
+    _slots[s] = tag | (id + 1);
     if (_refs.size() * 2 > _slots.size()) grow();
     return id;
 }
 
 void KeyTable::grow() {
-    std::vector<std::uint64_t> slots(_slots.size() * 2, 0);
+    // Slots keep no whole hash: each key's is taken again, in number order.
+    std::vector<std::uint32_t> slots(_slots.size() * 2, 0);
     const std::size_t mask = slots.size() - 1;
-    for (std::uint64_t slot : _slots) {
-        if (!slot) continue;
-        std::size_t s = (slot >> 32) & mask;
+    for (std::uint32_t id = 0; id < _refs.size(); ++id) {
+        const std::uint32_t h = hash(text(id));
+        std::size_t s = h & mask;
         while (slots[s]) s = (s + 1) & mask;
-        slots[s] = slot;
+        slots[s] = slotTag(h) | (id + 1);
     }
     _slots.swap(slots);
 }
 
+void KeyTable::shrink() {
+    _text.shrink_to_fit();
+    _refs.shrink_to_fit();
+}
+
 std::optional<std::uint32_t> KeyTable::find(std::string_view key) const noexcept {
     if (_slots.empty()) return std::nullopt;
-    const std::uint32_t h = hash(key);
+    const std::uint32_t h = hash(key), tag = slotTag(h);
     const std::size_t mask = _slots.size() - 1;
     for (std::size_t s = h & mask;; s = (s + 1) & mask) {
-        std::uint64_t slot = _slots[s];
+        const std::uint32_t slot = _slots[s];
         if (slot == 0) return std::nullopt;
-        auto id = static_cast<std::uint32_t>(slot) - 1;
-        if ((slot >> 32) == h && text(id) == key) return id;
+        const std::uint32_t id = (slot & kSlotNumber) - 1;
+        if ((slot & ~kSlotNumber) == tag && text(id) == key) return id;
     }
 }
 
@@ -351,7 +363,10 @@ void DocumentAccess::setText(Document& d, char* map, std::size_t mapBytes, std::
     d._inputSize = inputSize;
 }
 
-void DocumentAccess::setKeys(Document& d, KeyTable&& keys) { d._keys = std::move(keys); }
+void DocumentAccess::setKeys(Document& d, KeyTable&& keys) {
+    d._keys = std::move(keys);
+    d._keys.shrink();
+}
 
 void DocumentAccess::markBuilt(Document& d) { d._inputSize = 0; }
 

@@ -38,9 +38,11 @@ public:
     }
     [[nodiscard]] std::size_t size() const noexcept { return _refs.size(); }
     [[nodiscard]] std::size_t bytes() const noexcept {
-        return _text.capacity() + _refs.capacity() * sizeof(Ref) + _slots.capacity() * sizeof(std::uint64_t);
+        return _text.capacity() + _refs.capacity() * sizeof(Ref) + _slots.capacity() * sizeof(std::uint32_t);
     }
     [[nodiscard]] bool full() const noexcept { return _full; }
+    /// Gives back what growing left unused, once no key is added.
+    void shrink();
     static std::uint32_t hash(std::string_view k) noexcept;
 
 private:
@@ -50,7 +52,9 @@ private:
     void grow();
     std::string _text;
     std::vector<Ref> _refs;
-    std::vector<std::uint64_t> _slots;  // hash << 32 | (number + 1); 0 is empty
+    // A tag of the key's hash above its number + 1 (0: empty): 4 bytes a slot, a text
+    // compared only when the tags agree.
+    std::vector<std::uint32_t> _slots;
     bool _full = false;
 };
 }  // namespace detail
