@@ -36,6 +36,9 @@ inline constexpr std::uint32_t kInline = 0x8;
 inline constexpr std::uint32_t kDropped = 0x8;
 /// An integer above INT64_MAX, its 8 bytes read as uint64.
 inline constexpr std::uint32_t kBigUnsigned = 0x20;
+/// An inline integer above INT32_MAX, its payload read as uint32 (a date in seconds
+/// since 1904 is one).
+inline constexpr std::uint32_t kUnsigned32 = 0x10;
 /// A container's count + 1 when it is at most kMaxInlineCount; 0: a head holds it.
 inline constexpr unsigned kCountShift = 3;
 inline constexpr std::uint32_t kCountBits = std::uint32_t{7} << kCountShift;
@@ -120,8 +123,9 @@ inline bool inlineScalar(Type t, std::uint64_t bits, std::uint32_t flags, Node& 
     switch (t) {
     case Type::Integer: {
         const auto v = static_cast<std::int64_t>(bits);
-        if (flags & kBigUnsigned || v < INT32_MIN || v > INT32_MAX) return false;
+        if (flags & kBigUnsigned || v < INT32_MIN || v > UINT32_MAX) return false;
         payload = static_cast<std::uint32_t>(v);
+        if (v > INT32_MAX) flags |= kUnsigned32;
         break;
     }
     case Type::Date: {
@@ -148,7 +152,9 @@ inline bool inlineScalar(Type t, std::uint64_t bits, std::uint32_t flags, Node& 
 /// The 64 bits of an inline integer, real or date.
 inline std::uint64_t inlineBits(const Node& n) noexcept {
     switch (nodeType(n)) {
-    case Type::Integer: return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(n.a)));
+    case Type::Integer:
+        if (n.word & kUnsigned32) return n.a;
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(n.a)));
     case Type::Date: return doubleBits(static_cast<double>(static_cast<std::int32_t>(n.a)));
     case Type::Real: {
         float f;

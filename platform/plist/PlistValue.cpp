@@ -35,7 +35,7 @@ std::optional<std::int64_t> Value::asInteger() const noexcept {
     if (!is(Type::Integer)) return std::nullopt;
     const Node& n = _doc->node(_index);
     if (n.word & detail::kInline) [[likely]]
-        return static_cast<std::int32_t>(n.a);
+        return (n.word & detail::kUnsigned32) ? std::int64_t{n.a} : std::int64_t{static_cast<std::int32_t>(n.a)};
     if (n.word & detail::kBigUnsigned) return std::nullopt;
     return static_cast<std::int64_t>(_doc->bits(n));
 }
