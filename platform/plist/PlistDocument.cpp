@@ -270,12 +270,14 @@ std::uint32_t KeyTable::intern(std::string_view key) {
         const std::uint32_t id = (slot & kSlotNumber) - 1;
         if ((slot & ~kSlotNumber) == tag && text(id) == key) return id;
     }
-    if (_refs.size() >= kMaxKeys - 1 || _text.size() + key.size() > 0xFFFFFFF0u) {
+    if (_refs.size() >= kMaxKeys - 1 || _text.size() + key.size() + kMaxLengthBytes > 0xFFFFFFF0u) {
         _full = true;
         return kMaxKeys;
     }
     auto id = static_cast<std::uint32_t>(_refs.size());
-    _refs.push_back(Ref{static_cast<std::uint32_t>(_text.size()), static_cast<std::uint32_t>(key.size())});
+    _refs.push_back(static_cast<std::uint32_t>(_text.size()));
+    char length[kMaxLengthBytes];
+    _text.append(length, putLength(length, key.size()));
     _text.append(key);
     _slots[s] = tag | (id + 1);
     if (_refs.size() * 2 > _slots.size()) grow();

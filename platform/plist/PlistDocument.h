@@ -33,12 +33,11 @@ public:
     std::uint32_t intern(std::string_view key);
     [[nodiscard]] std::optional<std::uint32_t> find(std::string_view key) const noexcept;
     [[nodiscard]] std::string_view text(std::uint32_t id) const noexcept {
-        const Ref& r = _refs[id];
-        return {_text.data() + r.offset, r.length};
+        return textAt(_text.data() + _refs[id]);
     }
     [[nodiscard]] std::size_t size() const noexcept { return _refs.size(); }
     [[nodiscard]] std::size_t bytes() const noexcept {
-        return _text.capacity() + _refs.capacity() * sizeof(Ref) + _slots.capacity() * sizeof(std::uint32_t);
+        return _text.capacity() + _refs.capacity() * sizeof(std::uint32_t) + _slots.capacity() * sizeof(std::uint32_t);
     }
     [[nodiscard]] bool full() const noexcept { return _full; }
     /// Gives back what growing left unused, once no key is added.
@@ -46,12 +45,9 @@ public:
     static std::uint32_t hash(std::string_view k) noexcept;
 
 private:
-    struct Ref {
-        std::uint32_t offset, length;
-    };
     void grow();
     std::string _text;
-    std::vector<Ref> _refs;
+    std::vector<std::uint32_t> _refs;  // where each key's text lies, its length in front
     // A tag of the key's hash above its number + 1 (0: empty): 4 bytes a slot, a text
     // compared only when the tags agree.
     std::vector<std::uint32_t> _slots;
