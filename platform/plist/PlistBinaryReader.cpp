@@ -282,8 +282,7 @@ bool BinaryReader::ref(std::uint64_t at, std::uint64_t& idx) {
 }
 
 // The text just written at the text arena's end is kept, or interned when it is a key.
-void BinaryReader::keepText(std::uint64_t idx, Type type, std::size_t length, std::size_t bound, bool key,
-                            Node& out) {
+void BinaryReader::keepText(std::uint64_t idx, Type type, std::size_t length, std::size_t bound, bool key, Node& out) {
     ReadText& r = recordText(idx);
     r.length = static_cast<std::uint32_t>(length);
     r.type = type;
@@ -466,7 +465,8 @@ bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t de
         std::uint64_t high = be(o + 1, 8), low = be(o + 9, 8);
         if (high == 0)
             return scalar(Type::Integer, low, low > static_cast<std::uint64_t>(INT64_MAX) ? kBigUnsigned : 0, o, out);
-        if (high == UINT64_MAX && low > static_cast<std::uint64_t>(INT64_MAX)) return scalar(Type::Integer, low, 0, o, out);
+        if (high == UINT64_MAX && low > static_cast<std::uint64_t>(INT64_MAX))
+            return scalar(Type::Integer, low, 0, o, out);
         return fail(ReadErrorCode::BadNumber, o, "integer out of 64-bit range");
     }
     case 0x2: {

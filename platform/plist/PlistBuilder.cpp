@@ -139,7 +139,8 @@ struct BuilderAccess {
                 } else if constexpr (std::is_same_v<T, std::int64_t>) {
                     return out.scalar(Type::Integer, static_cast<std::uint64_t>(x));
                 } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-                    return out.scalar(Type::Integer, x, x > static_cast<std::uint64_t>(INT64_MAX) ? detail::kBigUnsigned : 0);
+                    return out.scalar(Type::Integer, x,
+                                      x > static_cast<std::uint64_t>(INT64_MAX) ? detail::kBigUnsigned : 0);
                 } else if constexpr (std::is_same_v<T, double>) {
                     return out.scalar(Type::Real, detail::doubleBits(x));
                 } else if constexpr (std::is_same_v<T, bool>) {

@@ -32,9 +32,7 @@ public:
     /// The key's number; kMaxKeys when the table is full.
     std::uint32_t intern(std::string_view key);
     [[nodiscard]] std::optional<std::uint32_t> find(std::string_view key) const noexcept;
-    [[nodiscard]] std::string_view text(std::uint32_t id) const noexcept {
-        return textAt(_text.data() + _refs[id]);
-    }
+    [[nodiscard]] std::string_view text(std::uint32_t id) const noexcept { return textAt(_text.data() + _refs[id]); }
     [[nodiscard]] std::size_t size() const noexcept { return _refs.size(); }
     [[nodiscard]] std::size_t bytes() const noexcept {
         return _text.capacity() + _refs.capacity() * sizeof(std::uint32_t) + _slots.capacity() * sizeof(std::uint32_t);

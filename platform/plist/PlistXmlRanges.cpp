@@ -196,9 +196,9 @@ bool Join::close(RangeFrame kind) {
     }
     if (count + 1 > _spanningRoom || _spanningAt + count + 1 >= (std::uint64_t{1} << 32)) return false;
     Node value;
-    const std::size_t written = placeContainer(_spanning, static_cast<std::uint32_t>(_spanningAt),
-                                               kind == RangeFrame::Dict ? Type::Dictionary : Type::Array, children,
-                                               count, value);
+    const std::size_t written =
+        placeContainer(_spanning, static_cast<std::uint32_t>(_spanningAt),
+                       kind == RangeFrame::Dict ? Type::Dictionary : Type::Array, children, count, value);
     _spanning += written;
     _spanningRoom -= written;
     _spanningAt += written;

@@ -25,16 +25,33 @@ constexpr std::int64_t kI32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kI32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kU32Max = std::numeric_limits<std::uint32_t>::max();
 
-const std::vector<std::int64_t> kIntegers = {
-    0, 1, -1, kI32Min - 1, kI32Min, kI32Max, kI32Max + 1, kU32Max, kU32Max + 1,
-    std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+const std::vector<std::int64_t> kIntegers = {0,
+                                             1,
+                                             -1,
+                                             kI32Min - 1,
+                                             kI32Min,
+                                             kI32Max,
+                                             kI32Max + 1,
+                                             kU32Max,
+                                             kU32Max + 1,
+                                             std::numeric_limits<std::int64_t>::min(),
+                                             std::numeric_limits<std::int64_t>::max()};
 const std::vector<std::uint64_t> kBigUnsigned = {std::uint64_t{1} << 63, std::numeric_limits<std::uint64_t>::max()};
-const std::vector<double> kReals = {0.0,  -0.0, 0.5,  0.1,    1e300, -2.5, 3.4028234663852886e38,
-                                    1e-45, 16777217.0, std::numeric_limits<double>::infinity(),
+const std::vector<double> kReals = {0.0,
+                                    -0.0,
+                                    0.5,
+                                    0.1,
+                                    1e300,
+                                    -2.5,
+                                    3.4028234663852886e38,
+                                    1e-45,
+                                    16777217.0,
+                                    std::numeric_limits<double>::infinity(),
                                     std::numeric_limits<double>::quiet_NaN()};
 // Whole seconds, which every form carries: around the 32-bit range and the years 1 and 9999.
-const std::vector<double> kDates = {0.0,  -1.0, double(kI32Min) - 1, double(kI32Min), double(kI32Max),
-                                    double(kI32Max) + 1, -62135596800.0, 253402300799.0};
+const std::vector<double> kDates = {
+    0.0,           -1.0, double(kI32Min) - 1, double(kI32Min), double(kI32Max), double(kI32Max) + 1, -62135596800.0,
+    253402300799.0};
 const std::vector<std::size_t> kTextLengths = {0, 1, 127, 128, 16383, 16384, std::size_t{1} << 20};
 const std::vector<std::size_t> kContainerSizes = {0, 1, 6, 7, 1000};
 
@@ -143,8 +160,9 @@ void expectEdgeValues(Value root, bool fractions) {
         const std::string s = textOf(kTextLengths[i]);
         EXPECT_EQ(texts.at(i).asString(), s);
         ASSERT_TRUE(data.at(i).asData());
-        EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(data.at(i).asData()->data()), data.at(i).asData()->size()),
-                  s);
+        EXPECT_EQ(
+            std::string_view(reinterpret_cast<const char*>(data.at(i).asData()->data()), data.at(i).asData()->size()),
+            s);
     }
     Value repeated = root.get("repeated");
     ASSERT_EQ(repeated.size(), 4u);
