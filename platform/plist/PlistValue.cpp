@@ -26,14 +26,34 @@ const char* typeName(Type type) noexcept {
 
 Type Value::type() const noexcept { return detail::nodeType(_doc->node(_index)); }
 
+namespace {
+// The accessors are hot in a walk: these inline where a call to type() or a member
+// would go through the library's symbol table.
+inline const Node* typed(const Document* doc, std::uint32_t index, Type t) noexcept {
+    if (!doc) return nullptr;
+    const Node& n = doc->node(index);
+    return detail::nodeType(n) == t ? &n : nullptr;
+}
+
+// Child i of a container of type t, or UINT32_MAX.
+inline std::uint32_t childOf(const Document* doc, std::uint32_t index, Type t, std::size_t i) noexcept {
+    const Node* n = typed(doc, index, t);
+    if (!n) return UINT32_MAX;
+    const std::uint32_t count = doc->count(*n);
+    return i < count ? detail::firstChild(*n) + static_cast<std::uint32_t>(i) : UINT32_MAX;
+}
+}  // namespace
+
 std::optional<std::string_view> Value::asString() const noexcept {
-    if (!is(Type::String)) return std::nullopt;
-    return _doc->bytes(_doc->node(_index));
+    const Node* n = typed(_doc, _index, Type::String);
+    if (!n) return std::nullopt;
+    return _doc->bytes(*n);
 }
 
 std::optional<std::int64_t> Value::asInteger() const noexcept {
-    if (!is(Type::Integer)) return std::nullopt;
-    const Node& n = _doc->node(_index);
+    const Node* p = typed(_doc, _index, Type::Integer);
+    if (!p) return std::nullopt;
+    const Node& n = *p;
     if (n.word & detail::kInline) [[likely]]
         return (n.word & detail::kUnsigned32) ? std::int64_t{n.a} : std::int64_t{static_cast<std::int32_t>(n.a)};
     if (n.word & detail::kBigUnsigned) return std::nullopt;
@@ -75,8 +95,9 @@ std::optional<bool> Value::asBoolean() const noexcept {
 }
 
 std::optional<Date> Value::asDate() const noexcept {
-    if (!is(Type::Date)) return std::nullopt;
-    return Date{detail::bitsDouble(_doc->bits(_doc->node(_index)))};
+    const Node* n = typed(_doc, _index, Type::Date);
+    if (!n) return std::nullopt;
+    return Date{detail::bitsDouble(_doc->bits(*n))};
 }
 
 std::optional<std::span<const std::byte>> Value::asData() const noexcept {
@@ -91,26 +112,18 @@ std::size_t Value::size() const noexcept {
     return detail::isContainer(n) ? _doc->count(n) : 0;
 }
 
-// Child i of a container of type t at this value, or UINT32_MAX.
-std::uint32_t Value::child(Type t, std::size_t i) const noexcept {
-    if (!is(t)) return UINT32_MAX;
-    const Node& n = _doc->node(_index);
-    if (i >= _doc->count(n)) return UINT32_MAX;
-    return detail::firstChild(n) + static_cast<std::uint32_t>(i);
-}
-
 Value Value::at(std::size_t i) const noexcept {
-    const std::uint32_t c = child(Type::Array, i);
+    const std::uint32_t c = childOf(_doc, _index, Type::Array, i);
     return c == UINT32_MAX ? Value{} : Value(_doc, c);
 }
 
 std::string_view Value::keyAt(std::size_t i) const noexcept {
-    const std::uint32_t c = child(Type::Dictionary, i);
+    const std::uint32_t c = childOf(_doc, _index, Type::Dictionary, i);
     return c == UINT32_MAX ? std::string_view{} : _doc->keys().text(detail::entryKey(_doc->node(c)));
 }
 
 std::uint32_t Value::keyNumberAt(std::size_t i) const noexcept {
-    const std::uint32_t c = child(Type::Dictionary, i);
+    const std::uint32_t c = childOf(_doc, _index, Type::Dictionary, i);
     return c == UINT32_MAX ? detail::kMaxKeys : detail::entryKey(_doc->node(c));
 }
 
@@ -120,13 +133,14 @@ std::optional<std::uint32_t> Value::keyNumber(std::string_view key) const noexce
 }
 
 Value Value::valueAt(std::size_t i) const noexcept {
-    const std::uint32_t c = child(Type::Dictionary, i);
+    const std::uint32_t c = childOf(_doc, _index, Type::Dictionary, i);
     return c == UINT32_MAX ? Value{} : Value(_doc, c);
 }
 
 Value Value::get(std::string_view key) const noexcept {
-    if (!is(Type::Dictionary)) return {};
-    const Node& n = _doc->node(_index);
+    const Node* p = typed(_doc, _index, Type::Dictionary);
+    if (!p) return {};
+    const Node& n = *p;
     // A key the document never names is in no dictionary; one it does is a number.
     std::optional<std::uint32_t> id = _doc->keys().find(key);
     if (!id) return {};

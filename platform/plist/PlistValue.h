@@ -96,7 +96,6 @@ public:
 private:
     friend class Document;
     Value(const Document* doc, std::uint32_t index) noexcept : _doc(doc), _index(index) {}
-    [[nodiscard]] std::uint32_t child(Type t, std::size_t i) const noexcept;
     const Document* _doc = nullptr;
     std::uint32_t _index = 0;
 };
