@@ -8,7 +8,35 @@
 
 OVMediaObject::OVMediaObject(unsigned mediaType, OVText name) : _name(std::move(name)), _mediaType(mediaType) {}
 
+OVMediaObject::OVMediaObject(const OVMediaObject& o)
+    : _sourceProperties(o._sourceProperties),
+      _common(o._common),
+      _rare(o._rare ? std::make_unique<Rare>(*o._rare) : nullptr),
+      _name(o._name),
+      _id(o._id),
+      _urlText(o._urlText),
+      _duration(o._duration),
+      _dateSeconds(o._dateSeconds),
+      _dateNanoseconds(o._dateNanoseconds),
+      _present(o._present),
+      _mediaType(o._mediaType),
+      _mediaSourceType(o._mediaSourceType) {}
+
+OVMediaObject& OVMediaObject::operator=(const OVMediaObject& o) {
+    if (this != &o) *this = OVMediaObject(o);
+    return *this;
+}
+
+OVMediaObject::~OVMediaObject() = default;
+
+OVMediaObject::Rare& OVMediaObject::rare() {
+    if (!_rare) _rare = std::make_unique<Rare>();
+    return *_rare;
+}
+
 namespace {
+
+const std::vector<std::pair<std::string, OVAttributeValue>> kNoAttributes;
 
 // What an object without common fields answers.
 const OVMediaObjectCommon kNoCommon;
@@ -58,8 +86,12 @@ void OVMediaObject::setModificationDate(std::optional<ov::platform::Timestamp> d
 
 void OVMediaObject::setAttribute(OVAttributeValue value, std::string_view key) {
     // A handful of attributes per object: a vector beats a map in size and speed.
-    auto it =
-        std::find_if(_attributes.begin(), _attributes.end(), [&](const auto& entry) { return entry.first == key; });
+    Attributes* list = _rare ? &_rare->attributes : nullptr;
+    auto it = list ? std::find_if(list->begin(), list->end(), [&](const auto& entry) { return entry.first == key; })
+                   : Attributes::iterator{};
+    const auto erase = [&] {
+        if (list && it != list->end()) list->erase(it);
+    };
     // A duration that is a number and a resolution that is a size go to their fields; a
     // value of another type under those keys is kept like any other attribute.
     const bool isDuration = key == OVMediaObjectDurationKey;
@@ -74,27 +106,33 @@ void OVMediaObject::setAttribute(OVAttributeValue value, std::string_view key) {
             _present |= kHasDuration;
         }
         if (resolution) {
-            _resolution = *resolution;
+            erase();
+            rare().resolution = *resolution;
             _present |= kHasResolution;
+            return;
         }
-        if (it != _attributes.end()) _attributes.erase(it);
+        erase();
         return;
     }
     if (std::holds_alternative<std::monostate>(value)) {
-        if (it != _attributes.end()) _attributes.erase(it);
+        erase();
         return;
     }
-    if (it != _attributes.end()) {
+    if (list && it != list->end()) {
         it->second = std::move(value);
     } else {
-        _attributes.emplace_back(std::string(key), std::move(value));
+        rare().attributes.emplace_back(std::string(key), std::move(value));
     }
+}
+
+const OVMediaObject::Attributes& OVMediaObject::attributes() const noexcept {
+    return _rare ? _rare->attributes : kNoAttributes;
 }
 
 OVAttributeValue OVMediaObject::attributeForKey(std::string_view key) const {
     if ((_present & kHasDuration) && key == OVMediaObjectDurationKey) return _duration;
-    if ((_present & kHasResolution) && key == OVMediaObjectResolutionKey) return _resolution;
-    for (const auto& [name, value] : _attributes) {
+    if ((_present & kHasResolution) && key == OVMediaObjectResolutionKey) return _rare->resolution;
+    for (const auto& [name, value] : attributes()) {
         if (name == key) return value;
     }
     if (ov::plist::Value property = _sourceProperties.value().get(key)) return property;
@@ -105,7 +143,7 @@ std::optional<std::string_view> OVMediaObject::textForKey(std::string_view key) 
     if (((_present & kHasDuration) && key == OVMediaObjectDurationKey) ||
         ((_present & kHasResolution) && key == OVMediaObjectResolutionKey))
         return std::nullopt;
-    for (const auto& [name, value] : _attributes) {
+    for (const auto& [name, value] : attributes()) {
         if (name != key) continue;
         if (const auto* text = std::get_if<std::string>(&value)) return std::string_view(*text);
         if (const auto* property = std::get_if<ov::plist::Value>(&value)) return property->asString();

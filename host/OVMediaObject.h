@@ -43,6 +43,11 @@ class OV_HOST_EXPORT OVMediaObject {
 public:
     /// An object of a media type (OVMediaTypeAudio, OVMediaTypeVideo) with an optional name.
     OVMediaObject(unsigned mediaType, OVText name);
+    OVMediaObject(const OVMediaObject& other);
+    OVMediaObject& operator=(const OVMediaObject& other);
+    OVMediaObject(OVMediaObject&&) noexcept = default;
+    OVMediaObject& operator=(OVMediaObject&&) noexcept = default;
+    ~OVMediaObject();
 
     [[nodiscard]] unsigned mediaType() const noexcept { return _mediaType; }
     void setMediaType(unsigned type) noexcept { _mediaType = type; }
@@ -84,7 +89,7 @@ public:
     }
     /// The size set under OVMediaObjectResolutionKey (attributeForKey gives no other size).
     [[nodiscard]] std::optional<ov::platform::Size> resolution() const noexcept {
-        return (_present & kHasResolution) ? std::optional<ov::platform::Size>(_resolution) : std::nullopt;
+        return (_present & kHasResolution) ? std::optional<ov::platform::Size>(_rare->resolution) : std::nullopt;
     }
     /// The text under key (attribute or source property), or none for another type.
     [[nodiscard]] std::optional<std::string_view> textForKey(std::string_view key) const;
@@ -98,17 +103,24 @@ public:
 
 private:
     enum : std::uint8_t { kHasDate = 1, kHasDuration = 2, kHasResolution = 4 };
+    using Attributes = std::vector<std::pair<std::string, OVAttributeValue>>;
+    // What few objects have: a video's resolution, attributes set by hand.
+    struct Rare {
+        Attributes attributes;
+        ov::platform::Size resolution;
+    };
+    Rare& rare();
+    [[nodiscard]] const Attributes& attributes() const noexcept;
 
     // Ordered so that no field leaves padding: a library has one object per track.
     ov::plist::Handle _sourceProperties;
     std::shared_ptr<const OVMediaObjectCommon> _common;  // none: no icon, no identifier
-    // Every track has a duration and videos a resolution: kept in fields of their own,
-    // so that the attribute list stays empty (and unallocated) for the usual object.
-    std::vector<std::pair<std::string, OVAttributeValue>> _attributes;
+    // Every track has a duration: a field of its own. The rest is allocated only for the
+    // objects that have it, so that the usual one is small (a library has 100,000).
+    std::unique_ptr<Rare> _rare;
     OVText _name;
     OVText _id;
     OVText _urlText;
-    ov::platform::Size _resolution;
     double _duration = 0.0;
     std::int64_t _dateSeconds = 0;  // the modification date's two fields, apart so that _present fills its padding
     std::int32_t _dateNanoseconds = 0;

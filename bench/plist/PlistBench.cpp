@@ -1,12 +1,14 @@
-//===- PlistBench.cpp - property-list reading: ours, the floor, libplist ---*- C++ -*-===//
+//===- PlistBench.cpp - reading (ours, the floor, libplist), walking ---*- C++ -*-===//
 //
 // Two ways to run it:
 //   plist_bench --file=LIB.xml [benchmark flags]     Google Benchmark timings, in process
+//                                                     (the reads, and walks of one document)
 //   plist_bench --measure=ours|floor|stream|libplist FILE
 //                                                     one read in this fresh process; prints
 //                                                     "seconds peak_rss_bytes" (for run.sh)
 //===----------------------------------------------------------------------------===//
 #include "platform/plist/PlistReader.h"
+#include "platform/plist/PlistValue.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -125,6 +127,51 @@ void BM_OurReader(benchmark::State& state) {
     setCounters(state);
 }
 
+// Every value through the accessors a tree's walk calls, on a document read once.
+std::uint64_t walk(ov::plist::Value v) {
+    using ov::plist::Type;
+    std::uint64_t h = 0;
+    switch (v.type()) {
+    case Type::Integer: h += static_cast<std::uint64_t>(v.asInteger().value_or(1)); break;
+    case Type::String: h += v.asString()->size(); break;
+    case Type::Date: h += static_cast<std::uint64_t>(v.asDate()->secondsSince1970); break;
+    case Type::Boolean: h += *v.asBoolean(); break;
+    case Type::Array:
+        for (std::size_t i = 0, n = v.size(); i < n; ++i) h += walk(v.at(i));
+        break;
+    case Type::Dictionary:
+        for (std::size_t i = 0, n = v.size(); i < n; ++i)
+            h += v.keyNumberAt(i) + v.keyAt(i).size() + walk(v.valueAt(i));
+        break;
+    default: break;
+    }
+    return h;
+}
+
+void BM_Walk(benchmark::State& state) {
+    const ov::plist::ReadResult r = ov::plist::readFile(gFile);
+    if (!r) {
+        state.SkipWithError("unreadable");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(walk(r.root()));
+}
+
+// Two fields of every track by key, as a track's conversion looks them up.
+void BM_TrackFields(benchmark::State& state) {
+    const ov::plist::ReadResult r = ov::plist::readFile(gFile);
+    const ov::plist::Value tracks = r ? r.root().get("Tracks") : ov::plist::Value{};
+    for (auto _ : state) {
+        std::uint64_t h = 0;
+        for (std::size_t i = 0, n = tracks.size(); i < n; ++i) {
+            const ov::plist::Value t = tracks.valueAt(i);
+            h += t.get("Name").asString().value_or("").size() +
+                 static_cast<std::uint64_t>(t.get("Track ID").asInteger().value_or(0));
+        }
+        benchmark::DoNotOptimize(h);
+    }
+}
+
 #ifdef OV_HAVE_LIBPLIST
 void BM_Libplist(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(libplistRead(gFile));
@@ -176,6 +223,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Floor", BM_Floor)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("StreamFloor", BM_StreamFloor)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("OurReader", BM_OurReader)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Walk", BM_Walk)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("TrackFields", BM_TrackFields)->Unit(benchmark::kMillisecond);
 #ifdef OV_HAVE_LIBPLIST
     benchmark::RegisterBenchmark("Libplist", BM_Libplist)->Unit(benchmark::kMillisecond);
 #endif

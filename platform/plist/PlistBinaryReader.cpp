@@ -167,8 +167,8 @@ private:
 // number with kContainer, else a text's number + 1.
 constexpr std::uint32_t kOnPath = UINT32_MAX;
 constexpr std::uint32_t kContainer = std::uint32_t{1} << 31;
-// What a walk counts per value met, besides its text: a node.
-constexpr std::uint64_t kValueBytes = sizeof(Node);
+// What a walk counts per value met, besides its text.
+constexpr std::uint64_t kValueBytes = kWalkValueBytes;
 
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) noexcept { return a + b < a ? UINT64_MAX : a + b; }
 
@@ -214,7 +214,10 @@ private:
     bool reuse(std::uint64_t idx, std::uint64_t refAt, std::size_t depth, bool key, Node& out, bool& done);
     bool bytes(std::uint64_t idx, Type type, std::uint64_t body, std::uint64_t n, bool key, Node& out);
     bool utf16(std::uint64_t idx, std::uint64_t body, std::uint64_t units, bool key, Node& out);
-    void keepText(std::uint64_t idx, Type type, std::size_t length, bool key, Node& out);
+    /// The text of at most `bound` bytes just written at the text arena's textEnd(bound).
+    void keepText(std::uint64_t idx, Type type, std::size_t length, std::size_t bound, bool key, Node& out);
+    /// An integer, real or date: inline, or its 8 bytes kept.
+    bool scalar(Type t, std::uint64_t bits, std::uint32_t flags, std::uint64_t at, Node& out);
     ReadText& recordText(std::uint64_t idx) {
         const std::uint32_t n = _texts.next();
         _state[idx] = n + 1;
@@ -279,22 +282,31 @@ bool BinaryReader::ref(std::uint64_t at, std::uint64_t& idx) {
 }
 
 // The text just written at the text arena's end is kept, or interned when it is a key.
-void BinaryReader::keepText(std::uint64_t idx, Type type, std::size_t length, bool key, Node& out) {
+void BinaryReader::keepText(std::uint64_t idx, Type type, std::size_t length, std::size_t bound, bool key, Node& out) {
     ReadText& r = recordText(idx);
     r.length = static_cast<std::uint32_t>(length);
     r.type = type;
     if (key) {
         // A full key table gives kMaxKeys, refused where the dictionary is packed.
-        const std::uint32_t id = _keys.intern(std::string_view(_text.end(), length));
+        const std::uint32_t id = _keys.intern(std::string_view(_text.textEnd(bound), length));
         r.key = id + 1;
-        out = makeSpan(Type::String, id, 0);
+        out = makeNode(Type::String, id);
         meet(length);
         return;
     }
-    r.offset = _text.keep(length);
+    r.offset = _text.keepText(length, bound);
     r.kept = true;
-    out = makeSpan(type, r.offset, r.length);
+    out = makeNode(type, r.offset);
     meet(kValueBytes + length);
+}
+
+bool BinaryReader::scalar(Type t, std::uint64_t bits, std::uint32_t flags, std::uint64_t at, Node& out) {
+    meet(kValueBytes);
+    if (inlineScalar(t, bits, flags, out)) return true;
+    if (_text.used() + sizeof bits > 0xFFFFFFF0u) return textTooLarge(at);
+    if (!_text.room(sizeof bits)) return fail(ReadErrorCode::OutOfMemory, 0, "out of memory");
+    out = makeNode(t, _text.keepWide(bits), flags);
+    return true;
 }
 
 bool BinaryReader::reuse(std::uint64_t idx, std::uint64_t refAt, std::size_t depth, bool key, Node& out, bool& done) {
@@ -314,8 +326,8 @@ bool BinaryReader::reuse(std::uint64_t idx, std::uint64_t refAt, std::size_t dep
     }
     ReadText& r = _texts[state - 1];
     if (key && r.type == Type::String) {
-        if (!r.key) r.key = _keys.intern(std::string_view(_text.at(r.offset), r.length)) + 1;
-        out = makeSpan(Type::String, r.key - 1, 0);
+        if (!r.key) r.key = _keys.intern(textAt(_text.at(r.offset))) + 1;
+        out = makeNode(Type::String, r.key - 1);
         meet(r.length);
         return withinLimit(refAt);
     }
@@ -324,12 +336,12 @@ bool BinaryReader::reuse(std::uint64_t idx, std::uint64_t refAt, std::size_t dep
             return fail(ReadErrorCode::TooLarge, refAt, "more distinct keys than a document can number");
         const std::string_view k = _keys.text(r.key - 1);
         if (_text.used() + k.size() > 0xFFFFFFF0u) return textTooLarge(refAt);
-        if (!_text.room(k.size())) return fail(ReadErrorCode::OutOfMemory, 0, "out of memory");
-        std::memcpy(_text.end(), k.data(), k.size());
-        r.offset = _text.keep(k.size());
+        if (!_text.room(k.size() + kMaxLengthBytes)) return fail(ReadErrorCode::OutOfMemory, 0, "out of memory");
+        std::memcpy(_text.textEnd(k.size()), k.data(), k.size());
+        r.offset = _text.keepText(k.size(), k.size());
         r.kept = true;
     }
-    out = makeSpan(r.type, r.offset, r.length);
+    out = makeNode(r.type, r.offset);
     meet(kValueBytes + r.length);
     return withinLimit(refAt);
 }
@@ -338,23 +350,23 @@ bool BinaryReader::reuse(std::uint64_t idx, std::uint64_t refAt, std::size_t dep
 bool BinaryReader::bytes(std::uint64_t idx, Type type, std::uint64_t body, std::uint64_t n, bool key, Node& out) {
     key = key && type == Type::String;
     if (_text.used() + n > 0xFFFFFFF0u) return textTooLarge(body);
-    if (!_text.room(n)) return fail(ReadErrorCode::OutOfMemory, 0, "out of memory");
-    char* to = _text.end();
+    if (!_text.room(n + kMaxLengthBytes)) return fail(ReadErrorCode::OutOfMemory, 0, "out of memory");
+    char* to = _text.textEnd(n);
     _pieces.copy(body, n, to);
     if (type == Type::String) {
         const auto* u = reinterpret_cast<const unsigned char*>(to);
         for (std::uint64_t i = 0; i < n; ++i)
             if (u[i] >= 0x80) return fail(ReadErrorCode::BadBinary, body + i, "non-ASCII byte in an ASCII string");
     }
-    keepText(idx, type, n, key, out);
+    keepText(idx, type, n, n, key, out);
     return true;
 }
 
 bool BinaryReader::utf16(std::uint64_t idx, std::uint64_t body, std::uint64_t units, bool key, Node& out) {
     if (_text.used() + units * 3 > 0xFFFFFFF0u) return textTooLarge(body);
-    if (!_text.room(units * 3)) return fail(ReadErrorCode::OutOfMemory, 0, "out of memory");
+    if (!_text.room(units * 3 + kMaxLengthBytes)) return fail(ReadErrorCode::OutOfMemory, 0, "out of memory");
     const unsigned char* in = _pieces.at(body, units * 2);
-    char* to = _text.end();
+    char* to = _text.textEnd(units * 3);
     std::size_t len = 0;
     for (std::uint64_t i = 0; i < units; ++i) {
         std::uint32_t u = static_cast<std::uint32_t>(in[2 * i] << 8 | in[2 * i + 1]);
@@ -369,7 +381,7 @@ bool BinaryReader::utf16(std::uint64_t idx, std::uint64_t body, std::uint64_t un
         }
         len += encodeUtf8(to + len, u);
     }
-    keepText(idx, Type::String, len, key, out);
+    keepText(idx, Type::String, len, units * 3, key, out);
     return true;
 }
 
@@ -415,10 +427,9 @@ bool BinaryReader::container(std::uint64_t idx, std::uint64_t o, bool dictionary
         count = entries;
     }
     // A node per reference, each container's once: never more than the file's references.
-    if (!_arena.hasRoom(count)) return fail(ReadErrorCode::TooLarge, o, "more values than a document can hold");
-    std::uint32_t first = _arena.append(_stack.data() + base, count);
+    if (!_arena.hasRoom(count + 1)) return fail(ReadErrorCode::TooLarge, o, "more values than a document can hold");
+    out = _arena.appendContainer(dictionary ? Type::Dictionary : Type::Array, _stack.data() + base, count);
     _stack.resize(base);
-    out = makeSpan(dictionary ? Type::Dictionary : Type::Array, first, static_cast<std::uint32_t>(entries));
     meet(kValueBytes);
     const std::uint32_t number = _containers.next();
     _state[idx] = number | kContainer;
@@ -435,14 +446,14 @@ bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t de
     if (!objectOffset(idx, o)) return false;
     unsigned marker = byte(o), hi = marker >> 4, lo = marker & 0xF;
     auto fits = [&](std::uint64_t from, std::uint64_t n) { return from <= _table && n <= _table - from; };
-    auto scalar = [&](Node n) {
-        out = n;
-        meet(kValueBytes);
-        return true;
-    };
+
     switch (hi) {
     case 0x0:
-        if (lo == 0x8 || lo == 0x9) return scalar(makeScalar(Type::Boolean, lo == 0x9));
+        if (lo == 0x8 || lo == 0x9) {
+            out = makeNode(Type::Boolean, lo == 0x9);
+            meet(kValueBytes);
+            return true;
+        }
         if (lo == 0x0) return fail(ReadErrorCode::BadBinary, o, "null objects are not supported");
         return fail(ReadErrorCode::BadBinary, o, "unknown object type");
     case 0x1: {
@@ -450,13 +461,12 @@ bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t de
         unsigned n = 1u << lo;
         if (!fits(o + 1, n)) return fail(ReadErrorCode::BadBinary, o, "object runs past the object table");
         // 1, 2 and 4 bytes are unsigned, 8 bytes signed.
-        if (n <= 8) return scalar(makeScalar(Type::Integer, be(o + 1, n)));
+        if (n <= 8) return scalar(Type::Integer, be(o + 1, n), 0, o, out);
         std::uint64_t high = be(o + 1, 8), low = be(o + 9, 8);
         if (high == 0)
-            return scalar(
-                makeScalar(Type::Integer, low, low > static_cast<std::uint64_t>(INT64_MAX) ? kBigUnsigned : 0));
+            return scalar(Type::Integer, low, low > static_cast<std::uint64_t>(INT64_MAX) ? kBigUnsigned : 0, o, out);
         if (high == UINT64_MAX && low > static_cast<std::uint64_t>(INT64_MAX))
-            return scalar(makeScalar(Type::Integer, low));
+            return scalar(Type::Integer, low, 0, o, out);
         return fail(ReadErrorCode::BadNumber, o, "integer out of 64-bit range");
     }
     case 0x2: {
@@ -472,7 +482,7 @@ bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t de
         } else {
             d = bitsDouble(be(o + 1, 8));
         }
-        return scalar(makeScalar(Type::Real, doubleBits(d)));
+        return scalar(Type::Real, doubleBits(d), 0, o, out);
     }
     case 0x3: {
         if (lo != 3) return fail(ReadErrorCode::BadBinary, o, "bad date size");
@@ -482,7 +492,7 @@ bool BinaryReader::object(std::uint64_t idx, std::uint64_t refAt, std::size_t de
         if (!(seconds >= kFirstDate && seconds < kLastDate + 1))
             return fail(ReadErrorCode::BadDate, o,
                         std::isnan(seconds) ? "date is not a number" : "date outside the years 1 to 9999");
-        return scalar(makeScalar(Type::Date, doubleBits(seconds)));
+        return scalar(Type::Date, doubleBits(seconds), 0, o, out);
     }
     case 0x4:
     case 0x5:

@@ -85,8 +85,8 @@ private:
         if (container) {
             // A container's run of nodes names it: two places that share it share one run.
             const detail::Node& n = v.document()->node(v.index());
-            auto [it, added] =
-                _containers[v.is(Type::Dictionary)].try_emplace(std::uint64_t{n.a} << 32 | n.b, _objects.size());
+            auto [it, added] = _containers[v.is(Type::Dictionary)].try_emplace(
+                detail::runOf(v.document()->nodeData(), n), _objects.size());
             if (!added) return it->second;
         }
         std::uint64_t index = _objects.size();

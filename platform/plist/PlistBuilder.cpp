@@ -53,34 +53,44 @@ std::vector<std::string_view> MutableValue::keys() const {
 
 struct BuilderAccess {
     // First pass: node count and bytes, so that both are allocated once.
+    // A value's bytes outside its node are at most its text's and its length's, or a
+    // number's 8; a container's head is one node more.
     static void measure(const MutableValue& m, std::size_t& nodes, std::size_t& bytes) {
         ++nodes;
+        bytes += 8;
         std::visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, std::string>) bytes += x.size();
                 else if constexpr (std::is_same_v<T, MutableValue::Bytes>) bytes += x.bytes.size();
-                else if constexpr (std::is_same_v<T, MutableValue::Array>)
+                else if constexpr (std::is_same_v<T, MutableValue::Array>) {
+                    ++nodes;
                     for (auto& c : x) measure(c, nodes, bytes);
-                else if constexpr (std::is_same_v<T, MutableValue::Entries>)
+                } else if constexpr (std::is_same_v<T, MutableValue::Entries>) {
+                    ++nodes;
                     for (auto& [k, c] : x) {
                         ++nodes;
                         bytes += k.size();
                         measure(c, nodes, bytes);
                     }
-                else if constexpr (std::is_same_v<T, MutableValue::Copy>) measureValue(x.handle.value(), nodes, bytes);
+                } else if constexpr (std::is_same_v<T, MutableValue::Copy>) {
+                    measureValue(x.handle.value(), nodes, bytes);
+                }
             },
             m._v);
     }
     static void measureValue(Value v, std::size_t& nodes, std::size_t& bytes) {
         ++nodes;
+        bytes += 8;
         switch (v.type()) {
         case Type::String: bytes += v.asString()->size(); break;
         case Type::Data: bytes += v.asData()->size(); break;
         case Type::Array:
+            ++nodes;
             for (std::size_t i = 0; i < v.size(); ++i) measureValue(v.at(i), nodes, bytes);
             break;
         case Type::Dictionary:
+            ++nodes;
             for (std::size_t i = 0; i < v.size(); ++i) {
                 ++nodes;
                 bytes += v.keyAt(i).size();
@@ -98,14 +108,25 @@ struct BuilderAccess {
         /// Appends a dictionary's (key, value) pairs as its entries.
         Node dictionary(std::vector<Node>& kids, std::size_t entries) {
             detail::packEntries(kids.data(), entries);
-            return detail::makeSpan(Type::Dictionary, arena.append(kids.data(), entries),
-                                    static_cast<std::uint32_t>(entries));
+            return arena.appendContainer(Type::Dictionary, kids.data(), entries);
         }
-        Node key(std::string_view k) { return detail::makeSpan(Type::String, keys.intern(k), 0); }
-        std::uint32_t text(std::string_view s) {
+        Node array(const std::vector<Node>& kids) {
+            return arena.appendContainer(Type::Array, kids.data(), kids.size());
+        }
+        Node key(std::string_view k) { return detail::makeNode(Type::String, keys.intern(k)); }
+        Node text(Type t, std::string_view s) {
             auto off = static_cast<std::uint32_t>(bytes.size());
+            char length[detail::kMaxLengthBytes];
+            bytes.append(length, detail::putLength(length, s.size()));
             bytes.append(s);
-            return off;
+            return detail::makeNode(t, off);
+        }
+        Node scalar(Type t, std::uint64_t bits, std::uint32_t flags = 0) {
+            return detail::scalarNode(t, bits, flags, [&](std::uint64_t b) {
+                auto off = static_cast<std::uint32_t>(bytes.size());
+                bytes.append(reinterpret_cast<const char*>(&b), sizeof b);
+                return off;
+            });
         }
     };
 
@@ -114,27 +135,26 @@ struct BuilderAccess {
             [&](const auto& x) -> Node {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, std::string>) {
-                    return detail::makeSpan(Type::String, out.text(x), static_cast<std::uint32_t>(x.size()));
+                    return out.text(Type::String, x);
                 } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                    return detail::makeScalar(Type::Integer, static_cast<std::uint64_t>(x));
+                    return out.scalar(Type::Integer, static_cast<std::uint64_t>(x));
                 } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-                    return detail::makeScalar(Type::Integer, x,
-                                              x > static_cast<std::uint64_t>(INT64_MAX) ? detail::kBigUnsigned : 0);
+                    return out.scalar(Type::Integer, x,
+                                      x > static_cast<std::uint64_t>(INT64_MAX) ? detail::kBigUnsigned : 0);
                 } else if constexpr (std::is_same_v<T, double>) {
-                    return detail::makeScalar(Type::Real, detail::doubleBits(x));
+                    return out.scalar(Type::Real, detail::doubleBits(x));
                 } else if constexpr (std::is_same_v<T, bool>) {
-                    return detail::makeScalar(Type::Boolean, x ? 1 : 0);
+                    return detail::makeNode(Type::Boolean, x ? 1 : 0);
                 } else if constexpr (std::is_same_v<T, Date>) {
-                    return detail::makeScalar(Type::Date, detail::doubleBits(x.secondsSince1970));
+                    return out.scalar(Type::Date, detail::doubleBits(x.secondsSince1970));
                 } else if constexpr (std::is_same_v<T, MutableValue::Bytes>) {
-                    std::string_view s(reinterpret_cast<const char*>(x.bytes.data()), x.bytes.size());
-                    return detail::makeSpan(Type::Data, out.text(s), static_cast<std::uint32_t>(s.size()));
+                    return out.text(Type::Data,
+                                    std::string_view(reinterpret_cast<const char*>(x.bytes.data()), x.bytes.size()));
                 } else if constexpr (std::is_same_v<T, MutableValue::Array>) {
                     std::vector<Node> kids;
                     kids.reserve(x.size());
                     for (auto& c : x) kids.push_back(emit(c, out));
-                    return detail::makeSpan(Type::Array, out.arena.append(kids.data(), kids.size()),
-                                            static_cast<std::uint32_t>(kids.size()));
+                    return out.array(kids);
                 } else if constexpr (std::is_same_v<T, MutableValue::Entries>) {
                     std::vector<Node> kids;
                     kids.reserve(2 * x.size());
@@ -154,16 +174,12 @@ struct BuilderAccess {
         const Node& n = v.document()->node(v.index());
         switch (v.type()) {
         case Type::String:
-        case Type::Data: {
-            std::string_view s = v.document()->bytes(n);
-            return detail::makeSpan(v.type(), out.text(s), static_cast<std::uint32_t>(s.size()));
-        }
+        case Type::Data: return out.text(v.type(), v.document()->bytes(n));
         case Type::Array: {
             std::vector<Node> kids;
             kids.reserve(v.size());
             for (std::size_t i = 0; i < v.size(); ++i) kids.push_back(emitValue(v.at(i), out));
-            return detail::makeSpan(Type::Array, out.arena.append(kids.data(), kids.size()),
-                                    static_cast<std::uint32_t>(kids.size()));
+            return out.array(kids);
         }
         case Type::Dictionary: {
             std::vector<Node> kids;
@@ -174,11 +190,8 @@ struct BuilderAccess {
             }
             return out.dictionary(kids, v.size());
         }
-        default: {
-            Node copy = n;
-            copy.word &= detail::kValueBits;
-            return copy;
-        }
+        case Type::Boolean: return detail::makeNode(Type::Boolean, n.a);
+        default: return out.scalar(v.type(), v.document()->bits(n), n.word & detail::kBigUnsigned);
         }
     }
 };

@@ -30,11 +30,12 @@ Document& Document::operator=(Document&& o) noexcept {
     _keys = std::move(o._keys);
     _nodes = o._nodes;
     _count = o._count;
+    _heads = o._heads;
     _mapBytes = o._mapBytes;
     o._base = nullptr;
     o._size = o._inputSize = 0;
     o._nodes = nullptr;
-    o._count = o._mapBytes = 0;
+    o._count = o._heads = o._mapBytes = 0;
     return *this;
 }
 
@@ -46,7 +47,7 @@ Document::~Document() {
 void Document::release() noexcept {
     if (_nodes && _mapBytes) munmap(_nodes, _mapBytes);
     _nodes = nullptr;
-    _count = _mapBytes = 0;
+    _count = _heads = _mapBytes = 0;
 }
 
 namespace detail {
@@ -136,7 +137,7 @@ bool NodeArena::reserve(std::size_t nodes, bool huge) noexcept {
 #endif
     _nodes = static_cast<Node*>(p);
     _cap = bytes / sizeof(Node);
-    _count = 0;
+    _count = _heads = 0;
     _mapBytes = bytes;
     return true;
 }
@@ -148,6 +149,15 @@ std::uint32_t NodeArena::append(const Node* src, std::size_t n) noexcept {
     return first;
 }
 
+Node NodeArena::appendContainer(Type t, const Node* children, std::size_t n) noexcept {
+    Node container;
+    const std::size_t written =
+        placeContainer(_nodes + _count, static_cast<std::uint32_t>(_count), t, children, n, container);
+    _heads += written - n;
+    _count += written;
+    return container;
+}
+
 void NodeArena::handTo(Document& doc, std::size_t held) noexcept {
     stopPrefault();
     std::size_t page = pageSize();
@@ -157,9 +167,9 @@ void NodeArena::handTo(Document& doc, std::size_t held) noexcept {
         munmap(reinterpret_cast<char*>(_nodes) + used, _mapBytes - used);
         _mapBytes = used;
     }
-    DocumentAccess::setNodes(doc, _nodes, std::min(held, _count), _mapBytes);
+    DocumentAccess::setNodes(doc, _nodes, std::min(held, _count), _heads, _mapBytes);
     _nodes = nullptr;
-    _cap = _count = _mapBytes = 0;
+    _cap = _count = _heads = _mapBytes = 0;
 }
 
 bool TextArena::reserve(std::size_t bytes, bool huge) noexcept {
@@ -243,25 +253,33 @@ std::uint32_t KeyTable::hash(std::string_view k) noexcept {
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
+namespace {
+constexpr std::uint32_t kSlotNumber = kMaxKeys - 1;  // number + 1 is below kMaxKeys
+// The hash's bits mixed into the slot's top: a numeric key's hash has few high bits.
+inline std::uint32_t slotTag(std::uint32_t h) noexcept { return (h * 0x9E3779B1u) & ~kSlotNumber; }
+}  // namespace
+
 std::uint32_t KeyTable::intern(std::string_view key) {
     if (_slots.empty()) _slots.assign(256, 0);
-    const std::uint32_t h = hash(key);
+    const std::uint32_t h = hash(key), tag = slotTag(h);
     const std::size_t mask = _slots.size() - 1;
     std::size_t s = h & mask;
     for (;; s = (s + 1) & mask) {
-        std::uint64_t slot = _slots[s];
+        const std::uint32_t slot = _slots[s];
         if (slot == 0) break;
-        auto id = static_cast<std::uint32_t>(slot) - 1;
-        if ((slot >> 32) == h && text(id) == key) return id;
+        const std::uint32_t id = (slot & kSlotNumber) - 1;
+        if ((slot & ~kSlotNumber) == tag && text(id) == key) return id;
     }
-    if (_refs.size() >= kMaxKeys - 1 || _text.size() + key.size() > 0xFFFFFFF0u) {
+    if (_refs.size() >= kMaxKeys - 1 || _text.size() + key.size() + kMaxLengthBytes > 0xFFFFFFF0u) {
         _full = true;
         return kMaxKeys;
     }
     auto id = static_cast<std::uint32_t>(_refs.size());
-    _refs.push_back(Ref{static_cast<std::uint32_t>(_text.size()), static_cast<std::uint32_t>(key.size())});
+    _refs.push_back(static_cast<std::uint32_t>(_text.size()));
+    char length[kMaxLengthBytes];
+    _text.append(length, putLength(length, key.size()));
     _text.append(key);
-    _slots[s] = static_cast<std::uint64_t>(h) << 32 | (static_cast<std::uint64_t>(id) + 1);
+    _slots[s] = tag | (id + 1);
     if (_refs.size() * 2 > _slots.size()) grow();
     return id;
 }
@@ -273,26 +291,32 @@ void KeyTable::reserve(std::size_t keys) {
 }
 
 void KeyTable::rehash(std::size_t size) {
-    std::vector<std::uint64_t> slots(size, 0);
+    // Slots keep no whole hash: each key's is taken again, in number order.
+    std::vector<std::uint32_t> slots(size, 0);
     const std::size_t mask = slots.size() - 1;
-    for (std::uint64_t slot : _slots) {
-        if (!slot) continue;
-        std::size_t s = (slot >> 32) & mask;
+    for (std::uint32_t id = 0; id < _refs.size(); ++id) {
+        const std::uint32_t h = hash(text(id));
+        std::size_t s = h & mask;
         while (slots[s]) s = (s + 1) & mask;
-        slots[s] = slot;
+        slots[s] = slotTag(h) | (id + 1);
     }
     _slots.swap(slots);
 }
 
+void KeyTable::shrink() {
+    _text.shrink_to_fit();
+    _refs.shrink_to_fit();
+}
+
 std::optional<std::uint32_t> KeyTable::find(std::string_view key) const noexcept {
     if (_slots.empty()) return std::nullopt;
-    const std::uint32_t h = hash(key);
+    const std::uint32_t h = hash(key), tag = slotTag(h);
     const std::size_t mask = _slots.size() - 1;
     for (std::size_t s = h & mask;; s = (s + 1) & mask) {
-        std::uint64_t slot = _slots[s];
+        const std::uint32_t slot = _slots[s];
         if (slot == 0) return std::nullopt;
-        auto id = static_cast<std::uint32_t>(slot) - 1;
-        if ((slot >> 32) == h && text(id) == key) return id;
+        const std::uint32_t id = (slot & kSlotNumber) - 1;
+        if ((slot & ~kSlotNumber) == tag && text(id) == key) return id;
     }
 }
 
@@ -375,14 +399,18 @@ void DocumentAccess::setText(Document& d, char* map, std::size_t mapBytes, std::
     d._inputSize = inputSize;
 }
 
-void DocumentAccess::setKeys(Document& d, KeyTable&& keys) { d._keys = std::move(keys); }
+void DocumentAccess::setKeys(Document& d, KeyTable&& keys) {
+    d._keys = std::move(keys);
+    d._keys.shrink();
+}
 
 void DocumentAccess::markBuilt(Document& d) { d._inputSize = 0; }
 
-void DocumentAccess::setNodes(Document& d, Node* nodes, std::size_t count, std::size_t mapBytes) {
+void DocumentAccess::setNodes(Document& d, Node* nodes, std::size_t count, std::size_t heads, std::size_t mapBytes) {
     d.release();
     d._nodes = nodes;
     d._count = count;
+    d._heads = heads;
     d._mapBytes = mapBytes;
 }
 

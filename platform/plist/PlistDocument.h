@@ -13,6 +13,7 @@
 #include "platform/system/Export.h"
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,29 +35,27 @@ public:
     /// Looks up `keys` keys without growing: a table merged from others would otherwise
     /// hold its old and new lookup at once, late in a read.
     void reserve(std::size_t keys);
-    [[nodiscard]] std::string_view text(std::uint32_t id) const noexcept {
-        const Ref& r = _refs[id];
-        return {_text.data() + r.offset, r.length};
-    }
+    [[nodiscard]] std::string_view text(std::uint32_t id) const noexcept { return textAt(_text.data() + _refs[id]); }
     [[nodiscard]] std::size_t size() const noexcept { return _refs.size(); }
     [[nodiscard]] std::size_t bytes() const noexcept {
-        return _text.capacity() + _refs.capacity() * sizeof(Ref) + _slots.capacity() * sizeof(std::uint64_t);
+        return _text.capacity() + _refs.capacity() * sizeof(std::uint32_t) + _slots.capacity() * sizeof(std::uint32_t);
     }
     [[nodiscard]] bool full() const noexcept { return _full; }
+    /// Gives back what growing left unused, once no key is added.
+    void shrink();
     /// Drops what intern and find look keys up by, keeping the texts by number: for a
     /// table only read by number from now on (intern must not be called again).
-    void dropLookup() noexcept { std::vector<std::uint64_t>().swap(_slots); }
+    void dropLookup() noexcept { std::vector<std::uint32_t>().swap(_slots); }
     static std::uint32_t hash(std::string_view k) noexcept;
 
 private:
-    struct Ref {
-        std::uint32_t offset, length;
-    };
     void grow() { rehash(_slots.size() * 2); }
     void rehash(std::size_t slots);
     std::string _text;
-    std::vector<Ref> _refs;
-    std::vector<std::uint64_t> _slots;  // hash << 32 | (number + 1); 0 is empty
+    std::vector<std::uint32_t> _refs;  // where each key's text lies, its length in front
+    // A tag of the key's hash above its number + 1 (0: empty): 4 bytes a slot, a text
+    // compared only when the tags agree.
+    std::vector<std::uint32_t> _slots;
     bool _full = false;
 };
 }  // namespace detail
@@ -70,7 +69,8 @@ public:
     ~Document();
 
     [[nodiscard]] Value root() const noexcept { return Value(this, 0); }
-    [[nodiscard]] std::size_t nodeCount() const noexcept { return _count; }
+    /// The values and dictionary entries (large containers' head nodes aside).
+    [[nodiscard]] std::size_t nodeCount() const noexcept { return _count - _heads; }
     [[nodiscard]] std::size_t nodeBytes() const noexcept { return _count * sizeof(detail::Node); }
     /// Size of the bytes the document was read from (0 for a built document).
     [[nodiscard]] std::size_t inputBytes() const noexcept { return _inputSize; }
@@ -81,9 +81,16 @@ public:
 
     // For the value views of this layer.
     [[nodiscard]] const detail::Node& node(std::uint32_t i) const noexcept { return _nodes[i]; }
-    [[nodiscard]] std::string_view bytes(const detail::Node& n) const noexcept {
-        return {_base + n.a, n.b};
+    [[nodiscard]] const detail::Node* nodeData() const noexcept { return _nodes; }
+    [[nodiscard]] std::string_view bytes(const detail::Node& n) const noexcept { return detail::textAt(_base + n.a); }
+    /// The 64 bits of an integer, real or date.
+    [[nodiscard]] std::uint64_t bits(const detail::Node& n) const noexcept {
+        if (n.word & detail::kInline) return detail::inlineBits(n);
+        std::uint64_t v;
+        std::memcpy(&v, _base + n.a, sizeof v);
+        return v;
     }
+    [[nodiscard]] std::uint32_t count(const detail::Node& n) const noexcept { return detail::childCount(_nodes, n); }
     [[nodiscard]] Value valueAt(std::uint32_t i) const noexcept { return Value(this, i); }
 
 private:
@@ -100,6 +107,7 @@ private:
     detail::KeyTable _keys;
     detail::Node* _nodes = nullptr;
     std::size_t _count = 0;
+    std::size_t _heads = 0;
     std::size_t _mapBytes = 0;  // 0 when _nodes is not a mapping of ours
 };
 

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -63,6 +64,12 @@ public:
         _nodes[_count] = n;
         return static_cast<std::uint32_t>(_count++);
     }
+    /// Appends a container's n children, and its head when it needs one (the caller
+    /// checked hasRoom(n + 1)); returns the container's node.
+    Node appendContainer(Type t, const Node* children, std::size_t n) noexcept;
+    /// Counts heads the caller wrote itself (through extend).
+    void addHeads(std::size_t n) noexcept { _heads += n; }
+    [[nodiscard]] std::size_t heads() const noexcept { return _heads; }
     /// Faults in the pages of the first `nodes` nodes on a second thread, front to back,
     /// so that the appends do not wait on the kernel zeroing them; contents are left
     /// alone, so it may overlap the appends. The pages of `alongside` (another mapping
@@ -91,6 +98,7 @@ private:
     Node* _nodes = nullptr;
     std::size_t _cap = 0;
     std::size_t _count = 0;
+    std::size_t _heads = 0;
     std::size_t _mapBytes = 0;
 };
 
@@ -112,6 +120,15 @@ private:
     std::vector<std::uint32_t> _seenIn, _seenAt;  // per key number: last dictionary merged, entry there
     std::uint32_t _dictionaries = 0;
 };
+
+/// The node of an integer, real or date: inline when it fits, else its 8 bytes kept
+/// where `keepWide(bits)` puts them (it returns their offset).
+template <class KeepWide>
+Node scalarNode(Type t, std::uint64_t bits, std::uint32_t flags, KeepWide keepWide) {
+    Node n;
+    if (inlineScalar(t, bits, flags, n)) return n;
+    return makeNode(t, keepWide(bits), flags);
+}
 
 /// Packs a dictionary's `entries` (key node, value node) pairs, in place, into one node
 /// per entry: the value with its key's number (the key node's `a`, below kMaxKeys).
@@ -151,6 +168,18 @@ public:
         _used += n;
         return offset;
     }
+    /// Where a text of at most `bound` bytes is written, room left for its length.
+    [[nodiscard]] char* textEnd(std::size_t bound) noexcept { return end() + lengthBytes(bound); }
+    /// Keeps the `length` bytes written at textEnd(bound), their length in front, and
+    /// returns the offset of the whole (room for lengthBytes(bound) + length checked).
+    std::uint32_t keepText(std::size_t length, std::size_t bound) noexcept {
+        return keep(frameText(end(), length, bound));
+    }
+    /// Keeps 8 bytes of a number or date (room checked) and returns their offset.
+    std::uint32_t keepWide(std::uint64_t bits) noexcept {
+        std::memcpy(end(), &bits, sizeof bits);
+        return keep(sizeof bits);
+    }
     /// Moves the mapping into doc, read from an input of `inputSize` bytes, which counts
     /// `held` bytes of text in it (fewer than used when writers left gaps between theirs).
     void handTo(Document& doc, std::size_t inputSize, std::size_t held = SIZE_MAX) noexcept;
@@ -182,7 +211,7 @@ struct DocumentAccess {
     static void markBuilt(Document& d);
     static KeyTable& keys(Document& d) { return d._keys; }
     static void setKeys(Document& d, KeyTable&& keys);
-    static void setNodes(Document& d, Node* nodes, std::size_t count, std::size_t mapBytes);
+    static void setNodes(Document& d, Node* nodes, std::size_t count, std::size_t heads, std::size_t mapBytes);
     /// Takes a mapping made by mapAnonymous holding `used` bytes of text (`held` of them
     /// kept), read from an input of `inputSize` bytes that the document does not keep.
     static void setText(Document& d, char* map, std::size_t mapBytes, std::size_t used, std::size_t held,

@@ -176,12 +176,12 @@ namespace {
 constexpr std::uint64_t kOver = UINT64_MAX;
 
 std::uint64_t measure(Value v, std::uint64_t limit, std::unordered_map<std::uint64_t, std::uint64_t>& seen) {
-    constexpr std::uint64_t kNode = sizeof(detail::Node);
+    constexpr std::uint64_t kNode = detail::kWalkValueBytes;
     if (v.is(Type::String)) return kNode + v.asString()->size();
     if (v.is(Type::Data)) return kNode + v.asData()->size();
     if (!v.is(Type::Array) && !v.is(Type::Dictionary)) return kNode;
     const detail::Node& n = v.document()->node(v.index());
-    const std::uint64_t run = std::uint64_t{n.a} << 32 | n.b;
+    const std::uint64_t run = detail::runOf(v.document()->nodeData(), n);
     if (auto it = seen.find(run); it != seen.end()) return it->second;
     const bool dictionary = v.is(Type::Dictionary);
     std::uint64_t total = kNode;
@@ -200,7 +200,7 @@ std::uint64_t measure(Value v, std::uint64_t limit, std::unordered_map<std::uint
 
 std::optional<std::uint64_t> expandedBytes(Value v, std::uint64_t limit) {
     if (!v) return 0;
-    if (limit < sizeof(detail::Node)) return std::nullopt;
+    if (limit < detail::kWalkValueBytes) return std::nullopt;
     std::unordered_map<std::uint64_t, std::uint64_t> seen;
     const std::uint64_t total = measure(v, limit, seen);
     if (total == kOver || total > limit) return std::nullopt;  // a lone text past the limit

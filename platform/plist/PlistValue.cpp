@@ -26,22 +26,44 @@ const char* typeName(Type type) noexcept {
 
 Type Value::type() const noexcept { return detail::nodeType(_doc->node(_index)); }
 
+namespace {
+// The accessors are hot in a walk: these inline where a call to type() or a member
+// would go through the library's symbol table.
+inline const Node* typed(const Document* doc, std::uint32_t index, Type t) noexcept {
+    if (!doc) return nullptr;
+    const Node& n = doc->node(index);
+    return detail::nodeType(n) == t ? &n : nullptr;
+}
+
+// Child i of a container of type t, or UINT32_MAX.
+inline std::uint32_t childOf(const Document* doc, std::uint32_t index, Type t, std::size_t i) noexcept {
+    const Node* n = typed(doc, index, t);
+    if (!n) return UINT32_MAX;
+    const std::uint32_t count = doc->count(*n);
+    return i < count ? detail::firstChild(*n) + static_cast<std::uint32_t>(i) : UINT32_MAX;
+}
+}  // namespace
+
 std::optional<std::string_view> Value::asString() const noexcept {
-    if (!is(Type::String)) return std::nullopt;
-    return _doc->bytes(_doc->node(_index));
+    const Node* n = typed(_doc, _index, Type::String);
+    if (!n) return std::nullopt;
+    return _doc->bytes(*n);
 }
 
 std::optional<std::int64_t> Value::asInteger() const noexcept {
-    if (!is(Type::Integer)) return std::nullopt;
-    const Node& n = _doc->node(_index);
+    const Node* p = typed(_doc, _index, Type::Integer);
+    if (!p) return std::nullopt;
+    const Node& n = *p;
+    if (n.word & detail::kInline) [[likely]]
+        return (n.word & detail::kUnsigned32) ? std::int64_t{n.a} : std::int64_t{static_cast<std::int32_t>(n.a)};
     if (n.word & detail::kBigUnsigned) return std::nullopt;
-    return static_cast<std::int64_t>(detail::payload(n));
+    return static_cast<std::int64_t>(_doc->bits(n));
 }
 
 std::optional<std::uint64_t> Value::asUnsigned() const noexcept {
     if (!is(Type::Integer)) return std::nullopt;
     const Node& n = _doc->node(_index);
-    std::uint64_t u = detail::payload(n);
+    std::uint64_t u = _doc->bits(n);
     if (!(n.word & detail::kBigUnsigned) && static_cast<std::int64_t>(u) < 0) return std::nullopt;
     return u;
 }
@@ -52,17 +74,17 @@ bool Value::isBigUnsigned() const noexcept {
 
 std::optional<double> Value::asReal() const noexcept {
     if (!is(Type::Real)) return std::nullopt;
-    return detail::bitsDouble(detail::payload(_doc->node(_index)));
+    return detail::bitsDouble(_doc->bits(_doc->node(_index)));
 }
 
 std::optional<double> Value::asNumber() const noexcept {
     if (!_doc) return std::nullopt;
     const Node& n = _doc->node(_index);
     switch (detail::nodeType(n)) {
-    case Type::Real: return detail::bitsDouble(detail::payload(n));
+    case Type::Real: return detail::bitsDouble(_doc->bits(n));
     case Type::Integer:
-        if (n.word & detail::kBigUnsigned) return static_cast<double>(detail::payload(n));
-        return static_cast<double>(static_cast<std::int64_t>(detail::payload(n)));
+        if (n.word & detail::kBigUnsigned) return static_cast<double>(_doc->bits(n));
+        return static_cast<double>(static_cast<std::int64_t>(_doc->bits(n)));
     default: return std::nullopt;
     }
 }
@@ -73,8 +95,9 @@ std::optional<bool> Value::asBoolean() const noexcept {
 }
 
 std::optional<Date> Value::asDate() const noexcept {
-    if (!is(Type::Date)) return std::nullopt;
-    return Date{detail::bitsDouble(detail::payload(_doc->node(_index)))};
+    const Node* n = typed(_doc, _index, Type::Date);
+    if (!n) return std::nullopt;
+    return Date{detail::bitsDouble(_doc->bits(*n))};
 }
 
 std::optional<std::span<const std::byte>> Value::asData() const noexcept {
@@ -86,29 +109,22 @@ std::optional<std::span<const std::byte>> Value::asData() const noexcept {
 std::size_t Value::size() const noexcept {
     if (!_doc) return 0;
     const Node& n = _doc->node(_index);
-    Type t = detail::nodeType(n);
-    return (t == Type::Array || t == Type::Dictionary) ? n.b : 0;
+    return detail::isContainer(n) ? _doc->count(n) : 0;
 }
 
 Value Value::at(std::size_t i) const noexcept {
-    if (!is(Type::Array)) return {};
-    const Node& n = _doc->node(_index);
-    if (i >= n.b) return {};
-    return Value(_doc, n.a + static_cast<std::uint32_t>(i));
+    const std::uint32_t c = childOf(_doc, _index, Type::Array, i);
+    return c == UINT32_MAX ? Value{} : Value(_doc, c);
 }
 
 std::string_view Value::keyAt(std::size_t i) const noexcept {
-    if (!is(Type::Dictionary)) return {};
-    const Node& n = _doc->node(_index);
-    if (i >= n.b) return {};
-    return _doc->keys().text(detail::entryKey(_doc->node(n.a + static_cast<std::uint32_t>(i))));
+    const std::uint32_t c = childOf(_doc, _index, Type::Dictionary, i);
+    return c == UINT32_MAX ? std::string_view{} : _doc->keys().text(detail::entryKey(_doc->node(c)));
 }
 
 std::uint32_t Value::keyNumberAt(std::size_t i) const noexcept {
-    if (!is(Type::Dictionary)) return detail::kMaxKeys;
-    const Node& n = _doc->node(_index);
-    if (i >= n.b) return detail::kMaxKeys;
-    return detail::entryKey(_doc->node(n.a + static_cast<std::uint32_t>(i)));
+    const std::uint32_t c = childOf(_doc, _index, Type::Dictionary, i);
+    return c == UINT32_MAX ? detail::kMaxKeys : detail::entryKey(_doc->node(c));
 }
 
 std::optional<std::uint32_t> Value::keyNumber(std::string_view key) const noexcept {
@@ -117,20 +133,20 @@ std::optional<std::uint32_t> Value::keyNumber(std::string_view key) const noexce
 }
 
 Value Value::valueAt(std::size_t i) const noexcept {
-    if (!is(Type::Dictionary)) return {};
-    const Node& n = _doc->node(_index);
-    if (i >= n.b) return {};
-    return Value(_doc, n.a + static_cast<std::uint32_t>(i));
+    const std::uint32_t c = childOf(_doc, _index, Type::Dictionary, i);
+    return c == UINT32_MAX ? Value{} : Value(_doc, c);
 }
 
 Value Value::get(std::string_view key) const noexcept {
-    if (!is(Type::Dictionary)) return {};
-    const Node& n = _doc->node(_index);
+    const Node* p = typed(_doc, _index, Type::Dictionary);
+    if (!p) return {};
+    const Node& n = *p;
     // A key the document never names is in no dictionary; one it does is a number.
     std::optional<std::uint32_t> id = _doc->keys().find(key);
     if (!id) return {};
-    for (std::uint32_t i = 0; i < n.b; ++i)
-        if (detail::entryKey(_doc->node(n.a + i)) == *id) return Value(_doc, n.a + i);
+    const std::uint32_t first = detail::firstChild(n), end = first + _doc->count(n);
+    for (std::uint32_t i = first; i < end; ++i)
+        if (detail::entryKey(_doc->node(i)) == *id) return Value(_doc, i);
     return {};
 }
 
@@ -149,24 +165,28 @@ bool Value::deepEquals(Value other) const noexcept {
     case Type::String:
     case Type::Data: return _doc->bytes(a) == other._doc->bytes(b);
     case Type::Integer:
-        return detail::payload(a) == detail::payload(b) &&
+        return _doc->bits(a) == other._doc->bits(b) &&
                (a.word & detail::kBigUnsigned) == (b.word & detail::kBigUnsigned);
     case Type::Boolean: return (a.a != 0) == (b.a != 0);
     case Type::Real:
     case Type::Date: {
-        double x = detail::bitsDouble(detail::payload(a)), y = detail::bitsDouble(detail::payload(b));
-        return x == y || detail::payload(a) == detail::payload(b) || (std::isnan(x) && std::isnan(y));
+        const std::uint64_t p = _doc->bits(a), q = other._doc->bits(b);
+        double x = detail::bitsDouble(p), y = detail::bitsDouble(q);
+        return x == y || p == q || (std::isnan(x) && std::isnan(y));
     }
     case Type::Array:
-        if (a.b != b.b) return false;
-        for (std::uint32_t i = 0; i < a.b; ++i)
-            if (!at(i).deepEquals(other.at(i))) return false;
-        return true;
-    case Type::Dictionary:
-        if (a.b != b.b) return false;
-        for (std::uint32_t i = 0; i < a.b; ++i)
+    case Type::Dictionary: {
+        const std::uint32_t count = _doc->count(a);
+        if (count != other._doc->count(b)) return false;
+        if (t == Type::Array) {
+            for (std::uint32_t i = 0; i < count; ++i)
+                if (!at(i).deepEquals(other.at(i))) return false;
+            return true;
+        }
+        for (std::uint32_t i = 0; i < count; ++i)
             if (keyAt(i) != other.keyAt(i) || !valueAt(i).deepEquals(other.valueAt(i))) return false;
         return true;
+    }
     }
     return false;
 }

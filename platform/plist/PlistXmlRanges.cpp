@@ -60,12 +60,13 @@ using Renumber = const std::vector<std::uint32_t>*;
 
 // A value or key of a range's stack, as the document numbers it (a key still marked).
 inline Node joined(const Node& n, Renumber keys) noexcept {
-    if (keys && (n.word & kLevelKey)) return Node{n.word, (*keys)[n.a], n.b};
+    if (keys && (n.word & kLevelKey)) return Node{n.word, (*keys)[n.a]};
     return n;
 }
 
 void renumberEntries(Node* nodes, const Node& dict, const std::vector<std::uint32_t>& keys) noexcept {
-    for (std::uint32_t j = dict.a; j < dict.a + dict.b; ++j) nodes[j] = withKey(nodes[j], keys[entryKey(nodes[j])]);
+    const std::uint32_t first = firstChild(dict), end = first + childCount(nodes, dict);
+    for (std::uint32_t j = first; j < end; ++j) nodes[j] = withKey(nodes[j], keys[entryKey(nodes[j])]);
 }
 
 // A range's dictionaries, each once: those in its window and those left on its stack.
@@ -121,6 +122,7 @@ private:
     Node* _spanning = nullptr;  // where the next spanning container's children go
     std::size_t _spanningRoom = 0;
     std::uint64_t _spanningAt = 0;  // its index in the document's array
+    std::size_t _spanningHeads = 0;
     KeyTable _keys;
     KeyMerger _merger;
     bool _plistClosed = false;
@@ -152,7 +154,7 @@ bool Join::place(const Node& n, Renumber keys) {
 // so that the stack of a dictionary spanning ranges (a library's tracks) is half as large.
 void Join::push(RangeFrame kind, const Node& v) {
     if (kind == RangeFrame::Dict && !(v.word & kLevelKey)) _stack.back() = withKey(v, _stack.back().a);
-    else _stack.push_back(Node{v.word & ~kLevelKey, v.a, v.b});
+    else _stack.push_back(Node{v.word & ~kLevelKey, v.a});
 }
 
 // What it checks at a closing tag, and the commit of a spanning container.
@@ -168,13 +170,15 @@ bool Join::close(RangeFrame kind) {
     Node* children = _stack.data() + f.base;
     std::size_t count = _stack.size() - f.base;
     if (kind == RangeFrame::Dict) count = _merger.mergeEntries(children, count);
-    if (count > _spanningRoom || _spanningAt + count >= (std::uint64_t{1} << 32)) return false;
-    copyGivingBack(children, _spanning, count);
-    const Node value = makeSpan(kind == RangeFrame::Dict ? Type::Dictionary : Type::Array,
-                                static_cast<std::uint32_t>(_spanningAt), static_cast<std::uint32_t>(count));
-    _spanning += count;
-    _spanningRoom -= count;
-    _spanningAt += count;
+    if (count + 1 > _spanningRoom || _spanningAt + count + 1 >= (std::uint64_t{1} << 32)) return false;
+    Node value;
+    const std::size_t head = placeHead(_spanning, static_cast<std::uint32_t>(_spanningAt),
+                                       kind == RangeFrame::Dict ? Type::Dictionary : Type::Array, count, value);
+    copyGivingBack(children, _spanning + head, count);
+    _spanning += head + count;
+    _spanningRoom -= head + count;
+    _spanningAt += head + count;
+    _spanningHeads += head;
     _stack.resize(f.base);
     _frames.pop_back();
     return place(value, nullptr);
@@ -253,14 +257,17 @@ bool Join::run(ReadResult& out, const XmlInput& in, TextArena& sharedText, NodeA
         if (!renumber[i].empty()) renumberRange(_ranges[i], all, renumber[i]);
     });
     std::uint64_t held = 0, text = 0;
+    std::size_t heads = 0;
     for (const RangeRead& r : _ranges) {
         held += r.arena.size() - r.nodeBase;
+        heads += r.arena.heads();
         text += r.textEnd - r.start;
     }
     // The spanning containers' children go after the last window: each comes from a
-    // range's stack or is a container the join closed, so this bounds them.
+    // range's stack or is a container the join closed (a head of its own besides), so
+    // this bounds them.
     std::size_t spanning = 0;
-    for (const RangeRead& r : _ranges) spanning += r.stack.size() + r.closes.size();
+    for (const RangeRead& r : _ranges) spanning += r.stack.size() + 2 * r.closes.size();
     const RangeRead& last = _ranges[k - 1];
     const std::size_t spanFrom =
         last.nodeBase + rangeNodeRoom(static_cast<std::size_t>(std::min<std::uint64_t>(last.stop, in.size) - last.start));
@@ -285,6 +292,7 @@ bool Join::run(ReadResult& out, const XmlInput& in, TextArena& sharedText, NodeA
 
     sharedText.setUsed(static_cast<std::size_t>(last.textEnd));
     sharedNodes.extend(static_cast<std::size_t>(_spanningAt));
+    sharedNodes.addHeads(heads + _spanningHeads);
     auto doc = DocumentAccess::make();
     sharedText.handTo(*doc, in.size, static_cast<std::size_t>(text));
     DocumentAccess::setKeys(*doc, std::move(_keys));

@@ -41,12 +41,13 @@ inline constexpr std::size_t kRangePieceBytes = std::size_t{256} << 10;
 /// A range's key table this large is given back to the system as soon as it is done with.
 inline constexpr std::size_t kLargeKeyTable = std::size_t{256} << 10;
 
-/// Marks a key among a range's unknown-level values (a key node is otherwise a string).
-inline constexpr std::uint32_t kLevelKey = 0x10;
+/// Marks a key among a range's unknown-level values (a key node is otherwise a string):
+/// in the key number's bits, which no node on a stack carries yet.
+inline constexpr std::uint32_t kLevelKey = std::uint32_t{1} << 31;
 
 /// The nodes a reader of `bytes` may make: every value takes at least 6 bytes of
-/// markup ("<key/>").
-constexpr std::size_t rangeNodeRoom(std::size_t bytes) noexcept { return bytes / 6 + 16; }
+/// markup ("<key/>"), a container's head more than 7 children's.
+constexpr std::size_t rangeNodeRoom(std::size_t bytes) noexcept { return bytes / 5 + 16; }
 
 enum class RangeFrame : std::uint8_t { Bare, Plist, Array, Dict };
 

@@ -420,6 +420,7 @@ private:
     bool text(const char* name, std::size_t nameLen, std::uint32_t& off, std::uint32_t& len, bool& pending);
     bool scalarContent(const char* name, std::size_t nameLen, const char*& from, const char*& to);
     bool pushValue(const Node& n);
+    bool pushScalar(Type t, std::uint64_t bits, std::uint32_t flags = 0);
     bool pushKey(const Node& n);
     bool placeCheck(Tag tag, const char* at, const char* name, std::size_t nl);
     bool placeCheckSlow(Tag tag, const char* at, const char* name, std::size_t nl);
@@ -570,21 +571,23 @@ bool XmlReader::retrying(Step step) {
 // by key number modulo a small table: a key sharing a slot only costs a repeat's saving.
 std::uint32_t XmlReader::storeText(const char* from, std::size_t len, bool decode, std::uint32_t& outLen) {
     const Frame& f = _frames.back();
-    if (!textFits(len)) return UINT32_MAX;
+    if (!textFits(len + kMaxLengthBytes)) return UINT32_MAX;
     Span* last =
         f.kind == FrameKind::Dict && f.haveKey ? &_lastText[_stack[_stack.size() - 1].a & (kRemembered - 1)] : nullptr;
     // Compared before the copy when there is nothing to decode, after it otherwise.
+    const std::size_t bound = len;
     const char* text = from;
     if (decode) {
-        char* out = _text.end();
+        char* out = _text.textEnd(bound);
         std::memcpy(out, from, len);
         len = decodeText(out, len);
         text = out;
     }
     outLen = static_cast<std::uint32_t>(len);
-    if (last && last->length == len && sameBytes(_text.at(last->offset), text, len)) return last->offset;
-    if (!decode) std::memcpy(_text.end(), from, len);
-    const std::uint32_t off = _text.keep(len);
+    if (last && last->length == len && sameBytes(_text.at(last->offset) + lengthBytes(len), text, len))
+        return last->offset;
+    if (!decode) std::memcpy(_text.textEnd(bound), from, len);
+    const std::uint32_t off = _text.keepText(len, bound);
     if (last) *last = Span{off, static_cast<std::uint32_t>(len)};
     return off;
 }
@@ -945,11 +948,18 @@ inline bool XmlReader::pushValue(const Node& n) {
     return true;
 }
 
+inline bool XmlReader::pushScalar(Type t, std::uint64_t bits, std::uint32_t flags) {
+    Node n;
+    if (inlineScalar(t, bits, flags, n)) return pushValue(n);
+    if (!textFits(sizeof bits)) return fail(ReadErrorCode::TooLarge, _p, "text past the range");
+    return pushValue(makeNode(t, _text.keepWide(bits), flags));
+}
+
 inline bool XmlReader::pushKey(const Node& n) {
     Frame& f = _frames.back();
     f.haveKey = true;
     // Marked, so that a range's unknown-level keys are known from strings (packing drops it).
-    if (!_stack.push(Node{n.word | kLevelKey, n.a, n.b})) return fail(ReadErrorCode::TooLarge, _p, "too many values");
+    if (!_stack.push(Node{n.word | kLevelKey, n.a})) return fail(ReadErrorCode::TooLarge, _p, "too many values");
     return true;
 }
 
@@ -975,11 +985,11 @@ bool XmlReader::commit() {
         packEntries(children, entries);
         count = entries;
     }
-    if (!_arena.hasRoom(count)) return failAt(ReadErrorCode::TooLarge, f.open, "too many values");
-    std::uint32_t first = _arena.append(children, count);
+    if (!_arena.hasRoom(count + 1)) return failAt(ReadErrorCode::TooLarge, f.open, "too many values");
+    const Node container =
+        _arena.appendContainer(f.kind == FrameKind::Dict ? Type::Dictionary : Type::Array, children, count);
     _stack.resize(f.base);
-    Type t = f.kind == FrameKind::Dict ? Type::Dictionary : Type::Array;
-    return pushValue(makeSpan(t, first, static_cast<std::uint32_t>(count)));
+    return pushValue(container);
 }
 
 // Whether an element `tag` may stand here; errors name it as written.
@@ -1089,7 +1099,7 @@ bool XmlReader::element() {
     case Tag::String: {
         if (tag == Tag::Key && !selfClosing) {
             std::uint32_t id;
-            if (knownKey(id)) return pushKey(makeSpan(Type::String, id, 0));
+            if (knownKey(id)) return pushKey(makeNode(Type::String, id));
         }
         std::uint32_t off = 0, len = 0;
         bool pending = false;
@@ -1099,38 +1109,39 @@ bool XmlReader::element() {
             std::uint32_t id = internKey(_b + off, len, pending);
             if (id >= kMaxKeys)
                 return fail(ReadErrorCode::TooLarge, _p, "more distinct keys than a document can number");
-            return pushKey(makeSpan(Type::String, id, 0));
+            return pushKey(makeNode(Type::String, id));
         }
-        std::uint32_t stored = 0, storedLen = 0;
-        if (len) stored = storeText(_b + off, len, pending, storedLen);
+        std::uint32_t storedLen = 0;
+        const std::uint32_t stored = storeText(_b + off, len, pending, storedLen);
         if (stored == UINT32_MAX) return fail(ReadErrorCode::TooLarge, _p, "text past the range");
-        return pushValue(makeSpan(Type::String, stored, storedLen));
+        return pushValue(makeNode(Type::String, stored));
     }
     case Tag::True:
     case Tag::False:
         if (!selfClosing && !expectClose(name, nl)) return false;
-        return pushValue(makeScalar(Type::Boolean, tag == Tag::True ? 1 : 0));
+        return pushValue(makeNode(Type::Boolean, tag == Tag::True ? 1 : 0));
     case Tag::Dict:
     case Tag::Array:
         if (selfClosing)
-            return pushValue(makeSpan(tag == Tag::Dict ? Type::Dictionary : Type::Array,
-                                      static_cast<std::uint32_t>(_arena.size()), 0));
+            return pushValue(_arena.appendContainer(tag == Tag::Dict ? Type::Dictionary : Type::Array, nullptr, 0));
         return openContainer(tag == Tag::Dict ? FrameKind::Dict : FrameKind::Array, at);
     case Tag::Data: {
-        if (selfClosing) return pushValue(makeSpan(Type::Data, 0, 0));
+        if (selfClosing) {
+            if (!textFits(1)) return fail(ReadErrorCode::TooLarge, _p, "text past the range");
+            return pushValue(makeNode(Type::Data, _text.keepText(0, 0)));
+        }
         const char *from = nullptr, *to = nullptr;
         if (!scalarContent(name, nl, from, to)) return false;
         std::size_t length, badAt;
         if (!base64DecodedLength(std::string_view(from, static_cast<std::size_t>(to - from)), length, badAt))
             return fail(ReadErrorCode::BadBase64, from + badAt, "bad base64 data");
         if (!expectClose(name, nl)) return false;
-        if (!textFits(static_cast<std::size_t>(to - from)))
+        if (!textFits(static_cast<std::size_t>(to - from) + kMaxLengthBytes))
             return fail(ReadErrorCode::TooLarge, _p, "text past the range");
-        char* out = _text.end();
+        char* out = _text.textEnd(length);
         std::memcpy(out, from, static_cast<std::size_t>(to - from));
         const std::size_t decoded = base64Decode(std::string_view(out, static_cast<std::size_t>(to - from)), out);
-        const std::uint32_t off = _text.keep(decoded);
-        return pushValue(makeSpan(Type::Data, off, static_cast<std::uint32_t>(decoded)));
+        return pushValue(makeNode(Type::Data, _text.keepText(decoded, length)));
     }
     case Tag::Integer: {
         if (selfClosing) return fail(ReadErrorCode::BadNumber, at, "empty <integer>");
@@ -1145,7 +1156,7 @@ bool XmlReader::element() {
             if (q != digits && *q == '<') {
                 const char* content = _p;
                 _p = q;
-                if (fastClose(name, nl)) return pushValue(makeScalar(Type::Integer, neg ? ~v + 1 : v));
+                if (fastClose(name, nl)) return pushScalar(Type::Integer, neg ? ~v + 1 : v);
                 _p = content;
             }
         }
@@ -1171,7 +1182,7 @@ bool XmlReader::element() {
             flags = kBigUnsigned;
         }
         if (!expectClose(name, nl)) return false;
-        return pushValue(makeScalar(Type::Integer, v, flags));
+        return pushScalar(Type::Integer, v, flags);
     }
     case Tag::Real: {
         if (selfClosing) return fail(ReadErrorCode::BadNumber, at, "empty <real>");
@@ -1188,7 +1199,7 @@ bool XmlReader::element() {
             return fail(ReadErrorCode::BadNumber, from, "bad real");
         }
         if (!expectClose(name, nl)) return false;
-        return pushValue(makeScalar(Type::Real, doubleBits(d)));
+        return pushScalar(Type::Real, doubleBits(d));
     }
     case Tag::Date: {
         if (selfClosing) return fail(ReadErrorCode::BadDate, at, "empty <date>");
@@ -1198,13 +1209,13 @@ bool XmlReader::element() {
         if (_end - _p > 20 && _p[20] == '<' && parseDate(std::string_view(_p, 20), secs)) {
             _p += 20;
             if (!fastClose(name, nl) && !expectClose(name, nl)) return false;
-            return pushValue(makeScalar(Type::Date, doubleBits(secs)));
+            return pushScalar(Type::Date, doubleBits(secs));
         }
         if (!scalarContent(name, nl, from, to)) return false;
         if (!parseDate(std::string_view(from, static_cast<std::size_t>(to - from)), secs))
             return fail(ReadErrorCode::BadDate, from, "bad date (expected YYYY-MM-DDTHH:MM:SSZ)");
         if (!expectClose(name, nl)) return false;
-        return pushValue(makeScalar(Type::Date, doubleBits(secs)));
+        return pushScalar(Type::Date, doubleBits(secs));
     }
     default: break;
     }
@@ -1344,7 +1355,8 @@ bool XmlReader::trailerStep(bool& end) {
 bool XmlReader::run() {
     const std::size_t size =
         _range ? static_cast<std::size_t>(std::min<std::uint64_t>(_range->stop, _in.size) - _range->start) : _in.size;
-    // Every value needs at least 6 bytes of markup ("<key/>"), so this bound holds.
+    // Every value needs at least 6 bytes of markup ("<key/>"), a container's head more
+    // than 7 children's, so this bound holds.
     const std::size_t bound = rangeNodeRoom(size);
     if (_range) _arena.borrow(*_range->sharedNodes, _range->nodeBase, bound);
     if ((!_range && !_arena.reserve(bound)) || !_stack.reserve(bound))

@@ -294,7 +294,15 @@ TEST(PlistReader, ReadBufferAndReadFileAgree) {
     EXPECT_TRUE(a.root().deepEquals(b.root()));
     EXPECT_EQ(a.document->inputBytes(), text.size());
     EXPECT_GT(a.document->nodeCount(), 100u);
-    EXPECT_EQ(a.document->nodeBytes(), a.document->nodeCount() * 12);
+    // 8 bytes a value, and a head for each container of more than 6 children.
+    std::size_t containers = 0;
+    auto walk = [&](auto& self, Value v) -> void {
+        if (!v.is(Type::Array) && !v.is(Type::Dictionary)) return;
+        containers += v.size() > 6;
+        for (std::size_t i = 0; i < v.size(); ++i) self(self, v.is(Type::Array) ? v.at(i) : v.valueAt(i));
+    };
+    walk(walk, a.root());
+    EXPECT_EQ(a.document->nodeBytes(), (a.document->nodeCount() + containers) * 8);
 }
 
 // ---- binary ----
