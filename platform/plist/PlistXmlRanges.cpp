@@ -10,8 +10,8 @@
 #include "platform/plist/PlistXmlRangesInternal.h"
 
 #include "platform/system/FreedMemory.h"
+#include "platform/system/Threads.h"
 
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -25,13 +25,6 @@
 namespace ov::plist::detail {
 
 namespace {
-
-std::size_t usableCores() noexcept {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return static_cast<std::size_t>(CPU_COUNT(&set));
-}
 
 // Runs work(i) for every i below count on up to `threads` threads, the calling one
 // among them, each taking the next i when it is done with one: a range that reads
@@ -385,7 +378,7 @@ RangesOutcome readXmlRanges(const XmlInput& in, std::span<const std::uint64_t> a
 
 ReadResult readXmlAuto(const XmlInput& in) {
     if (in.size >= kParallelXmlBytes) {
-        const std::size_t cores = usableCores();
+        const std::size_t cores = ov::platform::coresGiven();
         // A few ranges per thread, so that the threads finish together on a busy machine.
         const std::size_t k = std::min({kRangesPerThread * cores, in.size / kMinRangeBytes, kMaxRanges});
         // With nothing moved at the join, a second core pays already.
