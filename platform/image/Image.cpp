@@ -51,6 +51,21 @@ bool chunksIntact(std::string_view png) {
     }
 }
 
+// The header of PNG bytes, read into image (to be freed by the caller); false, with
+// nothing held, when they are no PNG or claim more pixels than are allowed, which is
+// refused before the pixels are allocated. The simplified interface converts every
+// colour type and bit depth to 8-bit RGBA and reports errors as a result, without
+// longjmp through our frames.
+bool readPNGHeader(std::string_view bytes, png_image& image) {
+    if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) return false;
+    image = png_image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+    if (imageFitsLimits(image.width, image.height)) return true;
+    png_image_free(&image);
+    return false;
+}
+
 }  // namespace
 
 Image::Image(std::string name, std::shared_ptr<const Bitmap> bitmap)
@@ -72,18 +87,9 @@ const std::shared_ptr<const Bitmap>& Image::bitmap() const {
 }
 
 std::shared_ptr<const Bitmap> decodePNG(std::string_view bytes) {
-    if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) return nullptr;
-    // The simplified interface converts every colour type and bit depth to 8-bit RGBA and
-    // reports errors as a result, without longjmp through our frames.
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return nullptr;
+    png_image image;
+    if (!readPNGHeader(bytes, image)) return nullptr;
     image.format = PNG_FORMAT_RGBA;
-    // A header that claims more is refused before the pixels are allocated.
-    if (!imageFitsLimits(image.width, image.height)) {
-        png_image_free(&image);
-        return nullptr;
-    }
     auto bitmap = std::make_shared<Bitmap>();
     bitmap->width = image.width;
     bitmap->height = image.height;
@@ -97,14 +103,11 @@ std::shared_ptr<const Bitmap> decodePNG(std::string_view bytes) {
 }
 
 std::shared_ptr<Image> imageWithPNGData(std::string bytes, std::string name) {
-    if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) return nullptr;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return nullptr;
+    png_image image;
+    if (!readPNGHeader(bytes, image)) return nullptr;
     const Size size{static_cast<double>(image.width), static_cast<double>(image.height)};
-    const bool fits = imageFitsLimits(image.width, image.height);
     png_image_free(&image);
-    if (!fits || !chunksIntact(bytes)) return nullptr;
+    if (!chunksIntact(bytes)) return nullptr;
     auto encoded = std::make_shared<Image::Encoded>();
     encoded->png = std::move(bytes);
     return std::shared_ptr<Image>(new Image(std::move(name), size, std::move(encoded)));

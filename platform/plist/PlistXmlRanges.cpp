@@ -10,47 +10,18 @@
 #include "platform/plist/PlistXmlRangesInternal.h"
 
 #include "platform/system/FreedMemory.h"
+#include "platform/system/Threads.h"
 
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 namespace ov::plist::detail {
 
 namespace {
-
-std::size_t usableCores() noexcept {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return static_cast<std::size_t>(CPU_COUNT(&set));
-}
-
-// Runs work(i) for every i below count on up to `threads` threads, the calling one
-// among them, each taking the next i when it is done with one: a range that reads
-// slowly (a busy core) holds up only its own thread. Without a second thread the
-// calling one does it all.
-template <class Work>
-void forEach(std::size_t count, std::size_t threads, Work work) {
-    std::atomic<std::size_t> next{0};
-    auto take = [&] {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(i);
-    };
-    std::vector<std::jthread> helpers;
-    try {
-        for (std::size_t t = 1; t < std::min(threads, count); ++t) helpers.emplace_back(take);
-    } catch (const std::system_error&) {
-        // Fewer threads: the others take what it would have.
-    }
-    take();
-}
 
 // How far after a point its range's start is looked for.
 constexpr std::size_t kStartSearch = std::size_t{64} << 10;
@@ -253,7 +224,7 @@ bool Join::run(ReadResult& out, const XmlInput& in, TextArena& sharedText, NodeA
     // The ranges' nodes are in their places already, their texts too: only their
     // entries' key numbers change.
     Node* const all = sharedNodes.data();
-    forEach(k, _threads, [&](std::size_t i) {
+    ov::platform::runEachInParts(k, 0, _threads, [&](std::size_t i) {
         if (!renumber[i].empty()) renumberRange(_ranges[i], all, renumber[i]);
     });
     std::uint64_t held = 0, text = 0;
@@ -376,7 +347,7 @@ RangesOutcome readXmlRanges(const XmlInput& in, std::span<const std::uint64_t> a
     // Small pages: a huge page at each window's end would be held mostly empty.
     if (!nodes.reserve(windows + rangeNodeRoom(in.size), false)) return o;
     for (RangeRead& r : ranges) r.sharedNodes = &nodes;
-    forEach(ranges.size(), threads, [&](std::size_t i) { readRange(in, ranges[i]); });
+    ov::platform::runEachInParts(ranges.size(), 0, threads, [&](std::size_t i) { readRange(in, ranges[i]); });
     Join join(ranges, threads);
     o.joined = join.run(o.result, in, text, nodes);
     if (!o.joined) o.result = ReadResult{};
@@ -385,7 +356,7 @@ RangesOutcome readXmlRanges(const XmlInput& in, std::span<const std::uint64_t> a
 
 ReadResult readXmlAuto(const XmlInput& in) {
     if (in.size >= kParallelXmlBytes) {
-        const std::size_t cores = usableCores();
+        const std::size_t cores = ov::platform::coresGiven();
         // A few ranges per thread, so that the threads finish together on a busy machine.
         const std::size_t k = std::min({kRangesPerThread * cores, in.size / kMinRangeBytes, kMaxRanges});
         // With nothing moved at the join, a second core pays already.
