@@ -100,21 +100,15 @@ void OVMediaObject::setAttribute(OVAttributeValue value, std::string_view key) {
     if (isResolution) _present &= static_cast<std::uint8_t>(~kHasResolution);
     const double* duration = isDuration ? std::get_if<double>(&value) : nullptr;
     const ov::platform::Size* resolution = isResolution ? std::get_if<ov::platform::Size>(&value) : nullptr;
-    if (duration || resolution) {
-        if (duration) {
-            _duration = *duration;
-            _present |= kHasDuration;
-        }
-        if (resolution) {
-            erase();
-            rare().resolution = *resolution;
-            _present |= kHasResolution;
-            return;
-        }
-        erase();
-        return;
+    if (duration) {
+        _duration = *duration;
+        _present |= kHasDuration;
     }
-    if (std::holds_alternative<std::monostate>(value)) {
+    if (resolution) {
+        rare().resolution = *resolution;
+        _present |= kHasResolution;
+    }
+    if (duration || resolution || std::holds_alternative<std::monostate>(value)) {
         erase();
         return;
     }

@@ -15,6 +15,8 @@ Usage:
   make_icons.py --app-icon NAME SHARE
                            write the app icon, drawn at each size of APP_ICON_SIZES, as
                            SHARE/icons/hicolor/NxN/apps/NAME.png for the desktop's theme
+  make_icons.py --app-icon-sizes
+                           print those sizes, one a line
 
 Standard library only, so that the build needs nothing but Python 3.
 """
@@ -621,8 +623,12 @@ def write_app_icons(name, share):
 def main(argv):
     if len(argv) == 4 and argv[1] == "--app-icon":
         return write_app_icons(argv[2], argv[3])
+    if len(argv) == 2 and argv[1] == "--app-icon-sizes":
+        for size in APP_ICON_SIZES:
+            print(size)
+        return 0
     if len(argv) != 2 or argv[1] in ("-h", "--help"):
-        sys.stderr.write("usage: make_icons.py OUTDIR | --list | --app-icon NAME SHARE\n")
+        sys.stderr.write("usage: make_icons.py OUTDIR | --list | --app-icon NAME SHARE | --app-icon-sizes\n")
         return 2
     if argv[1] == "--list":
         for n, _, _ in ICONS:

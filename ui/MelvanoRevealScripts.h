@@ -17,7 +17,6 @@
 
 namespace ov::ui {
 
-
 /// The playlist ID as it is written into a script, or none when value is not one.
 [[nodiscard]] std::optional<std::string> scriptPlaylistID(ov::plist::Value value);
 /// The persistent ID as it is written into a script, or none when text is not one.

@@ -138,8 +138,6 @@ TEST(OVMediaObject, URLIsKeptAsItsText) {
     EXPECT_FALSE(object.URL());
 }
 
-}  // namespace
-
 TEST(OVMediaObject, CommonFieldsAreSharedUntilOneObjectSetsItsOwn) {
     auto identifier = std::make_shared<const std::string>("org.example.plugin");
     auto shared = std::make_shared<const OVMediaObjectCommon>(
@@ -162,3 +160,5 @@ TEST(OVMediaObject, CommonFieldsAreSharedUntilOneObjectSetsItsOwn) {
     EXPECT_EQ(shared->icon->name(), "track");
     EXPECT_EQ(shared->sourcePluginIdentifier, identifier);
 }
+
+}  // namespace
