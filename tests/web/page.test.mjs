@@ -82,6 +82,18 @@ async function openPage(options, library = example, ...extra) {
   return { page, server, context };
 }
 
+// withPage(options, [library, ...extra], body): body gets openPage's page and server; the
+// context is closed however body ends.
+async function withPage(...args) {
+  const body = args.pop();
+  const opened = await openPage(...args);
+  try {
+    await body(opened);
+  } finally {
+    await opened.context.close();
+  }
+}
+
 const exact = (text) => new RegExp('^' + text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$');
 const treeItem = (page, name) =>
   page.locator('li[role=treeitem]', { has: page.locator(':scope > .label > .name', { hasText: exact(name) }) }).first();
@@ -124,8 +136,7 @@ function contrast(a, b) {
 
 test('on a phone one pane shows at a time: groups, a list, a track, and back again', async () => {
   for (const scheme of ['light', 'dark']) {
-    const { page, context } = await openPage({ ...PHONE, colorScheme: scheme });
-    try {
+    await withPage({ ...PHONE, colorScheme: scheme }, async ({ page }) => {
       const visible = () => page.evaluate(() => ['sidebar', 'content', 'details'].filter((id) => {
         const r = document.getElementById(id).getBoundingClientRect();
         return r.width > 0 && r.height > 0;
@@ -162,15 +173,12 @@ test('on a phone one pane shows at a time: groups, a list, a track, and back aga
       // Both groups trees keep their place: the chosen group is still chosen.
       assert.equal(await treeItem(page, 'Music').getAttribute('aria-selected'), 'true');
       assert.deepEqual(page.errors, []);
-    } finally {
-      await context.close();
-    }
+    });
   }
 });
 
 test('from 360 to 2560 px wide the page fits its screen, its list never squeezed to nothing', async () => {
-  const { page, context } = await openPage(DESKTOP);
-  try {
+  await withPage(DESKTOP, async ({ page }) => {
     await chooseGroup(page, 'Music');
     for (const [width, height] of [[360, 640], [720, 900], [721, 900], [1024, 768], [1920, 1080], [2560, 1440]]) {
       await page.setViewportSize({ width, height });
@@ -184,14 +192,11 @@ test('from 360 to 2560 px wide the page fits its screen, its list never squeezed
       assert.ok(fit.grid >= Math.min(300, width - 20), width + ' px: the list is ' + fit.grid + ' px wide');
       assert.ok(fit.search, width + ' px: the search is in reach');
     }
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('on a wide screen the panes are resized and keep their widths; long names show whole on hover', async () => {
-  const { page, context } = await openPage(DESKTOP);
-  try {
+  await withPage(DESKTOP, async ({ page }) => {
     const width = () => page.evaluate(() => Math.round(document.getElementById('sidebar').getBoundingClientRect().width));
     assert.equal(await width(), 260);
     const split = await page.locator('#split-tree').boundingBox();
@@ -218,14 +223,11 @@ test('on a wide screen the panes are resized and keep their widths; long names s
     await page.focus('#split-details');
     await page.keyboard.press('ArrowLeft');
     assert.equal(await page.evaluate(() => Math.round(document.getElementById('details').getBoundingClientRect().width)), 276);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('dark and light schemes: the system\'s, or the toggle\'s (kept); both meet AA contrast', async () => {
-  const { page, context } = await openPage(DESKTOP);
-  try {
+  await withPage(DESKTOP, async ({ page }) => {
     await chooseGroup(page, 'Music');
     await rowNamed(page, 'Paper Boats').click();
     await page.waitForFunction(() => document.querySelector('#facts dt'));
@@ -265,9 +267,7 @@ test('dark and light schemes: the system\'s, or the toggle\'s (kept); both meet 
     await page.waitForSelector('body[data-list-ready]');
     assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), seen.light.text[1]);
     assert.equal(await page.getAttribute('#theme', 'aria-pressed'), 'false');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 // The natural order, as people expect it, restated here to check the server's against.
@@ -279,8 +279,7 @@ function compareValues(a, b) {
 }
 
 test('a header click sorts by its column on the server, a second one reverses; aria-sort says which', async () => {
-  const { page, context } = await openPage(DESKTOP, generated);
-  try {
+  await withPage(DESKTOP, generated, async ({ page }) => {
     const root = page.locator('li[role=treeitem][aria-level="1"]').first();
     await listed(page, () => root.locator(':scope > .label').click());
     // Every column shown, from the column menu.
@@ -337,14 +336,11 @@ test('a header click sorts by its column on the server, a second one reverses; a
     await page.waitForSelector('body[data-list-ready]');
     assert.equal(await page.locator('#head [data-col=show]').evaluate((h) => Math.round(h.getBoundingClientRect().width)), sized);
     assert.equal(await page.getAttribute('#head [data-col=episode]', 'aria-sort'), 'ascending');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('rows are chosen as in a file manager; Copy and the context menu act on them', async () => {
-  const { page, context, server } = await openPage(DESKTOP);
-  try {
+  await withPage(DESKTOP, async ({ page, server }) => {
     await chooseGroup(page, 'Music');
     const rows = page.locator('#rows .row');
     const names = await page.$$eval('#rows .row [role=gridcell]:first-child', (c) => c.map((x) => x.textContent));
@@ -396,14 +392,11 @@ test('rows are chosen as in a file manager; Copy and the context menu act on the
     await page.waitForSelector('#menu:not([hidden]) [role=menuitem]');
     assert.deepEqual(await chosen(), [names[0]]);
     await page.keyboard.press('Escape');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('the details pane and the preview player: a real MP3 plays, ranges are answered, a missing file says so', async () => {
-  const { page, context } = await openPage(DESKTOP);
-  try {
+  await withPage(DESKTOP, async ({ page }) => {
     await chooseGroup(page, 'Music');
     await rowNamed(page, 'Northern Lights').click();
     await page.waitForFunction(() => document.body.dataset.details === '1001');
@@ -455,16 +448,13 @@ test('the details pane and the preview player: a real MP3 plays, ranges are answ
     await page.emulateMedia({ colorScheme: 'dark' });
     await shoot(page, 'desktop-details-dark');
     await page.click('#play');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('the album grid: covers as they come into view, an album opens in disc and track order', async () => {
   for (const [scheme, size] of [['light', DESKTOP], ['dark', DESKTOP], ['light', PHONE], ['dark', PHONE]]) {
-    const { page, context } = await openPage({ ...size, colorScheme: scheme });
     const where = size === PHONE ? 'phone' : 'desktop';
-    try {
+    await withPage({ ...size, colorScheme: scheme }, async ({ page }) => {
       if (size === PHONE) await listed(page, () => treeItem(page, 'Music').locator(':scope > .label').tap());
       else await chooseGroup(page, 'Music');
       const ready = await page.evaluate(() => document.body.dataset.albumsReady || '0');
@@ -495,15 +485,12 @@ test('the album grid: covers as they come into view, an album opens in disc and 
       assert.deepEqual([await page.isVisible('#albums'), await page.isVisible('#grid')], [false, true]);
       await page.click('#album-back');
       assert.deepEqual([await page.isVisible('#albums'), await page.isVisible('#grid')], [true, false]);
-    } finally {
-      await context.close();
-    }
+    });
   }
 });
 
 test('an empty list says why and what to do; a lost server is noted and retried', async () => {
-  const { page, context, server } = await openPage(DESKTOP);
-  try {
+  await withPage(DESKTOP, async ({ page, server }) => {
     assert.equal(await page.textContent('#empty-title'), 'Choose a playlist');
     await shoot(page, 'desktop-empty-light');
     await page.emulateMedia({ colorScheme: 'dark' });
@@ -528,14 +515,11 @@ test('an empty list says why and what to do; a lost server is noted and retried'
     await shoot(page, 'desktop-lost-light');
     await page.emulateMedia({ colorScheme: 'dark' });
     await shoot(page, 'desktop-lost-dark');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('the Export menu offers three playlist formats, each downloaded from the server when it has them', async () => {
-  const { page, context } = await openPage(DESKTOP);
-  try {
+  await withPage(DESKTOP, async ({ page }) => {
     await chooseGroup(page, 'Favourites');
     await page.click('#export');
     const items = await page.$$eval('#menu [role=menuitem]', (l) => l.map((x) => x.textContent));
@@ -548,7 +532,5 @@ test('the Export menu offers three playlist formats, each downloaded from the se
     await page.click('#export');
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#menu [role=menuitem] >> nth=0')]);
     assert.match(download.suggestedFilename(), /\.m3u8$/);
-  } finally {
-    await context.close();
-  }
+  });
 });

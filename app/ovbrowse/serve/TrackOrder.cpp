@@ -130,6 +130,8 @@ const std::vector<TrackAlbum>& TrackOrder::albums() {
     for (std::uint32_t i = 0; i < _objects.size(); ++i)
         if (!std::isnan(title[i]))
             grouped[{std::isnan(by[i]) ? std::numeric_limits<double>::infinity() : by[i], title[i]}].push_back(i);
+    const std::vector<double>& disc = values(TrackColumn::DiscNumber);
+    const std::vector<double>& track = values(TrackColumn::TrackNumber);
     _albums.emplace();
     _albums->reserve(grouped.size());
     for (auto& [identity, places] : grouped) {
@@ -137,8 +139,6 @@ const std::vector<TrackAlbum>& TrackOrder::albums() {
         const OVMediaObject& first = *_objects[places.front()];
         album.key = hexDigest(_order.key(columnText(first, TrackColumn::AlbumArtistOrArtist).value_or("")) + '\0' +
                               _order.key(*columnText(first, TrackColumn::Album)));
-        const std::vector<double>& disc = values(TrackColumn::DiscNumber);
-        const std::vector<double>& track = values(TrackColumn::TrackNumber);
         std::sort(places.begin(), places.end(), [&](std::uint32_t a, std::uint32_t b) {
             if (int c = compare(disc[a], disc[b], SortDirection::Ascending)) return c < 0;
             if (int c = compare(track[a], track[b], SortDirection::Ascending)) return c < 0;

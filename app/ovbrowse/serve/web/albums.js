@@ -13,8 +13,7 @@ function coverAddress(track, size) {
   const key = track + '/' + size;
   let promise = covers.get(key);
   if (promise) { covers.delete(key); covers.set(key, promise); return promise; }
-  promise = api('/artwork/' + track + '.png', { size })
-    .then(async (res) => (res.ok ? URL.createObjectURL(await res.blob()) : null), () => null);
+  promise = blobAddressOf('/artwork/' + track + '.png', { size });
   covers.set(key, promise);
   while (covers.size > COVERS_KEPT) {
     const [oldKey, old] = covers.entries().next().value;

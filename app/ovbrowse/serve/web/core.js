@@ -91,6 +91,11 @@ async function apiJson(path, params, method) {
   return body;
 }
 
+// A picture fetched with the token header, as a blob: address; null when there is none.
+function blobAddressOf(path, params) {
+  return api(path, params).then(async (res) => (res.ok ? URL.createObjectURL(await res.blob()) : null), () => null);
+}
+
 function setStatus(text) { statusEl.textContent = text; }
 
 // What an action did, shown for a while over the page: the header keeps the list's count.

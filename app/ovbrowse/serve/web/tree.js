@@ -8,8 +8,7 @@
 const blobs = new Map();  // path -> Promise of a blob: address, or null
 function blobAddress(path) {
   if (!blobs.has(path)) {
-    blobs.set(path, api(path).then(async (res) => (res.ok ? URL.createObjectURL(await res.blob()) : null),
-                                   () => null));
+    blobs.set(path, blobAddressOf(path));
   }
   return blobs.get(path);
 }
