@@ -94,13 +94,13 @@ std::string resultsJson(const OVMediaGroup& group, const std::string& query, con
         // The other facts of the track, as tree --json gives them (artist and album are above).
         const ItemRecord record = trackRecord(object);
         for (const TrackFact& fact : kTrackFacts) {
-            if (fact.name == "artist" || fact.name == "album") continue;
+            if (fact.key == TrackKey::Artist || fact.key == TrackKey::Album) continue;
             const RecordValue* value = recordField(record, fact.name);
             if (!value) continue;
             out += ',';
-            std::string one;
-            appendRecordJson(one, {{fact.name, *value}}, nullptr, false);
-            out.append(one, 1, one.size() - 2);  // the pair without its braces
+            ov::plist::appendJsonString(out, fact.name);
+            out += ':';
+            appendRecordValueJson(out, *value);
         }
         out += '}';
     }

@@ -31,14 +31,14 @@ std::string realText(double value) {
     return out;
 }
 
-void appendValueJson(std::string& out, const RecordValue& value) {
+}  // namespace
+
+void appendRecordValueJson(std::string& out, const RecordValue& value) {
     if (const auto* s = std::get_if<std::string>(&value)) ov::plist::appendJsonString(out, *s);
     else if (const auto* i = std::get_if<std::int64_t>(&value)) out += std::to_string(*i);
     else if (const auto* d = std::get_if<double>(&value)) out += std::isfinite(*d) ? realText(*d) : "null";
     else out += "null";
 }
-
-}  // namespace
 
 ItemRecord trackRecord(const OVMediaObject& object) {
     ItemRecord record;
@@ -138,12 +138,12 @@ void appendRecordJson(std::string& out, const ItemRecord& record, const std::vec
         for (const std::string& name : *fields) {
             key(name);
             const RecordValue* value = recordField(record, name);
-            appendValueJson(out, value ? *value : RecordValue{});
+            appendRecordValueJson(out, value ? *value : RecordValue{});
         }
     } else {
         for (const RecordField& field : record) {
             key(field.name);
-            appendValueJson(out, field.value);
+            appendRecordValueJson(out, field.value);
         }
     }
     out += '}';
@@ -152,7 +152,7 @@ void appendRecordJson(std::string& out, const ItemRecord& record, const std::vec
 std::string recordText(const RecordValue& value) {
     if (const auto* s = std::get_if<std::string>(&value)) return *s;
     std::string out;
-    if (!std::holds_alternative<std::monostate>(value)) appendValueJson(out, value);
+    if (!std::holds_alternative<std::monostate>(value)) appendRecordValueJson(out, value);
     return out;
 }
 

@@ -52,6 +52,8 @@ void appendRecordJson(std::string& out, const ItemRecord& record, const std::vec
                       bool withFormat);
 /// The values of fields, tab-separated and safe to show on a terminal, and a line end.
 void appendRecordLine(std::string& out, const ItemRecord& record, const std::vector<std::string>& fields);
+/// One field's value as appendRecordJson writes it.
+void appendRecordValueJson(std::string& out, const RecordValue& value);
 /// The value of one field as text: "" for none, numbers as JSON writes them.
 [[nodiscard]] std::string recordText(const RecordValue& value);
 /// The field of record named name; none when it has no such field.
