@@ -142,8 +142,7 @@ int runCopy(const CommandOptions& options) {
     }
     const std::string bytes = a.libraryFile ? asLibraryFile(*flavor) : ov::platform::encodePasteboardFile(pasteboard);
     if (!a.output || *a.output == "-") {
-        if (!writeToStdout(bytes))
-            return failure("copy", std::string("cannot write the output: ") + std::strerror(errno));
+        if (!writeToStdout(bytes)) return outputFailure("copy");
         return kExitSuccess;
     }
     if (!ov::platform::writeFileAtomically(*a.output, bytes))

@@ -87,8 +87,7 @@ int runExport(const CommandOptions& options) {
         auto text = exportPlaylist(host.manager(), playlists.front(), *format, relativeTo);
         if (!text) return failure("export", text.message());
         if (!output || *output == "-") {
-            if (!writeToStdout(*text))
-                return failure("export", std::string("cannot write the output: ") + std::strerror(errno));
+            if (!writeToStdout(*text)) return outputFailure("export");
             return kExitSuccess;
         }
         if (std::optional<std::string> why = whyNotWritten(*output, force)) return failure("export", *why);

@@ -1,7 +1,5 @@
 //===- Search.cpp - ovbrowse search: a group searched as the plug-in says ---*- C++ -*-===//
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/ovbrowse/Commands.h"
@@ -161,7 +159,7 @@ int runSearch(const CommandOptions& options) {
         if (shown < results.size())
             out += "(" + std::to_string(shown) + " of " + std::to_string(results.size()) + " matches shown)\n";
     }
-    if (!writeToStdout(out)) return failure("search", std::string("cannot write the output: ") + std::strerror(errno));
+    if (!writeToStdout(out)) return outputFailure("search");
     // Told apart from a search that did not run; not a failure.
     if (results.empty()) std::fprintf(stderr, "ovbrowse search: no matches\n");
     return kExitSuccess;
