@@ -107,8 +107,9 @@ int runList(const CommandOptions& options) {
         if (child) item(groupRecord(*child), first);
     if (shape == Shape::Json) out += "],\"tracks\":[";
     first = true;
+    TrackFactReader facts;
     for (const OVMediaObjectPtr& object : group->mediaObjects())
-        if (object) item(trackRecord(*object), first);
+        if (object) item(trackRecord(*object, facts), first);
     if (shape == Shape::Json) out += "]}\n";
     if (!(written && writeToStdout(out))) return outputFailure("ls");
     return kExitSuccess;

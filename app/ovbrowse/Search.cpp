@@ -70,11 +70,12 @@ std::string resultsJson(const OVMediaGroup& group, const std::string& query, con
     out += ',';
     ov::plist::appendJsonKeyText(out, "sort", options.sort);
     out += ",\"count\":" + std::to_string(results.size()) + ",\"results\":[";
+    TrackFactReader facts;
     for (std::size_t i = 0; i < shown; ++i) {
         const OVMediaObject& object = *results[i];
         if (i) out += ',';
         if (fields) {
-            appendRecordJson(out, trackRecord(object), &*fields, /*withFormat=*/false);
+            appendRecordJson(out, trackRecord(object, facts), &*fields, /*withFormat=*/false);
             continue;
         }
         out += '{';
@@ -90,7 +91,7 @@ std::string resultsJson(const OVMediaGroup& group, const std::string& query, con
         out += ",\"type\":";
         ov::plist::appendJsonString(out, mediaTypeWord(object.mediaType()));
         // The other facts of the track, as tree --json gives them (artist and album are above).
-        const ItemRecord record = trackRecord(object);
+        const ItemRecord record = trackRecord(object, facts);
         for (const TrackFact& fact : kTrackFacts) {
             if (fact.key == TrackKey::Artist || fact.key == TrackKey::Album) continue;
             const RecordValue* value = recordField(record, fact.name);
@@ -154,8 +155,9 @@ int runSearch(const CommandOptions& options) {
         out = resultsJson(*group, *a.query, *parsed, results, shown, a.fields);
     } else {
         static const std::vector<std::string> kColumns = {"id", "name", "artist", "album"};
+        TrackFactReader facts;
         for (std::size_t i = 0; i < shown; ++i)
-            appendRecordLine(out, trackRecord(*results[i]), a.fields ? *a.fields : kColumns);
+            appendRecordLine(out, trackRecord(*results[i], facts), a.fields ? *a.fields : kColumns);
         if (shown < results.size())
             out += "(" + std::to_string(shown) + " of " + std::to_string(results.size()) + " matches shown)\n";
     }

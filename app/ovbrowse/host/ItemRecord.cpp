@@ -41,6 +41,11 @@ void appendRecordValueJson(std::string& out, const RecordValue& value) {
 }
 
 ItemRecord trackRecord(const OVMediaObject& object) {
+    TrackFactReader facts;
+    return trackRecord(object, facts);
+}
+
+ItemRecord trackRecord(const OVMediaObject& object, TrackFactReader& reader) {
     ItemRecord record;
     record.reserve(9 + kTrackFactCount);
     record.push_back({"entry", std::string("track")});
@@ -56,7 +61,7 @@ ItemRecord trackRecord(const OVMediaObject& object) {
     if (object.modificationDate())
         record.push_back({"modified", ov::plist::formatDate({object.modificationDate()->secondsSince1970()})});
     else record.push_back({"modified", {}});
-    const TrackFactValues facts = trackFacts(object);
+    const TrackFactValues facts = reader.read(object);
     for (std::size_t f = 0; f < kTrackFactCount; ++f) {
         const ov::plist::Value& value = facts[f];
         if (!value) continue;

@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/ovbrowse/host/TrackFacts.h"
 #include "host/OVMediaGroup.h"
 #include "host/OVMediaObject.h"
 #include "platform/system/Expected.h"
@@ -36,6 +37,8 @@ struct RecordField {
 using ItemRecord = std::vector<RecordField>;
 
 [[nodiscard]] ItemRecord trackRecord(const OVMediaObject& object);
+/// The same for many tracks in turn: the reader learns each document's keys once.
+[[nodiscard]] ItemRecord trackRecord(const OVMediaObject& object, TrackFactReader& facts);
 [[nodiscard]] ItemRecord groupRecord(const OVMediaGroup& group);
 
 /// Every name a record may have, tracks' first, for --fields and its error line.
