@@ -50,8 +50,7 @@ int runArtwork(const ArtworkOptions& options) {
     if (!provider || !host.description().loadedMelvanoArtworkFramework())
         return fail("no artwork library is bound (ovbrowse info tells where it is looked for)");
     const bool ended = host.loadAndWait();
-    if (!host.manager().rootMediaGroup())
-        return fail(ended ? host.whyNoTree() : "the load did not end within 10 minutes");
+    if (!host.manager().rootMediaGroup()) return fail(host.noTree(ended).message);
 
     const OVMediaObjectPtr track = findTrack(host.manager(), options.track);
     if (!track) return fail(noTrack(host.description().dBasePath(), options.track));

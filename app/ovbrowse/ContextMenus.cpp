@@ -7,9 +7,7 @@
 // Owns: nothing beyond the host it makes. Threads: the main thread.
 //===----------------------------------------------------------------------------===//
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 #include "app/common/TerminalText.h"
@@ -108,8 +106,7 @@ int runContextMenuCommand(const MenuCommandOptions& options, std::string_view ac
             out = ov::app::terminalSafe(menu->title()) + '\n';
             for (const auto& item : menu->items()) out += "  " + ov::app::terminalSafe(item.title()) + '\n';
         }
-        if (!writeToStdout(out))
-            return failure(options.command, std::string("cannot write the output: ") + std::strerror(errno));
+        if (!writeToStdout(out)) return outputFailure(options.command);
         return kExitSuccess;
     }
     for (const auto& item : menu->items()) {

@@ -106,7 +106,7 @@ int runCopy(const CommandOptions& options) {
     if (!host.start(a.library, /*showExample=*/true)) return kExitFailure;
     const bool ended = host.loadAndWait();
     const TreeView view = takeTreeView(host.manager(), host.description());
-    if (!view.root) return failure("copy", ended ? host.whyNoTree() : "the load did not end within 10 minutes");
+    if (!view.root) return failure("copy", host.noTree(ended).message);
     auto* manager = dynamic_cast<OVMelvanoMediaManager*>(&host.manager());
     if (!manager) return failure("copy", "the plug-in writes no pasteboard data");
 
@@ -142,8 +142,7 @@ int runCopy(const CommandOptions& options) {
     }
     const std::string bytes = a.libraryFile ? asLibraryFile(*flavor) : ov::platform::encodePasteboardFile(pasteboard);
     if (!a.output || *a.output == "-") {
-        if (!writeToStdout(bytes))
-            return failure("copy", std::string("cannot write the output: ") + std::strerror(errno));
+        if (!writeToStdout(bytes)) return outputFailure("copy");
         return kExitSuccess;
     }
     if (!ov::platform::writeFileAtomically(*a.output, bytes))

@@ -66,8 +66,7 @@ int runExport(const CommandOptions& options) {
     // A playlist of the example library's tracks would be taken for the user's.
     if (!host.start(options.library, /*showExample=*/false)) return kExitFailure;
     const bool ended = host.loadAndWait();
-    if (!host.manager().rootMediaGroup())
-        return failure("export", ended ? host.whyNoTree() : "the load did not end within 10 minutes");
+    if (!host.manager().rootMediaGroup()) return failure("export", host.noTree(ended).message);
 
     std::vector<OVMediaGroupPtr> playlists;
     bool folder = false;
@@ -87,8 +86,7 @@ int runExport(const CommandOptions& options) {
         auto text = exportPlaylist(host.manager(), playlists.front(), *format, relativeTo);
         if (!text) return failure("export", text.message());
         if (!output || *output == "-") {
-            if (!writeToStdout(*text))
-                return failure("export", std::string("cannot write the output: ") + std::strerror(errno));
+            if (!writeToStdout(*text)) return outputFailure("export");
             return kExitSuccess;
         }
         if (std::optional<std::string> why = whyNotWritten(*output, force)) return failure("export", *why);

@@ -1,12 +1,11 @@
 //===- Info.cpp - ovbrowse info: the plug-in's identity and the library it finds ---*- C++ -*-===//
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/common/TerminalText.h"
 #include "app/ovbrowse/Commands.h"
 #include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/host/CommandArguments.h"
 #include "app/ovbrowse/host/CommandFailure.h"
 #include "app/ovbrowse/host/LibraryPreference.h"
 #include "app/ovbrowse/host/Output.h"
@@ -210,10 +209,7 @@ int runInfo(const CommandOptions& options) {
         return kExitFailure;
     }
     Info info = gatherInfo(host);
-    if (!writeToStdout(options.json ? infoJson(info) : infoText(info))) {
-        std::fprintf(stderr, "ovbrowse info: cannot write the output: %s\n", std::strerror(errno));
-        return kExitFailure;
-    }
+    if (!writeToStdout(options.json ? infoJson(info) : infoText(info))) return outputFailure("info");
     return kExitSuccess;
 }
 

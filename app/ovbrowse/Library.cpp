@@ -53,8 +53,7 @@ int showJson() {
     out += '}';
     if (!usable) appendJsonError(out, {kNoLibrary, preference.problem});
     out += '\n';
-    if (!writeToStdout(out))
-        return failure("library show", std::string("cannot write the output: ") + std::strerror(errno));
+    if (!writeToStdout(out)) return outputFailure("library show");
     if (!usable) complain("show", preference.problem);
     return usable ? kExitSuccess : kExitFailure;
 }

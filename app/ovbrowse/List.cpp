@@ -1,7 +1,5 @@
 //===- List.cpp - ovbrowse ls and show: a group's items, and one item whole ---*- C++ -*-===//
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/common/TerminalText.h"
@@ -42,10 +40,6 @@ int fail(const std::string& command, Shape shape, const CommandFailure& failure,
         (void)writeToStdout(out);
     }
     return told ? kExitFailure : reportFailure(command, failure);
-}
-
-int cannotWrite(const std::string& command) {
-    return failure(command, std::string("cannot write the output: ") + std::strerror(errno));
 }
 
 // Loads the library; a failure is reported (with its document) and gives no tree.
@@ -113,10 +107,11 @@ int runList(const CommandOptions& options) {
         if (child) item(groupRecord(*child), first);
     if (shape == Shape::Json) out += "],\"tracks\":[";
     first = true;
+    TrackFactReader facts;
     for (const OVMediaObjectPtr& object : group->mediaObjects())
-        if (object) item(trackRecord(*object), first);
+        if (object) item(trackRecord(*object, facts), first);
     if (shape == Shape::Json) out += "]}\n";
-    if (!(written && writeToStdout(out))) return cannotWrite("ls");
+    if (!(written && writeToStdout(out))) return outputFailure("ls");
     return kExitSuccess;
 }
 
@@ -207,7 +202,7 @@ int runShow(const CommandOptions& options) {
             }
         }
     }
-    if (!writeToStdout(out)) return cannotWrite("show");
+    if (!writeToStdout(out)) return outputFailure("show");
     return kExitSuccess;
 }
 

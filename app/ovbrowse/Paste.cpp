@@ -1,6 +1,5 @@
 //===- Paste.cpp - ovbrowse paste: a pasteboard file read back through the plug-in ---*- C++ -*-===//
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -153,7 +152,7 @@ int runPaste(const CommandOptions& options) {
         appendTreeOutline(out, view,
                           {.withObjects = true, .typeIdentifiers = options.line.has("kinds"), .headings = false});
     }
-    if (!writeToStdout(out)) return failure("paste", std::string("cannot write the output: ") + std::strerror(errno));
+    if (!writeToStdout(out)) return outputFailure("paste");
     return kExitSuccess;
 }
 

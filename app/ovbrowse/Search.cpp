@@ -1,7 +1,5 @@
 //===- Search.cpp - ovbrowse search: a group searched as the plug-in says ---*- C++ -*-===//
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/ovbrowse/Commands.h"
@@ -72,11 +70,12 @@ std::string resultsJson(const OVMediaGroup& group, const std::string& query, con
     out += ',';
     ov::plist::appendJsonKeyText(out, "sort", options.sort);
     out += ",\"count\":" + std::to_string(results.size()) + ",\"results\":[";
+    TrackFactReader facts;
     for (std::size_t i = 0; i < shown; ++i) {
         const OVMediaObject& object = *results[i];
         if (i) out += ',';
         if (fields) {
-            appendRecordJson(out, trackRecord(object), &*fields, /*withFormat=*/false);
+            appendRecordJson(out, trackRecord(object, facts), &*fields, /*withFormat=*/false);
             continue;
         }
         out += '{';
@@ -92,15 +91,15 @@ std::string resultsJson(const OVMediaGroup& group, const std::string& query, con
         out += ",\"type\":";
         ov::plist::appendJsonString(out, mediaTypeWord(object.mediaType()));
         // The other facts of the track, as tree --json gives them (artist and album are above).
-        const ItemRecord record = trackRecord(object);
+        const ItemRecord record = trackRecord(object, facts);
         for (const TrackFact& fact : kTrackFacts) {
-            if (fact.name == "artist" || fact.name == "album") continue;
+            if (fact.key == TrackKey::Artist || fact.key == TrackKey::Album) continue;
             const RecordValue* value = recordField(record, fact.name);
             if (!value) continue;
             out += ',';
-            std::string one;
-            appendRecordJson(one, {{fact.name, *value}}, nullptr, false);
-            out.append(one, 1, one.size() - 2);  // the pair without its braces
+            ov::plist::appendJsonString(out, fact.name);
+            out += ':';
+            appendRecordValueJson(out, *value);
         }
         out += '}';
     }
@@ -156,12 +155,13 @@ int runSearch(const CommandOptions& options) {
         out = resultsJson(*group, *a.query, *parsed, results, shown, a.fields);
     } else {
         static const std::vector<std::string> kColumns = {"id", "name", "artist", "album"};
+        TrackFactReader facts;
         for (std::size_t i = 0; i < shown; ++i)
-            appendRecordLine(out, trackRecord(*results[i]), a.fields ? *a.fields : kColumns);
+            appendRecordLine(out, trackRecord(*results[i], facts), a.fields ? *a.fields : kColumns);
         if (shown < results.size())
             out += "(" + std::to_string(shown) + " of " + std::to_string(results.size()) + " matches shown)\n";
     }
-    if (!writeToStdout(out)) return failure("search", std::string("cannot write the output: ") + std::strerror(errno));
+    if (!writeToStdout(out)) return outputFailure("search");
     // Told apart from a search that did not run; not a failure.
     if (results.empty()) std::fprintf(stderr, "ovbrowse search: no matches\n");
     return kExitSuccess;

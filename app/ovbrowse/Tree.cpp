@@ -1,11 +1,10 @@
 //===- Tree.cpp - ovbrowse tree: one load, then the published trees ---*- C++ -*-===//
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/ovbrowse/Commands.h"
 #include "app/ovbrowse/host/BrowseHost.h"
+#include "app/ovbrowse/host/CommandArguments.h"
 #include "app/ovbrowse/host/CommandFailure.h"
 #include "app/ovbrowse/host/Output.h"
 #include "app/ovbrowse/host/TreeOutput.h"
@@ -48,10 +47,7 @@ int runTree(const OutlineCommandOptions& options) {
     } else {
         appendTreeOutline(out, view, options.outline());
     }
-    if (!(written && writeToStdout(out))) {
-        std::fprintf(stderr, "ovbrowse tree: cannot write the output: %s\n", std::strerror(errno));
-        return kExitFailure;
-    }
+    if (!(written && writeToStdout(out))) return outputFailure("tree");
     return kExitSuccess;
 }
 

@@ -7,8 +7,10 @@
 //===----------------------------------------------------------------------------===//
 #pragma once
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,11 @@ inline int usageError(const std::string& command, const std::string& message) {
 inline int failure(const std::string& command, const std::string& message) {
     std::fprintf(stderr, "ovbrowse %s: %s\n", command.c_str(), message.c_str());
     return 1;
+}
+
+/// failure's line for a standard output that refused the text, with errno's reason.
+inline int outputFailure(const std::string& command) {
+    return failure(command, std::string("cannot write the output: ") + std::strerror(errno));
 }
 
 }  // namespace ov::app::browse

@@ -31,16 +31,21 @@ std::string realText(double value) {
     return out;
 }
 
-void appendValueJson(std::string& out, const RecordValue& value) {
+}  // namespace
+
+void appendRecordValueJson(std::string& out, const RecordValue& value) {
     if (const auto* s = std::get_if<std::string>(&value)) ov::plist::appendJsonString(out, *s);
     else if (const auto* i = std::get_if<std::int64_t>(&value)) out += std::to_string(*i);
     else if (const auto* d = std::get_if<double>(&value)) out += std::isfinite(*d) ? realText(*d) : "null";
     else out += "null";
 }
 
-}  // namespace
-
 ItemRecord trackRecord(const OVMediaObject& object) {
+    TrackFactReader facts;
+    return trackRecord(object, facts);
+}
+
+ItemRecord trackRecord(const OVMediaObject& object, TrackFactReader& reader) {
     ItemRecord record;
     record.reserve(9 + kTrackFactCount);
     record.push_back({"entry", std::string("track")});
@@ -56,7 +61,7 @@ ItemRecord trackRecord(const OVMediaObject& object) {
     if (object.modificationDate())
         record.push_back({"modified", ov::plist::formatDate({object.modificationDate()->secondsSince1970()})});
     else record.push_back({"modified", {}});
-    const TrackFactValues facts = trackFacts(object);
+    const TrackFactValues facts = reader.read(object);
     for (std::size_t f = 0; f < kTrackFactCount; ++f) {
         const ov::plist::Value& value = facts[f];
         if (!value) continue;
@@ -138,12 +143,12 @@ void appendRecordJson(std::string& out, const ItemRecord& record, const std::vec
         for (const std::string& name : *fields) {
             key(name);
             const RecordValue* value = recordField(record, name);
-            appendValueJson(out, value ? *value : RecordValue{});
+            appendRecordValueJson(out, value ? *value : RecordValue{});
         }
     } else {
         for (const RecordField& field : record) {
             key(field.name);
-            appendValueJson(out, field.value);
+            appendRecordValueJson(out, field.value);
         }
     }
     out += '}';
@@ -152,7 +157,7 @@ void appendRecordJson(std::string& out, const ItemRecord& record, const std::vec
 std::string recordText(const RecordValue& value) {
     if (const auto* s = std::get_if<std::string>(&value)) return *s;
     std::string out;
-    if (!std::holds_alternative<std::monostate>(value)) appendValueJson(out, value);
+    if (!std::holds_alternative<std::monostate>(value)) appendRecordValueJson(out, value);
     return out;
 }
 

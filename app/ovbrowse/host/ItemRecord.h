@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/ovbrowse/host/TrackFacts.h"
 #include "host/OVMediaGroup.h"
 #include "host/OVMediaObject.h"
 #include "platform/system/Expected.h"
@@ -36,6 +37,8 @@ struct RecordField {
 using ItemRecord = std::vector<RecordField>;
 
 [[nodiscard]] ItemRecord trackRecord(const OVMediaObject& object);
+/// The same for many tracks in turn: the reader learns each document's keys once.
+[[nodiscard]] ItemRecord trackRecord(const OVMediaObject& object, TrackFactReader& facts);
 [[nodiscard]] ItemRecord groupRecord(const OVMediaGroup& group);
 
 /// Every name a record may have, tracks' first, for --fields and its error line.
@@ -52,6 +55,8 @@ void appendRecordJson(std::string& out, const ItemRecord& record, const std::vec
                       bool withFormat);
 /// The values of fields, tab-separated and safe to show on a terminal, and a line end.
 void appendRecordLine(std::string& out, const ItemRecord& record, const std::vector<std::string>& fields);
+/// One field's value as appendRecordJson writes it.
+void appendRecordValueJson(std::string& out, const RecordValue& value);
 /// The value of one field as text: "" for none, numbers as JSON writes them.
 [[nodiscard]] std::string recordText(const RecordValue& value);
 /// The field of record named name; none when it has no such field.
